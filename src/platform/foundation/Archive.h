@@ -1,0 +1,41 @@
+#pragma once
+// Keyed archives: an object is written as a property list of its named keys. Reading a
+// truncated or foreign file gives nothing.
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class Coder {
+public:
+    Coder() : dict_(Value::object()) {}
+    explicit Coder(Value dict) : dict_(std::move(dict)) {}
+
+    void encode(const std::string& key, const Value& v);
+    void encodeObject(const std::string& key, const Coder& nested);  // nested archive
+    bool contains(const std::string& key) const;
+    // Decoders answer the default when the key is missing or of another kind.
+    std::optional<std::string> decodeString(const std::string& key) const;
+    long long decodeInt(const std::string& key, long long def = 0) const;
+    double decodeDouble(const std::string& key, double def = 0) const;
+    bool decodeBool(const std::string& key, bool def = false) const;
+    std::optional<Value> decodeValue(const std::string& key) const;
+    std::optional<Coder> decodeObject(const std::string& key) const;
+
+    const Value& dict() const { return dict_; }
+
+private:
+    Value dict_;
+};
+
+namespace archive {
+// className is stored with the keys and checked on reading.
+Data encode(const std::string& className, const Coder& c);
+std::optional<Coder> decode(const std::string& className, const Data& bytes);
+bool writeFile(const std::string& path, const std::string& className, const Coder& c);
+std::optional<Coder> readFile(const std::string& path, const std::string& className);
+}  // namespace archive
+
+}  // namespace plat

@@ -1,0 +1,52 @@
+#pragma once
+// File helpers. Paths are UTF-8. Failures answer false / nullopt, never throw.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat::file {
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Creates the folder and its parents with mode 0700.
+bool makeDirectories(const std::string& path);
+
+std::optional<Data> read(const std::string& path);
+std::optional<std::string> readText(const std::string& path);
+
+// Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at
+// any point leaves either the old file whole or the new one. Mode 0600. Parents are created.
+bool writeAtomic(const std::string& path, const Data& bytes);
+bool writeAtomic(const std::string& path, std::string_view text);
+
+// Appends and fsyncs; creates the file (0600) when missing.
+bool append(const std::string& path, std::string_view bytes);
+
+// Fails when the target exists.
+bool moveNoReplace(const std::string& from, const std::string& to);
+bool copy(const std::string& from, const std::string& to);
+bool remove(const std::string& path);           // file or empty folder
+bool removeAll(const std::string& path);        // recursive
+
+std::optional<std::uint64_t> size(const std::string& path);
+std::optional<double> modificationTime(const std::string& path);  // seconds since 1970
+bool setModificationTime(const std::string& path, double seconds);
+
+// Names (not paths) in a folder, sorted; empty when missing.
+std::vector<std::string> list(const std::string& dir);
+
+// Extended attribute; errors are ignored (answers whether it took).
+bool setXattr(const std::string& path, const std::string& name, std::string_view value);
+
+std::string join(std::string_view a, std::string_view b);
+std::string lastComponent(std::string_view path);
+std::string parent(std::string_view path);
+
+// True when name is a plain file name: not empty, no '/', not "." or "..", no NUL.
+bool isSafeName(std::string_view name);
+
+}  // namespace plat::file

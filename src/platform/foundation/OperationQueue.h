@@ -1,0 +1,36 @@
+#pragma once
+// Worker queues: serial (width 1) or width N. Results go to the main thread through
+// RunLoop::post. Tests can wait until a queue is idle.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+class OperationQueue {
+public:
+    explicit OperationQueue(std::string name, int width = 1);
+    ~OperationQueue();  // waits for running work; drops work not yet started
+    OperationQueue(const OperationQueue&) = delete;
+    OperationQueue& operator=(const OperationQueue&) = delete;
+
+    void add(std::function<void()> op);
+    void addAfter(double delaySeconds, std::function<void()> op);  // on the Clock
+    void cancelAll();            // drops work not yet started
+    void waitUntilIdle();        // nothing queued or running
+    std::size_t operationCount() const;
+    const std::string& name() const;
+    int width() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A short job on a background thread of a shared pool; also after a delay.
+void runInBackground(std::function<void()> fn);
+void runInBackgroundAfter(double delaySeconds, std::function<void()> fn);
+// Tests: blocks until no background job is queued or running.
+void waitForBackgroundIdle();
+
+}  // namespace plat

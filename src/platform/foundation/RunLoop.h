@@ -1,0 +1,82 @@
+#pragma once
+// The main run loop: timers, delayed calls, work posted from other threads. Everything the
+// user sees runs here. Under the virtual clock, advance() fires what is due in time order
+// (ties in the order they were scheduled).
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+enum class RunLoopMode {
+    Default,  // does not fire while a scroll view is being dragged (tracking)
+    Common,   // fires in every mode
+};
+
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void invalidate() = 0;
+    virtual bool isValid() const = 0;
+    virtual double interval() const = 0;
+    virtual void fire() = 0;  // runs the callback now; a one-shot timer is then invalid
+};
+using TimerPtr = std::shared_ptr<Timer>;
+
+class RunLoop {
+public:
+    static RunLoop& main();
+
+    // Marks the calling thread as the main thread. Called once by the program or test fixture;
+    // until then the first thread to call main() counts as the main thread.
+    void adoptCurrentThread();
+    bool isMainThread() const;
+
+    // Timers. The loop keeps a scheduled timer alive until it is invalidated (a one-shot after
+    // firing); the returned handle may be dropped.
+    TimerPtr schedule(double interval, bool repeats, std::function<void()> fn,
+                      RunLoopMode mode = RunLoopMode::Common);
+
+    // Delayed calls, cancellable by owner and key ("cancel previous perform") or all for an owner.
+    void performAfter(double delay, std::function<void()> fn, const void* owner = nullptr,
+                      const std::string& key = {});
+    void cancelPerform(const void* owner, const std::string& key);
+    void cancelAll(const void* owner);
+
+    // Work from any thread, run on the main thread in posting order.
+    void post(std::function<void()> fn);
+
+    // Tracking mode (a drag in progress): timers of the default mode wait until it ends.
+    void setTracking(bool tracking);
+    bool isTracking() const;
+
+    // Runs the loop on the real clock until stop().
+    void run();
+    void stop();
+
+    // Tests (virtual clock): run posted work and everything due now, repeatedly, until nothing
+    // is left that is due; advance moves the clock in steps to each due time up to now+seconds.
+    void runUntilIdle();
+    void advance(double seconds);
+    // Runs (advancing virtual time, or waiting on the real clock) until cond() holds or the
+    // timeout passes; answers cond().
+    bool runUntil(const std::function<bool()>& cond, double timeoutSeconds = 10.0);
+
+    // Number of pending timers and delayed calls (tests).
+    std::size_t pendingCount() const;
+
+    // Drops everything pending (test teardown).
+    void reset();
+
+private:
+    RunLoop();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    friend struct RunLoopAccess;
+};
+
+// Runs fn on the main thread: inline when already there; otherwise posted, and with wait the
+// caller blocks until it has run.
+void performOnMain(std::function<void()> fn, bool wait = false);
+
+}  // namespace plat

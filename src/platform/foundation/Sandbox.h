@@ -1,0 +1,19 @@
+#pragma once
+// Roots every file of the client. The root comes from TUKA_HOME, else
+// $XDG_DATA_HOME/tuka (or ~/.local/share/tuka). Folders are 0700, files 0600.
+#include <string>
+
+namespace plat {
+
+class Sandbox {
+public:
+    static const std::string& root();
+    static void setRoot(const std::string& path);  // tests: a fresh temporary root
+
+    static std::string caches();       // <root>/Library/Caches
+    static std::string temporary();    // <root>/tmp
+    static std::string documents();    // <root>/Documents
+    static std::string preferences();  // <root>/Library/Preferences
+};
+
+}  // namespace plat

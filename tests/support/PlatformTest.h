@@ -1,0 +1,25 @@
+#pragma once
+// Base fixture: every test gets a fresh sandbox root, the virtual clock, the calling thread as
+// the main thread and an empty run loop. Each test runs in its own process (ctest).
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tuka::test {
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The temporary root of this test's sandbox (removed in TearDown).
+    const std::string& root() const { return root_; }
+    // Virtual time helpers.
+    static void advance(double seconds);
+    static void runUntilIdle();
+
+private:
+    std::string root_;
+};
+
+}  // namespace tuka::test

@@ -30,6 +30,10 @@ function(tuka_tests)
   add_library(tuka_test_support STATIC ${support} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(tuka_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${TUKA_SRC}")
   target_link_libraries(tuka_test_support PUBLIC plat_foundation GTest::gtest GTest::gmock)
+  # Every test program can start the dev server in-process.
+  if(TARGET devserver_lib)
+    target_link_libraries(tuka_test_support PUBLIC devserver_lib)
+  endif()
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*_test.cpp")
   set(groups "")
@@ -52,6 +56,10 @@ function(tuka_tests)
       endif()
     endif()
     target_link_libraries(${exe} PRIVATE tuka_test_support ${lib})
+    # The network tests run a real HTTP server on 127.0.0.1 (Debian's cpp-httplib is compiled).
+    if(exe STREQUAL "test_platform_net")
+      target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)
+    endif()
     target_precompile_headers(${exe} PRIVATE ${TUKA_PCH} <gtest/gtest.h>)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

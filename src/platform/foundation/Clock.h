@@ -40,6 +40,9 @@ public:
     static bool isVirtual();
     // Moves virtual time; RunLoop::advance uses this while it fires what is due.
     static void advance(double seconds);
+    // The same in whole nanoseconds, which the run loop uses so that due times add up exactly.
+    static std::int64_t monotonicNanos();
+    static void advanceNanos(std::int64_t nanos);
 
     // Local time of the environment's zone.
     static LocalTime local(Date d);

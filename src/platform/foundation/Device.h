@@ -1,5 +1,6 @@
 #pragma once
 // The device the client runs on; every value can be set by tests.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,8 @@ public:
     double scale() const;                    // 2
     std::optional<std::string> vendorId() const;       // stable per installation
     std::optional<std::string> advertisingId() const;  // absent unless set
-    // MAC address of a named interface as 12 lower-case hex digits... nullopt when none.
+    // Hardware address of a named interface as the system gives it ("aa:bb:cc:dd:ee:ff");
+    // the caller formats it. nullopt when there is no such interface.
     std::optional<std::string> macAddress(const std::string& interface) const;
 
     void setSystemVersion(const std::string& v);

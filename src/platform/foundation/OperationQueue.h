@@ -15,7 +15,8 @@ public:
     OperationQueue& operator=(const OperationQueue&) = delete;
 
     void add(std::function<void()> op);
-    void addAfter(double delaySeconds, std::function<void()> op);  // on the Clock
+    // The delay is a delayed call on the main run loop, so it follows the virtual clock in tests.
+    void addAfter(double delaySeconds, std::function<void()> op);
     void cancelAll();            // drops work not yet started
     void waitUntilIdle();        // nothing queued or running
     std::size_t operationCount() const;

@@ -13,6 +13,7 @@ enum class RunLoopMode {
     Common,   // fires in every mode
 };
 
+// A timer belongs to the main thread: invalidate and fire it there.
 class Timer {
 public:
     virtual ~Timer() = default;
@@ -61,6 +62,11 @@ public:
     // Runs (advancing virtual time, or waiting on the real clock) until cond() holds or the
     // timeout passes; answers cond().
     bool runUntil(const std::function<bool()>& cond, double timeoutSeconds = 10.0);
+
+    // Work in flight on other threads whose results will be posted here (queues count theirs).
+    // Under the virtual clock runUntil() gives such work real time before moving the clock on.
+    void backgroundWorkStarted();
+    void backgroundWorkFinished();
 
     // Number of pending timers and delayed calls (tests).
     std::size_t pendingCount() const;

@@ -1,6 +1,7 @@
 #pragma once
 // The one dynamic value of the platform: decoded JSON, dictionaries in user info, user defaults,
 // property lists and archives. Binary data is held as a JSON binary value.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +25,11 @@ std::string stringFromData(const Data& bytes);
 
 // "%@" of a value: integers and booleans as plain decimals, doubles in the shortest form with
 // up to 16 significant digits, absent (nullptr / null) as "(null)", texts as they are, arrays
-// and dictionaries in the old-style description form, data as <0a1b 2c3d>.
+// and dictionaries in the old-style description form, data as <0a1b2c3d 4e5f>.
+// Collections: "{\n    key = value;\n}" (keys sorted) and "(\n    a,\n    b\n)"; a nested
+// collection starts on its parent's line after an extra indent, as the platform prints it
+// ("a =     {"); texts that are not plain alphanumerics are quoted; null inside is written
+// "<null>" with its quotes.
 std::string describe(const Value& v);
 std::string describe(const Value* v);
 std::string describeDouble(double d);  // "%.16g"-like shortest form
@@ -32,5 +37,12 @@ std::string describeFloat(float f);    // up to 7 significant digits
 
 // Parse JSON text; nullopt when it is not JSON.
 std::optional<Value> parseJson(std::string_view text);
+
+// Lengths of user texts count UTF-16 code units (a character outside the BMP counts 2).
+// Invalid UTF-8 bytes count one unit each.
+std::size_t utf16Length(std::string_view utf8);
+// The characters whose UTF-16 units lie in [start, start + len), clamped to the text; a
+// surrogate pair cut by either edge is left out.
+std::string utf16Substr(std::string_view utf8, std::size_t start, std::size_t len);
 
 }  // namespace plat

@@ -1,0 +1,146 @@
+#include "platform/foundation/Bundle.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace plat {
+
+namespace {
+
+// Used where resources/Info.plist is missing or lacks a key.
+const Value& defaultInfo() {
+    static const Value info = {
+        {"CFBundleVersion", "1.0.0"},
+        {"CFBundleShortVersionString", "1.0.0"},
+        {"CFBundleName", "TuKa"},
+        {"CFBundleIdentifier", "com.tuka.passenger"},
+    };
+    return info;
+}
+
+std::string executableDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return file::parent(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+std::string findResources() {
+    if (const char* env = std::getenv("TUKA_RESOURCES"); env && *env) return env;
+    if (std::string exe = executableDir(); !exe.empty()) {
+        // Installed layouts keep resources two levels above the program; build trees keep
+        // the source tree's resources a few levels up.
+        std::string up2 =
+            std::filesystem::path(file::join(exe, "../../resources")).lexically_normal();
+        if (file::isDirectory(up2)) return up2;
+        std::string dir = exe;
+        for (int up = 0; up <= 4 && !dir.empty(); ++up) {
+            if (std::string p = file::join(dir, "resources"); file::isDirectory(p)) return p;
+            if (dir == "/") break;
+            dir = file::parent(dir);
+        }
+    }
+    if (const char* src = std::getenv("TUKA_SOURCE_DIR"); src && *src) {
+        if (std::string p = file::join(src, "resources"); file::isDirectory(p)) return p;
+    }
+    return "resources";
+}
+
+// A resource name may name a subfolder but never climb out of the resources folder.
+bool safeRelative(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/' || rel.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+        std::size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        std::string_view part(rel.data() + start, end - start);
+        if (part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct Bundle::Impl {
+    mutable std::mutex lock;
+    mutable std::optional<std::string> resources;
+    mutable std::optional<Value> fileInfo;
+    Value overrides = Value::object();
+
+    const std::string& resourcesLocked() const {
+        if (!resources) resources = findResources();
+        return *resources;
+    }
+
+    const Value& fileInfoLocked() const {
+        if (!fileInfo) {
+            auto v = plist::readFile(file::join(resourcesLocked(), "Info.plist"));
+            fileInfo = (v && v->is_object()) ? std::move(*v) : Value::object();
+        }
+        return *fileInfo;
+    }
+
+    std::optional<Value> info(const std::string& key) const {
+        std::lock_guard g(lock);
+        for (const Value* dict : {&overrides, &fileInfoLocked(), &defaultInfo()}) {
+            if (auto it = dict->find(key); it != dict->end()) return *it;
+        }
+        return std::nullopt;
+    }
+
+    std::string text(const std::string& key) const {
+        auto v = info(key);
+        return v && v->is_string() ? v->get<std::string>() : std::string();
+    }
+};
+
+Bundle::Bundle() : impl_(std::make_unique<Impl>()) {}
+
+Bundle& Bundle::main() {
+    static Bundle bundle;
+    return bundle;
+}
+
+std::string Bundle::version() const { return impl_->text("CFBundleVersion"); }
+std::string Bundle::shortVersion() const { return impl_->text("CFBundleShortVersionString"); }
+std::string Bundle::name() const { return impl_->text("CFBundleName"); }
+std::string Bundle::identifier() const { return impl_->text("CFBundleIdentifier"); }
+
+std::optional<Value> Bundle::infoValue(const std::string& key) const { return impl_->info(key); }
+
+std::string Bundle::resourcesPath() const {
+    std::lock_guard g(impl_->lock);
+    return impl_->resourcesLocked();
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name,
+                                                   const std::string& type) const {
+    std::string rel = type.empty() ? name : name + "." + type;
+    if (!safeRelative(rel)) return std::nullopt;
+    std::string path = file::join(resourcesPath(), rel);
+    if (!file::exists(path)) return std::nullopt;
+    return path;
+}
+
+void Bundle::setInfoValue(const std::string& key, const Value& v) {
+    std::lock_guard g(impl_->lock);
+    if (v.is_null())
+        impl_->overrides.erase(key);
+    else
+        impl_->overrides[key] = v;
+}
+
+void Bundle::setResourcesPath(const std::string& path) {
+    std::lock_guard g(impl_->lock);
+    impl_->resources = path.empty() ? std::optional<std::string>() : path;
+    impl_->fileInfo.reset();
+}
+
+}  // namespace plat

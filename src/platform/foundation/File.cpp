@@ -1,0 +1,285 @@
+#include "platform/foundation/File.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <utility>
+
+namespace plat::file {
+
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kDirMode = 0700;
+
+// Closes on scope exit; release() hands the descriptor back for an explicit, checked close.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool syncDirectory(const std::string& dir) {
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
+std::string randomSuffix() {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s(8, 'x');
+    for (char& c : s) c = kChars[rng() % (sizeof(kChars) - 1)];
+    return s;
+}
+
+bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
+    const std::string name = lastComponent(path);
+    if (!isSafeName(name)) return false;
+    const std::string dir = parent(path);
+    if (!dir.empty() && !makeDirectories(dir)) return false;
+
+    // A hidden side file in the same folder, so the rename stays on one file system and a
+    // leftover from a crash is never taken for the file itself.
+    std::string temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+        temp = join(dir, "." + name + ".tmp-" + randomSuffix());
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (raw < 0 && errno != EEXIST) return false;
+    }
+    if (raw < 0) return false;
+
+    Fd fd(raw);
+    bool ok = ::fchmod(fd.get(), kFileMode) == 0 && writeAll(fd.get(), bytes, n) &&
+              ::fsync(fd.get()) == 0;
+    ok = (::close(fd.release()) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    syncDirectory(dir);
+    return true;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool makeDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    if (isDirectory(path)) return true;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        std::string part = path.substr(0, pos);
+        if (part.empty() || part.back() == '/') continue;
+        if (::mkdir(part.c_str(), kDirMode) != 0 && errno != EEXIST && !isDirectory(part))
+            return false;
+    }
+    return isDirectory(path);
+}
+
+std::optional<Data> read(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Data out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t buf[65536];
+    for (;;) {
+        ssize_t r = ::read(fd.get(), buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (r == 0) break;
+        out.insert(out.end(), buf, buf + r);
+    }
+    return out;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    auto bytes = read(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+bool writeAtomic(const std::string& path, const Data& bytes) {
+    return writeAtomicBytes(path, bytes.data(), bytes.size());
+}
+
+bool writeAtomic(const std::string& path, std::string_view text) {
+    return writeAtomicBytes(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+bool append(const std::string& path, std::string_view bytes) {
+    const std::string dir = parent(path);
+    if (!dir.empty() && !makeDirectories(dir)) return false;
+    bool created = false;
+    int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (raw < 0 && errno == ENOENT) {
+        raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kFileMode);
+        created = raw >= 0;
+    }
+    Fd fd(raw);
+    if (!fd.valid()) return false;
+    bool ok =
+        writeAll(fd.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
+        ::fsync(fd.get()) == 0;
+    ok = (::close(fd.release()) == 0) && ok;
+    if (ok && created) syncDirectory(dir);
+    return ok;
+}
+
+bool moveNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        syncDirectory(parent(to));
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // File systems without the flag: link fails when the target exists.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    syncDirectory(parent(to));
+    return true;
+}
+
+bool copy(const std::string& from, const std::string& to) {
+    auto bytes = read(from);
+    return bytes && writeAtomic(to, *bytes);
+}
+
+bool remove(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == EISDIR || errno == EPERM) return ::rmdir(path.c_str()) == 0;
+    return false;
+}
+
+bool removeAll(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::remove_all(path, ec) > 0 && !ec;
+}
+
+std::optional<std::uint64_t> size(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<double> modificationTime(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+}
+
+bool setModificationTime(const std::string& path, double seconds) {
+    if (!std::isfinite(seconds)) return false;
+    double whole = std::floor(seconds);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(whole);
+    times[1].tv_nsec = std::clamp(static_cast<long>((seconds - whole) * 1e9), 0L, 999999999L);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::vector<std::string> list(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool setXattr(const std::string& path, const std::string& name, std::string_view value) {
+    if (name.empty()) return false;
+    // Linux keeps user attributes in the "user." namespace; a bare name goes there.
+    static constexpr std::string_view kSpaces[] = {"user.", "trusted.", "security.", "system."};
+    bool spaced = std::any_of(std::begin(kSpaces), std::end(kSpaces),
+                              [&](std::string_view s) { return name.starts_with(s); });
+    std::string full = spaced ? name : "user." + name;
+    return ::setxattr(path.c_str(), full.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+std::string join(std::string_view a, std::string_view b) {
+    while (!b.empty() && b.front() == '/') b.remove_prefix(1);
+    if (a.empty()) return std::string(b);
+    std::string out(a);
+    if (b.empty()) return out;
+    if (out.back() != '/') out += '/';
+    out += b;
+    return out;
+}
+
+std::string lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string parent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return "";
+    if (slash == 0) return "/";
+    path = path.substr(0, slash);
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool isSafeName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace plat::file

@@ -1,0 +1,157 @@
+#include "platform/foundation/OperationQueue.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace plat {
+
+struct OperationQueue::Impl {
+    // Shared with the workers and with delayed adds waiting on the run loop.
+    struct State : std::enable_shared_from_this<State> {
+        std::string name;
+        int width = 1;
+        std::mutex m;
+        std::condition_variable workCv;
+        std::condition_variable idleCv;
+        std::deque<std::function<void()>> queue;
+        std::vector<std::thread> threads;
+        int running = 0;
+        int idle = 0;
+        bool stopping = false;
+        std::uint64_t generation = 0;  // bumped by cancelAll: delayed adds of before are dropped
+
+        void enqueue(std::function<void()> op, const std::uint64_t* onlyInGeneration) {
+            {
+                std::lock_guard lk(m);
+                if (stopping || (onlyInGeneration && *onlyInGeneration != generation)) return;
+                queue.push_back(std::move(op));
+                RunLoop::main().backgroundWorkStarted();
+                if (queue.size() > std::size_t(idle) && threads.size() < std::size_t(width)) {
+                    threads.emplace_back([self = shared_from_this()] { self->work(); });
+                }
+            }
+            workCv.notify_one();
+        }
+
+        void work() {
+            std::unique_lock lk(m);
+            for (;;) {
+                ++idle;
+                workCv.wait(lk, [&] { return stopping || !queue.empty(); });
+                --idle;
+                if (stopping) return;
+                auto op = std::move(queue.front());
+                queue.pop_front();
+                ++running;
+                lk.unlock();
+                op();
+                op = nullptr;  // what it captured goes before the queue counts as idle
+                lk.lock();
+                --running;
+                RunLoop::main().backgroundWorkFinished();
+                idleCv.notify_all();
+            }
+        }
+
+        // Drops what has not started (destroyed outside the lock).
+        void dropQueued() {
+            std::deque<std::function<void()>> dropped;
+            {
+                std::lock_guard lk(m);
+                dropped.swap(queue);
+                ++generation;
+                for (std::size_t i = 0; i < dropped.size(); ++i) RunLoop::main().backgroundWorkFinished();
+            }
+            RunLoop::main().cancelAll(this);
+            idleCv.notify_all();
+        }
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+OperationQueue::OperationQueue(std::string name, int width) : impl_(std::make_unique<Impl>()) {
+    impl_->state->name = std::move(name);
+    impl_->state->width = width < 1 ? 1 : width;
+}
+
+OperationQueue::~OperationQueue() {
+    auto& s = *impl_->state;
+    s.dropQueued();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lk(s.m);
+        s.stopping = true;
+        threads.swap(s.threads);
+    }
+    s.workCv.notify_all();
+    for (auto& t : threads) {
+        // The last owner may let go of the queue from inside one of its own operations.
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
+    }
+}
+
+void OperationQueue::add(std::function<void()> op) { impl_->state->enqueue(std::move(op), nullptr); }
+
+void OperationQueue::addAfter(double delaySeconds, std::function<void()> op) {
+    std::uint64_t generation;
+    {
+        std::lock_guard lk(impl_->state->m);
+        generation = impl_->state->generation;
+    }
+    std::weak_ptr<Impl::State> weak = impl_->state;
+    // The wait runs on the main loop's clock, so it follows virtual time in tests.
+    RunLoop::main().performAfter(
+        delaySeconds,
+        [weak, generation, op = std::move(op)]() mutable {
+            if (auto s = weak.lock()) s->enqueue(std::move(op), &generation);
+        },
+        impl_->state.get());
+}
+
+void OperationQueue::cancelAll() { impl_->state->dropQueued(); }
+
+void OperationQueue::waitUntilIdle() {
+    auto& s = *impl_->state;
+    std::unique_lock lk(s.m);
+    s.idleCv.wait(lk, [&] { return s.queue.empty() && s.running == 0; });
+}
+
+std::size_t OperationQueue::operationCount() const {
+    auto& s = *impl_->state;
+    std::lock_guard lk(s.m);
+    return s.queue.size() + std::size_t(s.running);
+}
+
+const std::string& OperationQueue::name() const { return impl_->state->name; }
+
+int OperationQueue::width() const { return impl_->state->width; }
+
+namespace {
+
+OperationQueue& backgroundPool() {
+    // Never destroyed: jobs may still be running while the process exits.
+    static OperationQueue* pool = new OperationQueue("background", 4);
+    return *pool;
+}
+
+}  // namespace
+
+void runInBackground(std::function<void()> fn) { backgroundPool().add(std::move(fn)); }
+
+void runInBackgroundAfter(double delaySeconds, std::function<void()> fn) {
+    backgroundPool().addAfter(delaySeconds, std::move(fn));
+}
+
+void waitForBackgroundIdle() { backgroundPool().waitUntilIdle(); }
+
+}  // namespace plat

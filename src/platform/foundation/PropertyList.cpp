@@ -1,0 +1,477 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "platform/foundation/File.h"
+
+namespace plat::plist {
+
+namespace {
+
+// Plist dates count from 2001-01-01 00:00:00 UTC.
+constexpr double kEpoch2001 = 978307200.0;
+// Deeper nesting than this is not a real document; refusing it keeps the stack safe.
+constexpr int kMaxDepth = 256;
+
+struct NodeFree {
+    void operator()(void* n) const { plist_free(static_cast<plist_t>(n)); }
+};
+using Node = std::unique_ptr<void, NodeFree>;
+
+struct CFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
+bool validUtf8(const char* s, std::size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = p[i];
+        std::size_t len;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2, cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::optional<double> dateSeconds(const Value& v) {
+    if (!v.is_object() || v.size() != 1) return std::nullopt;
+    auto it = v.find("$date");
+    if (it == v.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+// nullptr for values without a plist form (null).
+plist_t toNode(const Value& v) {
+    switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+        return nullptr;
+    case Value::value_t::boolean:
+        return plist_new_bool(v.get<bool>() ? 1 : 0);
+    case Value::value_t::number_integer:
+        // The library keeps integers as 64-bit patterns; a negative one is written signed.
+        return plist_new_uint(static_cast<std::uint64_t>(v.get<std::int64_t>()));
+    case Value::value_t::number_unsigned:
+        return plist_new_uint(v.get<std::uint64_t>());
+    case Value::value_t::number_float:
+        return plist_new_real(v.get<double>());
+    case Value::value_t::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        return plist_new_string(s.c_str());
+    }
+    case Value::value_t::binary: {
+        const auto& b = v.get_binary();
+        return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    case Value::value_t::array: {
+        plist_t arr = plist_new_array();
+        for (const auto& item : v) {
+            if (plist_t n = toNode(item)) plist_array_append_item(arr, n);
+        }
+        return arr;
+    }
+    case Value::value_t::object: {
+        if (auto secs = dateSeconds(v)) {
+            double rel = *secs - kEpoch2001;
+            double whole = std::floor(rel);
+            // Dates outside what the library's 32-bit seconds hold stay a plain dictionary.
+            if (std::isfinite(rel) && whole >= std::numeric_limits<std::int32_t>::min() &&
+                whole <= std::numeric_limits<std::int32_t>::max()) {
+                auto usec = static_cast<std::int32_t>(std::llround((rel - whole) * 1e6));
+                auto sec = static_cast<std::int32_t>(whole);
+                if (usec >= 1000000 && sec < std::numeric_limits<std::int32_t>::max()) {
+                    usec -= 1000000;
+                    ++sec;
+                }
+                return plist_new_date(sec, std::min(usec, 999999));
+            }
+        }
+        plist_t dict = plist_new_dict();
+        for (const auto& [key, item] : v.items()) {
+            if (plist_t n = toNode(item)) plist_dict_set_item(dict, key.c_str(), n);
+        }
+        return dict;
+    }
+    }
+    return nullptr;
+}
+
+std::optional<Value> fromNode(plist_t node, int depth) {
+    if (!node || depth > kMaxDepth) return std::nullopt;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT:
+    case PLIST_UID: {
+        std::uint64_t u = 0;
+        if (plist_get_node_type(node) == PLIST_UINT)
+            plist_get_uint_val(node, &u);
+        else
+            plist_get_uid_val(node, &u);
+        // Negative integers come back as their bit pattern.
+        return Value(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING: {
+        std::uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        if (!s) return Value(std::string());
+        if (!validUtf8(s, len)) return std::nullopt;
+        return Value(std::string(s, len));
+    }
+    case PLIST_DATA: {
+        std::uint64_t len = 0;
+        const char* p = plist_get_data_ptr(node, &len);
+        Data bytes;
+        if (p && len) bytes.assign(p, p + len);
+        return dataValue(std::move(bytes));
+    }
+    case PLIST_DATE: {
+        std::int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return Value{{"$date", static_cast<double>(sec) + usec / 1e6 + kEpoch2001}};
+    }
+    case PLIST_ARRAY: {
+        Value out = Value::array();
+        std::uint32_t n = plist_array_get_size(node);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item) return std::nullopt;
+            out.push_back(std::move(*item));
+        }
+        return out;
+    }
+    case PLIST_DICT: {
+        Value out = Value::object();
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (!iter) return out;
+        std::unique_ptr<void, CFree> iterOwner(iter);
+        for (;;) {
+            char* rawKey = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iter, &rawKey, &item);
+            std::unique_ptr<char, CFree> key(rawKey);
+            if (!item) break;
+            if (!key || !validUtf8(key.get(), std::strlen(key.get()))) return std::nullopt;
+            auto v = fromNode(item, depth + 1);
+            if (!v) return std::nullopt;
+            out[key.get()] = std::move(*v);
+        }
+        return out;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Reads binary property lists. The library's own reader aborts on some damaged input (a key
+// that is not a plain text trips an assertion) and recurses without bound, so binary input is
+// read here, checking every offset, count and reference before it is used.
+class BinaryReader {
+public:
+    explicit BinaryReader(const Data& bytes) : p_(bytes.data()), n_(bytes.size()) {}
+
+    std::optional<Value> read() {
+        if (n_ < 8 + 32) return std::nullopt;
+        const std::uint8_t* t = p_ + n_ - 32;
+        offSize_ = t[6];
+        refSize_ = t[7];
+        std::uint64_t count = be(t + 8, 8), top = be(t + 16, 8), table = be(t + 24, 8);
+        limit_ = n_ - 32;
+        if (offSize_ < 1 || offSize_ > 8 || refSize_ < 1 || refSize_ > 8) return std::nullopt;
+        if (count == 0 || top >= count || table < 8 || table > limit_) return std::nullopt;
+        if (count > (limit_ - table) / offSize_) return std::nullopt;
+        count_ = count;
+        table_ = table;
+        visiting_.assign(count, false);
+        // Objects may be shared; a value many times larger than its file is an attack.
+        budget_ = count + 8 * static_cast<std::uint64_t>(n_) + 65536;
+        return object(top, 0);
+    }
+
+private:
+    static std::uint64_t be(const std::uint8_t* at, unsigned size) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < size; ++i) v = (v << 8) | at[i];
+        return v;
+    }
+
+    bool has(std::uint64_t pos, std::uint64_t len) const {
+        return pos <= limit_ && len <= limit_ - pos;
+    }
+
+    // Element count of a marker: the low nibble, or an integer object after it.
+    bool countOf(std::uint64_t& pos, unsigned low, std::uint64_t& out) const {
+        if (low != 0xF) {
+            out = low;
+            return true;
+        }
+        if (!has(pos, 1)) return false;
+        std::uint8_t m = p_[pos++];
+        if ((m >> 4) != 0x1 || (m & 0xF) > 3) return false;
+        unsigned size = 1u << (m & 0xF);
+        if (!has(pos, size)) return false;
+        out = be(p_ + pos, size);
+        pos += size;
+        return true;
+    }
+
+    bool refs(std::uint64_t& pos, std::uint64_t count, std::vector<std::uint64_t>& out) const {
+        if (pos > limit_ || count > (limit_ - pos) / refSize_) return false;
+        out.resize(count);
+        for (auto& r : out) {
+            r = be(p_ + pos, refSize_);
+            pos += refSize_;
+            if (r >= count_) return false;
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::uint32_t cp, std::string& out) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    std::optional<std::string> utf16(std::uint64_t pos, std::uint64_t units) const {
+        std::string out;
+        for (std::uint64_t i = 0; i < units; ++i) {
+            std::uint32_t u = static_cast<std::uint32_t>(be(p_ + pos + 2 * i, 2));
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                if (i + 1 >= units) return std::nullopt;
+                std::uint32_t lo = static_cast<std::uint32_t>(be(p_ + pos + 2 * (i + 1), 2));
+                if (lo < 0xDC00 || lo > 0xDFFF) return std::nullopt;
+                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                ++i;
+            } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                return std::nullopt;
+            }
+            appendUtf8(u, out);
+        }
+        return out;
+    }
+
+    std::optional<Value> object(std::uint64_t index, int depth) {
+        if (depth > kMaxDepth || visiting_[index] || budget_ == 0) return std::nullopt;
+        --budget_;
+        std::uint64_t pos = be(p_ + table_ + index * offSize_, offSize_);
+        if (pos < 8 || pos >= table_) return std::nullopt;
+        visiting_[index] = true;
+        auto v = objectAt(pos, depth);
+        visiting_[index] = false;
+        return v;
+    }
+
+    std::optional<Value> objectAt(std::uint64_t pos, int depth) {
+        const std::uint8_t marker = p_[pos++];
+        const unsigned low = marker & 0xF;
+        std::uint64_t count = 0;
+        switch (marker >> 4) {
+        case 0x0:
+            if (marker == 0x08) return Value(false);
+            if (marker == 0x09) return Value(true);
+            return std::nullopt;
+        case 0x1: {
+            if (low > 4) return std::nullopt;
+            unsigned size = 1u << low;
+            if (!has(pos, size)) return std::nullopt;
+            if (size == 16) return Value(be(p_ + pos + 8, 8));  // unsigned above the signed range
+            // Eight-byte integers are signed; shorter ones are unsigned and fit either way.
+            return Value(static_cast<std::int64_t>(be(p_ + pos, size)));
+        }
+        case 0x2:
+        case 0x3: {
+            bool date = (marker >> 4) == 0x3;
+            if ((date && low != 3) || (!date && low != 2 && low != 3)) return std::nullopt;
+            unsigned size = 1u << low;
+            if (!has(pos, size)) return std::nullopt;
+            double d;
+            if (size == 4) {
+                auto bits = static_cast<std::uint32_t>(be(p_ + pos, 4));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                d = f;
+            } else {
+                std::uint64_t bits = be(p_ + pos, 8);
+                std::memcpy(&d, &bits, 8);
+            }
+            if (date) return Value{{"$date", d + kEpoch2001}};
+            return Value(d);
+        }
+        case 0x4: {
+            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            return dataValue(Data(p_ + pos, p_ + pos + count));
+        }
+        case 0x5: {
+            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            const char* s = reinterpret_cast<const char*>(p_ + pos);
+            if (!validUtf8(s, count)) return std::nullopt;
+            return Value(std::string(s, count));
+        }
+        case 0x6: {
+            if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2))
+                return std::nullopt;
+            auto s = utf16(pos, count);
+            if (!s) return std::nullopt;
+            return Value(std::move(*s));
+        }
+        case 0x8: {
+            if (low > 7 || !has(pos, low + 1)) return std::nullopt;
+            return Value(static_cast<std::int64_t>(be(p_ + pos, low + 1)));
+        }
+        case 0xA:
+        case 0xC: {
+            std::vector<std::uint64_t> items;
+            if (!countOf(pos, low, count) || !refs(pos, count, items)) return std::nullopt;
+            Value out = Value::array();
+            for (auto r : items) {
+                auto v = object(r, depth + 1);
+                if (!v) return std::nullopt;
+                out.push_back(std::move(*v));
+            }
+            return out;
+        }
+        case 0xD: {
+            std::vector<std::uint64_t> keys, values;
+            if (!countOf(pos, low, count) || !refs(pos, count, keys) || !refs(pos, count, values))
+                return std::nullopt;
+            Value out = Value::object();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                auto k = object(keys[i], depth + 1);
+                if (!k || !k->is_string()) return std::nullopt;
+                auto v = object(values[i], depth + 1);
+                if (!v) return std::nullopt;
+                out[k->get<std::string>()] = std::move(*v);
+            }
+            return out;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    const std::uint8_t* p_;
+    std::size_t n_;
+    unsigned offSize_ = 0, refSize_ = 0;
+    std::uint64_t count_ = 0, table_ = 0, limit_ = 0, budget_ = 0;
+    std::vector<bool> visiting_;
+};
+
+// The library's XML reader recurses once per open container; refuse documents nested deeper
+// than any real one before handing them over.
+bool nestingWithin(const Data& bytes, int maxDepth) {
+    int depth = 0;
+    const std::size_t n = bytes.size();
+    auto at = [&](std::size_t i, std::string_view word) {
+        return i + word.size() <= n && std::memcmp(bytes.data() + i, word.data(), word.size()) == 0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bytes[i] != '<') continue;
+        bool closing = i + 1 < n && bytes[i + 1] == '/';
+        std::size_t name = i + 1 + (closing ? 1 : 0);
+        std::size_t len = at(name, "array") ? 5 : at(name, "dict") ? 4 : 0;
+        if (len == 0) continue;
+        std::size_t j = name + len;
+        while (j < n && bytes[j] != '>') ++j;
+        if (closing) {
+            --depth;
+        } else if (!(j > 0 && j < n && bytes[j - 1] == '/') && ++depth > maxDepth) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Value> parse(const Data& bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    static constexpr char kMagic[] = "bplist00";
+    const auto* p = reinterpret_cast<const char*>(bytes.data());
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    if (n >= 8 && std::memcmp(p, kMagic, 8) == 0) return BinaryReader(bytes).read();
+    if (!nestingWithin(bytes, kMaxDepth)) return std::nullopt;
+    plist_t raw = nullptr;
+    plist_from_xml(p, n, &raw);
+    Node root(raw);
+    if (!root) return std::nullopt;
+    return fromNode(root.get(), 0);
+}
+
+Data serialize(const Value& v, Format fmt) {
+    Node root(toNode(v));
+    if (!root) return {};
+    char* buf = nullptr;
+    std::uint32_t len = 0;
+    Data out;
+    if (fmt == Format::Binary) {
+        plist_to_bin(root.get(), &buf, &len);
+        if (buf) out.assign(buf, buf + len);
+        plist_to_bin_free(buf);
+    } else {
+        plist_to_xml(root.get(), &buf, &len);
+        if (buf) out.assign(buf, buf + len);
+        plist_to_xml_free(buf);
+    }
+    return out;
+}
+
+std::optional<Value> readFile(const std::string& path) {
+    auto bytes = file::read(path);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
+}
+
+bool writeFile(const std::string& path, const Value& v, Format fmt) {
+    Data bytes = serialize(v, fmt);
+    return !bytes.empty() && file::writeAtomic(path, bytes);
+}
+
+}  // namespace plat::plist

@@ -1,0 +1,451 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+
+namespace plat {
+
+namespace {
+
+using Nanos = std::int64_t;
+using Key = std::pair<Nanos, std::uint64_t>;  // due time, then scheduling order
+
+constexpr Nanos kMinRepeatNs = 100'000;           // a repeating timer fires at most every 0.1 ms
+constexpr Nanos kBackgroundSliceNs = 2'000'000;   // real wait per step while work is in flight
+constexpr Nanos kIdleSliceNs = 10'000'000;        // real wait per step when nothing is due
+
+Nanos toNanos(double seconds) {
+    if (!(seconds > 0)) return 0;
+    if (seconds > 1e9) return Nanos(1e18);
+    return std::llround(seconds * 1e9);
+}
+
+}  // namespace
+
+struct RunLoop::Impl {
+    struct TimerImpl;
+
+    struct Entry {
+        std::shared_ptr<TimerImpl> timer;  // null for a delayed call
+        std::function<void()> fn;          // delayed call only
+        const void* owner = nullptr;
+        std::string key;
+        RunLoopMode mode = RunLoopMode::Common;
+    };
+
+    struct TimerImpl final : Timer, std::enable_shared_from_this<TimerImpl> {
+        Impl* loop = nullptr;
+        double intervalSeconds = 0;
+        Nanos intervalNs = 0;
+        bool repeats = false;
+        RunLoopMode mode = RunLoopMode::Common;
+        std::function<void()> fn;
+        std::atomic<bool> valid{true};
+        int firing = 0;           // nested callbacks in progress (main thread)
+        bool scheduled = false;   // under loop->m
+        Key key{};                // under loop->m
+
+        void invalidate() override {
+            std::optional<std::map<Key, Entry>::node_type> node;  // destroyed after unlock
+            {
+                std::lock_guard lk(loop->m);
+                valid = false;
+                if (scheduled) {
+                    node = loop->entries.extract(key);
+                    scheduled = false;
+                }
+            }
+            releaseIfIdle();
+        }
+        bool isValid() const override { return valid; }
+        double interval() const override { return intervalSeconds; }
+        void fire() override {
+            if (valid) call();
+        }
+
+        // Runs the callback; a one-shot timer is invalid afterwards, even when it throws.
+        void call() {
+            auto self = shared_from_this();
+            struct Guard {
+                TimerImpl* t;
+                ~Guard() {
+                    --t->firing;
+                    if (!t->repeats) t->invalidate();
+                    t->releaseIfIdle();
+                }
+            } guard{this};
+            ++firing;
+            if (fn) fn();
+        }
+
+        // An invalid timer lets go of its callback (and what it captured), but not mid-call.
+        void releaseIfIdle() {
+            if (!valid && firing == 0) {
+                auto drop = std::move(fn);
+                fn = nullptr;
+            }
+        }
+    };
+
+    mutable std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> posted;
+    std::map<Key, Entry> entries;
+    std::uint64_t seq = 0;
+    bool tracking = false;
+    bool stopRequested = false;
+    std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+    std::atomic<int> background{0};
+
+    bool eligible(const Entry& e) const { return e.mode == RunLoopMode::Common || !tracking; }
+
+    // Under m.
+    std::map<Key, Entry>::iterator firstEligible() {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (eligible(it->second)) return it;
+        return entries.end();
+    }
+
+    std::optional<Nanos> nextDue() {
+        std::lock_guard lk(m);
+        auto it = firstEligible();
+        if (it == entries.end()) return std::nullopt;
+        return it->first.first;
+    }
+
+    void insert(Nanos due, Entry e) {
+        Key k{due, seq++};
+        if (e.timer) {
+            e.timer->key = k;
+            e.timer->scheduled = true;
+        }
+        entries.emplace(k, std::move(e));
+    }
+
+    bool runPosted() {
+        std::function<void()> fn;
+        {
+            std::lock_guard lk(m);
+            if (posted.empty()) return false;
+            fn = std::move(posted.front());
+            posted.pop_front();
+        }
+        fn();
+        return true;
+    }
+
+    // Fires the earliest eligible item due at or before `limit`.
+    bool fireDue(Nanos limit) {
+        std::shared_ptr<TimerImpl> timer;
+        std::function<void()> fn;
+        {
+            std::lock_guard lk(m);
+            auto it = firstEligible();
+            if (it == entries.end() || it->first.first > limit) return false;
+            auto node = entries.extract(it);
+            Entry& e = node.mapped();
+            if (e.timer) {
+                timer = std::move(e.timer);
+                timer->scheduled = false;
+                if (timer->repeats) {
+                    // Next firing counts from the due time; missed firings are skipped.
+                    const Nanos now = Clock::monotonicNanos();
+                    Nanos next = node.key().first + timer->intervalNs;
+                    if (next <= now)
+                        next += ((now - next) / timer->intervalNs + 1) * timer->intervalNs;
+                    insert(next, Entry{timer, nullptr, nullptr, {}, timer->mode});
+                }
+            } else {
+                fn = std::move(e.fn);
+            }
+        }
+        if (timer) {
+            timer->call();
+        } else if (fn) {
+            fn();
+        }
+        return true;
+    }
+
+    // Runs posted work and due items until none is left; checks cond after each when given.
+    bool drain(Nanos limit, const std::function<bool()>* cond) {
+        for (;;) {
+            const bool virt = Clock::isVirtual();
+            const Nanos l = virt ? std::max(limit, Clock::monotonicNanos()) : limit;
+            if (!runPosted() && !fireDue(l)) return false;
+            if (cond && (*cond)()) return true;
+        }
+    }
+
+    // Blocks up to `slice` of real time for posted work; answers whether any is there.
+    bool waitForPosted(Nanos slice) {
+        std::unique_lock lk(m);
+        return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty(); });
+    }
+
+    template <class Pred>
+    std::vector<Entry> extractIf(Pred pred) {
+        std::vector<Entry> out;
+        std::lock_guard lk(m);
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (pred(it->second)) {
+                out.push_back(std::move(it->second));
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return out;
+    }
+};
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+
+RunLoop& RunLoop::main() {
+    // Never destroyed: timers and posts may still reach it while statics are torn down.
+    static RunLoop* loop = new RunLoop();
+    return *loop;
+}
+
+void RunLoop::adoptCurrentThread() { impl_->mainThread = std::this_thread::get_id(); }
+
+bool RunLoop::isMainThread() const { return impl_->mainThread.load() == std::this_thread::get_id(); }
+
+TimerPtr RunLoop::schedule(double interval, bool repeats, std::function<void()> fn,
+                           RunLoopMode mode) {
+    auto t = std::make_shared<Impl::TimerImpl>();
+    t->loop = impl_.get();
+    t->intervalSeconds = interval;
+    t->intervalNs = toNanos(interval);
+    if (repeats) t->intervalNs = std::max(t->intervalNs, kMinRepeatNs);
+    t->repeats = repeats;
+    t->mode = mode;
+    t->fn = std::move(fn);
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->insert(Clock::monotonicNanos() + t->intervalNs, Impl::Entry{t, nullptr, nullptr, {}, mode});
+    }
+    impl_->cv.notify_all();
+    return t;
+}
+
+void RunLoop::performAfter(double delay, std::function<void()> fn, const void* owner,
+                           const std::string& key) {
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->insert(Clock::monotonicNanos() + toNanos(delay),
+                      Impl::Entry{nullptr, std::move(fn), owner, key, RunLoopMode::Common});
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::cancelPerform(const void* owner, const std::string& key) {
+    auto dropped = impl_->extractIf(
+        [&](const Impl::Entry& e) { return !e.timer && e.owner == owner && e.key == key; });
+}
+
+void RunLoop::cancelAll(const void* owner) {
+    auto dropped = impl_->extractIf([&](const Impl::Entry& e) { return !e.timer && e.owner == owner; });
+}
+
+void RunLoop::post(std::function<void()> fn) {
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->posted.push_back(std::move(fn));
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::setTracking(bool tracking) {
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->tracking = tracking;
+    }
+    impl_->cv.notify_all();
+}
+
+bool RunLoop::isTracking() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->tracking;
+}
+
+void RunLoop::run() {
+    auto& d = *impl_;
+    for (;;) {
+        d.drain(Clock::monotonicNanos(), nullptr);
+        std::unique_lock lk(d.m);
+        if (d.stopRequested) {
+            d.stopRequested = false;
+            return;
+        }
+        if (!d.posted.empty()) continue;
+        auto it = d.firstEligible();
+        const Nanos now = Clock::monotonicNanos();
+        if (it != d.entries.end() && it->first.first <= now) continue;
+        if (it == d.entries.end()) {
+            d.cv.wait(lk);
+        } else if (Clock::isVirtual()) {
+            // Nothing moves virtual time here but another thread; look again now and then.
+            d.cv.wait_for(lk, std::chrono::nanoseconds(kIdleSliceNs));
+        } else {
+            d.cv.wait_for(lk, std::chrono::nanoseconds(it->first.first - now));
+        }
+    }
+}
+
+void RunLoop::stop() {
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->stopRequested = true;
+    }
+    impl_->cv.notify_all();
+}
+
+void RunLoop::runUntilIdle() {
+    // On the real clock only what is due at the start, so a fast repeating timer cannot hold it.
+    impl_->drain(Clock::monotonicNanos(), nullptr);
+}
+
+void RunLoop::advance(double seconds) {
+    if (!Clock::isVirtual()) {
+        runUntil([] { return false; }, seconds);
+        return;
+    }
+    auto& d = *impl_;
+    const Nanos target = Clock::monotonicNanos() + toNanos(seconds);
+    for (;;) {
+        if (d.runPosted()) continue;
+        const Nanos now = Clock::monotonicNanos();
+        if (d.fireDue(now)) continue;
+        auto due = d.nextDue();
+        if (due && *due <= target) {
+            Clock::advanceNanos(*due - now);
+            continue;
+        }
+        if (now < target) {
+            Clock::advanceNanos(target - now);
+            continue;
+        }
+        return;
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds) {
+    if (cond()) return true;
+    auto& d = *impl_;
+    const auto realDeadline =
+        std::chrono::steady_clock::now() + std::chrono::nanoseconds(toNanos(timeoutSeconds));
+    const Nanos virtualDeadline = Clock::monotonicNanos() + toNanos(timeoutSeconds);
+    for (;;) {
+        if (d.drain(Clock::monotonicNanos(), &cond)) return true;
+        if (cond()) return true;
+        const auto realNow = std::chrono::steady_clock::now();
+        if (realNow >= realDeadline) return cond();
+        const Nanos now = Clock::monotonicNanos();
+        const auto due = d.nextDue();
+
+        if (!Clock::isVirtual()) {
+            Nanos wait = std::chrono::duration_cast<std::chrono::nanoseconds>(realDeadline - realNow).count();
+            wait = std::min(wait, kIdleSliceNs);
+            if (due) wait = std::min(wait, std::max<Nanos>(*due - now, 0));
+            d.waitForPosted(wait);
+            continue;
+        }
+
+        if (now >= virtualDeadline) return cond();
+        if (d.background.load() > 0) {
+            // Results are on their way from another thread: let real time pass for them, and
+            // move the virtual clock no faster than that.
+            if (d.waitForPosted(kBackgroundSliceNs)) continue;
+            Nanos step = std::min(kBackgroundSliceNs, virtualDeadline - now);
+            if (due) step = std::min(step, std::max<Nanos>(*due - now, 0));
+            Clock::advanceNanos(step);
+            continue;
+        }
+        if (due && *due <= virtualDeadline) {
+            Clock::advanceNanos(*due - now);
+            continue;
+        }
+        // Nothing due: wait a little real time for posts from threads the loop does not know of.
+        if (d.waitForPosted(kIdleSliceNs)) continue;
+        Clock::advanceNanos(std::min(kIdleSliceNs, virtualDeadline - now));
+    }
+}
+
+void RunLoop::backgroundWorkStarted() { ++impl_->background; }
+
+void RunLoop::backgroundWorkFinished() {
+    --impl_->background;
+    impl_->cv.notify_all();
+}
+
+std::size_t RunLoop::pendingCount() const {
+    std::lock_guard lk(impl_->m);
+    return impl_->entries.size();
+}
+
+void RunLoop::reset() {
+    std::map<Key, Impl::Entry> entries;
+    std::deque<std::function<void()>> posted;
+    {
+        std::lock_guard lk(impl_->m);
+        entries.swap(impl_->entries);
+        posted.swap(impl_->posted);
+        impl_->tracking = false;
+        impl_->stopRequested = false;
+        for (auto& [k, e] : entries) {
+            if (e.timer) {
+                e.timer->valid = false;
+                e.timer->scheduled = false;
+            }
+        }
+    }
+    for (auto& [k, e] : entries)
+        if (e.timer) e.timer->releaseIfIdle();
+}
+
+void performOnMain(std::function<void()> fn, bool wait) {
+    auto& loop = RunLoop::main();
+    if (loop.isMainThread()) {
+        fn();
+        return;
+    }
+    if (!wait) {
+        loop.post(std::move(fn));
+        return;
+    }
+    struct Sync {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto sync = std::make_shared<Sync>();
+    // Signals when the posted work is gone: after it ran, threw, or was dropped by reset().
+    std::shared_ptr<void> doneSignal(nullptr, [sync](void*) {
+        {
+            std::lock_guard lk(sync->m);
+            sync->done = true;
+        }
+        sync->cv.notify_all();
+    });
+    loop.post([fn = std::move(fn), doneSignal = std::move(doneSignal)]() mutable {
+        auto signal = std::move(doneSignal);
+        fn();
+    });
+    std::unique_lock lk(sync->m);
+    sync->cv.wait(lk, [&] { return sync->done; });
+}
+
+}  // namespace plat

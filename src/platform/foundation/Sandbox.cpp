@@ -1,0 +1,68 @@
+#include "platform/foundation/Sandbox.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/foundation/File.h"
+
+namespace plat {
+
+namespace {
+
+std::mutex& rootLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& rootSlot() {
+    static std::string r;
+    return r;
+}
+
+std::string envOrEmpty(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string defaultRoot() {
+    if (auto home = envOrEmpty("TUKA_HOME"); !home.empty()) return home;
+    // The XDG rules ignore a relative value.
+    if (auto xdg = envOrEmpty("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
+        return file::join(xdg, "tuka");
+    std::string home = envOrEmpty("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    if (home.empty()) home = "/tmp";
+    return file::join(home, ".local/share/tuka");
+}
+
+std::string folder(std::string_view relative) {
+    std::string path = file::join(Sandbox::root(), relative);
+    file::makeDirectories(path);
+    return path;
+}
+
+}  // namespace
+
+const std::string& Sandbox::root() {
+    std::lock_guard lock(rootLock());
+    std::string& r = rootSlot();
+    if (r.empty()) r = defaultRoot();
+    return r;
+}
+
+void Sandbox::setRoot(const std::string& path) {
+    std::lock_guard lock(rootLock());
+    rootSlot() = path;
+}
+
+std::string Sandbox::caches() { return folder("Library/Caches"); }
+std::string Sandbox::temporary() { return folder("tmp"); }
+std::string Sandbox::documents() { return folder("Documents"); }
+std::string Sandbox::preferences() { return folder("Library/Preferences"); }
+
+}  // namespace plat

@@ -1,0 +1,170 @@
+#include "platform/foundation/File.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstdlib>
+
+#include "platform/foundation/Sandbox.h"
+#include "support/PlatformTest.h"
+
+namespace file = plat::file;
+using plat::Sandbox;
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+class FileTest : public tuka::test::PlatformTest {};
+
+}  // namespace
+
+TEST_F(FileTest, SandboxFoldersAreOwnerOnly) {
+    EXPECT_EQ(Sandbox::root(), root());
+    for (const auto& [path, rel] : {std::pair{Sandbox::caches(), "Library/Caches"},
+                                    {Sandbox::temporary(), "tmp"},
+                                    {Sandbox::documents(), "Documents"},
+                                    {Sandbox::preferences(), "Library/Preferences"}}) {
+        EXPECT_EQ(path, root() + "/" + rel);
+        EXPECT_TRUE(file::isDirectory(path));
+        EXPECT_EQ(modeOf(path), 0700u) << path;
+    }
+    EXPECT_EQ(modeOf(root() + "/Library"), 0700u);
+}
+
+TEST_F(FileTest, SandboxRootFromEnvironment) {
+    ::unsetenv("TUKA_HOME");
+    ::setenv("XDG_DATA_HOME", "/data/x", 1);
+    Sandbox::setRoot("");
+    EXPECT_EQ(Sandbox::root(), "/data/x/tuka");
+
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the XDG rules say
+    ::setenv("HOME", "/home/p", 1);
+    Sandbox::setRoot("");
+    EXPECT_EQ(Sandbox::root(), "/home/p/.local/share/tuka");
+
+    ::setenv("TUKA_HOME", "/srv/tuka", 1);
+    Sandbox::setRoot("");
+    EXPECT_EQ(Sandbox::root(), "/srv/tuka");
+    Sandbox::setRoot(root());
+}
+
+TEST_F(FileTest, WriteAtomicReplacesWithOwnerOnlyFiles) {
+    const std::string dir = Sandbox::documents() + "/a/b";
+    const std::string path = dir + "/x.txt";
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view("first")));
+    EXPECT_EQ(modeOf(root() + "/Documents/a"), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_TRUE(file::writeAtomic(path, plat::Data{0, 1, 2}));
+    EXPECT_EQ(file::read(path), (plat::Data{0, 1, 2}));
+    EXPECT_EQ(file::list(dir), std::vector<std::string>{"x.txt"});  // no side file left over
+
+    EXPECT_FALSE(file::writeAtomic(dir, std::string_view("a folder is not replaced")));
+    EXPECT_TRUE(file::isDirectory(dir));
+}
+
+// A write that fails half-way (here: the file size limit) is what a crash between writing and
+// renaming leaves: the old file must stay whole and the side file must go.
+TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
+    const std::string dir = Sandbox::documents();
+    const std::string path = dir + "/order.plist";
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view("old content")));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool wrote = file::writeAtomic(path, std::string(4096, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(file::readText(path), "old content");
+    EXPECT_EQ(file::list(dir), std::vector<std::string>{"order.plist"});
+
+    // A side file left by a crash is never taken for the file.
+    ASSERT_TRUE(file::writeAtomic(dir + "/.order.plist.tmp-abcdefgh", std::string_view("torn")));
+    EXPECT_EQ(file::readText(path), "old content");
+    EXPECT_TRUE(file::writeAtomic(path, std::string_view("new")));
+    EXPECT_EQ(file::readText(path), "new");
+}
+
+TEST_F(FileTest, AppendMoveCopyRemove) {
+    const std::string dir = Sandbox::caches();
+    const std::string log = dir + "/log.txt";
+    ASSERT_TRUE(file::append(log, "one\n"));
+    ASSERT_TRUE(file::append(log, "two\n"));
+    EXPECT_EQ(file::readText(log), "one\ntwo\n");
+    EXPECT_EQ(modeOf(log), 0600u);
+    EXPECT_EQ(file::size(log), 8u);
+
+    const std::string other = dir + "/other.txt";
+    ASSERT_TRUE(file::writeAtomic(other, std::string_view("other")));
+    EXPECT_FALSE(file::moveNoReplace(log, other));
+    EXPECT_EQ(file::readText(other), "other");
+    EXPECT_TRUE(file::exists(log));
+    EXPECT_TRUE(file::moveNoReplace(log, dir + "/moved.txt"));
+    EXPECT_FALSE(file::exists(log));
+
+    EXPECT_TRUE(file::copy(other, dir + "/copy.txt"));
+    EXPECT_EQ(file::readText(dir + "/copy.txt"), "other");
+    EXPECT_EQ(file::list(dir), (std::vector<std::string>{"copy.txt", "moved.txt", "other.txt"}));
+
+    ASSERT_TRUE(file::setModificationTime(other, 1700000000.25));
+    EXPECT_NEAR(*file::modificationTime(other), 1700000000.25, 1e-6);
+
+    EXPECT_TRUE(file::remove(other));
+    EXPECT_FALSE(file::remove(other));
+    EXPECT_FALSE(file::read(other));
+    ASSERT_TRUE(file::makeDirectories(dir + "/deep/er"));
+    EXPECT_FALSE(file::remove(dir + "/deep"));  // not empty
+    EXPECT_TRUE(file::removeAll(dir + "/deep"));
+    EXPECT_FALSE(file::exists(dir + "/deep"));
+    EXPECT_TRUE(file::list(dir + "/missing").empty());
+}
+
+TEST_F(FileTest, ExtendedAttributeTakesWhereSupported) {
+    const std::string path = Sandbox::documents() + "/keep.dat";
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view("x")));
+    // Some file systems refuse user attributes; the answer must then be false, not a failure.
+    if (file::setXattr(path, "com.tuka.skip-backup", "1")) {
+        char buf[8] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.com.tuka.skip-backup", buf, sizeof buf), 1);
+        EXPECT_EQ(buf[0], '1');
+    }
+    EXPECT_FALSE(file::setXattr(path + ".missing", "user.x", "1"));
+}
+
+TEST(FilePaths, ComponentsAndSafeNames) {
+    const struct {
+        const char *path, *last, *parent;
+    } cases[] = {
+        {"/tmp/scratch.tiff", "scratch.tiff", "/tmp"},
+        {"/tmp/lock/", "lock", "/tmp"},
+        {"/tmp", "tmp", "/"},
+        {"/", "/", "/"},
+        {"scratch.tiff", "scratch.tiff", ""},
+        {"a//b", "b", "a"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file::lastComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(file::parent(c.path), c.parent) << c.path;
+    }
+    EXPECT_EQ(file::join("/a", "b"), "/a/b");
+    EXPECT_EQ(file::join("/a/", "/b"), "/a/b");
+    EXPECT_EQ(file::join("", "b"), "b");
+    EXPECT_EQ(file::join("/a", ""), "/a");
+
+    using namespace std::string_view_literals;
+    for (std::string_view bad : {""sv, "."sv, ".."sv, "a/b"sv, "/"sv, "a\0b"sv})
+        EXPECT_FALSE(file::isSafeName(bad)) << bad;
+    for (std::string_view good : {"order.plist", "..x", "12345", "中文.dat"})
+        EXPECT_TRUE(file::isSafeName(good)) << good;
+}

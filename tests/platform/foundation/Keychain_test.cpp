@@ -1,0 +1,59 @@
+#include "platform/foundation/Keychain.h"
+
+#include <sys/stat.h>
+
+#include "platform/foundation/File.h"
+#include "support/PlatformTest.h"
+
+using plat::Keychain;
+
+namespace {
+
+class KeychainTest : public tuka::test::PlatformTest {
+protected:
+    void TearDown() override {
+        Keychain::setFailing(false);
+        PlatformTest::TearDown();
+    }
+    std::string store() const { return root() + "/Library/Keychains/keychain.plist"; }
+};
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+}  // namespace
+
+TEST_F(KeychainTest, OneTextPerServiceAndKeyInAnOwnerOnlyFile) {
+    EXPECT_FALSE(Keychain::get("com.tuka.passenger", "keyChainUDID"));
+    ASSERT_TRUE(Keychain::set("com.tuka.passenger", "keyChainUDID", "0123abcd"));
+    ASSERT_TRUE(Keychain::set("other", "keyChainUDID", "zzz"));
+    EXPECT_EQ(Keychain::get("com.tuka.passenger", "keyChainUDID"), "0123abcd");
+    EXPECT_EQ(Keychain::get("other", "keyChainUDID"), "zzz");
+    EXPECT_EQ(modeOf(store()), 0600u);
+    EXPECT_EQ(modeOf(root() + "/Library/Keychains"), 0700u);
+
+    EXPECT_TRUE(Keychain::remove("other", "keyChainUDID"));
+    EXPECT_FALSE(Keychain::remove("other", "keyChainUDID"));
+    EXPECT_FALSE(Keychain::get("other", "keyChainUDID"));
+    EXPECT_EQ(Keychain::get("com.tuka.passenger", "keyChainUDID"), "0123abcd");
+}
+
+TEST_F(KeychainTest, FailingModeFailsEveryCallAndKeepsTheStore) {
+    ASSERT_TRUE(Keychain::set("s", "k", "v"));
+    Keychain::setFailing(true);
+    EXPECT_FALSE(Keychain::get("s", "k"));
+    EXPECT_FALSE(Keychain::set("s", "k", "w"));
+    EXPECT_FALSE(Keychain::remove("s", "k"));
+    Keychain::setFailing(false);
+    EXPECT_EQ(Keychain::get("s", "k"), "v");
+}
+
+TEST_F(KeychainTest, DamagedStoreIsSetAsideNotOverwritten) {
+    ASSERT_TRUE(plat::file::writeAtomic(store(), std::string_view("not a plist")));
+    EXPECT_FALSE(Keychain::get("s", "k"));
+    EXPECT_TRUE(Keychain::set("s", "k", "v"));
+    EXPECT_EQ(Keychain::get("s", "k"), "v");
+    EXPECT_EQ(plat::file::readText(store() + ".damaged"), "not a plist");
+}

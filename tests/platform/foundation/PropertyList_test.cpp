@@ -1,0 +1,155 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <sys/stat.h>
+
+#include <random>
+
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/PlatformTest.h"
+
+namespace plist = plat::plist;
+using plat::Data;
+using plat::Value;
+
+namespace {
+
+class PlistTest : public tuka::test::PlatformTest {};
+
+Value sample() {
+    return Value{
+        {"name", "途卡打车 · 北京"},
+        {"bytes", plat::dataValue(Data{0x00, 0x01, 0x00, 0xff, 0x00})},
+        {"nested",
+         {{"list", {1, "two", Value::array(), {{"deep", {true, false}}}}},
+          {"empty", Value::object()}}},
+        {"negative", -5},
+        {"min", std::numeric_limits<std::int64_t>::min()},
+        {"large", 1234567890123LL},
+        {"real", 3.25},
+        {"when", {{"$date", 1700000000.0}}},
+        {"before2001", {{"$date", 0.0}}},
+        {"empty", ""},
+    };
+}
+
+// A binary plist from raw objects: offsets are filled in, references are one byte.
+Data bplist(const std::vector<Data>& objects, std::uint8_t top = 0) {
+    Data out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint8_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(static_cast<std::uint8_t>(out.size()));
+        out.insert(out.end(), o.begin(), o.end());
+    }
+    auto table = static_cast<std::uint8_t>(out.size());
+    out.insert(out.end(), offsets.begin(), offsets.end());
+    Data trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = static_cast<std::uint8_t>(objects.size());
+    trailer[23] = top;
+    trailer[31] = table;
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PlistTest, RoundTripsInBothFormats) {
+    const Value v = sample();
+    for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
+        Data bytes = plist::serialize(v, fmt);
+        std::string head(bytes.begin(), bytes.begin() + 8);
+        EXPECT_EQ(head, fmt == plist::Format::Binary ? "bplist00" : "<?xml ve");
+        EXPECT_EQ(plist::parse(bytes), v) << plat::stringFromData(bytes);
+    }
+    // Binary dates keep fractions of a second; XML dates are whole seconds by format.
+    Value frac = {{"$date", 1700000000.5}};
+    EXPECT_EQ(plist::parse(plist::serialize(frac, plist::Format::Binary)), frac);
+}
+
+TEST_F(PlistTest, NullHasNoFormAndIsLeftOut) {
+    Value v = {{"a", nullptr}, {"b", {1, nullptr, 2}}};
+    Value expected = {{"b", {1, 2}}};
+    for (auto fmt : {plist::Format::Xml, plist::Format::Binary})
+        EXPECT_EQ(plist::parse(plist::serialize(v, fmt)), expected);
+    EXPECT_TRUE(plist::serialize(Value(), plist::Format::Xml).empty());
+    EXPECT_FALSE(plist::writeFile(plat::Sandbox::documents() + "/null.plist", Value()));
+}
+
+TEST_F(PlistTest, ReadsHandWrittenXml) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>n</key><integer>-42</integer><key>t</key><string>中文 &amp; &lt;x&gt;</string>"
+        "<key>d</key><date>2001-01-01T00:00:10Z</date><key>b</key><data>AAEA</data>"
+        "<key>r</key><real>0.5</real><key>y</key><true/></dict></plist>";
+    Value expected = {{"n", -42},
+                      {"t", "中文 & <x>"},
+                      {"d", {{"$date", 978307210.0}}},
+                      {"b", plat::dataValue(Data{0, 1, 0})},
+                      {"r", 0.5},
+                      {"y", true}};
+    EXPECT_EQ(plist::parse(plat::dataFromString(xml)), expected);
+}
+
+TEST_F(PlistTest, DamagedInputGivesNothing) {
+    const Value v = sample();
+    for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
+        Data bytes = plist::serialize(v, fmt);
+        // A cut file never yields part of the value.
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            auto got = plist::parse(Data(bytes.begin(), bytes.begin() + n));
+            if (got) {
+                EXPECT_EQ(*got, v) << "prefix " << n;
+            }
+        }
+        std::mt19937 rng(42);
+        for (int i = 0; i < 3000; ++i) {
+            Data m = bytes;
+            for (int k = 0; k < 3; ++k) m[rng() % m.size()] = static_cast<std::uint8_t>(rng());
+            plist::parse(m);  // must not crash
+        }
+    }
+    for (const char* text :
+         {"", "garbage", "bplist00", "<plist><dict><key>a</key>", "<plist><integer>"})
+        EXPECT_FALSE(plist::parse(plat::dataFromString(text))) << text;
+}
+
+TEST_F(PlistTest, HostileStructuresAreRefused) {
+    // Deep nesting would exhaust the stack.
+    std::string deepXml = "<plist>";
+    for (int i = 0; i < 100000; ++i) deepXml += "<array>";
+    EXPECT_FALSE(plist::parse(plat::dataFromString(deepXml)));
+
+    std::vector<Data> chain;
+    for (int i = 0; i < 100; ++i) chain.push_back({0xA1, static_cast<std::uint8_t>(i + 1)});
+    chain.push_back({0x09});
+    EXPECT_TRUE(plist::parse(bplist(chain)));            // 100 levels are fine
+    EXPECT_FALSE(plist::parse(bplist({{0xA1, 0x00}})));  // an array holding itself
+    // Each level holds the next twice: tiny input, astronomically large value.
+    std::vector<Data> laughs;
+    for (int i = 0; i < 60; ++i)
+        laughs.push_back(
+            {0xA2, static_cast<std::uint8_t>(i + 1), static_cast<std::uint8_t>(i + 1)});
+    laughs.push_back({0x09});
+    EXPECT_FALSE(plist::parse(bplist(laughs)));
+    // References, counts and offsets out of range.
+    EXPECT_FALSE(plist::parse(bplist({{0xA1, 0x07}})));
+    EXPECT_FALSE(plist::parse(bplist({{0x5F, 0x10, 0xff, 'a'}})));
+    EXPECT_FALSE(plist::parse(bplist({{0x09}}, 3)));
+    // A key that is not a text, and one holding a NUL.
+    EXPECT_FALSE(plist::parse(bplist({{0xD1, 0x01, 0x01}, {0x10, 0x01}})));
+    auto nulKey = plist::parse(bplist({{0xD1, 0x01, 0x02}, {0x53, 'a', 0, 'b'}, {0x10, 0x01}}));
+    ASSERT_TRUE(nulKey);
+    EXPECT_EQ((*nulKey)[std::string("a\0b", 3)], 1);
+}
+
+TEST_F(PlistTest, FilesAreWrittenAtomicallyAndOwnerOnly) {
+    const std::string path = plat::Sandbox::caches() + "/city_list.dat";
+    ASSERT_TRUE(plist::writeFile(path, sample(), plist::Format::Binary));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(plist::readFile(path), sample());
+    EXPECT_FALSE(plist::readFile(path + ".missing"));
+}

@@ -1,0 +1,194 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
+#include "support/PlatformTest.h"
+
+using plat::Clock;
+using plat::RunLoop;
+using plat::RunLoopMode;
+
+namespace {
+
+class RunLoopTest : public tuka::test::PlatformTest {
+protected:
+    RunLoop& loop = RunLoop::main();
+    std::vector<std::string> log;
+    std::function<void()> note(std::string what) {
+        return [this, what] { log.push_back(what); };
+    }
+};
+
+}  // namespace
+
+TEST_F(RunLoopTest, FiresInDueOrderThenSchedulingOrder) {
+    const double start = Clock::monotonic();
+    loop.schedule(1.0, false, note("timer@1"));
+    loop.performAfter(1.0, note("call@1"));
+    loop.performAfter(1.0, note("cancelled"), this, "k");
+    loop.schedule(0.5, false, [this, start] {
+        log.push_back("timer@0.5");
+        // Scheduled during advance and due within its window: fires in the same advance.
+        loop.performAfter(0.25, [this, start] {
+            log.push_back("call@0.75");
+            EXPECT_NEAR(Clock::monotonic() - start, 0.75, 1e-9);
+        });
+        loop.performAfter(0.5, note("call@1 (later)"));
+    });
+    loop.post(note("posted"));
+    loop.cancelPerform(this, "k");
+    EXPECT_EQ(loop.pendingCount(), 3u);
+
+    loop.advance(0.999);
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "timer@0.5", "call@0.75"}));
+    loop.advance(0.001);
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "timer@0.5", "call@0.75", "timer@1",
+                                             "call@1", "call@1 (later)"}));
+    EXPECT_NEAR(Clock::monotonic() - start, 1.0, 1e-9);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, CancelByOwnerAndKey) {
+    int a = 0, b = 0;
+    loop.performAfter(1, note("a1"), &a, "one");
+    loop.performAfter(1, note("a2"), &a, "two");
+    loop.performAfter(1, note("b1"), &b, "one");
+    loop.performAfter(1, note("b2"), &b, "two");
+    loop.performAfter(1, note("anon"));
+    loop.cancelPerform(&b, "one");
+    loop.cancelPerform(&b, "missing");
+    loop.cancelAll(&a);
+    loop.advance(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"b2", "anon"}));
+
+    // The "cancel previous perform" pattern: only the latest request survives.
+    for (int i = 0; i < 3; ++i) {
+        loop.cancelPerform(this, "refresh");
+        loop.performAfter(0.5, note("refresh" + std::to_string(i)), this, "refresh");
+        loop.advance(0.2);
+    }
+    loop.advance(1);
+    EXPECT_EQ(log.back(), "refresh2");
+    EXPECT_EQ(log.size(), 3u);
+}
+
+TEST_F(RunLoopTest, TimersRepeatOnSchedule) {
+    const double start = Clock::monotonic();
+    std::vector<double> fires;
+    auto tick = loop.schedule(0.1, true, [&] { fires.push_back(Clock::monotonic() - start); });
+    int once = 0;
+    auto single = loop.schedule(0.3, false, [&] { ++once; });
+    EXPECT_TRUE(single->isValid());
+
+    loop.advance(1.0);
+    ASSERT_EQ(fires.size(), 10u);
+    for (std::size_t i = 0; i < fires.size(); ++i) EXPECT_NEAR(fires[i], 0.1 * double(i + 1), 1e-9);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(single->isValid());
+    EXPECT_EQ(loop.pendingCount(), 1u);
+
+    tick->invalidate();
+    loop.advance(1.0);
+    EXPECT_EQ(fires.size(), 10u);
+    EXPECT_EQ(loop.pendingCount(), 0u);
+
+    // A timer that invalidates itself from its own callback stops at once.
+    int n = 0;
+    plat::TimerPtr self;
+    self = loop.schedule(1, true, [&] {
+        if (++n == 2) self->invalidate();
+    });
+    loop.advance(5);
+    EXPECT_EQ(n, 2);
+    self.reset();
+
+    // The loop keeps a timer alive after its handle is dropped; reset() drops it.
+    loop.schedule(1, true, [&] { ++n; });
+    loop.advance(2);
+    EXPECT_EQ(n, 4);
+    loop.reset();
+    loop.advance(2);
+    EXPECT_EQ(n, 4);
+}
+
+TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTracking) {
+    int common = 0, deflt = 0, calls = 0;
+    loop.schedule(1, true, [&] { ++common; }, RunLoopMode::Common);
+    loop.schedule(1, true, [&] { ++deflt; }, RunLoopMode::Default);
+    loop.performAfter(1.5, [&] { ++calls; });
+
+    loop.setTracking(true);
+    EXPECT_TRUE(loop.isTracking());
+    loop.advance(3.5);
+    EXPECT_EQ(common, 3);
+    EXPECT_EQ(deflt, 0);
+    EXPECT_EQ(calls, 1);
+
+    // Overdue when tracking ends: fires once, missed firings are skipped, rhythm kept.
+    loop.setTracking(false);
+    loop.runUntilIdle();
+    EXPECT_EQ(deflt, 1);
+    loop.advance(0.5);
+    EXPECT_EQ(deflt, 2);
+    EXPECT_EQ(common, 4);
+}
+
+TEST_F(RunLoopTest, PerformOnMainFromAnyThread) {
+    bool inline_ran = false;
+    plat::performOnMain([&] { inline_ran = true; }, true);  // on main: runs at once
+    EXPECT_TRUE(inline_ran);
+
+    std::atomic<bool> workerDone{false};
+    std::thread::id ranOn;
+    std::vector<int> order;
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i) loop.post([&order, i] { order.push_back(i); });
+        plat::performOnMain([&] { ranOn = std::this_thread::get_id(); }, true);
+        workerDone = true;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return workerDone.load(); }, 10));
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+
+    // A waiter is released when its work is dropped instead of run.
+    std::atomic<bool> released{false};
+    std::thread dropped([&] {
+        plat::performOnMain([] { ADD_FAILURE() << "dropped work ran"; }, true);
+        released = true;
+    });
+    while (!released) {
+        loop.reset();
+        std::this_thread::yield();
+    }
+    dropped.join();
+}
+
+TEST_F(RunLoopTest, ThrowingCallbackLeavesLoopUsable) {
+    int ticks = 0;
+    loop.schedule(1, true, [&] {
+        if (++ticks == 1) throw std::runtime_error("boom");
+    });
+    loop.performAfter(1, note("after"));
+    EXPECT_THROW(loop.advance(1), std::runtime_error);
+    loop.advance(0);
+    EXPECT_EQ(log, std::vector<std::string>{"after"});
+    loop.advance(1);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(RunLoopTest, RunAndStopOnTheRealClock) {
+    Clock::useReal();
+    int n = 0;
+    loop.schedule(0, false, [&] { ++n; });
+    std::thread other([&] { loop.post([&] { loop.stop(); }); });
+    loop.run();
+    other.join();
+    loop.runUntilIdle();
+    EXPECT_EQ(n, 1);
+}

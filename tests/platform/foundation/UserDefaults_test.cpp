@@ -1,0 +1,117 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include <sys/stat.h>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/PlatformTest.h"
+
+using plat::UserDefaults;
+using plat::Value;
+
+namespace {
+
+class UserDefaultsTest : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        UserDefaults::standard().reload();
+    }
+    static std::string file() {
+        return plat::Sandbox::preferences() + "/" + plat::Bundle::main().identifier() + ".plist";
+    }
+};
+
+}  // namespace
+
+TEST_F(UserDefaultsTest, ReadersConvertLikeThePlatform) {
+    auto& d = UserDefaults::standard();
+    const struct {
+        Value stored;
+        long long integer;
+        bool boolean;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"12", 12, true, "12"},
+        {"  12ab", 12, true, "  12ab"},
+        {"-3", -3, true, "-3"},
+        {"abc", 0, false, "abc"},
+        {"YES", 0, true, "YES"},
+        {"yes", 0, true, "yes"},
+        {"true", 0, true, "true"},
+        {"NO", 0, false, "NO"},
+        {"0", 0, false, "0"},
+        {"007", 7, true, "007"},
+        {"", 0, false, ""},
+        {"99999999999999999999", std::numeric_limits<long long>::max(), true,
+         "99999999999999999999"},
+        {12, 12, true, "12"},
+        {0, 0, false, "0"},
+        {12.9, 12, true, "12.9"},
+        {true, 1, true, "1"},
+        {Value::array({1}), 0, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        d.set("k", c.stored);
+        EXPECT_EQ(d.integer("k"), c.integer) << c.stored.dump();
+        EXPECT_EQ(d.boolValue("k"), c.boolean) << c.stored.dump();
+        EXPECT_EQ(d.string("k"), c.text) << c.stored.dump();
+    }
+    d.setString("k", " 2.5x");
+    EXPECT_DOUBLE_EQ(d.doubleValue("k"), 2.5);
+    EXPECT_EQ(d.data("k"), std::nullopt);
+    EXPECT_EQ(d.dictionary("k"), std::nullopt);
+    EXPECT_EQ(d.integer("missing"), 0);
+    EXPECT_FALSE(d.boolValue("missing"));
+    EXPECT_EQ(d.string("missing"), std::nullopt);
+}
+
+TEST_F(UserDefaultsTest, NullRemovesAndOnlySynchronizedValuesPersist) {
+    auto& d = UserDefaults::standard();
+    d.setString("tokenStr", "abc");
+    d.setInteger("count", 3);
+    d.setBool("everLaunched_v2.3.1", true);
+    d.setData("blob", plat::Data{0, 1, 0});
+    d.set("list", Value{1, "二"});
+    d.set("dict", Value{{"a", 1}});
+    d.setString("gone", "x");
+    d.set("gone", nullptr);
+    d.setString("also", "x");
+    d.setString("also", std::nullopt);
+    EXPECT_FALSE(d.object("gone"));
+    ASSERT_TRUE(d.synchronize());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    d.setString("unsaved", "x");
+    d.reload();
+    EXPECT_FALSE(d.object("unsaved"));
+    EXPECT_EQ(d.string("tokenStr"), "abc");
+    EXPECT_EQ(d.integer("count"), 3);
+    EXPECT_TRUE(d.boolValue("everLaunched_v2.3.1"));
+    EXPECT_EQ(d.data("blob"), (plat::Data{0, 1, 0}));
+    EXPECT_EQ(d.array("list"), (Value{1, "二"}));
+    EXPECT_EQ(d.dictionary("dict"), (Value{{"a", 1}}));
+
+    std::vector<std::string> keys;
+    d.forEach([&](const std::string& k, const Value&) { keys.push_back(k); });
+    EXPECT_EQ(keys, (std::vector<std::string>{"blob", "count", "dict", "everLaunched_v2.3.1",
+                                              "list", "tokenStr"}));
+}
+
+TEST_F(UserDefaultsTest, LoadsAnXmlFileAndSurvivesADamagedOne) {
+    ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"a", "1"}}, plat::plist::Format::Xml));
+    auto& d = UserDefaults::standard();
+    d.reload();
+    EXPECT_TRUE(d.boolValue("a"));
+
+    ASSERT_TRUE(plat::file::writeAtomic(file(), std::string_view("bplist00 torn")));
+    d.reload();
+    EXPECT_FALSE(d.object("a"));
+    d.setInteger("b", 1);
+    EXPECT_TRUE(d.synchronize());
+}

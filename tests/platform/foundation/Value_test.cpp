@@ -1,0 +1,76 @@
+#include "platform/foundation/Value.h"
+
+#include <gtest/gtest.h>
+
+using plat::Value;
+
+TEST(Value, DescribeFormsOfEveryKind) {
+    Value nested = {{"a", {{"b", 1}}}, {"l", Value::array({Value{{"c", 2}}})}};
+    const struct {
+        Value v;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "(null)"},
+        {true, "1"},
+        {false, "0"},
+        {42, "42"},
+        {-7, "-7"},
+        {std::uint64_t(18446744073709551615ull), "18446744073709551615"},
+        {3.5, "3.5"},
+        {0.1, "0.1"},
+        {2.0, "2"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1e20, "1e+20"},
+        {"hello world", "hello world"},
+        {"", ""},
+        {Value::array(), "(\n)"},
+        {Value::object(), "{\n}"},
+        {Value{{"b", 1}, {"a", "x y"}, {"user_id", "abc"}, {"t", true}},
+         "{\n    a = \"x y\";\n    b = 1;\n    t = 1;\n    \"user_id\" = abc;\n}"},
+        {Value::array({1, "ab", nullptr, 2.5, "", "中文", "say \"hi\""}),
+         "(\n    1,\n    ab,\n    \"<null>\",\n    2.5,\n    \"\",\n    \"中文\",\n    \"say \\\"hi\\\"\"\n)"},
+        {nested,
+         "{\n    a =     {\n        b = 1;\n    };\n    l =     (\n                {\n"
+         "            c = 2;\n        }\n    );\n}"},
+        {Value{{"e", Value::object()}}, "{\n    e =     {\n    };\n}"},
+        {plat::dataValue({0x0a, 0x1b, 0x2c, 0x3d, 0x4e}), "<0a1b2c3d 4e>"},
+        {plat::dataValue({}), "<>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::describe(c.v), c.expected) << c.v.dump();
+
+    EXPECT_EQ(plat::describe(static_cast<const Value*>(nullptr)), "(null)");
+    EXPECT_EQ(plat::describeFloat(39.9f), "39.9");
+    EXPECT_EQ(plat::describeFloat(0.1f), "0.1");
+    EXPECT_EQ(plat::describeFloat(16777216.0f), "1.677722e+07");
+    EXPECT_EQ(plat::describeDouble(-0.25), "-0.25");
+}
+
+TEST(Value, DataAndJson) {
+    const plat::Data bytes{0, 1, 0xff};
+    Value v = plat::dataValue(bytes);
+    EXPECT_TRUE(plat::isData(v));
+    EXPECT_EQ(plat::dataOf(v), bytes);
+    EXPECT_TRUE(plat::dataOf(Value("text")).empty());
+    EXPECT_EQ(plat::stringFromData(plat::dataFromString("a\0b")), std::string("a\0b", 1));
+
+    auto parsed = plat::parseJson(R"({"errno":0,"data":{"list":[1,2.5,"x"]}})");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ((*parsed)["data"]["list"][1].get<double>(), 2.5);
+    for (const char* bad : {"", "not json", "{\"a\":", "[1,2", "{} trailing", "\xff"})
+        EXPECT_FALSE(plat::parseJson(bad)) << bad;
+}
+
+TEST(Value, Utf16Lengths) {
+    EXPECT_EQ(plat::utf16Length(""), 0u);
+    EXPECT_EQ(plat::utf16Length("abc"), 3u);
+    EXPECT_EQ(plat::utf16Length("中文"), 2u);
+    EXPECT_EQ(plat::utf16Length("a😀b"), 4u);           // outside the BMP: a surrogate pair
+    EXPECT_EQ(plat::utf16Length("a\xff\xc3"), 3u);       // stray bytes count one each
+
+    EXPECT_EQ(plat::utf16Substr("中文ab", 1, 10), "文ab");
+    EXPECT_EQ(plat::utf16Substr("a😀b", 1, 2), "😀");
+    EXPECT_EQ(plat::utf16Substr("a😀b", 2, 2), "b");     // half a pair is left out
+    EXPECT_EQ(plat::utf16Substr("a😀b", 0, 2), "a");
+    EXPECT_EQ(plat::utf16Substr("abc", 5, 1), "");
+    EXPECT_EQ(plat::utf16Substr("abc", 1, SIZE_MAX), "bc");
+}

@@ -1,0 +1,345 @@
+#include "DevServer.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+namespace tuka::dev {
+namespace {
+
+using Params = std::map<std::string, std::string>;
+using nlohmann::json;
+
+// Computed apart from the code under test:
+//   printf '%s' "${SALT}addr北京 站&=+code1234datatype101os7.1phone13800138000${SALT}" | sha1sum
+constexpr const char* kFixedSignature = "14eaaa958aae406de0948eb577b0aa765cfa25c4";
+//   printf '%s' 'abcdefghijklmnopqrstuvwxyabcdefghijklmnopqrstuvwxy' | sha1sum
+constexpr const char* kEmptySetSignature = "9247561cbcabe55b7d36e955790ad63db9607afe";
+
+Params fixedParams() {
+    return {{"phone", "13800138000"}, {"os", "7.1"},    {"code", "1234"},
+            {"datatype", "101"},      {"addr", "北京 站&=+"}, {"__x_voice", "not signed"}};
+}
+
+TEST(SigningTest, MatchesDigestComputedApart) {
+    EXPECT_EQ(kDefaultSignSalt.size(), 25u);
+    EXPECT_EQ(signature(fixedParams(), kDefaultSignSalt), kFixedSignature);
+    EXPECT_EQ(signature({}, "abcdefghijklmnopqrstuvwxy"), kEmptySetSignature);
+}
+
+TEST(SigningTest, CoversEveryNameAndValueButFileParts) {
+    const std::string base = signature(fixedParams(), kDefaultSignSalt);
+
+    Params extraFile = fixedParams();
+    extraFile["__x_log"] = "zip bytes";
+    EXPECT_EQ(signature(extraFile, kDefaultSignSalt), base);
+
+    Params otherValue = fixedParams();
+    otherValue["code"] = "1235";
+    EXPECT_NE(signature(otherValue, kDefaultSignSalt), base);
+
+    Params emptyValue = fixedParams();
+    emptyValue["tip"] = "";  // signed as its name alone
+    EXPECT_NE(signature(emptyValue, kDefaultSignSalt), base);
+
+    EXPECT_NE(signature(fixedParams(), "TukaSign-7Qm2xR9pLw4vB8nY"), base);
+}
+
+TEST(SigningTest, SaltSettingComesFromEnvironment) {
+    unsetenv(kSignSaltVariable);
+    EXPECT_EQ(signSalt(), kDefaultSignSalt);
+    setenv(kSignSaltVariable, "", 1);
+    EXPECT_EQ(signSalt(), kDefaultSignSalt);
+    setenv(kSignSaltVariable, "another-salt-of-25-chars!", 1);
+    EXPECT_EQ(signSalt(), "another-salt-of-25-chars!");
+    unsetenv(kSignSaltVariable);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Escapes every byte but the unreserved ones, as the client does for values.
+std::string escape(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string queryOf(const Params& params) {
+    std::string query;
+    for (const auto& [name, value] : params) query += name + "=" + escape(value) + "&";
+    if (!query.empty()) query.pop_back();
+    return query;
+}
+
+const Params kCommon = {{"os", "7.1"}, {"appversion", "1.0.3"}, {"channel", "dev"},
+                        {"imei", "0123456789abcdef"}};
+
+class DevServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_ = server_.start();
+        ASSERT_GT(port_, 0);
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_read_timeout(10, 0);
+    }
+
+    // A GET signed as the client signs it: every parameter, the common ones and "datatype".
+    httplib::Result get(const std::string& method, Params params = {},
+                        const std::string& base = "/api/v2") {
+        params.insert(kCommon.begin(), kCommon.end());
+        params["datatype"] = "101";
+        params["sig"] = signature(params, server_.salt());
+        return client_->Get(base + "/" + method + "?" + queryOf(params));
+    }
+
+    // A POST signed as the client signs it: form fields plus common parameters plus "datatype",
+    // while only "sig" and the common parameters travel in the query.
+    httplib::Result post(const std::string& method, const Params& form,
+                         const httplib::MultipartFormDataItems& files = {},
+                         const std::string& base = "/api/v2") {
+        Params signedSet = form;
+        for (const auto& [name, value] : kCommon) signedSet[name] = value;
+        signedSet["datatype"] = "101";
+        Params query = kCommon;
+        query["sig"] = signature(signedSet, server_.salt());
+        const std::string path = base + "/" + method + "?" + queryOf(query);
+        if (files.empty()) return client_->Post(path, httplib::Params(form.begin(), form.end()));
+        httplib::MultipartFormDataItems items = files;
+        for (const auto& [name, value] : form) items.push_back({name, value, "", ""});
+        return client_->Post(path, items);
+    }
+
+    static json body(const httplib::Result& res) { return json::parse(res->body, nullptr, false); }
+
+    DevServer server_{"abcdefghijklmnopqrstuvwxy"};
+    int port_ = -1;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(DevServerTest, SignedGetIsAnsweredAndLogged) {
+    auto res = get("p_getconfig", {{"apptype", "101"}, {"configversion", "0"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    json reply = body(res);
+    EXPECT_EQ(reply["errno"], 0);
+    EXPECT_EQ(reply["errmsg"], "");
+    EXPECT_EQ(reply["poll_interval"], 3);
+
+    auto log = server_.requests("p_getconfig");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].signatureValid);
+    EXPECT_EQ(log[0].verb, Verb::Get);
+    EXPECT_EQ(log[0].base, Base::Api);
+    EXPECT_EQ(log[0].param("configversion"), "0");
+    EXPECT_EQ(log[0].param("datatype"), "101");
+}
+
+TEST_F(DevServerTest, ParameterOrderInQueryDoesNotMatter) {
+    Params params = kCommon;
+    params["datatype"] = "101";
+    params["phone"] = "13800138000";
+    const std::string sig = signature(params, server_.salt());
+    // Same set, names in descending order, "sig" first.
+    std::string query = "sig=" + sig;
+    for (auto it = params.rbegin(); it != params.rend(); ++it)
+        query += "&" + it->first + "=" + escape(it->second);
+    auto res = client_->Get("/api/v2/p_getsmscode?" + query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], 0);
+}
+
+TEST_F(DevServerTest, ValuesAreDecodedBeforeTheCheck) {
+    const std::string awkward = "a&b=c+d e%/?北京";
+    auto res = get("p_getsmscode", {{"phone", awkward}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], 0);
+    EXPECT_EQ(server_.requests("p_getsmscode").at(0).param("phone"), awkward);
+}
+
+TEST_F(DevServerTest, BadSignatureGetsAnErrnoReply) {
+    Params good = kCommon;
+    good["datatype"] = "101";
+    good["phone"] = "13800138000";
+    const std::string sig = signature(good, server_.salt());
+    struct Case {
+        const char* what;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"missing sig", queryOf(good)},
+        {"wrong sig", queryOf(good) + "&sig=" + std::string(40, '0')},
+        {"upper-case sig", queryOf(good) + "&sig=" + [&] {
+             std::string s = sig;
+             for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             return s;
+         }()},
+        {"other salt", queryOf(good) + "&sig=" + signature(good, kDefaultSignSalt)},
+        {"value changed after signing", queryOf(good) + "&sig=" + sig + "&extra=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = client_->Get("/api/v2/p_getsmscode?" + c.query);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        json reply = body(res);
+        EXPECT_EQ(reply["errno"], err::kBadSignature);
+        EXPECT_FALSE(reply["errmsg"].get<std::string>().empty());
+        EXPECT_FALSE(server_.requests().back().signatureValid);
+    }
+    // A refused request changed nothing.
+    server_.withWorld([](World& world) { EXPECT_TRUE(world.sentCodes.empty()); });
+}
+
+TEST_F(DevServerTest, BrokenEscapeIsRefused) {
+    auto res = client_->Get("/api/v2/p_getsmscode?phone=%zz&sig=0");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], err::kBadRequest);
+}
+
+TEST_F(DevServerTest, PostSignatureCoversDatatypeThatIsNotSent) {
+    ASSERT_EQ(body(get("p_getsmscode", {{"phone", "13800138000"}}))["errno"], 0);
+    auto res = post("p_login", {{"phone", "13800138000"}, {"code", "1234"}, {"platform", "2"}});
+    ASSERT_TRUE(res);
+    json reply = body(res);
+    ASSERT_EQ(reply["errno"], 0);
+    const std::string token = reply["token"];
+    EXPECT_EQ(token.size(), 32u);
+
+    auto log = server_.requests("p_login");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].verb, Verb::Post);
+    EXPECT_EQ(log[0].form.count("phone"), 1u);
+    EXPECT_EQ(log[0].query.count("sig"), 1u);
+    EXPECT_EQ(log[0].query.count("datatype") + log[0].form.count("datatype"), 0u);
+    server_.withWorld([&](World& world) { EXPECT_EQ(world.tokens[token], "13800138000"); });
+
+    // The code was used up; and a POST signed without "datatype" is refused.
+    ASSERT_EQ(body(get("p_getsmscode", {{"phone", "13800138000"}}))["errno"], 0);
+    Params withoutDatatype = {{"phone", "13800138000"}, {"code", "1234"}};
+    withoutDatatype.insert(kCommon.begin(), kCommon.end());
+    Params query = kCommon;
+    query["sig"] = signature(withoutDatatype, server_.salt());
+    res = client_->Post("/api/v2/p_login?" + queryOf(query),
+                        httplib::Params{{"phone", "13800138000"}, {"code", "1234"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], err::kBadSignature);
+}
+
+TEST_F(DevServerTest, LoginWithWrongCodeIsRefused) {
+    ASSERT_EQ(body(get("p_getsmscode", {{"phone", "13800138000"}}))["errno"], 0);
+    auto res = post("p_login", {{"phone", "13800138000"}, {"code", "9999"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], err::kWrongSmsCode);
+    EXPECT_TRUE(body(res).count("token") == 0);
+}
+
+TEST_F(DevServerTest, MultipartFormFieldsAreSignedAndFilesAreNot) {
+    // As the crash-log upload sends it: a form field and a file part both named "log".
+    server_.setReply("uploadlog", {{"errno", 0}, {"errmsg", ""}});
+    const std::string bytes("#!AMR\n\0\1", 8);
+    auto res = post("uploadlog", {{"tel", "138"}, {"phone", "138"}, {"log", "138"}},
+                    {{"log", bytes, "file", "application/octet-stream"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], 0);
+    auto log = server_.requests("uploadlog");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].signatureValid);
+    EXPECT_EQ(log[0].form.at("log"), "138");
+    ASSERT_EQ(log[0].files.size(), 1u);
+    EXPECT_TRUE(log[0].hasFile("log"));
+    EXPECT_EQ(log[0].files[0].filename, "file");
+    EXPECT_EQ(log[0].files[0].contentType, "application/octet-stream");
+    EXPECT_EQ(log[0].files[0].content, bytes);
+}
+
+TEST_F(DevServerTest, RoutesByBaseAndVerb) {
+    struct Case {
+        const char* what;
+        httplib::Result res;
+        int status;
+        int code;
+    };
+    Case cases[] = {
+        {"unknown method", get("p_nosuchthing"), 404, err::kUnknownMethod},
+        {"API method on payment base", get("p_getconfig", {}, "/pay/api/v2"), 404, err::kUnknownMethod},
+        {"GET operation posted", post("p_getconfig", {}), 405, err::kBadRequest},
+        {"POST operation fetched", get("p_login", {{"phone", "1"}, {"code", "1"}}), 405, err::kBadRequest},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.res);
+        EXPECT_EQ(c.res->status, c.status);
+        EXPECT_EQ(body(c.res)["errno"], c.code);
+    }
+    // A scripted payment operation answers under the payment base, and the log tells the base.
+    server_.setReply("wxPay/getpayresult", {{"errno", 0}, {"errmsg", ""}, {"paid", 1}});
+    auto res = post("wxPay/getpayresult", {{"orderid", "42"}, {"is_payed", "1"}}, {}, "/pay/api/v2");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["paid"], 1);
+    EXPECT_EQ(server_.requests("wxPay/getpayresult").at(0).base, Base::Pay);
+}
+
+TEST_F(DevServerTest, ScriptedAnswers) {
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"canned reply, sent as given", [&] { server_.setReply("p_getconfig", {{"errmsg", "x"}}); },
+         200, R"({"errmsg":"x"})"},
+        {"errno", [&] { server_.setErrno("p_getconfig", 104, "稍后再试"); }, 200,
+         R"({"errmsg":"稍后再试","errno":104})"},
+        {"not JSON", [&] { server_.setRawBody("p_getconfig", "<html>busy</html>"); }, 200,
+         "<html>busy</html>"},
+        {"HTTP status", [&] { server_.setStatus("p_getconfig", 502, "bad gateway"); }, 502,
+         "bad gateway"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.script();
+        auto res = get("p_getconfig");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->body, c.body);
+    }
+    // Cleared, the operation answers for itself again; a bad signature beats any script.
+    server_.clearScript("p_getconfig");
+    EXPECT_EQ(body(get("p_getconfig"))["poll_interval"], 3);
+    server_.setRawBody("p_getconfig", "<html/>");
+    auto res = client_->Get("/api/v2/p_getconfig?sig=0");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(body(res)["errno"], err::kBadSignature);
+}
+
+TEST_F(DevServerTest, DelayOutlastsClientTimeOutAndStopEndsIt) {
+    server_.setDelay("p_getconfig", 60);
+    client_->set_read_timeout(0, 200 * 1000);
+    auto res = get("p_getconfig");
+    EXPECT_FALSE(res);
+    EXPECT_EQ(res.error(), httplib::Error::Read);
+    // Logged on arrival, before the answer.
+    EXPECT_EQ(server_.requests("p_getconfig").size(), 1u);
+
+    // Other operations are not held back.
+    client_->set_read_timeout(10, 0);
+    EXPECT_EQ(body(get("p_getsmscode", {{"phone", "1"}}))["errno"], 0);
+
+    server_.stop();  // must not wait out the 60 s
+}
+
+}  // namespace
+}  // namespace tuka::dev

@@ -1,0 +1,352 @@
+#include "DevServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include <httplib.h>
+
+#include "Operations.h"
+
+namespace tuka::dev {
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kTextType = "text/html; charset=utf-8";
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Form decoding: "+" is a space, "%XY" a byte; a broken escape is refused.
+bool decode(std::string_view in, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '+') {
+            out.push_back(' ');
+        } else if (in[i] == '%') {
+            if (i + 2 >= in.size()) return false;
+            int hi = hexDigit(in[i + 1]), lo = hexDigit(in[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            out.push_back(in[i]);
+        }
+    }
+    return true;
+}
+
+// "a=1&b=2" into names and values. A name given twice would make the signed set ambiguous.
+bool parseForm(std::string_view text, std::map<std::string, std::string>& out) {
+    while (!text.empty()) {
+        size_t amp = text.find('&');
+        std::string_view piece = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (piece.empty()) continue;
+        size_t eq = piece.find('=');
+        std::string name, value;
+        if (!decode(piece.substr(0, eq), name) || name.empty()) return false;
+        if (eq != std::string_view::npos && !decode(piece.substr(eq + 1), value)) return false;
+        if (!out.emplace(std::move(name), std::move(value)).second) return false;
+    }
+    return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string dump(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct Script {
+    enum class Kind { None, Json, Raw, Status };
+    Kind kind = Kind::None;
+    nlohmann::json reply;
+    std::string body;
+    int status = 200;
+    double delay = 0;
+};
+
+}  // namespace
+
+nlohmann::json envelope(int code, const std::string& message) {
+    return {{"errno", code}, {"errmsg", message}};
+}
+
+std::optional<std::string> RecordedRequest::param(const std::string& name) const {
+    if (auto it = query.find(name); it != query.end()) return it->second;
+    if (auto it = form.find(name); it != form.end()) return it->second;
+    return std::nullopt;
+}
+
+bool RecordedRequest::hasFile(const std::string& name) const {
+    for (const auto& file : files)
+        if (file.name == name) return true;
+    return false;
+}
+
+struct DevServer::Impl {
+    explicit Impl(std::string s) : salt(std::move(s)) {
+        addAccountOperations(operations);
+        addConfigOperations(operations);
+    }
+
+    void dispatch(const httplib::Request& req, httplib::Response& res, Base base, Verb verb);
+    void answer(const RecordedRequest& rec, bool wellFormed, const Script& script,
+                httplib::Response& res);
+
+    const std::string salt;
+    httplib::Server server;
+    std::thread listener;
+    std::atomic<bool> listenerDone{false};
+    int port = -1;
+
+    // Guards everything below; operations run under it too.
+    std::mutex mutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+    std::map<std::string, Script> scripts;
+    std::vector<RecordedRequest> log;
+    OperationTable operations;
+    World world;
+};
+
+void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res, Base base,
+                               Verb verb) {
+    RecordedRequest rec;
+    rec.base = base;
+    rec.verb = verb;
+    rec.method = req.matches[1].str();
+
+    bool wellFormed = true;
+    if (size_t q = req.target.find('?'); q != std::string::npos)
+        wellFormed = parseForm(std::string_view(req.target).substr(q + 1), rec.query);
+
+    if (verb == Verb::Post) {
+        if (req.is_multipart_form_data()) {
+            for (const auto& [name, part] : req.files) {
+                if (part.filename.empty()) {
+                    wellFormed = rec.form.emplace(name, part.content).second && wellFormed;
+                } else {
+                    rec.files.push_back({name, part.filename, part.content_type, part.content});
+                }
+            }
+        } else if (startsWithNoCase(req.get_header_value("Content-Type"),
+                                    "application/x-www-form-urlencoded")) {
+            wellFormed = parseForm(req.body, rec.form) && wellFormed;
+        }
+    }
+
+    // What the client signed: a GET its whole query; a POST its form fields with the query's
+    // common parameters over them, plus "datatype" "101", which a POST sends nowhere.
+    std::map<std::string, std::string> signedSet;
+    if (verb == Verb::Post) {
+        signedSet = rec.form;
+        for (const auto& [name, value] : rec.query) signedSet[name] = value;
+        signedSet["datatype"] = "101";
+    } else {
+        signedSet = rec.query;
+    }
+    signedSet.erase("sig");
+    auto sig = rec.query.find("sig");
+    rec.signatureValid = wellFormed && sig != rec.query.end() && sig->second == signature(signedSet, salt);
+
+    Script script;
+    {
+        std::unique_lock lock(mutex);
+        log.push_back(rec);
+        if (auto it = scripts.find(rec.method); it != scripts.end()) script = it->second;
+        if (script.delay > 0) {
+            stopSignal.wait_for(lock, std::chrono::duration<double>(script.delay),
+                                [this] { return stopping; });
+        }
+        if (stopping) {
+            res.status = 503;
+            return;
+        }
+    }
+    answer(rec, wellFormed, script, res);
+}
+
+void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const Script& script,
+                             httplib::Response& res) {
+    auto json = [&res](int status, const nlohmann::json& body) {
+        res.status = status;
+        res.set_content(dump(body), kJsonType);
+    };
+    if (!wellFormed) return json(200, envelope(err::kBadRequest, "参数错误"));
+    if (!rec.signatureValid) return json(200, envelope(err::kBadSignature, "签名错误"));
+
+    switch (script.kind) {
+    case Script::Kind::Json:
+        return json(200, script.reply);
+    case Script::Kind::Raw:
+        res.status = 200;
+        return res.set_content(script.body, kTextType);
+    case Script::Kind::Status:
+        res.status = script.status;
+        return res.set_content(script.body, kTextType);
+    case Script::Kind::None:
+        break;
+    }
+
+    std::lock_guard lock(mutex);
+    auto op = operations.find(rec.method);
+    if (op == operations.end() || op->second.base != rec.base)
+        return json(404, envelope(err::kUnknownMethod, "未知接口"));
+    if (op->second.verb != rec.verb) return json(405, envelope(err::kBadRequest, "请求方式错误"));
+    try {
+        Call call{rec, world};
+        json(200, op->second.run(call));
+    } catch (const std::exception&) {
+        json(500, envelope(err::kServerError, "系统忙碌中"));
+    }
+}
+
+DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(salt))) {
+    Impl* impl = impl_.get();
+    // One request per connection, as the client does; it also lets stop() return at once.
+    impl->server.set_keep_alive_max_count(1);
+    struct Route {
+        const char* pattern;
+        Base base;
+    };
+    for (Route route : {Route{R"(/api/v2/(.+))", Base::Api}, Route{R"(/pay/api/v2/(.+))", Base::Pay}}) {
+        impl->server.Get(route.pattern, [impl, base = route.base](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+            impl->dispatch(req, res, base, Verb::Get);
+        });
+        impl->server.Post(route.pattern, [impl, base = route.base](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+            impl->dispatch(req, res, base, Verb::Post);
+        });
+    }
+}
+
+DevServer::~DevServer() { stop(); }
+
+int DevServer::start(int port) {
+    Impl& impl = *impl_;
+    if (impl.listener.joinable() || port < 0 || port > 65535) return -1;
+    int bound = -1;
+    if (port == 0) {
+        bound = impl.server.bind_to_any_port(kHost);
+    } else if (impl.server.bind_to_port(kHost, port)) {
+        bound = port;
+    }
+    if (bound <= 0) return -1;
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.stopping = false;
+    }
+    impl.port = bound;
+    impl.listener = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        impl.listenerDone = true;
+    });
+    // stop() only works once the listener runs.
+    while (!impl.server.is_running() && !impl.listenerDone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return impl.listenerDone ? -1 : bound;
+}
+
+void DevServer::stop() {
+    Impl& impl = *impl_;
+    {
+        std::lock_guard lock(impl.mutex);
+        impl.stopping = true;
+    }
+    impl.stopSignal.notify_all();
+    impl.server.stop();
+    if (impl.listener.joinable()) impl.listener.join();
+}
+
+int DevServer::port() const { return impl_->port; }
+
+std::string DevServer::apiBase() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/api/v2";
+}
+
+std::string DevServer::payBase() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/pay/api/v2";
+}
+
+const std::string& DevServer::salt() const { return impl_->salt; }
+
+void DevServer::setReply(const std::string& method, nlohmann::json reply) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Json;
+    script.reply = std::move(reply);
+}
+
+void DevServer::setErrno(const std::string& method, int code, const std::string& message) {
+    setReply(method, envelope(code, message));
+}
+
+void DevServer::setRawBody(const std::string& method, const std::string& text) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Raw;
+    script.body = text;
+}
+
+void DevServer::setStatus(const std::string& method, int status, const std::string& body) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Status;
+    script.status = status;
+    script.body = body;
+}
+
+void DevServer::setDelay(const std::string& method, double seconds) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].delay = seconds;
+}
+
+void DevServer::clearScript(const std::string& method) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts.erase(method);
+}
+
+std::vector<RecordedRequest> DevServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->log;
+}
+
+std::vector<RecordedRequest> DevServer::requests(const std::string& method) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& rec : impl_->log)
+        if (rec.method == method) out.push_back(rec);
+    return out;
+}
+
+void DevServer::clearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->log.clear();
+}
+
+void DevServer::withWorld(const std::function<void(World&)>& fn) {
+    std::lock_guard lock(impl_->mutex);
+    fn(impl_->world);
+}
+
+}  // namespace tuka::dev

@@ -1,0 +1,94 @@
+#pragma once
+// A loopback stand-in of the operator's server. It checks every request's signature, answers
+// with the "errno"/"errmsg" envelope and keeps its world in memory. Tests start one on a free
+// port, point the client at apiBase()/payBase() and script answers per operation.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Signing.h"
+#include "World.h"
+
+namespace tuka::dev {
+
+// Error numbers of the server's own refusals (the operations add theirs).
+namespace err {
+inline constexpr int kOk = 0;
+inline constexpr int kBadSignature = 1;
+inline constexpr int kBadRequest = 2;
+inline constexpr int kUnknownMethod = 3;
+inline constexpr int kWrongSmsCode = 4;
+inline constexpr int kServerError = 5;
+}  // namespace err
+
+enum class Base { Api, Pay };
+enum class Verb { Get, Post };
+
+struct FilePart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+// One request as the server received it, values URL-decoded.
+struct RecordedRequest {
+    Base base = Base::Api;
+    Verb verb = Verb::Get;
+    std::string method;                        // "p_login", "wxPay/genPayParams"
+    std::map<std::string, std::string> query;  // the URL's parameters, "sig" included
+    std::map<std::string, std::string> form;   // POST form fields (url-encoded or multipart)
+    std::vector<FilePart> files;               // multipart parts that carry a file name
+    bool signatureValid = false;
+
+    // A parameter as the operation sees it: the query's value replaces a form field's.
+    std::optional<std::string> param(const std::string& name) const;
+    bool hasFile(const std::string& name) const;
+};
+
+class DevServer {
+public:
+    explicit DevServer(std::string salt = signSalt());
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the bound port, or -1.
+    int start(int port = 0);
+    // Ends every request under way (a scripted delay included) and closes the socket.
+    void stop();
+    int port() const;
+    std::string apiBase() const;  // "http://127.0.0.1:<port>/api/v2"
+    std::string payBase() const;  // "http://127.0.0.1:<port>/pay/api/v2"
+    const std::string& salt() const;
+
+    // Scripted answers, per method name, kept until cleared. The last of reply, errno, raw body
+    // and status wins; a delay holds back whatever answer the method gets. A request with a bad
+    // signature still gets the signature error.
+    void setReply(const std::string& method, nlohmann::json reply);  // sent exactly as given
+    void setErrno(const std::string& method, int code, const std::string& message);
+    void setRawBody(const std::string& method, const std::string& text);  // HTTP 200, not JSON
+    void setStatus(const std::string& method, int status, const std::string& body);
+    void setDelay(const std::string& method, double seconds);
+    void clearScript(const std::string& method);
+
+    // What arrived, in order of arrival (logged before the answer goes out).
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& method) const;
+    void clearRequests();
+
+    // Runs fn with the world under the server's lock (to seed or inspect state); fn must not
+    // call back into the server.
+    void withWorld(const std::function<void(World&)>& fn);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tuka::dev

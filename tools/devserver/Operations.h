@@ -1,0 +1,37 @@
+#pragma once
+// Built-in operations: each reads a request and the world and returns the reply object.
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "DevServer.h"
+
+namespace tuka::dev {
+
+struct Call {
+    const RecordedRequest& request;
+    World& world;
+
+    // The parameter, or the empty text when absent.
+    std::string param(const std::string& name) const { return request.param(name).value_or(""); }
+};
+
+using Operation = std::function<nlohmann::json(Call&)>;
+
+struct OperationEntry {
+    Base base = Base::Api;
+    Verb verb = Verb::Get;
+    Operation run;
+};
+
+using OperationTable = std::map<std::string, OperationEntry>;
+
+// The envelope alone, or with data merged in by the caller.
+nlohmann::json envelope(int code = err::kOk, const std::string& message = "");
+
+void addAccountOperations(OperationTable& table);
+void addConfigOperations(OperationTable& table);
+
+}  // namespace tuka::dev

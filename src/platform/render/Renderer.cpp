@@ -1,0 +1,215 @@
+#include "platform/render/Renderer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Device.h"
+#include "platform/render/GraphicsContext.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace plat::render {
+namespace {
+
+float deviceScale(float scale) { return scale > 0 ? scale : static_cast<float>(Device::current().scale()); }
+
+float presentedOpacity(const View& v) {
+    float a = v.alpha();
+    if (auto p = v.layer().presentationValue("opacity"))
+        if (auto* f = std::get_if<float>(&*p)) a = *f;
+    return a;
+}
+
+void drawContents(GraphicsContext& ctx, View& v);
+
+void drawTree(GraphicsContext& ctx, View& v) {
+    if (v.isHidden()) return;
+    float alpha = presentedOpacity(v);
+    if (alpha <= 0.001f) return;
+    Point center = v.center();
+    AffineTransform t = v.transform();
+    if (auto p = v.layer().presentationValue("position"))
+        if (auto* q = std::get_if<Point>(&*p)) center = *q;
+    if (auto p = v.layer().presentationValue("transform"))
+        if (auto* q = std::get_if<AffineTransform>(&*p)) t = *q;
+    Rect b = v.bounds();
+    ctx.save();
+    ctx.translate(center.x, center.y);
+    ctx.concat(t);
+    ctx.translate(-b.width() / 2 - b.x(), -b.height() / 2 - b.y());
+    bool group = alpha < 1;
+    if (group) cairo_push_group(ctx.cairo());
+    drawContents(ctx, v);
+    if (group) {
+        cairo_pop_group_to_source(ctx.cairo());
+        cairo_paint_with_alpha(ctx.cairo(), alpha);
+    }
+    ctx.restore();
+}
+
+void drawContents(GraphicsContext& ctx, View& v) {
+    Rect b = v.bounds();
+    const Layer& layer = v.layer();
+    float radius = layer.cornerRadius();
+    if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
+        Color c = layer.shadowColor()->withAlpha(layer.shadowColor()->alpha * layer.shadowOpacity());
+        Rect path = layer.shadowPath().value_or(b);
+        Size o = layer.shadowOffset();
+        float r = std::max(0.5f, layer.shadowRadius());
+        for (int i = 3; i >= 1; --i) {
+            float grow = r * static_cast<float>(i) / 3;
+            ctx.fillRoundedRect(path.offset(o.width, o.height).inset(-grow, -grow), radius + grow, c.withAlpha(c.alpha / 4));
+        }
+    }
+    if (auto bg = v.backgroundColor()) ctx.fillRoundedRect(b, radius, *bg);
+    ctx.save();
+    if (v.clipsToBounds()) ctx.clipRoundedRect(b, radius);
+    v.draw(ctx, b);
+    std::vector<View*> subs;
+    for (auto& s : v.subviews()) subs.push_back(s.get());
+    std::stable_sort(subs.begin(), subs.end(),
+                     [](View* a, View* c) { return a->layer().zPosition() < c->layer().zPosition(); });
+    for (View* s : subs) drawTree(ctx, *s);
+    ctx.restore();
+    if (layer.borderWidth() > 0) ctx.strokeRoundedRect(b, radius, layer.borderWidth(), layer.borderColor());
+}
+
+PixelBuffer fromSurface(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    PixelBuffer px;
+    px.width = cairo_image_surface_get_width(s);
+    px.height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    px.argb.resize(static_cast<size_t>(px.width) * px.height);
+    for (int y = 0; y < px.height; ++y)
+        std::copy_n(reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride), px.width,
+                    px.argb.begin() + static_cast<long>(y) * px.width);
+    return px;
+}
+
+cairo_surface_t* newSurface(float wPoints, float hPoints, float scale) {
+    int w = std::max(1, static_cast<int>(std::ceil(wPoints * scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(hPoints * scale)));
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+}
+
+void drawStatusBar(GraphicsContext& ctx, float width) {
+    bool light = Application::shared().statusBarStyle() == 1;
+    Color c = light ? Color::white() : Color::black();
+    TextStyle style;
+    style.font = Font::boldSystem(12);
+    style.color = c;
+    LocalTime t = Clock::local(Date::now());
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", t.hour, t.minute);
+    style.alignment = TextAlignment::Center;
+    ctx.drawText(clock, {0, 3, width, 16}, style);
+    style.font = Font::system(12);
+    style.alignment = TextAlignment::Left;
+    ctx.drawText("中国移动", {6, 3, 100, 16}, style);
+    ctx.strokeRoundedRect({width - 30, 6, 24, 10}, 2, 1, c);
+    ctx.fillRect({width - 28, 8, 16, 6}, c);
+}
+
+void drawAlert(GraphicsContext& ctx, const AlertView& a, float w, float h) {
+    ctx.fillRect({0, 0, w, h}, Color::white(0, 0.4f));
+    float cardW = 270;
+    Font titleFont = Font::boldSystem(17), messageFont = Font::system(14);
+    Size ts = text::measure(a.title(), titleFont, {cardW - 32, 0});
+    Size ms = text::measure(a.message(), messageFont, {cardW - 32, 0});
+    int n = a.numberOfButtons();
+    float buttonsH = n == 2 ? 44 : 44.0f * static_cast<float>(n);
+    float cardH = 20 + ts.height + (ts.height > 0 ? 6 : 0) + ms.height + 20 + buttonsH;
+    Rect card{(w - cardW) / 2, (h - cardH) / 2, cardW, cardH};
+    ctx.fillRoundedRect(card, 8, Color::rgb(245, 245, 245, 0.97f));
+    TextStyle style;
+    style.alignment = TextAlignment::Center;
+    style.numberOfLines = 0;
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    style.font = titleFont;
+    float y = card.y() + 20;
+    ctx.drawText(a.title(), {card.x() + 16, y, cardW - 32, ts.height}, style);
+    y += ts.height + (ts.height > 0 ? 6 : 0);
+    style.font = messageFont;
+    ctx.drawText(a.message(), {card.x() + 16, y, cardW - 32, ms.height}, style);
+    y = card.maxY() - buttonsH;
+    style.font = Font::system(17);
+    style.numberOfLines = 1;
+    style.color = Color::fromFloats(0, 122 / 255.0f, 1);
+    for (int i = 0; i < n; ++i) {
+        Rect r = n == 2 ? Rect{card.x() + cardW / 2 * i, y, cardW / 2, 44}
+                        : Rect{card.x(), y + 44.0f * i, cardW, 44};
+        ctx.fillRect({r.x(), r.y(), r.width(), 0.5f}, Color::rgb(200, 200, 200));
+        if (n == 2 && i == 1) ctx.fillRect({r.x(), r.y(), 0.5f, r.height()}, Color::rgb(200, 200, 200));
+        style.font = i == a.cancelButtonIndex() ? Font::boldSystem(17) : Font::system(17);
+        ctx.drawText(a.buttonTitle(i), {r.x(), r.y() + 12, r.width(), 22}, style);
+    }
+}
+
+}  // namespace
+
+PixelBuffer renderView(View& view, float scale) {
+    scale = deviceScale(scale);
+    view.layoutIfNeeded();
+    Rect b = view.bounds();
+    cairo_surface_t* s = newSurface(b.width(), b.height(), scale);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    GraphicsContext ctx(cr);
+    ctx.translate(-b.x(), -b.y());
+    if (!view.isHidden()) drawContents(ctx, view);
+    cairo_destroy(cr);
+    PixelBuffer px = fromSurface(s);
+    cairo_surface_destroy(s);
+    return px;
+}
+
+ImagePtr snapshot(View& view, float scale) {
+    scale = deviceScale(scale);
+    return Image::fromPixels(renderView(view, scale), scale, "snapshot");
+}
+
+PixelBuffer renderScreen(float scale) {
+    scale = deviceScale(scale);
+    float w = static_cast<float>(Device::current().screenWidth());
+    float h = static_cast<float>(Device::current().screenHeight());
+    cairo_surface_t* s = newSurface(w, h, scale);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    GraphicsContext ctx(cr);
+    ctx.fillRect({0, 0, w, h}, Color::black());
+    auto windows = Application::shared().windows();
+    for (auto& win : windows) {
+        win->layoutIfNeeded();
+        drawTree(ctx, *win);
+    }
+    if (!Application::shared().isStatusBarHidden()) drawStatusBar(ctx, w);
+    for (auto& a : AlertView::visibleAlerts()) drawAlert(ctx, *a, w, h);
+    cairo_destroy(cr);
+    PixelBuffer px = fromSurface(s);
+    cairo_surface_destroy(s);
+    return px;
+}
+
+bool writePng(const PixelBuffer& px, const std::string& path) {
+    if (px.width <= 0 || px.height <= 0) return false;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(px.argb.data())), CAIRO_FORMAT_ARGB32, px.width,
+        px.height, px.width * 4);
+    bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool writeViewPng(View& view, const std::string& path, float scale) { return writePng(renderView(view, scale), path); }
+
+bool writeScreenPng(const std::string& path, float scale) { return writePng(renderScreen(scale), path); }
+
+}  // namespace plat::render

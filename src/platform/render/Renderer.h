@@ -1,0 +1,27 @@
+#pragma once
+// Draws view trees with Cairo and Pango: one view (a snapshot) or the whole screen, the
+// visible windows in their order. Layout runs first; layer animations show their final value.
+#include <string>
+
+#include "platform/ui/Image.h"
+
+namespace plat {
+
+class View;
+
+namespace render {
+
+// The view and its subviews in the view's own bounds, at the scale (0: the device's).
+PixelBuffer renderView(View& view, float scale = 0);
+ImagePtr snapshot(View& view, float scale = 0);
+bool writeViewPng(View& view, const std::string& path, float scale = 0);
+
+// The screen as a person would see it: every visible window in level order, and the status
+// bar while it is shown.
+PixelBuffer renderScreen(float scale = 0);
+bool writeScreenPng(const std::string& path, float scale = 0);
+
+bool writePng(const PixelBuffer& pixels, const std::string& path);
+
+}  // namespace render
+}  // namespace plat

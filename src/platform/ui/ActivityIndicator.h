@@ -1,0 +1,34 @@
+#pragma once
+// The spinning wait indicator. Stopped, it hides itself unless told otherwise.
+#include "platform/ui/View.h"
+
+namespace plat {
+
+enum class ActivityIndicatorStyle { WhiteLarge, White, Gray };
+
+class ActivityIndicator : public View {
+public:
+    static std::shared_ptr<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    const char* className() const override { return "ActivityIndicator"; }
+
+    ActivityIndicatorStyle style() const { return style_; }
+    void setStyle(ActivityIndicatorStyle s);
+    std::optional<Color> color() const { return color_; }
+    void setColor(std::optional<Color> c) { color_ = c; }
+    bool hidesWhenStopped() const { return hidesWhenStopped_; }
+    void setHidesWhenStopped(bool h);
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return animating_; }
+
+    Size sizeThatFits(Size size) const override;
+    void draw(GraphicsContext& context, const Rect& rect) override;
+
+private:
+    ActivityIndicatorStyle style_;
+    std::optional<Color> color_;
+    bool hidesWhenStopped_ = true, animating_ = false;
+};
+
+}  // namespace plat

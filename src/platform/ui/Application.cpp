@@ -1,0 +1,406 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/ui/Window.h"
+
+namespace plat {
+namespace {
+
+const void* const kLocalOwner = reinterpret_cast<const void*>(&kLocalOwner);
+const void* const kTaskOwner = reinterpret_cast<const void*>(&kTaskOwner);
+
+std::string storePath() { return file::join(Sandbox::root(), "Library/Platform/local-notifications.json"); }
+
+Value toValue(const LocalNotification& n) {
+    Value v = Value::object();
+    if (n.fireDate) v["fireDate"] = n.fireDate->seconds;
+    v["alertBody"] = n.alertBody;
+    v["alertAction"] = n.alertAction;
+    v["hasAction"] = n.hasAction;
+    v["soundName"] = n.soundName;
+    v["userInfo"] = n.userInfo;
+    v["badge"] = n.applicationIconBadgeNumber;
+    return v;
+}
+
+LocalNotificationPtr fromValue(const Value& v) {
+    auto n = std::make_shared<LocalNotification>();
+    if (v.contains("fireDate") && v["fireDate"].is_number()) n->fireDate = Date{v["fireDate"].get<double>()};
+    n->alertBody = v.value("alertBody", "");
+    n->alertAction = v.value("alertAction", "");
+    n->hasAction = v.value("hasAction", true);
+    n->soundName = v.value("soundName", "");
+    n->userInfo = v.contains("userInfo") ? v["userInfo"] : Value();
+    n->applicationIconBadgeNumber = v.value("badge", 0);
+    return n;
+}
+
+Value rectValue(const Rect& r) { return Value::array({r.x(), r.y(), r.width(), r.height()}); }
+
+}  // namespace
+
+Application& Application::shared() {
+    static Application* app = new Application();  // lives as long as the process
+    return *app;
+}
+
+void Application::post(const char* name, const Value& userInfo) {
+    NotificationCenter::defaultCenter().post(name, nullptr, userInfo);
+}
+
+// ---- life cycle ----
+
+bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    delegate_ = std::move(delegate);
+    state_ = ApplicationState::Inactive;
+    bool ok = true;
+    if (delegate_) ok = delegate_->didFinishLaunching(*this, options);
+    post(ApplicationDidFinishLaunchingNotification);
+    if (options.url && delegate_) delegate_->openURL(*this, *options.url, {}, nullptr);
+    becomeActive();
+    return ok;
+}
+
+int Application::main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    RunLoop::main().adoptCurrentThread();
+    launch(std::move(delegate), options);
+    RunLoop::main().run();
+    return 0;
+}
+
+void Application::resignActive() {
+    if (state_ != ApplicationState::Active) return;
+    if (delegate_) delegate_->willResignActive(*this);
+    post(ApplicationWillResignActiveNotification);
+    state_ = ApplicationState::Inactive;
+}
+
+void Application::becomeActive() {
+    if (state_ == ApplicationState::Active) return;
+    state_ = ApplicationState::Active;
+    if (delegate_) delegate_->didBecomeActive(*this);
+    post(ApplicationDidBecomeActiveNotification);
+}
+
+void Application::enterBackground() {
+    if (state_ == ApplicationState::Background) return;
+    resignActive();
+    state_ = ApplicationState::Background;
+    backgroundSince_ = Clock::monotonic();
+    if (delegate_) delegate_->didEnterBackground(*this);
+    post(ApplicationDidEnterBackgroundNotification);
+    RunLoop::main().cancelAll(kTaskOwner);
+    RunLoop::main().performAfter(kBackgroundTaskTime, [this] { expireBackgroundTasks(); }, kTaskOwner, "expire");
+}
+
+void Application::enterForeground() {
+    if (state_ != ApplicationState::Background) return;
+    RunLoop::main().cancelAll(kTaskOwner);
+    backgroundSince_ = -1;
+    state_ = ApplicationState::Inactive;
+    if (delegate_) delegate_->willEnterForeground(*this);
+    post(ApplicationWillEnterForegroundNotification);
+    becomeActive();
+}
+
+void Application::terminate() {
+    if (delegate_) delegate_->willTerminate(*this);
+    post(ApplicationWillTerminateNotification);
+}
+
+// ---- windows ----
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    std::vector<std::shared_ptr<Window>> out;
+    for (auto& w : shown_)
+        if (auto s = w.lock(); s && !s->isHidden()) out.push_back(s);
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
+    return out;
+}
+
+void Application::windowVisibilityChanged(const std::shared_ptr<Window>& window) {
+    shown_.erase(std::remove_if(shown_.begin(), shown_.end(),
+                                [&](auto& w) { return w.expired() || w.lock() == window; }),
+                 shown_.end());
+    if (!window->isHidden()) {
+        shown_.push_back(window);
+    } else if (key_.lock() == window) {
+        chooseKeyWindow();
+    }
+}
+
+void Application::windowGone(const Window* window) {
+    shown_.erase(std::remove_if(shown_.begin(), shown_.end(), [&](auto& w) { return w.expired(); }), shown_.end());
+    if (key_.expired() || key_.lock().get() == window) chooseKeyWindow();
+    (void)window;
+}
+
+void Application::chooseKeyWindow() {
+    auto list = windows();
+    key_.reset();
+    if (!list.empty()) key_ = list.back();
+}
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) { key_ = window; }
+
+// ---- background tasks ----
+
+BackgroundTaskId Application::beginBackgroundTask(std::function<void()> handler) {
+    BackgroundTaskId id = nextTask_++;
+    tasks_[id] = std::move(handler);
+    return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskId id) { tasks_.erase(id); }
+
+std::vector<BackgroundTaskId> Application::backgroundTasks() const {
+    std::vector<BackgroundTaskId> ids;
+    for (auto& [id, fn] : tasks_) ids.push_back(id);
+    return ids;
+}
+
+double Application::backgroundTimeRemaining() const {
+    if (state_ != ApplicationState::Background || backgroundSince_ < 0) return 1e300;
+    return std::max(0.0, kBackgroundTaskTime - (Clock::monotonic() - backgroundSince_));
+}
+
+void Application::expireBackgroundTasks() {
+    auto tasks = tasks_;
+    for (auto& [id, fn] : tasks)
+        if (fn && tasks_.count(id)) fn();
+    if (!tasks_.empty()) {
+        std::fprintf(stderr, "plat: warning: %zu background task(s) not ended when their time ran out\n",
+                     tasks_.size());
+        tasks_.clear();
+    }
+}
+
+// ---- URLs ----
+
+bool Application::canOpenURL(const std::string& url) const {
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (auto it = schemes_.find(scheme); it != schemes_.end()) return it->second;
+    static const char* known[] = {"http", "https", "tel", "telprompt", "sms", "mailto", "itms", "itms-apps"};
+    return std::any_of(std::begin(known), std::end(known), [&](const char* k) { return scheme == k; });
+}
+
+bool Application::openURL(const std::string& url) {
+    opened_.push_back(url);
+    return canOpenURL(url);
+}
+
+void Application::setCanOpenScheme(const std::string& scheme, bool can) { schemes_[scheme] = can; }
+
+bool Application::handleOpenURL(const std::string& url, const std::string& source, const Value& annotation) {
+    return delegate_ && delegate_->openURL(*this, url, source, annotation);
+}
+
+// ---- local notifications ----
+
+void Application::loadScheduled() const {
+    if (scheduledLoaded_) return;
+    scheduledLoaded_ = true;
+    auto text = file::readText(storePath());
+    if (!text) return;
+    auto v = parseJson(*text);
+    if (!v || !v->is_array()) return;
+    for (auto& item : *v)
+        if (item.is_object()) scheduled_.push_back(fromValue(item));
+    auto* self = const_cast<Application*>(this);
+    for (auto& n : scheduled_) self->armLocal(n);
+}
+
+void Application::saveScheduled() {
+    Value list = Value::array();
+    for (auto& n : scheduled_) list.push_back(toValue(*n));
+    file::makeDirectories(file::parent(storePath()));
+    file::writeAtomic(storePath(), list.dump());
+}
+
+void Application::armLocal(const LocalNotificationPtr& n) {
+    double delay = n->fireDate ? std::max(0.0, n->fireDate->seconds - Clock::now()) : 0.0;
+    std::weak_ptr<LocalNotification> weak = n;
+    RunLoop::main().performAfter(delay, [this, weak] {
+        auto n = weak.lock();
+        if (!n) return;
+        auto it = std::find(scheduled_.begin(), scheduled_.end(), n);
+        if (it == scheduled_.end()) return;
+        scheduled_.erase(it);
+        saveScheduled();
+        deliverLocal(n);
+    }, kLocalOwner, std::to_string(reinterpret_cast<std::uintptr_t>(n.get())));
+}
+
+void Application::deliverLocal(const LocalNotificationPtr& n) {
+    if (n->applicationIconBadgeNumber > 0) badge_ = n->applicationIconBadgeNumber;
+    if (state_ == ApplicationState::Active) {
+        if (delegate_) delegate_->didReceiveLocalNotification(*this, *n);
+    } else {
+        delivered_.push_back(n);
+    }
+}
+
+void Application::scheduleLocalNotification(const LocalNotificationPtr& n) {
+    if (!n) return;
+    loadScheduled();
+    auto copy = std::make_shared<LocalNotification>(*n);  // the platform keeps its own copy
+    scheduled_.push_back(copy);
+    saveScheduled();
+    armLocal(copy);
+}
+
+void Application::presentLocalNotificationNow(const LocalNotificationPtr& n) {
+    if (n) deliverLocal(std::make_shared<LocalNotification>(*n));
+}
+
+void Application::cancelLocalNotification(const LocalNotification& n) {
+    loadScheduled();
+    auto it = std::find_if(scheduled_.begin(), scheduled_.end(), [&](auto& s) { return s.get() == &n || *s == n; });
+    if (it == scheduled_.end()) return;
+    RunLoop::main().cancelPerform(kLocalOwner, std::to_string(reinterpret_cast<std::uintptr_t>(it->get())));
+    scheduled_.erase(it);
+    saveScheduled();
+}
+
+void Application::cancelAllLocalNotifications() {
+    loadScheduled();
+    RunLoop::main().cancelAll(kLocalOwner);
+    scheduled_.clear();
+    saveScheduled();
+}
+
+std::vector<LocalNotificationPtr> Application::scheduledLocalNotifications() const {
+    loadScheduled();
+    std::vector<LocalNotificationPtr> out;
+    for (auto& n : scheduled_) out.push_back(std::make_shared<LocalNotification>(*n));
+    return out;
+}
+
+void Application::setScheduledLocalNotifications(const std::vector<LocalNotificationPtr>& list) {
+    cancelAllLocalNotifications();
+    for (auto& n : list) scheduleLocalNotification(n);
+}
+
+void Application::openLocalNotification(const LocalNotificationPtr& n) {
+    if (!n) return;
+    delivered_.erase(std::remove(delivered_.begin(), delivered_.end(), n), delivered_.end());
+    if (state_ == ApplicationState::Background) {
+        RunLoop::main().cancelAll(kTaskOwner);
+        backgroundSince_ = -1;
+        state_ = ApplicationState::Inactive;
+        if (delegate_) delegate_->willEnterForeground(*this);
+        post(ApplicationWillEnterForegroundNotification);
+    }
+    if (delegate_) delegate_->didReceiveLocalNotification(*this, *n);
+    becomeActive();
+}
+
+// ---- push ----
+
+void Application::registerForRemoteNotificationTypes(unsigned types) {
+    remoteTypes_ = types;
+    registrationPending_ = true;
+}
+
+void Application::answerRemoteRegistration(const Data& token) {
+    registrationPending_ = false;
+    if (delegate_) delegate_->didRegisterForRemoteNotifications(*this, token);
+}
+
+void Application::failRemoteRegistration(const std::string& error) {
+    registrationPending_ = false;
+    if (delegate_) delegate_->didFailToRegisterForRemoteNotifications(*this, error);
+}
+
+void Application::receiveRemoteNotification(const Value& payload, bool opened) {
+    if (opened && state_ == ApplicationState::Background) {
+        RunLoop::main().cancelAll(kTaskOwner);
+        backgroundSince_ = -1;
+        state_ = ApplicationState::Inactive;
+        if (delegate_) delegate_->willEnterForeground(*this);
+        post(ApplicationWillEnterForegroundNotification);
+    } else if (opened && state_ == ApplicationState::Active) {
+        state_ = ApplicationState::Inactive;
+    }
+    if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+    if (opened) becomeActive();
+}
+
+// ---- status bar and keyboard ----
+
+void Application::setStatusBarHidden(bool hidden, bool) { statusBarHidden_ = hidden; }
+
+Rect Application::statusBarFrame() const {
+    if (statusBarHidden_) return {};
+    return {0, 0, static_cast<float>(Device::current().screenWidth()), 20};
+}
+
+void Application::showKeyboard(std::optional<Rect> endFrame, double duration) {
+    float w = static_cast<float>(Device::current().screenWidth());
+    float h = static_cast<float>(Device::current().screenHeight());
+    Rect end = endFrame.value_or(Rect{0, h - 216, w, 216});
+    Rect begin{end.x(), h, end.width(), end.height()};
+    Value info = Value::object();
+    info[KeyboardFrameBeginKey] = rectValue(keyboardShown_ ? keyboardFrame_ : begin);
+    info[KeyboardFrameEndKey] = rectValue(end);
+    info[KeyboardAnimationDurationKey] = duration;
+    info[KeyboardAnimationCurveKey] = 7;
+    keyboardShown_ = true;
+    keyboardFrame_ = end;
+    post(KeyboardWillShowNotification, info);
+    post(KeyboardDidShowNotification, info);
+}
+
+void Application::hideKeyboard(double duration) {
+    if (!keyboardShown_) return;
+    float h = static_cast<float>(Device::current().screenHeight());
+    Value info = Value::object();
+    info[KeyboardFrameBeginKey] = rectValue(keyboardFrame_);
+    info[KeyboardFrameEndKey] = rectValue({keyboardFrame_.x(), h, keyboardFrame_.width(), keyboardFrame_.height()});
+    info[KeyboardAnimationDurationKey] = duration;
+    info[KeyboardAnimationCurveKey] = 7;
+    keyboardShown_ = false;
+    keyboardFrame_ = {};
+    post(KeyboardWillHideNotification, info);
+    post(KeyboardDidHideNotification, info);
+}
+
+Rect Application::keyboardFrameEnd(const Notification& n) {
+    if (!n.userInfo.is_object() || !n.userInfo.contains(KeyboardFrameEndKey)) return {};
+    const Value& a = n.userInfo[KeyboardFrameEndKey];
+    if (!a.is_array() || a.size() != 4) return {};
+    return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>(), a[3].get<float>()};
+}
+
+void Application::reset() {
+    RunLoop::main().cancelAll(kLocalOwner);
+    RunLoop::main().cancelAll(kTaskOwner);
+    delegate_.reset();
+    state_ = ApplicationState::Inactive;
+    shown_.clear();
+    key_.reset();
+    tasks_.clear();
+    nextTask_ = 1;
+    backgroundSince_ = -1;
+    opened_.clear();
+    schemes_.clear();
+    scheduled_.clear();
+    scheduledLoaded_ = false;
+    delivered_.clear();
+    remoteTypes_ = 0;
+    registrationPending_ = false;
+    badge_ = statusBarStyle_ = 0;
+    statusBarHidden_ = networkIndicator_ = idleTimerDisabled_ = keyboardShown_ = false;
+    keyboardFrame_ = {};
+}
+
+}  // namespace plat

@@ -1,0 +1,226 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/File.h"
+
+namespace plat {
+namespace {
+
+std::string baseName(std::string name) {
+    auto strip = [&](const char* suffix) {
+        size_t n = std::strlen(suffix);
+        if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0) {
+            name.resize(name.size() - n);
+            return true;
+        }
+        return false;
+    };
+    strip(".png");
+    strip("@2x");
+    return name;
+}
+
+struct Manifest {
+    std::mutex mutex;
+    bool loaded = false;
+    std::map<std::string, Size> sizes;
+    std::map<std::string, ImagePtr> cache;
+    std::set<std::string> missing;
+
+    void loadLocked() {
+        if (loaded) return;
+        loaded = true;
+        sizes.clear();
+        cache.clear();
+        auto text = file::readText(file::join(Bundle::main().resourcesPath(), "images.tsv"));
+        if (!text) {
+            std::fprintf(stderr, "plat: warning: resources/images.tsv not found\n");
+            return;
+        }
+        std::istringstream in(*text);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string name;
+            float w = 0, h = 0;
+            if (std::getline(fields, name, '\t') && (fields >> w >> h)) sizes[baseName(name)] = {w, h};
+        }
+    }
+};
+
+Manifest& manifest() {
+    static Manifest m;
+    return m;
+}
+
+std::shared_ptr<PixelBuffer> loadPng(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_flush(s);
+    auto px = std::make_shared<PixelBuffer>();
+    px->width = cairo_image_surface_get_width(s);
+    px->height = cairo_image_surface_get_height(s);
+    px->argb.resize(static_cast<size_t>(px->width) * px->height);
+    cairo_format_t fmt = cairo_image_surface_get_format(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < px->height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < px->width; ++x) {
+            std::uint32_t v = row[x];
+            if (fmt == CAIRO_FORMAT_RGB24) v |= 0xff000000u;
+            px->argb[static_cast<size_t>(y) * px->width + x] = v;
+        }
+    }
+    cairo_surface_destroy(s);
+    return px;
+}
+
+}  // namespace
+
+class ImageAccess {
+public:
+    static std::shared_ptr<Image> copy(const Image& i) { return std::make_shared<Image>(i); }
+    static void setPixels(Image& i, std::shared_ptr<const PixelBuffer> p) { i.pixels_ = std::move(p); }
+    static void setSource(Image& i, Rect r) { i.sourceRect_ = r; }
+    static void setSize(Image& i, Size s) { i.size_ = s; }
+    static void setCaps(Image& i, EdgeInsets e, ImageResizingMode m, int l, int t) {
+        i.capInsets_ = e;
+        i.mode_ = m;
+        i.leftCap_ = l;
+        i.topCap_ = t;
+    }
+};
+
+Image::Image(std::string name, Size size, float scale) : name_(std::move(name)), size_(size), scale_(scale) {}
+
+ImagePtr Image::named(const std::string& requested) {
+    if (requested.empty()) return nullptr;
+    std::string name = baseName(requested);
+    Manifest& m = manifest();
+    std::lock_guard lock(m.mutex);
+    m.loadLocked();
+    if (auto c = m.cache.find(name); c != m.cache.end()) return c->second;
+    auto it = m.sizes.find(name);
+    if (it == m.sizes.end()) {
+        if (m.missing.insert(name).second)
+            std::fprintf(stderr, "plat: warning: image \"%s\" is not in images.tsv\n", requested.c_str());
+        return nullptr;
+    }
+    Size points = it->second;
+    float scale = static_cast<float>(Device::current().scale());
+    auto image = std::make_shared<Image>(name, points, scale);
+    std::string dir = file::join(Bundle::main().resourcesPath(), "images");
+    for (auto [suffix, fileScale] : {std::pair{"@2x.png", 2.0f}, std::pair{".png", 1.0f}}) {
+        std::string path = file::join(dir, name + suffix);
+        if (!file::exists(path)) continue;
+        if (auto px = loadPng(path)) {
+            image->scale_ = fileScale;
+            image->pixels_ = std::move(px);
+            break;
+        }
+    }
+    m.cache[name] = image;
+    return image;
+}
+
+ImagePtr Image::fromFile(const std::string& path) {
+    auto px = loadPng(path);
+    if (!px) return nullptr;
+    std::string last = file::lastComponent(path);
+    float scale = last.size() > 7 && last.compare(last.size() - 7, 7, "@2x.png") == 0 ? 2.0f : 1.0f;
+    return fromPixels(std::move(*px), scale, baseName(last));
+}
+
+ImagePtr Image::fromPixels(PixelBuffer pixels, float scale, std::string name) {
+    if (scale <= 0) scale = 1;
+    Size points{pixels.width / scale, pixels.height / scale};
+    auto image = std::make_shared<Image>(std::move(name), points, scale);
+    image->pixels_ = std::make_shared<PixelBuffer>(std::move(pixels));
+    return image;
+}
+
+ImagePtr Image::placeholder(std::string name, Size points, float scale) {
+    return std::make_shared<Image>(std::move(name), points, scale <= 0 ? 1 : scale);
+}
+
+void Image::reloadManifest() {
+    Manifest& m = manifest();
+    std::lock_guard lock(m.mutex);
+    m.loaded = false;
+    m.missing.clear();
+    m.loadLocked();
+}
+
+void Image::addToManifest(const std::string& name, Size points) {
+    Manifest& m = manifest();
+    std::lock_guard lock(m.mutex);
+    m.loadLocked();
+    std::string base = baseName(name);
+    m.sizes[base] = points;
+    m.cache.erase(base);
+    m.missing.erase(base);
+}
+
+bool Image::isInManifest(const std::string& name) {
+    Manifest& m = manifest();
+    std::lock_guard lock(m.mutex);
+    m.loadLocked();
+    return m.sizes.count(baseName(name)) > 0;
+}
+
+std::vector<std::string> Image::missingNames() {
+    Manifest& m = manifest();
+    std::lock_guard lock(m.mutex);
+    return {m.missing.begin(), m.missing.end()};
+}
+
+ImagePtr Image::resizable(const EdgeInsets& caps, ImageResizingMode mode) const {
+    auto copy = ImageAccess::copy(*this);
+    ImageAccess::setCaps(*copy, caps, mode, static_cast<int>(caps.left), static_cast<int>(caps.top));
+    return copy;
+}
+
+ImagePtr Image::stretchable(int leftCapWidth, int topCapHeight) const {
+    auto copy = ImageAccess::copy(*this);
+    EdgeInsets caps;
+    if (leftCapWidth > 0) {
+        caps.left = static_cast<float>(leftCapWidth);
+        caps.right = size_.width - leftCapWidth - 1;
+    }
+    if (topCapHeight > 0) {
+        caps.top = static_cast<float>(topCapHeight);
+        caps.bottom = size_.height - topCapHeight - 1;
+    }
+    ImageAccess::setCaps(*copy, caps, ImageResizingMode::Stretch, leftCapWidth, topCapHeight);
+    return copy;
+}
+
+ImagePtr Image::cropped(const Rect& pixelRect) const {
+    Rect full{0, 0, size_.width * scale_, size_.height * scale_};
+    Rect part = pixelRect.integral().intersection(full);
+    if (part.isEmpty()) return nullptr;
+    auto copy = ImageAccess::copy(*this);
+    ImageAccess::setCaps(*copy, {}, ImageResizingMode::Stretch, 0, 0);
+    ImageAccess::setSize(*copy, {part.width() / scale_, part.height() / scale_});
+    Rect base = sourceRect_.isEmpty() ? full : sourceRect_;
+    ImageAccess::setSource(*copy, part.offset(base.x(), base.y()));
+    return copy;
+}
+
+}  // namespace plat

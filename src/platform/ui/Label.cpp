@@ -1,0 +1,87 @@
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+
+#include "platform/render/GraphicsContext.h"
+#include "platform/ui/TextMeasure.h"
+#include "platform/ui/ViewAnimation.h"
+
+namespace plat {
+
+std::shared_ptr<Label> Label::create(const Rect& frame) { return std::make_shared<Label>(frame); }
+
+Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(std::optional<std::string> text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    ViewAnimation::noteChange(*this, "contents");
+    setNeedsDisplay();
+}
+
+void Label::setFont(const Font& font) {
+    font_ = font;
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(Color c) {
+    textColor_ = c;
+    setNeedsDisplay();
+}
+
+Color Label::currentTextColor() const {
+    if (!enabled_) return textColor_.withAlpha(textColor_.alpha * 0.44f);
+    if (highlighted_ && highlightedTextColor_) return *highlightedTextColor_;
+    return textColor_;
+}
+
+Size Label::sizeThatFits(Size size) const {
+    const std::string& t = text_.value_or("");
+    if (t.empty()) return {0, 0};
+    if (numberOfLines_ == 1) return text::measure(t, font_);
+    float width = size.width > 0 ? size.width : 0;
+    float maxHeight = 0;
+    if (numberOfLines_ > 0) maxHeight = text::lineHeight(font_) * static_cast<float>(numberOfLines_);
+    return text::measure(t, font_, {width, maxHeight}, LineBreakMode::WordWrap);
+}
+
+Rect Label::textRect() const {
+    Rect b = bounds();
+    const std::string& t = text_.value_or("");
+    if (t.empty()) return {b.x(), b.y() + b.height() / 2, 0, 0};
+    Size s;
+    if (numberOfLines_ == 1) {
+        s = text::measure(t, font_);
+        s.width = std::min(s.width, b.width());
+    } else {
+        float maxHeight = b.height();
+        if (numberOfLines_ > 0) maxHeight = std::min(maxHeight, text::lineHeight(font_) * numberOfLines_);
+        s = text::measure(t, font_, {b.width(), std::max(maxHeight, 1.0f)}, LineBreakMode::WordWrap);
+    }
+    float x = b.x();
+    if (alignment_ == TextAlignment::Center) x = b.x() + (b.width() - s.width) / 2;
+    if (alignment_ == TextAlignment::Right) x = b.maxX() - s.width;
+    return {x, b.y() + (b.height() - s.height) / 2, s.width, s.height};
+}
+
+void Label::draw(GraphicsContext& ctx, const Rect&) {
+    const std::string& t = text_.value_or("");
+    if (t.empty()) return;
+    Rect b = bounds();
+    Rect r = textRect();
+    TextStyle style;
+    style.font = font_;
+    style.alignment = alignment_;
+    style.lineBreakMode = lineBreakMode_;
+    style.numberOfLines = numberOfLines_;
+    style.color = currentTextColor();
+    Rect box{b.x(), r.y(), b.width(), r.height()};
+    if (shadowColor_) {
+        TextStyle shadow = style;
+        shadow.color = *shadowColor_;
+        ctx.drawText(t, box.offset(shadowOffset_.width, shadowOffset_.height), shadow);
+    }
+    ctx.drawText(t, box, style);
+}
+
+}  // namespace plat

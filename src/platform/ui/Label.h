@@ -1,0 +1,66 @@
+#pragma once
+// A read-only text: font, colours, optional shadow, alignment, number of lines and how lines
+// break. The text block is centred vertically in the bounds.
+#include <optional>
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/View.h"
+
+namespace plat {
+
+class Label : public View {
+public:
+    static std::shared_ptr<Label> create(const Rect& frame = {});
+    explicit Label(const Rect& frame = {});
+    const char* className() const override { return "Label"; }
+
+    // Absent and empty differ only for callers that ask; both show nothing.
+    const std::optional<std::string>& text() const { return text_; }
+    void setText(std::optional<std::string> text);
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c);
+    std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
+    void setHighlightedTextColor(std::optional<Color> c) { highlightedTextColor_ = c; }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool h) { highlighted_ = h; }
+    std::optional<Color> shadowColor() const { return shadowColor_; }
+    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    int numberOfLines() const { return numberOfLines_; }  // 0: any number
+    void setNumberOfLines(int n) { numberOfLines_ = n; }
+    LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+    void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
+    bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+    void setAdjustsFontSizeToFitWidth(bool a) { adjustsFontSize_ = a; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+
+    // The colour the text is drawn in now.
+    Color currentTextColor() const;
+    // The size the text takes within size (its lines limited by numberOfLines).
+    Size sizeThatFits(Size size) const override;
+    // Where the text block sits inside bounds.
+    Rect textRect() const;
+
+    std::string displayedText() const override { return text_.value_or(""); }
+    void draw(GraphicsContext& context, const Rect& rect) override;
+
+private:
+    std::optional<std::string> text_;
+    Font font_ = Font::system(17);
+    Color textColor_ = Color::black();
+    std::optional<Color> highlightedTextColor_, shadowColor_;
+    Size shadowOffset_{0, -1};
+    TextAlignment alignment_ = TextAlignment::Left;
+    int numberOfLines_ = 1;
+    LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
+    bool highlighted_ = false, adjustsFontSize_ = false, enabled_ = true;
+};
+
+}  // namespace plat

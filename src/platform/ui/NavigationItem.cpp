@@ -1,0 +1,39 @@
+#include "platform/ui/NavigationItem.h"
+
+namespace plat {
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(ViewPtr view) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->customView_ = std::move(view);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::function<void()> action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->title_ = std::move(title);
+    item->action_ = std::move(action);
+    return item;
+}
+
+void NavigationItem::setTitle(std::string t) {
+    title_ = std::move(t);
+    changed();
+}
+void NavigationItem::setTitleView(ViewPtr v) {
+    titleView_ = std::move(v);
+    changed();
+}
+void NavigationItem::setLeftBarButtonItem(BarButtonItemPtr item, bool) {
+    left_ = std::move(item);
+    changed();
+}
+void NavigationItem::setRightBarButtonItem(BarButtonItemPtr item, bool) {
+    right_ = std::move(item);
+    changed();
+}
+void NavigationItem::setHidesBackButton(bool h) {
+    hidesBack_ = h;
+    changed();
+}
+
+}  // namespace plat

@@ -1,0 +1,159 @@
+#include "platform/ui/TextMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/TextEngine.h"
+
+namespace plat::text {
+namespace detail {
+
+std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+}
+
+namespace {
+
+PangoContext* sharedContext() {
+    static PangoContext* ctx = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72.0);
+        PangoContext* c = pango_font_map_create_context(map);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(c, opts);
+        cairo_font_options_destroy(opts);
+        pango_context_set_round_glyph_positions(c, FALSE);
+        g_object_unref(map);  // the context keeps it
+        return c;
+    }();
+    return ctx;
+}
+
+}  // namespace
+
+PangoLayout* createLayout(const std::string& text, const Font& font, const LayoutOptions& o) {
+    PangoLayout* layout = pango_layout_new(sharedContext());
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, kDrawingFontFamily);
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+
+    bool truncates = o.mode == LineBreakMode::TruncateHead || o.mode == LineBreakMode::TruncateTail ||
+                     o.mode == LineBreakMode::TruncateMiddle;
+    if (o.width >= 0) {
+        pango_layout_set_width(layout, static_cast<int>(std::lround(o.width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, o.mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        if (truncates) {
+            PangoEllipsizeMode e = o.mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                   : o.mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                             : PANGO_ELLIPSIZE_END;
+            pango_layout_set_ellipsize(layout, e);
+            pango_layout_set_height(layout, -(o.maxLines > 0 ? o.maxLines : 1));
+        }
+    }
+    PangoAlignment a = o.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                       : o.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                             : PANGO_ALIGN_LEFT;
+    pango_layout_set_alignment(layout, a);
+    return layout;
+}
+
+float linesHeight(PangoLayout* layout, int n) {
+    int count = pango_layout_get_line_count(layout);
+    if (n <= 0 || n >= count) {
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return static_cast<float>(logical.height) / PANGO_SCALE;
+    }
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    for (int i = 0; i < n - 1; ++i) pango_layout_iter_next_line(it);
+    int y0 = 0, y1 = 0;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    pango_layout_iter_free(it);
+    return static_cast<float>(y1) / PANGO_SCALE;
+}
+
+float linesWidth(PangoLayout* layout, int n) {
+    int count = pango_layout_get_line_count(layout);
+    int limit = n <= 0 ? count : std::min(n, count);
+    int widest = 0;
+    for (int i = 0; i < limit; ++i) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, i), nullptr, &logical);
+        widest = std::max(widest, logical.width);
+    }
+    return static_cast<float>(widest) / PANGO_SCALE;
+}
+
+}  // namespace detail
+
+namespace {
+
+float up(float v) { return std::ceil(v - 0.001f); }
+
+}  // namespace
+
+Size measure(const std::string& text, const Font& font) {
+    if (text.empty()) return {0, 0};
+    std::lock_guard lock(detail::mutex());
+    PangoLayout* layout = detail::createLayout(text, font, {});
+    Size s{up(detail::linesWidth(layout, 0)), up(detail::linesHeight(layout, 0))};
+    g_object_unref(layout);
+    return s;
+}
+
+Size measure(const std::string& text, const Font& font, Size constraint, LineBreakMode mode) {
+    if (text.empty()) return {0, 0};
+    bool oneLine = mode != LineBreakMode::WordWrap && mode != LineBreakMode::CharWrap;
+    std::lock_guard lock(detail::mutex());
+    detail::LayoutOptions o;
+    o.mode = mode;
+    o.width = constraint.width > 0 ? constraint.width : -1;
+    if (oneLine) o.maxLines = 1;
+    PangoLayout* layout = detail::createLayout(text, font, o);
+    int lines = pango_layout_get_line_count(layout);
+    int keep = oneLine ? 1 : lines;
+    if (constraint.height > 0) {
+        while (keep > 1 && detail::linesHeight(layout, keep) > constraint.height + 0.001f) --keep;
+    }
+    float width = detail::linesWidth(layout, keep);
+    if (constraint.width > 0) width = std::min(width, constraint.width);
+    Size s{up(width), up(detail::linesHeight(layout, keep))};
+    g_object_unref(layout);
+    return s;
+}
+
+float lineHeight(const Font& font) {
+    std::lock_guard lock(detail::mutex());
+    PangoLayout* layout = detail::createLayout("8", font, {});
+    float h = up(detail::linesHeight(layout, 1));
+    g_object_unref(layout);
+    return h;
+}
+
+int lineCount(const std::string& text, const Font& font, float width, LineBreakMode mode) {
+    if (text.empty()) return 0;
+    std::lock_guard lock(detail::mutex());
+    detail::LayoutOptions o;
+    o.width = width > 0 ? width : -1;
+    o.mode = mode;
+    PangoLayout* layout = detail::createLayout(text, font, o);
+    int n = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+}  // namespace plat::text
+
+// Fontconfig keeps its caches for the life of the process; the leak checker of sanitizer
+// builds is told so. (Only the sanitizer runtime calls this.)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libcairo.so\n";
+}

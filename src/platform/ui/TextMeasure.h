@@ -1,0 +1,26 @@
+#pragma once
+// Text measurement through Pango, in points. Sizes are rounded up to whole points, as the
+// phone's measuring calls do, so layouts built from them are stable.
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+namespace plat::text {
+
+// One line, never wrapped (line breaks in the text still start new lines).
+Size measure(const std::string& text, const Font& font);
+
+// Wrapped to constraint.width (0 or less: no limit) by word or character; lines that do not
+// fit into constraint.height (0 or less: no limit) are left out. Truncating and clipping
+// modes measure one line cut to the width.
+Size measure(const std::string& text, const Font& font, Size constraint,
+             LineBreakMode mode = LineBreakMode::WordWrap);
+
+// Height of one line of the font (rounded up) and the number of lines the text takes when
+// wrapped to width.
+float lineHeight(const Font& font);
+int lineCount(const std::string& text, const Font& font, float width,
+              LineBreakMode mode = LineBreakMode::WordWrap);
+
+}  // namespace plat::text

@@ -1,0 +1,42 @@
+#pragma once
+// A window: the root of a view tree on the screen. Windows start hidden; the application
+// lists the visible ones in level order (normal, status bar, alert) and keeps one key window.
+#include "platform/ui/View.h"
+
+namespace plat {
+
+class ViewController;
+
+class Window : public View {
+public:
+    static constexpr float LevelNormal = 0;
+    static constexpr float LevelStatusBar = 1000;
+    static constexpr float LevelAlert = 2000;
+
+    // A window over the whole screen unless a frame is given.
+    static std::shared_ptr<Window> create(std::optional<Rect> frame = std::nullopt);
+    explicit Window(const Rect& frame);
+    ~Window() override;
+    const char* className() const override { return "Window"; }
+
+    float windowLevel() const { return level_; }
+    void setWindowLevel(float level);
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+
+    // The root controller's view fills the window.
+    std::shared_ptr<ViewController> rootViewController() const { return root_; }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
+    void layoutSubviews() override;
+
+protected:
+    void hiddenDidChange() override;
+
+private:
+    float level_ = LevelNormal;
+    std::shared_ptr<ViewController> root_;
+};
+
+}  // namespace plat

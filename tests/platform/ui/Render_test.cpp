@@ -1,0 +1,147 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+using tuka::test::UiTest;
+
+namespace {
+
+std::shared_ptr<Label> label(Rect frame, std::string text, Font font, Color color,
+                             TextAlignment align = TextAlignment::Center) {
+    auto l = Label::create(frame);
+    l->setText(std::move(text));
+    l->setFont(font);
+    l->setTextColor(color);
+    l->setTextAlignment(align);
+    return l;
+}
+
+// Pixels inside r (points, at scale 2) that differ from the colour at r's top-left corner.
+int inkIn(const PixelBuffer& px, Rect r) {
+    int count = 0;
+    int x0 = static_cast<int>(r.x() * 2), y0 = static_cast<int>(r.y() * 2);
+    std::uint32_t bg = px.argb[static_cast<size_t>(y0) * px.width + x0];
+    for (int y = y0; y < static_cast<int>(r.maxY() * 2); ++y)
+        for (int x = x0; x < static_cast<int>(r.maxX() * 2); ++x)
+            if (px.argb[static_cast<size_t>(y) * px.width + x] != bg) ++count;
+    return count;
+}
+
+}  // namespace
+
+class Render : public UiTest {};
+
+// Builds a small screen (bar, labels, buttons, images, a card) and writes it to
+// docs/example-screen.png (with TUKA_DOCS_DIR set), so that a person can look at it.
+TEST_F(Render, ExampleScreenShowsChineseTextAndPlaceholders) {
+    auto window = Window::create();
+    window->setBackgroundColor(Color::rgb(238, 240, 240));
+    window->makeKeyAndVisible();
+    auto bar = ImageView::create({0, 20, 320, 44});
+    bar->setImage(Image::named("mainmenu_navbar_bg"));
+    bar->layer().setShadowOpacity(79 / 255.0f);
+    bar->layer().setShadowOffset({0, 1});
+    window->addSubview(bar);
+    auto strip = View::create({0, 0, 320, 20});
+    strip->setBackgroundColor(Color::black());
+    window->addSubview(strip);
+    auto title = label({95, 0, 130, 44}, "途卡打车", Font::boldSystem(20), Color::rgb(255, 127, 1));
+    title->setShadowColor(Color::white().withAlpha(0.3f));
+    title->setShadowOffset({1, 1});
+    bar->addSubview(title);
+    auto back = Button::create(ButtonType::Custom, {0, 0, 60, 44});
+    back->setImage(Image::named("icon_back"));
+    back->setImageEdgeInsets({11.5f, 23.5f, 11.5f, 23.5f});
+    bar->addSubview(back);
+    bar->setUserInteractionEnabled(true);
+
+    auto card = View::create({20, 90, 280, 220});
+    card->setBackgroundColor(Color::rgb(232, 231, 230));
+    card->layer().setCornerRadius(9);
+    card->setClipsToBounds(true);
+    window->addSubview(card);
+    auto line = ImageView::create({0, 0, 280, 8});
+    line->setImage(Image::named("tip_line")->stretchable(10, 0));
+    card->addSubview(line);
+    auto picture = ImageView::create({112, 20, 56, 56});
+    picture->setImage(Image::named("alt_redstar"));
+    card->addSubview(picture);
+    auto message = label({20, 84, 240, 60}, "请给我们更多动力\n让我们更加努力", Font::system(15), Color::white(139 / 255.0f, 1));
+    message->setNumberOfLines(0);
+    card->addSubview(message);
+    auto ok = Button::create(ButtonType::Custom, {30, 160, 100, 41});
+    ok->setTitle("给途卡好评");
+    ok->setTitleColor(Color::white());
+    ok->setBackgroundImage(Image::named("common_button_normal")->stretchable(10, 0));
+    ok->setBackgroundColor(Color::rgb(255, 127, 1));
+    ok->layer().setCornerRadius(4);
+    card->addSubview(ok);
+    auto cancel = Button::create(ButtonType::Custom, {150, 160, 100, 41});
+    cancel->setTitle("不再提示");
+    cancel->setTitleColor(Color::rgb(255, 127, 1));
+    cancel->setBackgroundColor(Color::white());
+    cancel->layer().setBorderWidth(1);
+    cancel->layer().setBorderColor(Color::rgb(193, 193, 193));
+    cancel->layer().setCornerRadius(4);
+    card->addSubview(cancel);
+
+    auto tip = label({20, 330, 280, 40}, "例:我在万达,要去机场", Font::boldSystem(13), Color::white());
+    tip->setBackgroundColor(Color::black().withAlpha(0.7f));
+    tip->layer().setCornerRadius(7);
+    window->addSubview(tip);
+    auto rotated = label({200, 400, 100, 30}, "还剩 5 秒", Font::system(14), Color::rgb(97, 97, 97));
+    rotated->setTransform(AffineTransform::rotation(-0.2f));
+    window->addSubview(rotated);
+    auto faded = ImageView::withImage(Image::named("img_go_home_big"));
+    faded->setFrame({40, 400, 55, 55});
+    faded->setAlpha(0.5f);
+    faded->layer().setCornerRadius(6);
+    faded->setBackgroundColor(Color::rgb(46, 46, 46, 0.5f));
+    window->addSubview(faded);
+    auto bottom = label({0, 500, 320, 20}, "定位服务没有开启，请在“设置>隐私>定位服务”中允许途卡打车访问", Font::system(12),
+                        Color::rgb(97, 97, 97));
+    bottom->setLineBreakMode(LineBreakMode::TruncateTail);
+    window->addSubview(bottom);
+
+    PixelBuffer px = render::renderScreen(2);
+    ASSERT_EQ(px.width, 640);
+    ASSERT_EQ(px.height, 1136);
+    // Text was drawn where the labels are: the glyphs leave ink.
+    EXPECT_GT(inkIn(px, {100, 30, 120, 24}), 200);   // 途卡打车 in the bar
+    EXPECT_GT(inkIn(px, {40, 180, 200, 50}), 200);   // the two-line message
+    EXPECT_GT(inkIn(px, {40, 335, 240, 30}), 200);   // the white hint on black
+    // Nothing was drawn where the window is bare.
+    EXPECT_EQ(inkIn(px, {0, 470, 320, 25}), 0);
+
+    // TUKA_DOCS_DIR=docs refreshes the example picture of the repository; otherwise the
+    // picture stays inside the test's own sandbox.
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    std::string path = dir + "/example-screen.png";
+    ASSERT_TRUE(render::writePng(px, path));
+    EXPECT_GT(file::size(path).value_or(0), 10000u);
+}
+
+TEST_F(Render, SnapshotOfAViewIsAnImageOfItsSize) {
+    auto v = View::create({0, 0, 50, 30});
+    v->setBackgroundColor(Color::rgb(255, 0, 0));
+    auto snap = render::snapshot(*v, 2);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->size(), (Size{50, 30}));
+    EXPECT_EQ(snap->scale(), 2);
+    EXPECT_EQ(snap->pixels()->argb[0], 0xffff0000u);
+    auto hidden = View::create({0, 0, 10, 10});
+    hidden->setBackgroundColor(Color::black());
+    hidden->setHidden(true);
+    EXPECT_EQ(render::renderView(*hidden, 1).argb[0], 0u);
+}

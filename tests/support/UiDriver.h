@@ -1,0 +1,224 @@
+#pragma once
+// Header-only UI driver for tests that link plat_ui: finds views by visible text, tag or
+// class, taps, presses, drags and pans through the real touch path, answers alerts, injects
+// keyboard and life-cycle events, moves the clock and reads what is shown. UiTest writes a
+// PNG of the screen when a test fails (into $TUKA_TEST_OUTPUT, else /tmp).
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+
+namespace tuka::test {
+
+class UiDriver {
+public:
+    using ViewPtr = plat::ViewPtr;
+
+    // Every view of the visible windows, back to front, depth first.
+    static std::vector<ViewPtr> allViews() {
+        std::vector<ViewPtr> out;
+        auto walk = [&](auto&& self, const ViewPtr& v) -> void {
+            out.push_back(v);
+            for (auto& s : v->subviews()) self(self, s);
+        };
+        for (auto& w : plat::Application::shared().windows()) walk(walk, w);
+        return out;
+    }
+
+    // Shown: not hidden, not transparent, in a visible window, all the way up.
+    static bool isShown(const plat::View& view) {
+        const plat::View* v = &view;
+        for (; v; v = v->superview().get()) {
+            if (v->isHidden() || v->alpha() < 0.01f) return false;
+            if (!v->superview()) return dynamic_cast<const plat::Window*>(v) != nullptr;
+        }
+        return false;
+    }
+
+    static std::vector<ViewPtr> findAll(const std::function<bool(const plat::View&)>& pred, bool shownOnly = true) {
+        std::vector<ViewPtr> out;
+        for (auto& v : allViews())
+            if ((!shownOnly || isShown(*v)) && pred(*v)) out.push_back(v);
+        return out;
+    }
+    static ViewPtr findByText(const std::string& text) {
+        auto all = findAll([&](const plat::View& v) { return v.displayedText() == text; });
+        return all.empty() ? nullptr : all.back();  // the front-most
+    }
+    static ViewPtr findByTag(int tag) {
+        auto all = findAll([&](const plat::View& v) { return v.tag() == tag; });
+        return all.empty() ? nullptr : all.back();
+    }
+    static std::vector<ViewPtr> findByClass(const std::string& className) {
+        return findAll([&](const plat::View& v) { return className == v.className(); });
+    }
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> findOfType() {
+        std::vector<std::shared_ptr<T>> out;
+        for (auto& v : findAll([](const plat::View& v) { return dynamic_cast<const T*>(&v) != nullptr; }))
+            out.push_back(std::static_pointer_cast<T>(v));
+        return out;
+    }
+    static std::vector<std::string> visibleTexts() {
+        std::vector<std::string> out;
+        for (auto& v : findAll([](const plat::View& v) { return !v.displayedText().empty(); }))
+            out.push_back(v->displayedText());
+        return out;
+    }
+
+    // Screen geometry.
+    static plat::Rect screenFrame(const plat::View& v) {
+        plat::Rect r = v.convertRectTo(v.bounds(), nullptr);
+        if (auto w = v.window()) r = r.offset(w->frame().x(), w->frame().y());
+        return r;
+    }
+    static plat::Point screenPoint(const plat::View& v, plat::Point local) {
+        plat::Point p = v.convertPointTo(local, nullptr);
+        if (auto w = v.window()) p = p + w->frame().origin;
+        return p;
+    }
+    static plat::Point screenCenter(const plat::View& v) { return screenPoint(v, v.bounds().center()); }
+
+    // Touches, at screen points or on a view's centre.
+    static ViewPtr touchDown(plat::Point p) { return plat::TouchDispatcher::shared().begin(p); }
+    static void touchMove(plat::Point p, std::optional<plat::Point> v = {}) { plat::TouchDispatcher::shared().move(p, v); }
+    static void touchUp(plat::Point p, std::optional<plat::Point> v = {}) { plat::TouchDispatcher::shared().end(p, v); }
+    static ViewPtr tap(plat::Point p) {
+        layout();
+        auto hit = touchDown(p);
+        touchUp(p);
+        return hit;
+    }
+    static ViewPtr tap(const plat::View& v) { return tap(screenCenter(v)); }
+    static bool tapText(const std::string& text) {
+        auto v = findByText(text);
+        if (!v) return false;
+        tap(*v);
+        return true;
+    }
+    // A press that moves through the points (in the view's coordinates) and lifts at the last.
+    static void drag(const plat::View& v, const std::vector<plat::Point>& points, bool lift = true) {
+        if (points.empty()) return;
+        layout();
+        touchDown(screenPoint(v, points.front()));
+        for (size_t i = 1; i < points.size(); ++i) touchMove(screenPoint(v, points[i]));
+        if (lift) touchUp(screenPoint(v, points.back()));
+    }
+    // A one-finger pan from the view's centre by translation (screen axes), in steps, ending
+    // with the velocity.
+    static void pan(const plat::View& v, plat::Point translation, plat::Point velocity, int steps = 4) {
+        layout();
+        plat::Point start = screenCenter(v);
+        touchDown(start);
+        for (int i = 1; i <= steps; ++i) {
+            float k = static_cast<float>(i) / steps;
+            touchMove({start.x + translation.x * k, start.y + translation.y * k}, velocity);
+        }
+        touchUp({start.x + translation.x, start.y + translation.y}, velocity);
+    }
+    // Drives a pan recogniser directly through began, changed (each translation) and ended.
+    static void drivePan(plat::PanGestureRecognizer& r, const std::vector<plat::Point>& translations,
+                         plat::Point velocity) {
+        auto view = r.view();
+        r.setTranslation({0, 0}, view.get());
+        r.setState(plat::GestureRecognizer::State::Began);
+        for (auto& t : translations) {
+            r.setTranslation(t, view.get());
+            r.setState(plat::GestureRecognizer::State::Changed);
+        }
+        r.setVelocity(velocity);
+        r.setState(plat::GestureRecognizer::State::Ended);
+        r.reset();
+    }
+
+    // Alerts.
+    static plat::AlertViewPtr alert() { return plat::AlertView::frontmost(); }
+    static bool answerAlert(int index) {
+        auto a = alert();
+        if (!a) return false;
+        a->clickButton(index);
+        return true;
+    }
+    static bool answerAlert(const std::string& buttonTitle) {
+        auto a = alert();
+        if (!a) return false;
+        for (int i = 0; i < a->numberOfButtons(); ++i)
+            if (a->buttonTitle(i) == buttonTitle) {
+                a->clickButton(i);
+                return true;
+            }
+        return false;
+    }
+
+    // Events from outside.
+    static void showKeyboard() { plat::Application::shared().showKeyboard(); }
+    static void hideKeyboard() { plat::Application::shared().hideKeyboard(); }
+    static void enterBackground() { plat::Application::shared().enterBackground(); }
+    static void enterForeground() { plat::Application::shared().enterForeground(); }
+
+    // Clock.
+    static void advance(double seconds) {
+        plat::RunLoop::main().advance(seconds);
+        layout();
+    }
+    static void runUntilIdle() {
+        plat::RunLoop::main().runUntilIdle();
+        layout();
+    }
+    static void layout() {
+        for (auto& w : plat::Application::shared().windows()) w->layoutIfNeeded();
+    }
+
+    // Reading state of buttons.
+    static plat::ImagePtr buttonImage(const plat::Button& b, unsigned state) { return b.image(state); }
+    static std::string imageName(const plat::ImagePtr& i) { return i ? i->name() : std::string(); }
+
+    // A PNG of the screen; answers the path ("" on failure).
+    static std::string writeScreen(const std::string& name) {
+        const char* dir = std::getenv("TUKA_TEST_OUTPUT");
+        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + name + ".png";
+        return plat::render::writeScreenPng(path) ? path : std::string();
+    }
+};
+
+// Fixture: PlatformTest plus a fresh application, and a screen PNG when the test failed.
+class UiTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        plat::Device::current().reset();
+        plat::Application::shared().reset();
+        plat::TouchDispatcher::shared().reset();
+        plat::AlertView::dismissAll();
+        plat::ViewAnimation::clearRecords();
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::string name = std::string(info->test_suite_name()) + "." + info->name();
+            std::string path = UiDriver::writeScreen(name);
+            if (!path.empty()) std::fprintf(stderr, "screen of the failed test: %s\n", path.c_str());
+        }
+        plat::AlertView::dismissAll();
+        plat::TouchDispatcher::shared().reset();
+        plat::Application::shared().reset();
+        PlatformTest::TearDown();
+    }
+    UiDriver ui;
+};
+
+}  // namespace tuka::test

@@ -1,0 +1,155 @@
+#include "platform/net/HttpRequest.h"
+
+#include <strings.h>
+
+#include <cmath>
+
+#include <curl/curl.h>
+
+#include "platform/net/HttpClient.h"
+
+namespace plat {
+
+Value HttpError::userInfo() const {
+    if (kind == HttpErrorKind::None) return nullptr;
+    return Value{{"description", message}};
+}
+
+HttpRequestPtr HttpRequest::create(std::string url) {
+    return std::make_shared<HttpRequest>(Key{}, std::move(url));
+}
+
+HttpRequest::HttpRequest(Key, std::string url) : url_(std::move(url)) {}
+
+HttpRequest::~HttpRequest() = default;
+
+void HttpRequest::setMethod(std::string method) {
+    if (configurable()) method_ = std::move(method);
+}
+
+void HttpRequest::setTimeout(double seconds) {
+    // No time-out at all is never wanted: a request must end.
+    if (configurable() && std::isfinite(seconds) && seconds > 0) timeout_ = seconds;
+}
+
+void HttpRequest::setUserInfo(Value info) {
+    if (configurable()) userInfo_ = std::move(info);
+}
+
+void HttpRequest::setShouldContinueWhenAppEntersBackground(bool flag) {
+    if (configurable()) continueInBackground_ = flag;
+}
+
+void HttpRequest::addPostValue(std::string name, std::string value) {
+    if (!configurable()) return;
+    fields_.emplace_back(std::move(name), std::move(value));
+    method_ = "POST";
+}
+
+void HttpRequest::addData(std::string name, Data bytes, std::string fileName,
+                          std::string contentType) {
+    if (!configurable()) return;
+    files_.push_back(Part{std::move(name), std::move(bytes), {}, std::move(fileName),
+                          std::move(contentType)});
+    method_ = "POST";
+}
+
+void HttpRequest::addFile(std::string name, std::string path, std::string fileName,
+                          std::string contentType) {
+    if (!configurable()) return;
+    files_.push_back(Part{std::move(name), std::nullopt, std::move(path), std::move(fileName),
+                          std::move(contentType)});
+    method_ = "POST";
+}
+
+void HttpRequest::setCompletionBlock(Callback fn) {
+    std::lock_guard lock(mutex_);
+    if (!cancelled_ && !delivered_) onComplete_ = std::move(fn);
+}
+
+void HttpRequest::setFailedBlock(Callback fn) {
+    std::lock_guard lock(mutex_);
+    if (!cancelled_ && !delivered_) onFail_ = std::move(fn);
+}
+
+void HttpRequest::setDelegate(std::weak_ptr<HttpRequestDelegate> delegate) {
+    std::lock_guard lock(mutex_);
+    if (!cancelled_ && !delivered_) delegate_ = std::move(delegate);
+}
+
+void HttpRequest::startAsynchronous() {
+    HttpClient::shared().start(shared_from_this());
+}
+
+void HttpRequest::cancel() {
+    Callback complete, fail;  // released outside the lock: they may own this request's owner
+    HttpClient* client = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (cancelled_ || delivered_) return;
+        cancelled_ = true;
+        error_ = HttpError{HttpErrorKind::Cancelled, "The request was cancelled"};
+        complete = std::move(onComplete_);
+        fail = std::move(onFail_);
+        delegate_.reset();
+        if (wake_) curl_multi_wakeup(static_cast<CURLM*>(wake_));
+        client = client_;
+    }
+    if (client) client->forget(this);
+}
+
+bool HttpRequest::isCancelled() const {
+    return cancelled_.load();
+}
+
+bool HttpRequest::isFinished() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+int HttpRequest::responseStatusCode() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+std::string HttpRequest::responseStatusMessage() const {
+    std::lock_guard lock(mutex_);
+    return statusLine_;
+}
+
+Data HttpRequest::responseData() const {
+    std::lock_guard lock(mutex_);
+    return body_;
+}
+
+std::string HttpRequest::responseString() const {
+    std::lock_guard lock(mutex_);
+    return std::string(body_.begin(), body_.end());
+}
+
+std::map<std::string, std::string> HttpRequest::responseHeaders() const {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::string> out;
+    for (const auto& [name, value] : headers_) {
+        auto [it, inserted] = out.emplace(name, value);
+        if (!inserted) it->second += ", " + value;
+    }
+    return out;
+}
+
+std::optional<std::string> HttpRequest::responseHeader(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    std::optional<std::string> out;
+    for (const auto& [key, value] : headers_) {
+        if (strcasecmp(key.c_str(), name.c_str()) != 0) continue;
+        out = out ? *out + ", " + value : value;
+    }
+    return out;
+}
+
+HttpError HttpRequest::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+}  // namespace plat

@@ -1,0 +1,147 @@
+#pragma once
+// One HTTP request: configured on the caller's thread, run on a worker of the shared
+// HttpClient, reported at most once on the main thread. The client holds the request until it
+// has reported or been cancelled, so a caller may drop its reference after start().
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat {
+
+class HttpClient;
+class HttpRequest;
+using HttpRequestPtr = std::shared_ptr<HttpRequest>;
+
+enum class HttpErrorKind : int {
+    None = 0,
+    ConnectionFailed = 1,  // no connection, connection lost, unreadable reply
+    Timeout = 2,           // the request's time-out passed (callers rely on code 2)
+    Cancelled = 4,
+    InvalidRequest = 5,    // the URL does not form, a file part cannot be read
+};
+
+struct HttpError {
+    HttpErrorKind kind = HttpErrorKind::None;
+    std::string message;
+
+    int code() const { return static_cast<int>(kind); }
+    explicit operator bool() const { return kind != HttpErrorKind::None; }
+    // The details as a dictionary: {"description": message}; null when there is no error.
+    Value userInfo() const;
+};
+
+// Receives the outcome of a request that names it; held weakly, so a delegate that is gone
+// is simply not called.
+class HttpRequestDelegate {
+public:
+    virtual ~HttpRequestDelegate() = default;
+    virtual void requestFinished(const HttpRequestPtr& request) = 0;
+    virtual void requestFailed(const HttpRequestPtr& request) = 0;
+};
+
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+    struct Key {};
+
+public:
+    using Callback = std::function<void(const HttpRequestPtr&)>;
+    static constexpr double kDefaultTimeout = 30.0;
+
+    static HttpRequestPtr create(std::string url);
+    HttpRequest(Key, std::string url);
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // Configuration. Changes after start() are ignored.
+    const std::string& url() const { return url_; }
+    const std::string& method() const { return method_; }
+    void setMethod(std::string method);  // "GET" or "POST"; form fields and files make a POST
+    double timeout() const { return timeout_; }
+    void setTimeout(double seconds);  // seconds > 0; other values are ignored
+    const Value& userInfo() const { return userInfo_; }
+    void setUserInfo(Value info);
+    // Linux does not suspend the process; the flag is kept for callers that set it.
+    bool shouldContinueWhenAppEntersBackground() const { return continueInBackground_; }
+    void setShouldContinueWhenAppEntersBackground(bool flag);
+
+    // Form body: URL-encoded while there are only fields, multipart once a file part is added.
+    void addPostValue(std::string name, std::string value);
+    void addData(std::string name, Data bytes, std::string fileName, std::string contentType);
+    // A file part read from path when the request runs. An empty file name means the path's
+    // last component; an empty content type is derived from the extension.
+    void addFile(std::string name, std::string path, std::string fileName = {},
+                 std::string contentType = {});
+
+    // Outcome, on the main thread: completion when the server answered (any status), failure
+    // otherwise. Both are released once one of them has run, or on cancel.
+    void setCompletionBlock(Callback fn);
+    void setFailedBlock(Callback fn);
+    void setDelegate(std::weak_ptr<HttpRequestDelegate> delegate);
+
+    // Queues the request on HttpClient::shared(). A second start, or a start after cancel,
+    // does nothing.
+    void startAsynchronous();
+
+    // After cancel() nothing of this request is reported any more, also when its reply has
+    // already arrived; a request whose delivery has begun on the main thread is not stopped.
+    void cancel();
+
+    bool isCancelled() const;
+    bool isFinished() const;  // completion or failure has been delivered
+
+    // The reply. Status 0 while (or when) no reply came.
+    int responseStatusCode() const;
+    std::string responseStatusMessage() const;  // the status line, e.g. "HTTP/1.1 404 Not Found"
+    Data responseData() const;
+    std::string responseString() const;  // the body as UTF-8 text
+    std::map<std::string, std::string> responseHeaders() const;  // repeated names joined by ", "
+    std::optional<std::string> responseHeader(const std::string& name) const;  // any case
+    HttpError error() const;
+
+private:
+    friend class HttpClient;
+
+    struct Part {
+        std::string name;
+        std::optional<Data> bytes;  // set for a part from bytes
+        std::string path;           // set for a part from a file
+        std::string fileName;
+        std::string contentType;
+    };
+
+    bool configurable() const { return !started_.load(); }
+
+    const std::string url_;
+    std::string method_ = "GET";
+    double timeout_ = kDefaultTimeout;
+    Value userInfo_;
+    bool continueInBackground_ = false;
+    std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<Part> files_;
+
+    mutable std::mutex mutex_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> cancelled_{false};
+    bool delivered_ = false;
+    Callback onComplete_;
+    Callback onFail_;
+    std::weak_ptr<HttpRequestDelegate> delegate_;
+    HttpClient* client_ = nullptr;  // set by start
+    void* wake_ = nullptr;          // the worker's transfer handle while running; cancel wakes it
+
+    int status_ = 0;
+    std::string statusLine_;
+    Data body_;
+    std::vector<std::pair<std::string, std::string>> headers_;
+    HttpError error_;
+};
+
+}  // namespace plat

@@ -1,0 +1,503 @@
+#include "platform/net/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <httplib.h>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/RunLoop.h"
+#include "support/PlatformTest.h"
+
+using namespace plat;
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// What the test saw of one request's outcome.
+struct Seen {
+    int completions = 0;
+    int failures = 0;
+    bool onMain = true;
+    int status = 0;
+    std::string statusLine;
+    std::string body;
+    HttpError error;
+};
+
+std::shared_ptr<Seen> watch(const HttpRequestPtr& request) {
+    auto seen = std::make_shared<Seen>();
+    auto record = [seen](const HttpRequestPtr& r) {
+        seen->onMain = seen->onMain && RunLoop::main().isMainThread();
+        seen->status = r->responseStatusCode();
+        seen->statusLine = r->responseStatusMessage();
+        seen->body = r->responseString();
+        seen->error = r->error();
+    };
+    request->setCompletionBlock([seen, record](const HttpRequestPtr& r) {
+        ++seen->completions;
+        record(r);
+    });
+    request->setFailedBlock([seen, record](const HttpRequestPtr& r) {
+        ++seen->failures;
+        record(r);
+    });
+    return seen;
+}
+
+bool pumpUntil(const std::function<bool()>& cond) {
+    return RunLoop::main().runUntil(cond, 30.0);
+}
+
+// Lets every queued and running request finish and every posted delivery run.
+void settle() {
+    HttpClient::shared().waitUntilIdle();
+    RunLoop::main().runUntilIdle();
+}
+
+class HttpClientTest : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        Clock::useReal();
+        // Run in one process, a test starts with an empty queue all the same.
+        HttpClient::shared().cancelWhere([](const HttpRequest&) { return true; });
+        // The test server writes to connections the client dropped.
+        std::signal(SIGPIPE, SIG_IGN);
+        // A dead proxy in the environment must not catch loopback requests.
+        setenv("http_proxy", "http://127.0.0.1:9", 1);
+        setenv("HTTP_PROXY", "http://127.0.0.1:9", 1);
+        unsetenv("no_proxy");
+        unsetenv("NO_PROXY");
+
+        auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            Value out{{"method", req.method},
+                      {"connection", req.get_header_value("Connection")},
+                      {"contentType", req.get_header_value("Content-Type")},
+                      {"params", Value::object()},
+                      {"files", Value::object()}};
+            for (const auto& [k, v] : req.params) out["params"][k] = v;
+            for (const auto& [k, f] : req.files)
+                out["files"][k] = {{"filename", f.filename},
+                                   {"contentType", f.content_type},
+                                   {"content", hex(f.content)}};
+            res.set_content(out.dump(), "application/json");
+        };
+        server_.Get("/echo", echo);
+        server_.Post("/echo", echo);
+        server_.Get("/status/404", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html>Not Found</html>", "text/html");
+        });
+        server_.Get("/status/500", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("<html>Oops</html>", "text/html");
+        });
+        server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            hold();
+            res.set_content("{\"held\":1}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() only ends a server that is already listening.
+        for (int i = 0; i < 10000 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server_.is_running());
+    }
+
+    void TearDown() override {
+        if (!leaveInFlight_) HttpClient::shared().cancelWhere([](const HttpRequest&) { return true; });
+        openGate();
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+        HttpClient::shared().setFinishingHook(nullptr);
+        PlatformTest::TearDown();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    // /hold answers only once the gate opens; counts the handlers inside at once.
+    void hold() {
+        std::unique_lock lock(gateMutex_);
+        ++arrived_;
+        maxActive_ = std::max(maxActive_, ++active_);
+        gate_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+        --active_;
+    }
+    void openGate() {
+        std::lock_guard lock(gateMutex_);
+        open_ = true;
+        gate_.notify_all();
+    }
+    int arrived() {
+        std::lock_guard lock(gateMutex_);
+        return arrived_;
+    }
+    int maxActive() {
+        std::lock_guard lock(gateMutex_);
+        return maxActive_;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex gateMutex_;
+    std::condition_variable gate_;
+    bool open_ = false;
+    int arrived_ = 0, active_ = 0, maxActive_ = 0;
+    bool leaveInFlight_ = false;
+};
+
+TEST_F(HttpClientTest, GetSendsQueryOnItsOwnConnectionAndCompletesOnMain) {
+    auto request = HttpRequest::create(url("/echo?a=1&b=x%20y&c=%E5%8C%97&d="));
+    auto seen = watch(request);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return seen->completions == 1; }));
+
+    EXPECT_EQ(seen->failures, 0);
+    EXPECT_TRUE(seen->onMain);
+    EXPECT_EQ(seen->status, 200);
+    EXPECT_EQ(seen->statusLine, "HTTP/1.1 200 OK");
+    EXPECT_FALSE(seen->error);
+    EXPECT_TRUE(request->isFinished());
+    EXPECT_EQ(request->responseHeader("content-type"), "application/json");
+    const auto echo = parseJson(seen->body).value();
+    EXPECT_EQ(echo["method"], "GET");
+    EXPECT_EQ(echo["connection"], "close");
+    EXPECT_EQ(echo["params"]["a"], "1");
+    EXPECT_EQ(echo["params"]["b"], "x y");
+    EXPECT_EQ(echo["params"]["c"], "北");
+    EXPECT_EQ(echo["params"]["d"], "");
+    const auto left = HttpClient::shared().operations();
+    EXPECT_EQ(std::find(left.begin(), left.end(), request), left.end());
+}
+
+TEST_F(HttpClientTest, PostUrlEncodesEveryReservedCharacter) {
+    auto request = HttpRequest::create(url("/echo?sig=abc"));
+    request->addPostValue("token", "t0k");
+    request->addPostValue("q", "a&b=c+d/e?f%g h");
+    request->addPostValue("city", "北京");
+    request->addPostValue("empty", "");
+    EXPECT_EQ(request->method(), "POST");
+    auto seen = watch(request);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return seen->completions == 1; }));
+
+    const auto echo = parseJson(seen->body).value();
+    EXPECT_EQ(echo["method"], "POST");
+    EXPECT_EQ(echo["contentType"].get<std::string>().rfind("application/x-www-form-urlencoded", 0), 0u);
+    EXPECT_EQ(echo["params"]["sig"], "abc");
+    EXPECT_EQ(echo["params"]["token"], "t0k");
+    EXPECT_EQ(echo["params"]["q"], "a&b=c+d/e?f%g h");
+    EXPECT_EQ(echo["params"]["city"], "北京");
+    EXPECT_EQ(echo["params"]["empty"], "");
+}
+
+TEST_F(HttpClientTest, PostMultipartCarriesFieldsAndFileParts) {
+    const std::string zipPath = file::join(root(), "TraceLog.zip");
+    ASSERT_TRUE(file::writeAtomic(zipPath, std::string_view("PK\x03\x04zip", 7)));
+    const Data voice = {'#', '!', 'A', 'M', 'R', 0x00, 0xff, '\r', '\n', '-', '-'};
+
+    auto request = HttpRequest::create(url("/echo"));
+    request->addPostValue("oid", "42");
+    request->addData("__x_voice", voice, "file", "application/octet-stream");
+    request->addFile("__x_log", zipPath);
+    request->addFile("named", zipPath, "other.bin", "text/plain");
+    auto seen = watch(request);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return seen->completions == 1; }));
+
+    const auto echo = parseJson(seen->body).value();
+    EXPECT_EQ(echo["contentType"].get<std::string>().rfind("multipart/form-data", 0), 0u);
+    const auto& files = echo["files"];
+    EXPECT_EQ(files["oid"]["content"], hex("42"));
+    EXPECT_EQ(files["oid"]["filename"], "");
+    EXPECT_EQ(files["__x_voice"]["filename"], "file");
+    EXPECT_EQ(files["__x_voice"]["contentType"], "application/octet-stream");
+    EXPECT_EQ(files["__x_voice"]["content"], hex(std::string(voice.begin(), voice.end())));
+    EXPECT_EQ(files["__x_log"]["filename"], "TraceLog.zip");
+    EXPECT_EQ(files["__x_log"]["contentType"], "application/zip");
+    EXPECT_EQ(files["__x_log"]["content"], hex(std::string("PK\x03\x04zip", 7)));
+    EXPECT_EQ(files["named"]["filename"], "other.bin");
+    EXPECT_EQ(files["named"]["contentType"], "text/plain");
+}
+
+TEST_F(HttpClientTest, ErrorStatusesCompleteAndReachTheHook) {
+    struct Case {
+        const char* path;
+        int status;
+        const char* statusLine;
+        const char* body;
+    };
+    for (const Case& c : {Case{"/status/404", 404, "HTTP/1.1 404 Not Found", "<html>Not Found</html>"},
+                          Case{"/status/500", 500, "HTTP/1.1 500 Internal Server Error", "<html>Oops</html>"}}) {
+        SCOPED_TRACE(c.path);
+        std::mutex m;
+        int hookStatus = 0;
+        std::string hookLine, hookBody;
+        HttpClient::shared().setFinishingHook([&](const HttpRequest& r) {
+            std::lock_guard lock(m);
+            hookStatus = r.responseStatusCode();
+            hookLine = r.responseStatusMessage();
+            hookBody = r.responseString();
+        });
+        auto request = HttpRequest::create(url(c.path));
+        auto seen = watch(request);
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions == 1; }));
+        EXPECT_EQ(seen->failures, 0);
+        EXPECT_EQ(seen->status, c.status);
+        EXPECT_EQ(seen->statusLine, c.statusLine);
+        EXPECT_EQ(seen->body, c.body);
+        EXPECT_FALSE(seen->error);
+        std::lock_guard lock(m);
+        EXPECT_EQ(hookStatus, c.status);
+        EXPECT_EQ(hookLine, c.statusLine);
+        EXPECT_EQ(hookBody, c.body);
+    }
+}
+
+TEST_F(HttpClientTest, TimeOutFailsExactlyOnceWithItsOwnKind) {
+    std::atomic<int> hookCalls{0};
+    std::atomic<int> hookCode{0};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest& r) {
+        ++hookCalls;
+        hookCode = r.error().code();
+    });
+    auto request = HttpRequest::create(url("/hold"));
+    EXPECT_EQ(request->timeout(), 30.0);
+    request->setTimeout(0.3);
+    request->setTimeout(0);  // ignored: a request must end
+    EXPECT_EQ(request->timeout(), 0.3);
+    auto seen = watch(request);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return seen->failures == 1; }));
+
+    EXPECT_EQ(seen->error.kind, HttpErrorKind::Timeout);
+    EXPECT_EQ(seen->error.code(), 2);
+    EXPECT_FALSE(seen->error.userInfo().is_null());
+    EXPECT_EQ(seen->status, 0);
+    EXPECT_EQ(seen->body, "");
+    EXPECT_TRUE(seen->onMain);
+    openGate();
+    settle();
+    EXPECT_EQ(seen->failures, 1);
+    EXPECT_EQ(seen->completions, 0);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(hookCode, 2);
+}
+
+TEST_F(HttpClientTest, RequestsThatCannotRunFailWithTheirKind) {
+    // A bound socket that does not listen refuses connections.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+
+    std::atomic<int> hookCalls{0};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest&) { ++hookCalls; });
+    struct Case {
+        std::string url;
+        HttpErrorKind kind;
+        bool missingFile = false;
+    };
+    const std::vector<Case> cases = {
+        {refused, HttpErrorKind::ConnectionFailed},
+        {url("/echo?a=b c"), HttpErrorKind::InvalidRequest},
+        {url("/echo?city=北京"), HttpErrorKind::InvalidRequest},
+        {url("/echo?p=%zz"), HttpErrorKind::InvalidRequest},
+        {url("/echo?x={1}"), HttpErrorKind::InvalidRequest},
+        {"file:///etc/passwd", HttpErrorKind::InvalidRequest},
+        {"not a url", HttpErrorKind::InvalidRequest},
+        {"", HttpErrorKind::InvalidRequest},
+        {url("/echo"), HttpErrorKind::InvalidRequest, true},
+    };
+    int expectedHooks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = HttpRequest::create(c.url);
+        if (c.missingFile) request->addFile("__x_log", file::join(root(), "missing.zip"));
+        auto seen = watch(request);
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return seen->failures == 1; }));
+        settle();
+        EXPECT_EQ(seen->failures, 1);
+        EXPECT_EQ(seen->completions, 0);
+        EXPECT_EQ(seen->error.kind, c.kind);
+        EXPECT_EQ(seen->body, "");
+        EXPECT_EQ(hookCalls, ++expectedHooks);
+    }
+    close(fd);
+}
+
+TEST_F(HttpClientTest, CancelWhileTheServerAnswersReportsNothing) {
+    std::atomic<int> hookCalls{0};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest&) { ++hookCalls; });
+    auto request = HttpRequest::create(url("/hold"));
+    auto seen = watch(request);
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == 1; }));
+
+    request->cancel();
+    EXPECT_TRUE(request->isCancelled());
+    EXPECT_EQ(request->error().kind, HttpErrorKind::Cancelled);
+    EXPECT_EQ(HttpClient::shared().operationCount(), 0u);
+    openGate();
+    settle();
+    EXPECT_EQ(seen->completions + seen->failures, 0);
+    EXPECT_EQ(hookCalls, 0);
+    EXPECT_FALSE(request->isFinished());
+    request->startAsynchronous();  // a cancelled request never runs again
+    settle();
+    EXPECT_EQ(seen->completions + seen->failures, 0);
+}
+
+TEST_F(HttpClientTest, CancelByWalkingTheQueueStopsADeliveryOnItsWay) {
+    auto tagged = HttpRequest::create(url("/echo?n=1"));
+    tagged->setUserInfo(Value{{"tag", 7}});
+    auto other = HttpRequest::create(url("/echo?n=2"));
+    other->setUserInfo(Value{{"tag", 8}});
+    auto untagged = HttpRequest::create(url("/echo?n=3"));
+    auto seenTagged = watch(tagged), seenOther = watch(other), seenUntagged = watch(untagged);
+    for (const auto& r : {tagged, other, untagged}) r->startAsynchronous();
+
+    // The replies are in; their deliveries wait on the main loop.
+    HttpClient::shared().waitUntilIdle();
+    EXPECT_EQ(HttpClient::shared().operationCount(), 3u);
+    EXPECT_EQ(tagged->responseStatusCode(), 200);
+    HttpClient::shared().cancelWhere([](const HttpRequest& r) {
+        const auto& info = r.userInfo();
+        return info.is_object() && info.value("tag", 0) == 7;
+    });
+    EXPECT_EQ(HttpClient::shared().operationCount(), 2u);
+    RunLoop::main().runUntilIdle();
+
+    EXPECT_EQ(seenTagged->completions + seenTagged->failures, 0);
+    EXPECT_EQ(seenOther->completions, 1);
+    EXPECT_EQ(seenUntagged->completions, 1);
+    EXPECT_EQ(HttpClient::shared().operationCount(), 0u);
+}
+
+TEST_F(HttpClientTest, NeverMoreThanFourRequestsInFlight) {
+    std::vector<std::shared_ptr<Seen>> seen;
+    for (int i = 0; i < 5; ++i) {
+        auto request = HttpRequest::create(url("/hold"));
+        seen.push_back(watch(request));
+        request->startAsynchronous();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == 4; }));
+    openGate();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(seen.begin(), seen.end(), [](auto& s) { return s->completions == 1; });
+    }));
+    EXPECT_EQ(arrived(), 5);
+    EXPECT_EQ(maxActive(), HttpClient::kMaxConcurrent);
+}
+
+TEST_F(HttpClientTest, FinishingHookRunsOnTheWorkerBeforeDelivery) {
+    std::atomic<bool> hookOnMain{true};
+    std::atomic<int> hookCalls{0};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest&) {
+        hookOnMain = RunLoop::main().isMainThread();
+        ++hookCalls;
+    });
+    auto request = HttpRequest::create(url("/echo"));
+    int hooksBeforeCompletion = -1;
+    request->setCompletionBlock([&](const HttpRequestPtr&) { hooksBeforeCompletion = hookCalls; });
+    request->startAsynchronous();
+    ASSERT_TRUE(pumpUntil([&] { return hooksBeforeCompletion >= 0; }));
+    EXPECT_EQ(hooksBeforeCompletion, 1);
+    EXPECT_FALSE(hookOnMain);
+}
+
+class RecordingDelegate : public HttpRequestDelegate {
+public:
+    void requestFinished(const HttpRequestPtr& r) override { finished.push_back(r->responseStatusCode()); }
+    void requestFailed(const HttpRequestPtr& r) override { failed.push_back(r->error().code()); }
+    std::vector<int> finished, failed;
+};
+
+TEST_F(HttpClientTest, DelegateIsHeldWeakly) {
+    auto kept = std::make_shared<RecordingDelegate>();
+    auto gone = std::make_shared<RecordingDelegate>();
+    auto first = HttpRequest::create(url("/status/404"));
+    first->setDelegate(kept);
+    auto second = HttpRequest::create(url("/echo"));
+    second->setDelegate(gone);
+    auto failing = HttpRequest::create("no url");
+    failing->setDelegate(kept);
+    for (const auto& r : {first, second, failing}) r->startAsynchronous();
+    gone.reset();
+    ASSERT_TRUE(pumpUntil([&] { return first->isFinished() && second->isFinished() && failing->isFinished(); }));
+    EXPECT_EQ(kept->finished, std::vector<int>{404});
+    EXPECT_EQ(kept->failed, std::vector<int>{5});
+}
+
+TEST_F(HttpClientTest, RequestOutlivesItsCallerAndIsReleasedAfterReporting) {
+    std::weak_ptr<HttpRequest> delivered, cancelled;
+    int completions = 0;
+    {
+        auto request = HttpRequest::create(url("/echo"));
+        // The callback owns its request, as callers' callbacks do; reporting breaks the cycle.
+        request->setCompletionBlock([request, &completions](const HttpRequestPtr&) { ++completions; });
+        request->startAsynchronous();
+        delivered = request;
+
+        auto held = HttpRequest::create(url("/hold"));
+        held->setCompletionBlock([held](const HttpRequestPtr&) { ADD_FAILURE() << "cancelled request reported"; });
+        held->startAsynchronous();
+        cancelled = held;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return completions == 1 && arrived() == 1; }));
+    cancelled.lock()->cancel();
+    openGate();
+    settle();
+    EXPECT_TRUE(delivered.expired());
+    EXPECT_TRUE(cancelled.expired());
+}
+
+TEST_F(HttpClientTest, ProcessMayEndWithARequestInFlight) {
+    // A listening socket that never accepts: the request stays in flight until exit.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    auto request = HttpRequest::create("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    request->setCompletionBlock([](const HttpRequestPtr&) {});
+    request->startAsynchronous();
+    request.reset();
+    EXPECT_EQ(HttpClient::shared().operationCount(), 1u);
+    leaveInFlight_ = true;
+    // The socket stays open; the client's shutdown at exit cancels the transfer.
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // Header-only UI driver for tests that link plat_ui: finds views by visible text, tag or
-// class, taps, presses, drags and pans through the real touch path, answers alerts, injects
-// keyboard and life-cycle events, moves the clock and reads what is shown. UiTest writes a
-// PNG of the screen when a test fails (into $TUKA_TEST_OUTPUT, else /tmp).
+// class, taps, presses, drags and pans through the real touch path, drags scroll views, taps
+// table rows, turns picker wheels, types and pastes into the first responder, answers alerts
+// and action sheets, reads HUDs, injects keyboard and life-cycle events, moves the clock and
+// reads what is shown. UiTest writes a PNG of the screen when a test fails (into
+// $TUKA_TEST_OUTPUT, else /tmp).
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,12 +15,21 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 
@@ -28,14 +39,15 @@ class UiDriver {
 public:
     using ViewPtr = plat::ViewPtr;
 
-    // Every view of the visible windows, back to front, depth first.
+    // Every view of the visible windows (an input view in the keyboard's place included), back
+    // to front, depth first.
     static std::vector<ViewPtr> allViews() {
         std::vector<ViewPtr> out;
         auto walk = [&](auto&& self, const ViewPtr& v) -> void {
             out.push_back(v);
             for (auto& s : v->subviews()) self(self, s);
         };
-        for (auto& w : plat::Application::shared().windows()) walk(walk, w);
+        for (auto& w : plat::Keyboard::screenWindows()) walk(walk, w);
         return out;
     }
 
@@ -145,6 +157,92 @@ public:
         r.reset();
     }
 
+    // Scroll views: a one-finger drag from the middle of what shows, by translation (screen
+    // axes) in steps, released with the velocity (none: the content stops where it is left,
+    // unless it is past an edge or between pages). Without lift the finger stays down.
+    static void dragScrollView(const plat::ScrollView& v, plat::Point translation, plat::Point releaseVelocity = {},
+                               int steps = 4, bool lift = true) {
+        layout();
+        plat::Point start = screenCenter(v);
+        touchDown(start);
+        for (int i = 1; i <= steps; ++i) {
+            float k = static_cast<float>(i) / static_cast<float>(steps);
+            touchMove({start.x + translation.x * k, start.y + translation.y * k}, releaseVelocity);
+        }
+        if (lift) touchUp({start.x + translation.x, start.y + translation.y}, releaseVelocity);
+    }
+
+    // Tables: taps the middle of the row's cell, scrolling the row into view first.
+    static bool tapRow(plat::TableView& table, const plat::IndexPath& indexPath) {
+        layout();
+        auto cell = table.cellForRow(indexPath);
+        if (!cell) {
+            table.scrollToRow(indexPath, plat::TableViewScrollPosition::Middle, false);
+            layout();
+            cell = table.cellForRow(indexPath);
+        }
+        if (!cell) return false;
+        tap(*cell);
+        return true;
+    }
+
+    // Pickers: the user turns a wheel to the row.
+    static void spinPicker(plat::PickerView& picker, int component, int row) { picker.spin(component, row); }
+
+    // Text input, into the first responder (a text field or a text view). typeText presses one
+    // key per character and answers how many were taken; pasteText inserts the whole text at once.
+    static ViewPtr firstResponder() { return plat::Keyboard::firstResponder(); }
+    static int typeText(const std::string& text) {
+        int taken = 0;
+        for (auto& c : plat::text_input::characters(text)) taken += insert(c) ? 1 : 0;
+        return taken;
+    }
+    static bool pasteText(const std::string& text) { return insert(text); }
+    static bool deleteBackward() {
+        auto r = firstResponder();
+        if (auto f = std::dynamic_pointer_cast<plat::TextField>(r)) return f->deleteBackward();
+        if (auto t = std::dynamic_pointer_cast<plat::TextView>(r)) return t->deleteBackward();
+        return false;
+    }
+    // The return key: the field asks its delegate; a text view gets a line break.
+    static bool pressReturn() {
+        auto r = firstResponder();
+        if (auto f = std::dynamic_pointer_cast<plat::TextField>(r)) return f->returnKey();
+        if (auto t = std::dynamic_pointer_cast<plat::TextView>(r)) return t->insertText("\n");
+        return false;
+    }
+
+    // Action sheets.
+    static plat::ActionSheetPtr actionSheet() { return plat::ActionSheet::frontmost(); }
+    static bool answerActionSheet(int index) {
+        auto s = actionSheet();
+        if (!s) return false;
+        s->clickButton(index);
+        return true;
+    }
+    static bool answerActionSheet(const std::string& buttonTitle) {
+        auto s = actionSheet();
+        if (!s) return false;
+        for (int i = 0; i < s->numberOfButtons(); ++i)
+            if (s->buttonTitle(i) == buttonTitle) {
+                s->clickButton(i);
+                return true;
+            }
+        return false;
+    }
+
+    // The front-most HUD that is showing, and its label.
+    static plat::ProgressHUDPtr hud() {
+        auto all = findOfType<plat::ProgressHUD>();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if ((*it)->isShowing()) return *it;
+        return nullptr;
+    }
+    static std::string hudText() {
+        auto h = hud();
+        return h ? h->labelText() : std::string();
+    }
+
     // Alerts.
     static plat::AlertViewPtr alert() { return plat::AlertView::frontmost(); }
     static bool answerAlert(int index) {
@@ -180,7 +278,7 @@ public:
         layout();
     }
     static void layout() {
-        for (auto& w : plat::Application::shared().windows()) w->layoutIfNeeded();
+        for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();
     }
 
     // Reading state of buttons.
@@ -193,6 +291,14 @@ public:
         std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + name + ".png";
         return plat::render::writeScreenPng(path) ? path : std::string();
     }
+
+private:
+    static bool insert(const std::string& text) {
+        auto r = firstResponder();
+        if (auto f = std::dynamic_pointer_cast<plat::TextField>(r)) return f->insertText(text);
+        if (auto t = std::dynamic_pointer_cast<plat::TextView>(r)) return t->insertText(text);
+        return false;
+    }
 };
 
 // Fixture: PlatformTest plus a fresh application, and a screen PNG when the test failed.
@@ -204,6 +310,9 @@ protected:
         plat::Application::shared().reset();
         plat::TouchDispatcher::shared().reset();
         plat::AlertView::dismissAll();
+        plat::ActionSheet::dismissAll();
+        plat::Keyboard::reset();
+        plat::WebView::setLoadResponder({});
         plat::ViewAnimation::clearRecords();
     }
     void TearDown() override {
@@ -214,6 +323,9 @@ protected:
             if (!path.empty()) std::fprintf(stderr, "screen of the failed test: %s\n", path.c_str());
         }
         plat::AlertView::dismissAll();
+        plat::ActionSheet::dismissAll();
+        plat::Keyboard::reset();
+        plat::WebView::setLoadResponder({});
         plat::TouchDispatcher::shared().reset();
         plat::Application::shared().reset();
         PlatformTest::TearDown();

@@ -8,8 +8,10 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -153,6 +155,48 @@ void drawAlert(GraphicsContext& ctx, const AlertView& a, float w, float h) {
     }
 }
 
+// The sheet's buttons stand in a rounded block at the bottom, the cancel button in a block of
+// its own below the others.
+void drawActionSheet(GraphicsContext& ctx, const ActionSheet& sheet, float w, float h) {
+    ctx.fillRect({0, 0, w, h}, Color::white(0, 0.4f));
+    constexpr float kMargin = 8, kRow = 44;
+    Color blue = Color::fromFloats(0, 122 / 255.0f, 1), red = Color::rgb(255, 59, 48);
+    Color card = Color::rgb(248, 248, 248, 0.97f), line = Color::rgb(200, 199, 204);
+    float cardW = w - 2 * kMargin;
+    std::vector<int> others;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i)
+        if (i != sheet.cancelButtonIndex()) others.push_back(i);
+    float y = h - kMargin;
+    TextStyle style;
+    style.alignment = TextAlignment::Center;
+    if (sheet.cancelButtonIndex() >= 0) {
+        y -= kRow;
+        ctx.fillRoundedRect({kMargin, y, cardW, kRow}, 4, card);
+        style.font = Font::boldSystem(20);
+        style.color = blue;
+        ctx.drawText(sheet.buttonTitle(sheet.cancelButtonIndex()), {kMargin, y + 10, cardW, 26}, style);
+        y -= kMargin;
+    }
+    float titleH = sheet.title().empty() ? 0 : kRow;
+    float blockH = titleH + kRow * static_cast<float>(others.size());
+    if (blockH <= 0) return;
+    y -= blockH;
+    ctx.fillRoundedRect({kMargin, y, cardW, blockH}, 4, card);
+    if (titleH > 0) {
+        style.font = Font::system(13);
+        style.color = Color::rgb(143, 142, 148);
+        ctx.drawText(sheet.title(), {kMargin, y + 14, cardW, 18}, style);
+        y += titleH;
+    }
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        if (k > 0 || titleH > 0) ctx.fillRect({kMargin, y, cardW, 0.5f}, line);
+        style.font = Font::system(20);
+        style.color = others[k] == sheet.destructiveButtonIndex() ? red : blue;
+        ctx.drawText(sheet.buttonTitle(others[k]), {kMargin, y + 10, cardW, 26}, style);
+        y += kRow;
+    }
+}
+
 }  // namespace
 
 PixelBuffer renderView(View& view, float scale) {
@@ -185,12 +229,13 @@ PixelBuffer renderScreen(float scale) {
     cairo_scale(cr, scale, scale);
     GraphicsContext ctx(cr);
     ctx.fillRect({0, 0, w, h}, Color::black());
-    auto windows = Application::shared().windows();
+    auto windows = Keyboard::screenWindows();
     for (auto& win : windows) {
         win->layoutIfNeeded();
         drawTree(ctx, *win);
     }
     if (!Application::shared().isStatusBarHidden()) drawStatusBar(ctx, w);
+    for (auto& sheet : ActionSheet::visibleSheets()) drawActionSheet(ctx, *sheet, w, h);
     for (auto& a : AlertView::visibleAlerts()) drawAlert(ctx, *a, w, h);
     cairo_destroy(cr);
     PixelBuffer px = fromSurface(s);

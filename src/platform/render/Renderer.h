@@ -16,8 +16,9 @@ PixelBuffer renderView(View& view, float scale = 0);
 ImagePtr snapshot(View& view, float scale = 0);
 bool writeViewPng(View& view, const std::string& path, float scale = 0);
 
-// The screen as a person would see it: every visible window in level order, and the status
-// bar while it is shown.
+// The screen as a person would see it: every visible window in level order (an input view in
+// the keyboard's place among them), the status bar while it is shown, then action sheets and
+// alerts.
 PixelBuffer renderScreen(float scale = 0);
 bool writeScreenPng(const std::string& path, float scale = 0);
 

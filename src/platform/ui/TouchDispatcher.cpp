@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -21,7 +22,7 @@ void TouchDispatcher::reset() {
 }
 
 std::shared_ptr<View> TouchDispatcher::viewAt(Point p) const {
-    auto windows = Application::shared().windows();
+    auto windows = Keyboard::screenWindows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         auto& w = *it;
         Rect f = w->frame();
@@ -33,7 +34,7 @@ std::shared_ptr<View> TouchDispatcher::viewAt(Point p) const {
 
 std::shared_ptr<View> TouchDispatcher::begin(Point p, int tapCount) {
     if (touch_) cancel();
-    auto windows = Application::shared().windows();
+    auto windows = Keyboard::screenWindows();
     std::shared_ptr<Window> window;
     std::shared_ptr<View> hit;
     Point local;

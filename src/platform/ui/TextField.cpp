@@ -1,0 +1,319 @@
+#include "platform/ui/TextField.h"
+
+#include <algorithm>
+
+#include "platform/foundation/Value.h"
+#include "platform/render/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextMeasure.h"
+
+namespace plat {
+namespace {
+constexpr float kClearButtonSize = 19;
+constexpr float kClearButtonMargin = 6;
+
+std::string dots(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0, n = text_input::characters(text).size(); i < n; ++i) out += "\u25CF";
+    return out;
+}
+}  // namespace
+
+std::shared_ptr<TextField> TextField::create(const Rect& frame) { return std::make_shared<TextField>(frame); }
+
+TextField::TextField(const Rect& frame) : Control(frame) {
+    setContentVerticalAlignment(ContentVerticalAlignment::Center);
+}
+
+TextField::~TextField() { Keyboard::release(*this); }
+
+std::shared_ptr<TextField> TextField::fromNotification(const Notification& n) {
+    return std::dynamic_pointer_cast<TextField>(text_input::viewOf(n));
+}
+
+void TextField::setText(std::string text) {
+    text_ = std::move(text);
+    selection_ = {utf16Length(text_), 0};
+    setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string p) {
+    placeholder_ = std::move(p);
+    setNeedsDisplay();
+}
+
+void TextField::setFont(const Font& f) {
+    font_ = f;
+    setNeedsDisplay();
+}
+
+void TextField::setTextColor(Color c) {
+    textColor_ = c;
+    setNeedsDisplay();
+}
+
+void TextField::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    setNeedsDisplay();
+}
+
+void TextField::setBorderStyle(TextBorderStyle s) {
+    borderStyle_ = s;
+    setNeedsDisplay();
+}
+
+void TextField::setBackground(ImagePtr image) {
+    background_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool s) {
+    secure_ = s;
+    setNeedsDisplay();
+}
+
+void TextField::setClearButtonMode(TextFieldViewMode m) {
+    clearMode_ = m;
+    setNeedsDisplay();
+}
+
+void TextField::setLeftView(ViewPtr v) {
+    if (leftView_ && leftView_->superview().get() == this) leftView_->removeFromSuperview();
+    leftView_ = std::move(v);
+    attachSideViews();
+    setNeedsLayout();
+}
+
+void TextField::setLeftViewMode(TextFieldViewMode m) {
+    leftMode_ = m;
+    setNeedsLayout();
+}
+
+void TextField::setRightView(ViewPtr v) {
+    if (rightView_ && rightView_->superview().get() == this) rightView_->removeFromSuperview();
+    rightView_ = std::move(v);
+    attachSideViews();
+    setNeedsLayout();
+}
+
+void TextField::setRightViewMode(TextFieldViewMode m) {
+    rightMode_ = m;
+    setNeedsLayout();
+}
+
+void TextField::setSelectedRange(Range r) {
+    std::size_t n = utf16Length(text_);
+    r.location = std::min(r.location, n);
+    r.length = std::min(r.length, n - r.location);
+    selection_ = r;
+}
+
+bool TextField::shows(TextFieldViewMode mode) const {
+    switch (mode) {
+        case TextFieldViewMode::Never: return false;
+        case TextFieldViewMode::WhileEditing: return editing_;
+        case TextFieldViewMode::UnlessEditing: return !editing_;
+        case TextFieldViewMode::Always: return true;
+    }
+    return false;
+}
+
+// ---- first responder ----
+
+bool TextField::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    auto keep = weak_from_this().lock();
+    if (auto d = delegate_.lock(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+    if (!Keyboard::makeWayFor(*this)) return false;
+    editing_ = true;
+    selection_ = {utf16Length(text_), 0};
+    Keyboard::take(*this, inputView_);
+    setNeedsLayout();
+    setNeedsDisplay();
+    if (auto d = delegate_.lock()) d->textFieldDidBeginEditing(*this);
+    sendActionsForControlEvents(control::EditingDidBegin);
+    NotificationCenter::defaultCenter().post(TextFieldTextDidBeginEditingNotification, notificationObject());
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (auto d = delegate_.lock(); d && !d->textFieldShouldEndEditing(*this)) return false;
+    finishEditing();
+    return true;
+}
+
+bool TextField::endEditing(bool force) {
+    bool resigned = false;
+    if (isFirstResponder()) {
+        if (force) {
+            finishEditing();
+            resigned = true;
+        } else {
+            resigned = resignFirstResponder();
+        }
+    }
+    return View::endEditing(force) || resigned;
+}
+
+void TextField::finishEditing() {
+    auto keep = weak_from_this().lock();
+    editing_ = false;
+    Keyboard::release(*this);
+    setNeedsLayout();
+    setNeedsDisplay();
+    if (auto d = delegate_.lock()) d->textFieldDidEndEditing(*this);
+    sendActionsForControlEvents(control::EditingDidEnd);
+    NotificationCenter::defaultCenter().post(TextFieldTextDidEndEditingNotification, notificationObject());
+}
+
+void TextField::willMoveToWindow(Window* newWindow) {
+    if (!newWindow && isFirstResponder()) finishEditing();
+}
+
+// ---- keys ----
+
+bool TextField::change(Range range, const std::string& replacement) {
+    auto keep = weak_from_this().lock();
+    std::size_t n = utf16Length(text_);
+    range.location = std::min(range.location, n);
+    range.length = std::min(range.length, n - range.location);
+    if (auto d = delegate_.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
+    text_ = text_input::replace(text_, range, replacement);
+    setSelectedRange({range.location + utf16Length(replacement), 0});
+    setNeedsDisplay();
+    sendActionsForControlEvents(control::EditingChanged);
+    NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, notificationObject());
+    return true;
+}
+
+bool TextField::insertText(const std::string& text) {
+    if (!editing_) return false;
+    return change(selection_, text);
+}
+
+bool TextField::deleteBackward() {
+    if (!editing_) return false;
+    Range r = selection_.length > 0 ? selection_ : text_input::characterBefore(text_, selection_.location);
+    if (r.length == 0) return false;
+    return change(r, "");
+}
+
+bool TextField::returnKey() {
+    if (!editing_) return false;
+    auto d = delegate_.lock();
+    return !d || d->textFieldShouldReturn(*this);
+}
+
+bool TextField::clear() {
+    if (text_.empty()) return false;
+    auto keep = weak_from_this().lock();
+    if (auto d = delegate_.lock(); d && !d->textFieldShouldClear(*this)) return false;
+    if (!editing_ && !becomeFirstResponder()) return false;
+    text_.clear();
+    selection_ = {};
+    setNeedsDisplay();
+    sendActionsForControlEvents(control::EditingChanged);
+    NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, notificationObject());
+    return true;
+}
+
+void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
+    bool inside = !touches.empty() && isTracking() && pointInside(touches.front()->locationInView(this), &event);
+    Point p = touches.empty() ? Point{} : touches.front()->locationInView(this);
+    Control::touchesEnded(touches, event);
+    if (!inside || !isEnabled()) return;
+    if (showsClearButton() && clearButtonRect().contains(p))
+        clear();
+    else
+        becomeFirstResponder();
+}
+
+// ---- geometry ----
+
+bool TextField::showsClearButton() const { return !text_.empty() && shows(clearMode_); }
+
+Rect TextField::clearButtonRect() const {
+    if (!showsClearButton()) return {};
+    Rect b = bounds();
+    float right = b.maxX() - (rightView_ && shows(rightMode_) ? rightView_->frame().width() : 0);
+    return {right - kClearButtonMargin - kClearButtonSize, b.y() + (b.height() - kClearButtonSize) / 2,
+            kClearButtonSize, kClearButtonSize};
+}
+
+Rect TextField::textRect() const {
+    Rect b = bounds();
+    float pad = borderStyle_ == TextBorderStyle::None ? 0 : borderStyle_ == TextBorderStyle::RoundedRect ? 7 : 2;
+    float left = b.x() + pad, right = b.maxX() - pad;
+    if (leftView_ && shows(leftMode_)) left = std::max(left, b.x() + leftView_->frame().width());
+    if (rightView_ && shows(rightMode_)) right = std::min(right, b.maxX() - rightView_->frame().width());
+    if (showsClearButton()) right = std::min(right, clearButtonRect().x() - 2);
+    return {left, b.y(), std::max(0.0f, right - left), b.height()};
+}
+
+void TextField::attachSideViews() {
+    // Subviews need the field's shared owner; a field still being made gets them on layout.
+    if (weak_from_this().expired()) return;
+    if (leftView_ && leftView_->superview().get() != this) addSubview(leftView_);
+    if (rightView_ && rightView_->superview().get() != this) addSubview(rightView_);
+}
+
+void TextField::layoutSubviews() {
+    attachSideViews();
+    Rect b = bounds();
+    if (leftView_) {
+        Size s = leftView_->frame().size;
+        leftView_->setFrame({b.x(), b.y() + (b.height() - s.height) / 2, s.width, s.height});
+        leftView_->setHidden(!shows(leftMode_));
+    }
+    if (rightView_) {
+        Size s = rightView_->frame().size;
+        rightView_->setFrame({b.maxX() - s.width, b.y() + (b.height() - s.height) / 2, s.width, s.height});
+        rightView_->setHidden(!shows(rightMode_));
+    }
+}
+
+std::string TextField::displayedText() const {
+    if (text_.empty()) return placeholder_;
+    return secure_ ? dots(text_) : text_;
+}
+
+void TextField::draw(GraphicsContext& ctx, const Rect&) {
+    Rect b = bounds();
+    if (background_) {
+        ctx.drawImage(*background_, b);
+    } else if (borderStyle_ == TextBorderStyle::RoundedRect) {
+        ctx.fillRoundedRect(b, 5, Color::white());
+        ctx.strokeRoundedRect(b, 5, 0.5f, Color::rgb(204, 204, 204));
+    } else if (borderStyle_ == TextBorderStyle::Line) {
+        ctx.strokeRoundedRect(b, 0, 1, Color::black());
+    } else if (borderStyle_ == TextBorderStyle::Bezel) {
+        ctx.strokeRoundedRect(b, 0, 1, Color::gray());
+    }
+    Rect r = textRect();
+    TextStyle style;
+    style.font = font_;
+    style.alignment = alignment_;
+    style.lineBreakMode = LineBreakMode::Clip;
+    float lh = text::lineHeight(font_);
+    Rect line{r.x(), r.y() + (r.height() - lh) / 2, r.width(), lh};
+    if (text_.empty()) {
+        style.color = Color::white(0.7f, 1);
+        ctx.drawText(placeholder_, line, style);
+    } else {
+        style.color = isEnabled() ? textColor_ : textColor_.withAlpha(textColor_.alpha * 0.44f);
+        ctx.drawText(secure_ ? dots(text_) : text_, line, style);
+    }
+    if (showsClearButton()) {
+        Rect c = clearButtonRect();
+        ctx.fillRoundedRect(c, c.width() / 2, Color::rgb(179, 179, 179));
+        Rect x = c.inset(6, 6);
+        ctx.strokeLine({x.minX(), x.minY()}, {x.maxX(), x.maxY()}, 1.5f, Color::white());
+        ctx.strokeLine({x.maxX(), x.minY()}, {x.minX(), x.maxY()}, 1.5f, Color::white());
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,297 @@
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/TableViewController.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+using tuka::test::UiDriver;
+using tuka::test::UiTest;
+
+namespace {
+
+// A cell that records how its selection changed.
+class LoggingCell : public TableViewCell {
+public:
+    LoggingCell(std::string id, std::vector<std::string>* log)
+        : TableViewCell(TableViewCellStyle::Default, std::move(id)), log_(log) {}
+    void setSelected(bool selected, bool animated) override {
+        TableViewCell::setSelected(selected, animated);
+        if (log_) log_->push_back(std::string(selected ? "selected" : "deselected") + (animated ? " animated" : ""));
+    }
+    void prepareForReuse() override { ++reused; }
+    int reused = 0;
+
+private:
+    std::vector<std::string>* log_;
+};
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<int> counts{3};
+    std::map<IndexPath, float> heights;
+    std::map<int, float> headers, footers;
+    std::vector<std::string> events, cellLog;
+    int cellsMade = 0, cellsAsked = 0;
+    std::function<void(TableView&, bool)> onEndDragging;
+
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(counts.size()); }
+    int tableViewNumberOfRowsInSection(TableView&, int s) override { return counts[static_cast<std::size_t>(s)]; }
+    TableViewCellPtr tableViewCellForRow(TableView& t, const IndexPath& ip) override {
+        ++cellsAsked;
+        auto cell = std::static_pointer_cast<LoggingCell>(t.dequeueReusableCell("row"));
+        if (!cell) {
+            cell = std::make_shared<LoggingCell>("row", &cellLog);
+            ++cellsMade;
+        }
+        cell->textLabel()->setText("行 " + std::to_string(ip.section) + "-" + std::to_string(ip.row));
+        return cell;
+    }
+    std::optional<float> tableViewHeightForRow(TableView&, const IndexPath& ip) override {
+        auto it = heights.find(ip);
+        return it == heights.end() ? std::nullopt : std::optional<float>(it->second);
+    }
+    std::optional<float> tableViewHeightForHeader(TableView&, int s) override {
+        auto it = headers.find(s);
+        return it == headers.end() ? std::nullopt : std::optional<float>(it->second);
+    }
+    std::optional<float> tableViewHeightForFooter(TableView&, int s) override {
+        auto it = footers.find(s);
+        return it == footers.end() ? std::nullopt : std::optional<float>(it->second);
+    }
+    ViewPtr tableViewViewForHeader(TableView&, int s) override {
+        auto v = View::create();
+        v->setTag(700 + s);
+        return v;
+    }
+    void tableViewDidSelectRow(TableView&, const IndexPath& ip) override {
+        events.push_back("select " + std::to_string(ip.section) + "-" + std::to_string(ip.row));
+    }
+    void tableViewDidDeselectRow(TableView&, const IndexPath& ip) override {
+        events.push_back("deselect " + std::to_string(ip.section) + "-" + std::to_string(ip.row));
+    }
+    void scrollViewDidEndDragging(ScrollView& s, bool decelerate) override {
+        if (onEndDragging) onEndDragging(static_cast<TableView&>(s), decelerate);
+    }
+};
+
+}  // namespace
+
+class TableViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = Window::create();
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<TableView> makeTable(TableViewStyle style = TableViewStyle::Plain, Rect frame = {0, 64, 320, 400}) {
+        auto t = TableView::create(frame, style);
+        t->setDataSource(rows);
+        t->setDelegate(rows);
+        window->addSubview(t);
+        UiDriver::layout();
+        return t;
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+
+// An open row grows from 54 to 148 points inside an update pair: the cells stay, the rows below
+// move down in one animation and the content grows.
+TEST_F(TableViewTest, RowHeightsChangeInsideAnUpdatePair) {
+    for (int r = 0; r < 3; ++r) rows->heights[{0, r}] = 54;
+    auto table = makeTable();
+    auto before = table->visibleCells();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(table->contentSize().height, 162);
+    int asked = rows->cellsAsked;
+
+    rows->heights[{0, 1}] = 148;
+    EXPECT_EQ(table->rectForRow({0, 2}).y(), 108);  // nothing moves before the pair
+    ViewAnimation::clearRecords();
+    table->beginUpdates();
+    table->endUpdates();
+
+    EXPECT_EQ(table->visibleCells(), before);
+    EXPECT_EQ(rows->cellsAsked, asked);
+    EXPECT_EQ(before[1]->frame(), (Rect{0, 54, 320, 148}));
+    EXPECT_EQ(before[2]->frame(), (Rect{0, 202, 320, 54}));
+    EXPECT_EQ(table->contentSize().height, 256);
+    auto moves = ViewAnimation::recordsFor(before[2].get());
+    ASSERT_FALSE(moves.empty());
+    EXPECT_DOUBLE_EQ(moves.front().duration, TableView::kUpdateAnimationDuration);
+
+    // Closing it again inside a nested pair waits for the outer end.
+    rows->heights[{0, 1}] = 54;
+    table->beginUpdates();
+    table->beginUpdates();
+    table->endUpdates();
+    EXPECT_EQ(before[2]->frame().y(), 202);
+    table->endUpdates();
+    EXPECT_EQ(before[2]->frame().y(), 108);
+}
+
+TEST_F(TableViewTest, TapsSelectAndDeselectThroughTheDelegate) {
+    auto table = makeTable();
+    ASSERT_TRUE(UiDriver::tapRow(*table, {0, 0}));
+    EXPECT_EQ(rows->events, (std::vector<std::string>{"select 0-0"}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 0}));
+
+    ASSERT_TRUE(UiDriver::tapRow(*table, {0, 2}));
+    EXPECT_EQ(rows->events, (std::vector<std::string>{"select 0-0", "deselect 0-0", "select 0-2"}));
+    EXPECT_FALSE(table->cellForRow({0, 0})->isSelected());
+    EXPECT_TRUE(table->cellForRow({0, 2})->isSelected());
+
+    // Deselecting from code tells the cell (with the animation flag) and not the delegate.
+    rows->cellLog.clear();
+    table->deselectRow({0, 2}, true);
+    EXPECT_EQ(rows->cellLog, (std::vector<std::string>{"deselected animated"}));
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    EXPECT_EQ(rows->events.size(), 3u);
+
+    // A drag that starts on a row scrolls and selects nothing.
+    rows->counts = {30};
+    table->reloadData();
+    UiDriver::dragScrollView(*table, {0, -100});
+    EXPECT_EQ(rows->events.size(), 3u);
+    for (auto& cell : table->visibleCells()) EXPECT_FALSE(cell->isHighlighted() || cell->isSelected());
+
+    table->setAllowsSelection(false);
+    UiDriver::tapRow(*table, {0, 5});
+    EXPECT_EQ(rows->events.size(), 3u);
+}
+
+TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused) {
+    rows->counts = {100};
+    auto table = makeTable();
+    auto visible = table->indexPathsForVisibleRows();
+    ASSERT_EQ(visible.size(), 10u);  // 400 points of 44-point rows
+    EXPECT_EQ(visible.front(), (IndexPath{0, 0}));
+    for (auto& cell : table->visibleCells()) {
+        auto ip = table->indexPathForCell(*cell);
+        ASSERT_TRUE(ip);
+        EXPECT_EQ(cell->frame(), table->rectForRow(*ip));
+        EXPECT_EQ(cell->superview(), table);
+    }
+    int made = rows->cellsMade;
+
+    table->scrollToRow({0, 99}, TableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(table->contentOffset().y, 4400 - 400);
+    EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath{0, 99}));
+    EXPECT_EQ(table->cellForRow({0, 0}), nullptr);
+    EXPECT_LE(rows->cellsMade, made + 1);
+    int reused = 0;
+    for (auto& c : table->visibleCells()) reused += std::static_pointer_cast<LoggingCell>(c)->reused;
+    EXPECT_GE(reused, 9);
+    // The cell shown is where the row is on the screen.
+    auto last = table->cellForRow({0, 99});
+    EXPECT_EQ(UiDriver::screenFrame(*last), (Rect{0, 64 + 400 - 44, 320, 44}));
+
+    struct Case {
+        TableViewScrollPosition position;
+        float offset;
+    };
+    for (Case c :
+         {Case{TableViewScrollPosition::Top, 50 * 44}, Case{TableViewScrollPosition::Middle, 50 * 44 + 22 - 200},
+          Case{TableViewScrollPosition::Bottom, 51 * 44 - 400}}) {
+        table->scrollToRow({0, 50}, c.position, false);
+        EXPECT_EQ(table->contentOffset().y, c.offset);
+    }
+    table->setContentOffset({0, 0});
+    table->scrollToRow({0, 20}, TableViewScrollPosition::None, false);  // just into view at the bottom
+    EXPECT_EQ(table->contentOffset().y, 21 * 44 - 400);
+}
+
+TEST_F(TableViewTest, GroupedSectionsHaveHeadersAndFootersWherePlainOnesNeedHeights) {
+    rows->counts = {2, 3};
+    rows->headers[1] = 30;
+    auto grouped = makeTable(TableViewStyle::Grouped);
+    // Section 0: default 10 + 2 rows + 10; section 1: 30 + 3 rows + 10.
+    EXPECT_EQ(grouped->rectForHeaderInSection(1), (Rect{0, 10 + 88 + 10, 320, 30}));
+    EXPECT_EQ(grouped->rectForRow({1, 0}).y(), 138);
+    EXPECT_EQ(grouped->contentSize().height, 10 + 88 + 10 + 30 + 132 + 10);
+    auto header = grouped->headerViewForSection(1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->tag(), 701);
+    EXPECT_EQ(header->frame(), grouped->rectForHeaderInSection(1));
+
+    auto plain = makeTable(TableViewStyle::Plain);
+    EXPECT_EQ(plain->rectForHeaderInSection(0).height(), 0);
+    EXPECT_EQ(plain->headerViewForSection(0), nullptr);
+    EXPECT_EQ(plain->rectForRow({1, 0}).y(), 88 + 30);
+    EXPECT_EQ(plain->headerViewForSection(1)->tag(), 701);
+
+    // Table header and footer views frame the sections.
+    auto top = View::create({0, 0, 320, 73});
+    auto bottom = View::create({0, 0, 320, 50});
+    plain->setTableHeaderView(top);
+    plain->setTableFooterView(bottom);
+    EXPECT_EQ(plain->rectForRow({0, 0}).y(), 73);
+    EXPECT_EQ(bottom->frame().y(), 73 + 88 + 30 + 132);
+    EXPECT_EQ(plain->contentSize().height, 73 + 88 + 30 + 132 + 50);
+}
+
+// The pull-up-to-load pattern: on the end of a drag the list reads how far it was pulled past
+// its end, and only a pull above 40 points loads the next page.
+TEST_F(TableViewTest, EndOfDragTellsHowFarTheListWasPulledPastItsEnd) {
+    rows->counts = {12};  // 528 points in a 400-point table
+    auto table = makeTable();
+    std::vector<float> overshoots;
+    int loads = 0;
+    rows->onEndDragging = [&](TableView& t, bool) {
+        float overshoot = t.contentOffset().y - (t.contentSize().height - t.bounds().height());
+        overshoots.push_back(overshoot);
+        if (overshoot > 40) ++loads;
+    };
+    table->setContentOffset({0, 128});  // at the end
+    UiDriver::dragScrollView(*table, {0, -30});
+    UiDriver::advance(1);
+    UiDriver::dragScrollView(*table, {0, -60});
+    ASSERT_EQ(overshoots.size(), 2u);
+    EXPECT_FLOAT_EQ(overshoots[0], 30);
+    EXPECT_FLOAT_EQ(overshoots[1], 60);
+    EXPECT_EQ(loads, 1);
+    UiDriver::advance(1);
+    EXPECT_EQ(table->contentOffset().y, 128);  // sprang back to the end
+
+    // A short list bounces too.
+    rows->counts = {2};
+    table->reloadData();
+    table->setContentOffset({0, 0});
+    UiDriver::dragScrollView(*table, {0, -50});
+    EXPECT_FLOAT_EQ(overshoots.back(), 50 + (400 - 88));
+}
+
+namespace {
+class Menu : public TableViewController {
+public:
+    Menu() : TableViewController(TableViewStyle::Plain) {}
+    int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+    TableViewCellPtr tableViewCellForRow(TableView&, const IndexPath& ip) override {
+        auto cell = TableViewCell::create();
+        cell->textLabel()->setText(ip.row == 0 ? "首页" : "设置");
+        return cell;
+    }
+    void tableViewDidSelectRow(TableView&, const IndexPath& ip) override { chosen = ip.row; }
+    int chosen = -1;
+};
+}  // namespace
+
+TEST_F(TableViewTest, TableViewControllerServesItsOwnTable) {
+    auto menu = std::make_shared<Menu>();
+    window->setRootViewController(menu);
+    UiDriver::layout();
+    auto table = menu->tableView();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->frame(), window->bounds());
+    EXPECT_EQ(table->visibleCells().size(), 2u);
+    ASSERT_TRUE(UiDriver::tapText("设置"));
+    EXPECT_EQ(menu->chosen, 1);
+}

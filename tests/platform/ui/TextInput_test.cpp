@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+using tuka::test::UiDriver;
+using tuka::test::UiTest;
+
+namespace {
+
+struct Change {
+    std::size_t location, length;
+    std::string replacement;
+    bool operator==(const Change&) const = default;
+};
+
+// Records every offered change; accepts those that keep the text within maxLength UTF-16 units
+// (the new length is the old one minus the range plus the replacement).
+class FieldDelegate : public TextFieldDelegate {
+public:
+    std::size_t maxLength = 1000;
+    std::vector<Change> offered;
+    std::vector<std::string> calls;
+    bool mayEnd = true;
+    bool textFieldShouldChangeCharacters(TextField& f, Range r, const std::string& s) override {
+        offered.push_back({r.location, r.length, s});
+        return utf16Length(f.text()) - r.length + utf16Length(s) <= maxLength;
+    }
+    void textFieldDidBeginEditing(TextField&) override { calls.push_back("begin"); }
+    bool textFieldShouldEndEditing(TextField&) override { return mayEnd; }
+    void textFieldDidEndEditing(TextField&) override { calls.push_back("end"); }
+    bool textFieldShouldReturn(TextField& f) override {
+        calls.push_back("return");
+        f.resignFirstResponder();
+        return false;
+    }
+};
+
+class ViewDelegate : public TextViewDelegate {
+public:
+    std::vector<Change> offered;
+    std::vector<std::string> calls;
+    bool textViewShouldChangeText(TextView& v, Range r, const std::string& s) override {
+        offered.push_back({r.location, r.length, s});
+        if (s == "\n") {  // the return key gives the keyboard up instead of a line break
+            v.resignFirstResponder();
+            return false;
+        }
+        return true;
+    }
+    void textViewDidChange(TextView& v) override { calls.push_back("change " + v.text()); }
+    void textViewDidEndEditing(TextView&) override { calls.push_back("end"); }
+};
+
+}  // namespace
+
+class TextInputTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = Window::create();
+        window->makeKeyAndVisible();
+        phone = TextField::create({20, 80, 200, 35});
+        phone->setPlaceholder("手机号");
+        phone->setKeyboardType(KeyboardType::NumberPad);
+        phone->setDelegate(phoneDelegate);
+        code = TextField::create({20, 130, 200, 35});
+        code->setPlaceholder("验证码");
+        window->addSubview(phone);
+        window->addSubview(code);
+        keyboardTokens.push_back(NotificationCenter::defaultCenter().addObserver(
+            KeyboardWillShowNotification, [this](const Notification&) { keyboard.push_back("show"); }));
+        keyboardTokens.push_back(NotificationCenter::defaultCenter().addObserver(
+            KeyboardWillHideNotification, [this](const Notification&) { keyboard.push_back("hide"); }));
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TextField> phone, code;
+    std::shared_ptr<FieldDelegate> phoneDelegate = std::make_shared<FieldDelegate>();
+    std::vector<std::string> keyboard;
+    std::vector<ObserverToken> keyboardTokens;
+};
+
+// The phone rule: an eleventh digit is the last; a refused change leaves the text as it was, and
+// a paste is offered whole (refused whole when too long, taken whole otherwise).
+TEST_F(TextInputTest, RefusedChangesKeepTheTextAndPastesComeWhole) {
+    phoneDelegate->maxLength = 11;
+    ASSERT_TRUE(UiDriver::tapText("手机号"));
+    ASSERT_EQ(UiDriver::firstResponder(), phone);
+    EXPECT_EQ(UiDriver::typeText("138001380001"), 11);
+    EXPECT_EQ(phone->text(), "13800138000");
+    EXPECT_EQ(phoneDelegate->offered.back(), (Change{11, 0, "1"}));  // the twelfth key, refused
+
+    EXPECT_TRUE(UiDriver::deleteBackward());
+    EXPECT_FALSE(UiDriver::pasteText("99"));
+    EXPECT_EQ(phone->text(), "1380013800");
+    EXPECT_TRUE(UiDriver::pasteText("9"));
+    EXPECT_EQ(phone->text(), "13800138009");
+
+    // A paste into a selection replaces it.
+    phone->setSelectedRange({3, 4});
+    EXPECT_TRUE(UiDriver::pasteText("5555"));
+    EXPECT_EQ(phone->text(), "13855558009");
+    EXPECT_EQ(phoneDelegate->offered.back(), (Change{3, 4, "5555"}));
+
+    // Setting the text from code asks nobody.
+    std::size_t offered = phoneDelegate->offered.size();
+    phone->setText("1");
+    EXPECT_EQ(phoneDelegate->offered.size(), offered);
+}
+
+TEST_F(TextInputTest, TextChangeNotificationLetsAnObserverCutThePastedCode) {
+    std::vector<std::shared_ptr<TextField>> senders;
+    auto cut =
+        NotificationCenter::defaultCenter().addObserver(TextFieldTextDidChangeNotification, [&](const Notification& n) {
+            if (utf16Length(code->text()) > 4) code->setText(utf16Substr(code->text(), 0, 4));
+            senders.push_back(TextField::fromNotification(n));
+        });
+    int actions = 0;
+    code->addAction([&](Control&, const Event*) { ++actions; }, control::EditingChanged);
+    ASSERT_TRUE(code->becomeFirstResponder());
+    EXPECT_TRUE(UiDriver::pasteText("123456"));
+    EXPECT_EQ(code->text(), "1234");
+    EXPECT_EQ(actions, 1);
+    ASSERT_EQ(senders.size(), 1u);
+    EXPECT_EQ(senders[0], code);
+}
+
+// Ranges and lengths count UTF-16 code units: one per Chinese character, two for an emoji.
+TEST_F(TextInputTest, RangesCountUtf16Units) {
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    EXPECT_EQ(UiDriver::typeText("北京😀a"), 4);
+    EXPECT_EQ(phoneDelegate->offered, (std::vector<Change>{{0, 0, "北"}, {1, 0, "京"}, {2, 0, "😀"}, {4, 0, "a"}}));
+    EXPECT_EQ(utf16Length(phone->text()), 5u);
+    EXPECT_EQ(phone->selectedRange(), (Range{5, 0}));
+    phoneDelegate->offered.clear();
+    UiDriver::deleteBackward();
+    UiDriver::deleteBackward();
+    UiDriver::deleteBackward();
+    EXPECT_EQ(phoneDelegate->offered, (std::vector<Change>{{4, 1, ""}, {2, 2, ""}, {1, 1, ""}}));
+    EXPECT_EQ(phone->text(), "北");
+
+    auto view = TextView::create({20, 200, 280, 100});
+    auto viewDelegate = std::make_shared<ViewDelegate>();
+    view->setDelegate(viewDelegate);
+    window->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    UiDriver::typeText("😀好");
+    EXPECT_EQ(viewDelegate->offered, (std::vector<Change>{{0, 0, "😀"}, {2, 0, "好"}}));
+    EXPECT_EQ(viewDelegate->calls, (std::vector<std::string>{"change 😀", "change 😀好"}));
+}
+
+TEST_F(TextInputTest, FirstResponderMovesBetweenInputsWithoutDroppingTheKeyboard) {
+    ASSERT_TRUE(UiDriver::tapText("手机号"));
+    EXPECT_TRUE(phone->isEditing());
+    EXPECT_EQ(phoneDelegate->calls, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(keyboard, (std::vector<std::string>{"show"}));
+    EXPECT_TRUE(Application::shared().isKeyboardShown());
+
+    ASSERT_TRUE(UiDriver::tapText("验证码"));
+    EXPECT_EQ(UiDriver::firstResponder(), code);
+    EXPECT_EQ(phoneDelegate->calls, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(keyboard, (std::vector<std::string>{"show", "show"}));
+
+    // The return key: the delegate decides (here it gives the keyboard up).
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    EXPECT_FALSE(UiDriver::pressReturn());
+    EXPECT_EQ(UiDriver::firstResponder(), nullptr);
+    EXPECT_EQ(keyboard.back(), "hide");
+    EXPECT_FALSE(Application::shared().isKeyboardShown());
+
+    // An input that will not end editing keeps the keyboard; ending editing by force takes it.
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    phoneDelegate->mayEnd = false;
+    EXPECT_FALSE(code->becomeFirstResponder());
+    EXPECT_EQ(UiDriver::firstResponder(), phone);
+    EXPECT_TRUE(window->endEditing(true));
+    EXPECT_EQ(UiDriver::firstResponder(), nullptr);
+
+    // Leaving the window ends editing too.
+    ASSERT_TRUE(code->becomeFirstResponder());
+    code->removeFromSuperview();
+    EXPECT_EQ(UiDriver::firstResponder(), nullptr);
+    EXPECT_FALSE(Application::shared().isKeyboardShown());
+}
+
+// A number pad given as input view shows in the keyboard's place, takes taps there and is not one
+// of the application's windows.
+TEST_F(TextInputTest, InputViewReplacesTheKeyboard) {
+    auto pad = View::create({0, 0, 320, 215.5f});
+    pad->setBackgroundColor(Color::white());
+    auto key = Button::create(ButtonType::Custom, {105, 0, 110, 53.5f});
+    key->setTitle("5");
+    pad->addSubview(key);
+    key->addAction([&](Control&, const Event*) { phone->setText(phone->text() + "5"); }, control::TouchUpInside);
+    phone->setInputView(pad);
+
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    auto input = Keyboard::inputWindow();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->frame(), (Rect{0, 568 - 215.5f, 320, 215.5f}));
+    EXPECT_EQ(Application::shared().keyboardFrame(), input->frame());
+    EXPECT_EQ(Application::shared().windows().size(), 1u);
+    EXPECT_EQ(Application::shared().keyWindow(), window);
+    ASSERT_TRUE(UiDriver::tapText("5"));
+    ASSERT_TRUE(UiDriver::tapText("5"));
+    EXPECT_EQ(phone->text(), "55");
+
+    phone->resignFirstResponder();
+    EXPECT_EQ(Keyboard::inputWindow(), nullptr);
+    EXPECT_EQ(UiDriver::findByText("5"), nullptr);
+}
+
+TEST_F(TextInputTest, ClearButtonSecureEntryAndWhatTheFieldShows) {
+    phone->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    phone->setText("13800138000");
+    EXPECT_EQ(phone->displayedText(), "13800138000");
+    EXPECT_TRUE(phone->clearButtonRect().isEmpty());  // not editing
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    Rect clear = phone->clearButtonRect();
+    ASSERT_FALSE(clear.isEmpty());
+    EXPECT_LT(phone->textRect().maxX(), clear.x());
+    int changes = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(TextFieldTextDidChangeNotification,
+                                                                 [&](const Notification&) { ++changes; });
+    UiDriver::tap(UiDriver::screenPoint(*phone, clear.center()));
+    EXPECT_EQ(phone->text(), "");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(phone->displayedText(), "手机号");
+
+    code->setSecureTextEntry(true);
+    code->setText("1a好");
+    EXPECT_EQ(code->displayedText(), "●●●");
+}
+
+// Marked text is the input method's composition: it is offered like typing, stays marked, and
+// the chosen characters replace it.
+TEST_F(TextInputTest, TextViewComposesMarkedTextAndRefusesTheReturnKey) {
+    auto view = TextView::create({20, 200, 280, 100});
+    auto d = std::make_shared<ViewDelegate>();
+    view->setDelegate(d);
+    window->addSubview(view);
+    int notes = 0;
+    auto token =
+        NotificationCenter::defaultCenter().addObserver(TextViewTextDidChangeNotification, [&](const Notification& n) {
+            ++notes;
+            EXPECT_EQ(TextView::fromNotification(n), view);
+        });
+    UiDriver::tap(*view);
+    ASSERT_EQ(UiDriver::firstResponder(), view);
+    UiDriver::typeText("我");
+    EXPECT_TRUE(view->setMarkedText("n"));
+    EXPECT_TRUE(view->setMarkedText("ni"));
+    EXPECT_EQ(view->markedRange(), (Range{1, 2}));
+    EXPECT_EQ(view->text(), "我ni");
+    EXPECT_TRUE(view->insertText("你"));
+    EXPECT_FALSE(view->markedRange());
+    EXPECT_EQ(view->text(), "我你");
+    EXPECT_EQ(d->offered.back(), (Change{1, 2, "你"}));
+    EXPECT_EQ(notes, 4);
+
+    EXPECT_FALSE(UiDriver::pressReturn());
+    EXPECT_EQ(view->text(), "我你");
+    EXPECT_EQ(d->calls.back(), "end");
+    EXPECT_EQ(UiDriver::firstResponder(), nullptr);
+
+    view->setEditable(false);
+    EXPECT_FALSE(view->becomeFirstResponder());
+}

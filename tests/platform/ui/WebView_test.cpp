@@ -1,0 +1,104 @@
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Window.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+using tuka::test::UiDriver;
+using tuka::test::UiTest;
+
+namespace {
+
+// Refuses links that ask to share, as an activity page does, and records the load events.
+class Page : public WebViewDelegate {
+public:
+    std::vector<std::string> events;
+    bool webViewShouldStartLoad(WebView&, const UrlRequest& r, WebViewNavigationType type) override {
+        events.push_back("should " + r.mainDocument() + (type == WebViewNavigationType::LinkClicked ? " link" : ""));
+        return r.mainDocument().find("shareclick") == std::string::npos;
+    }
+    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(WebView& w) override { events.push_back("finish " + w.title()); }
+    void webViewDidFailLoad(WebView&, const std::string& e) override { events.push_back("fail " + e); }
+};
+
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+class WebViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window = Window::create();
+        window->makeKeyAndVisible();
+        web = WebView::create({0, 64, 320, 504});
+        web->setDelegate(page);
+        window->addSubview(web);
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Page> page = std::make_shared<Page>();
+};
+
+TEST_F(WebViewTest, LoadsFinishOnTheNextTurnAndTheDelegateMayRefuseALink) {
+    web->loadRequest({"http://act.example.com/lottery/index.html?token=abc"});
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(page->events, (Events{"should http://act.example.com/lottery/index.html?token=abc", "start"}));
+    UiDriver::runUntilIdle();
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(page->events.back(), "finish ");
+
+    page->events.clear();
+    web->clickLink("shareclick:3");
+    EXPECT_EQ(page->events, (Events{"should shareclick:3 link"}));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->request().url, "http://act.example.com/lottery/index.html?token=abc");
+
+    page->events.clear();
+    web->clickLink("rules.html");
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(page->events, (Events{"should http://act.example.com/lottery/rules.html link", "start", "finish "}));
+    EXPECT_EQ(WebView::resolve("http://h.example.com/api/v2", "/notice?x=1"), "http://h.example.com/notice?x=1");
+    EXPECT_EQ(WebView::resolve("http://h.example.com/a/b?q=1", "#top"), "http://h.example.com/a/b?q=1#top");
+}
+
+TEST_F(WebViewTest, HtmlWithABaseAddressFailuresAndScripts) {
+    web->loadHTMLString("<html><head><title>乘客指南</title></head><body><a href='faq.html'>FAQ</a></body></html>",
+                        "http://api.example.com/api/v2/");
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(web->title(), "乘客指南");
+    EXPECT_EQ(web->displayedText(), "乘客指南");
+    EXPECT_EQ(page->events.back(), "finish 乘客指南");
+
+    // A failed load leaves the page as it was.
+    WebView::setLoadResponder([](const UrlRequest& r) {
+        WebLoadOutcome o;
+        if (r.url.find("faq") != std::string::npos) o.kind = WebLoadOutcome::Kind::Fail, o.error = "offline";
+        return o;
+    });
+    web->clickLink("faq.html");
+    EXPECT_EQ(web->request().url, "http://api.example.com/api/v2/faq.html");
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(page->events.back(), "fail offline");
+    EXPECT_EQ(web->request().url, "http://api.example.com/api/v2/");
+    EXPECT_EQ(web->title(), "乘客指南");
+
+    // A load may wait for the test.
+    WebView::setLoadResponder([](const UrlRequest&) { return WebLoadOutcome{WebLoadOutcome::Kind::Wait, {}, {}}; });
+    web->loadRequest({"http://act.example.com/next"});
+    UiDriver::advance(60);
+    EXPECT_TRUE(web->isLoading());
+    web->finishLoad("抽奖");
+    EXPECT_EQ(page->events.back(), "finish 抽奖");
+
+    web->setScriptResult("document.title", "抽奖");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("CloseDiv();"), "");
+    EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "抽奖");
+    EXPECT_EQ(web->evaluatedScripts(), (Events{"CloseDiv();", "document.title"}));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Small text helpers shared by the reply models: how a model writes its fields into
+// descriptions, saved dictionaries and hashes.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tkmodel {
+
+// "%@" of a text: an absent one reads "(null)".
+inline std::string obj(const std::optional<std::string>& text) { return text ? *text : std::string("(null)"); }
+
+// "%f" of a number; a float passes as a float first (39.9f prints "39.900002").
+inline std::string fmtF(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f", value);
+    return buf;
+}
+
+inline std::string fmtD(std::int32_t value) { return std::to_string(value); }
+
+// Splits at every separator; empty parts are kept ("a:" gives "a" and "").
+inline std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) break;
+        parts.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+inline std::size_t hashText(const std::string& text) { return std::hash<std::string>{}(text); }
+
+}  // namespace tkmodel

@@ -1,0 +1,58 @@
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
+
+#include "Classes/Model/Base/TKModelText.h"
+#include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+const char* const kCommonAddressKey = "commonAddress";
+
+}  // namespace
+
+std::shared_ptr<TKAddressListModel> TKAddressListModel::parseDataFromJson(const plat::Value& json) {
+    if (!json.is_object()) return nullptr;
+    auto m = std::make_shared<TKAddressListModel>();
+    m->initDataFromJson(json);
+    if (auto addrs = arrayValueForKey(json, "addrlist", std::nullopt)) {
+        for (const auto& element : *addrs) {
+            if (auto entry = TKAddressModel::parseDataFromJson(element)) m->list().push_back(entry);
+        }
+    }
+    return m;
+}
+
+std::shared_ptr<TKAddressListModel> TKAddressListModel::readDataFromUserDefault() {
+    auto stored = plat::UserDefaults::standard().object(kCommonAddressKey);
+    if (!stored) return nullptr;
+    return parseDataFromJson(*stored);
+}
+
+void TKAddressListModel::addAddrRecommendModel(const std::shared_ptr<TKAddressModel>& model) {
+    if (!model) return;
+    auto& entries = list();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if ((*it)->tag() && (*it)->tag() == model->tag()) {
+            entries.erase(it);
+            break;
+        }
+    }
+    entries.push_back(model);
+}
+
+void TKAddressListModel::saveCommonAddressData() const {
+    plat::Value addrs = plat::Value::array();
+    for (const auto& entry : list()) addrs.push_back(entry->toDictForCommonAddress());
+    const plat::Value stored = {{"errno", tkmodel::fmtD(errorCode())}, {"addrlist", addrs}};
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.set(kCommonAddressKey, stored);
+    defaults.synchronize();
+}
+
+std::shared_ptr<TKAddressModel> TKAddressListModel::getNameByTag(const std::optional<std::string>& tag) const {
+    if (!tag) return nullptr;
+    for (const auto& entry : list()) {
+        if (entry->tag() == *tag) return entry;
+    }
+    return nullptr;
+}

@@ -1,0 +1,91 @@
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+
+#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+const char* const kRecallTipIndexKey = "ontimeRecallTipIndex";
+const char* const kFirstRecallTip = "手气不好，再试一把~";
+
+}  // namespace
+
+const char* TKConfigModel::defaultCompanyText() {
+    return "途卡科技有限公司|地址:北京市海淀区中关村大街1号|网址:www.tukataxi.cn|电话:400-000-0000|"
+           "邮箱:service@tukataxi.cn";
+}
+
+std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Value& json) {
+    plat::Value reply = json;
+    if (!reply.is_object()) {
+        auto cached = plat::UserDefaults::standard().object("kConfigData");
+        if (!cached || !cached->is_object()) return nullptr;
+        reply = std::move(*cached);
+    }
+    auto m = std::make_shared<TKConfigModel>();
+    m->initDataFromJson(reply);
+    if (m->errorCode() != 0) return nullptr;
+
+    m->companyModel_ =
+        TKCompanyModel::parseDataFromString(*stringValueForKey(reply, "commany", defaultCompanyText(), 2));
+    m->coor_interval_ = intValueForKey(reply, "coor_interval", kDefaultCoorInterval);
+    m->poll_interval_ = intValueForKey(reply, "poll_interval", kDefaultPollInterval);
+    m->complaintTipArr_.clear();
+    m->is_use_um_ = intValueForKey(reply, "is_use_um", 0);
+
+    static const plat::Value kDefaultComplaints = {"黑车", "多收费", "绕路", "态度恶劣", "其他投诉理由"};
+    const plat::Value complaints =
+        arrayValueForKey(reply, "complaint_tip", kDefaultComplaints).value_or(kDefaultComplaints);
+    for (const auto& tip : complaints) {
+        if (!TKGlobal::isValidString(tip)) continue;  // skipped ones use up no number
+        m->complaintTipArr_.push_back(TKIDDescriptionModel::parseDataWithID(
+            static_cast<std::int32_t>(m->complaintTipArr_.size()), tip.get<std::string>()));
+    }
+
+    m->commentTip_ = stringValueForKey(reply, "comment_tip", "——这次服务还满意吗？", 2);
+    m->waitTip_ = stringValueForKey(reply, "wait_tip", "——车将到，请到路边等待", 2);
+
+    if (auto recall = dictionaryValueForKey(reply, "recall_tip", std::nullopt))
+        m->recallTipModel_ = TKRecallTipModel::parseDataFromJson(*recall);
+
+    if (auto share = dictionaryValueForKey(reply, "share", std::nullopt)) m->shareModel_ = TKShareModel::parseDataFromJson(*share);
+    if (!m->shareModel_) {
+        m->shareModel_ = std::make_shared<TKShareModel>();
+        m->shareModel_->addDefaultValue();
+    }
+
+    m->version_ = stringValueForKey(reply, "version", std::nullopt, 2);
+    m->cityListModel_ = TKCityListModel::parseDataFromJson(reply);
+    m->finishReasonListModel_ = TKFinishReasonListModel::parseDataFromJson(reply);
+    m->iosCommentUrl_ = stringValueForKey(reply, "IOS_app_comment_url", TKGlobal::appStoreReviewUrl(), 2);
+    m->audioTime_ = stringValueForKey(reply, "audio_time", "13", 2);
+    return m;
+}
+
+std::string TKConfigModel::getRealTimeRecallTip() const {
+    static const std::vector<std::string> kNone;
+    const auto& tips = recallTipModel_ ? recallTipModel_->realTip() : kNone;
+    auto& defaults = plat::UserDefaults::standard();
+    long long index = defaults.integer(kRecallTipIndexKey);
+    const auto count = static_cast<long long>(tips.size());
+    if (index < 0 || index >= count) index = 0;
+    std::string tip = tips.empty() ? std::string(kFirstRecallTip) : tips[static_cast<std::size_t>(index)];
+    defaults.setString(kRecallTipIndexKey, index + 1 < count ? std::to_string(index + 1) : std::string("0"));
+    defaults.synchronize();
+    return tip;
+}
+
+std::optional<std::string> TKConfigModel::getPreOrderRecallTip() const {
+    return recallTipModel_ ? recallTipModel_->preTip() : std::nullopt;
+}
+
+TKCoordinate TKConfigModel::cityCoordinateWithCityId(std::int32_t cityId) const {
+    if (!cityListModel_) return {};
+    const std::string id = tkmodel::fmtD(cityId);
+    for (const auto& city : cityListModel_->list()) {
+        if (city && city->ID() == id) return {city->c_lat(), city->c_lng()};
+    }
+    return {};
+}

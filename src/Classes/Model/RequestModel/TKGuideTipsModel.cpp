@@ -1,0 +1,11 @@
+#include "Classes/Model/RequestModel/TKGuideTipsModel.h"
+
+#include "orvan-framework/Library/OVExtension.h"
+
+std::shared_ptr<TKGuideTipsModel> TKGuideTipsModel::parseDataFromJson(const plat::Value& json) {
+    if (!json.is_object()) return nullptr;
+    auto m = std::make_shared<TKGuideTipsModel>();
+    m->initDataFromJson(json);
+    m->tips_ = arrayValueForKey(json, "tips", std::nullopt);
+    return m;
+}

@@ -1,0 +1,131 @@
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+
+#include "Classes/TuKaKit/Api/Signature.h"
+#include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "Classes/TuKaKit/CoreKit/TKIdentifier.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "orvan-framework/Library/OVExtension.h"
+#include "orvan-framework/Library/OVLogTool.h"
+#include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+
+namespace {
+
+constexpr double kRequestTimeout = 30.0;
+
+std::string textOf(const plat::Value& value) {
+    return value.is_string() ? value.get<std::string>() : plat::describe(value);
+}
+
+}  // namespace
+
+std::string TKApiAccess::rootURL() {
+    return TKApiSettings::apiBase();
+}
+
+std::string TKApiAccess::escapeValue(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0f]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> TKApiAccess::deviceIdentifier() {
+    return TKUniqueGlobalDeviceIdentifier(plat::Device::current());
+}
+
+void TKApiAccess::addCommonParameters(plat::Value& params) {
+    safeSetValue(params, std::optional<std::string>(plat::Device::current().systemVersion()), "os");
+    safeSetValue(params, std::optional<std::string>(plat::Bundle::main().version()), "appversion");
+    safeSetValue(params, TKGlobalSetting::sharedInstance()->channel(), "channel");
+    safeSetValue(params, std::optional<std::string>("101"), "datatype");
+}
+
+std::string TKApiAccess::urlWithParameters(const plat::Value& params, const std::string& methodName) const {
+    plat::Value pairs = params.is_object() ? params : plat::Value::object();
+    addCommonParameters(pairs);
+    const std::string methodUrl = rootURL() + "/" + methodName;
+    safeSetValue(pairs, deviceIdentifier(), "imei");
+    pairs["sig"] = Signature::getSigature(pairs);
+
+    std::string query;
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+        if (!query.empty()) query += '&';
+        query += it.key() + "=" + escapeValue(textOf(*it));
+    }
+    return methodUrl + "?" + query;
+}
+
+plat::HttpRequestPtr TKApiAccess::postDataWithGet(const plat::Value& params, const std::string& methodName,
+                                                  bool shouldContinueWhenBackground) const {
+    const std::string url = urlWithParameters(params, methodName);
+    plat::HttpRequestPtr request = plat::HttpRequest::create(url);
+    request->setMethod("GET");
+    request->setShouldContinueWhenAppEntersBackground(shouldContinueWhenBackground);
+    request->setTimeout(kRequestTimeout);
+    OVLogInfo("url={}\npairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(params)));
+    return request;
+}
+
+plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const std::optional<std::string>& rootUrl,
+                                                   const std::string& methodName) const {
+    if (!params.is_object()) params = plat::Value::object();
+    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+
+    plat::Value pairs = params;
+    const std::string os = plat::Device::current().systemVersion();
+    const std::string appVersion = plat::Bundle::main().version();
+    const std::optional<std::string> imei = deviceIdentifier();
+    const std::optional<std::string> channel = TKGlobalSetting::sharedInstance()->channel();
+    pairs["os"] = os;
+    pairs["appversion"] = appVersion;
+    safeSetValue(pairs, imei, "imei");
+    safeSetValue(pairs, channel, "channel");
+    pairs["datatype"] = "101";
+    const std::string sig = Signature::getSigature(pairs);
+
+    const std::string base = rootUrl && !rootUrl->empty() ? *rootUrl : rootURL();
+    // An absent identifier or channel is left out here as it is in the signature.
+    std::string url = base + "/" + methodName + "?sig=" + sig + "&os=" + os + "&appversion=" + appVersion;
+    if (imei) url += "&imei=" + *imei;
+    if (channel) url += "&channel=" + *channel;
+    OVLogInfo("_____url={},pairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(pairs)));
+
+    plat::HttpRequestPtr request = plat::HttpRequest::create(url);
+    request->setMethod("POST");
+    request->setShouldContinueWhenAppEntersBackground(true);
+    for (auto it = params.begin(); it != params.end(); ++it) request->addPostValue(it.key(), textOf(*it));
+    request->setTimeout(kRequestTimeout);
+    return request;
+}
+
+plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const std::string& methodName) const {
+    return postDataWithPost(params, std::nullopt, methodName);
+}
+
+void TKApiAccess::setList(const std::vector<std::string>& list, plat::Value& params, const std::string& key) {
+    std::string joined;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) joined += ':';
+        joined += list[i];
+    }
+    params[key] = joined;
+}
+
+std::string TKApiAccess::getDriverPhotoURL(const std::optional<std::string>& driverId) const {
+    plat::Value params = plat::Value::object();
+    safeSetValue(params, driverId, "driverId");
+    return urlWithParameters(params, "p_getdriverphoto");
+}

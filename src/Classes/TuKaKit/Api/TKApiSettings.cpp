@@ -1,0 +1,31 @@
+#include "Classes/TuKaKit/Api/TKApiSettings.h"
+
+#include <cstdlib>
+
+namespace {
+
+// The operator's servers speak plain HTTP.
+constexpr std::string_view kApiBase = "http://api.tukadache.com/api/v2";
+constexpr std::string_view kPayBase = "http://pay.tukadache.com/api/v2";
+// 25 ASCII characters, the same on the server.
+constexpr std::string_view kSignSalt = "TukaSign-7Qm2xR9pLw4vB8nZ";
+
+}  // namespace
+
+std::string TKApiSettings::settingOr(const char* variable, std::string_view builtIn) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+    return std::string(builtIn);
+}
+
+std::string TKApiSettings::apiBase() {
+    return settingOr("TUKA_API_BASE", kApiBase);
+}
+
+std::string TKApiSettings::payBase() {
+    return settingOr("TUKA_PAY_BASE", kPayBase);
+}
+
+std::string TKApiSettings::signSalt() {
+    return settingOr("TUKA_SIGN_SALT", kSignSalt);
+}

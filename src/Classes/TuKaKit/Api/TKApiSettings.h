@@ -1,0 +1,16 @@
+#pragma once
+// Where the operator's server lives and the key its requests are signed with. Each is a built-in
+// value that an environment variable replaces when it is set and not empty (tests and the demo
+// point the client at a server on 127.0.0.1 this way).
+#include <string>
+#include <string_view>
+
+class TKApiSettings {
+public:
+    static std::string apiBase();   // TUKA_API_BASE
+    static std::string payBase();   // TUKA_PAY_BASE
+    static std::string signSalt();  // TUKA_SIGN_SALT
+
+    // The variable's value when set and not empty, else the built-in value.
+    static std::string settingOr(const char* variable, std::string_view builtIn);
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The small files kept directly in the caches folder: the exception log "exp_log", the address
+// history, the wait-order archives and a few that nothing uses any more.
+//
+// The exception log is uploaded with the passenger's feedback, so tokens, SMS codes and push
+// tokens in an entry are masked before it is written; phone numbers stay.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+class TKAddrRecommendListModel;
+
+class TKFileUtil {
+public:
+    static std::string cachePath();
+
+    // "tuka_log.txt": "<yyyy-MM-dd HH:mm:ss>:\n<text>\n\n".
+    static void writeLog(const std::string& text);
+    // "citylist.dat", created empty when missing.
+    static std::string cityListPath();
+
+    // "history_addr.dat": the entries' dictionaries (toDict) in list order, as an XML property
+    // list array. An absent model leaves the file alone.
+    static void writeHistoryAddr(const std::shared_ptr<TKAddrRecommendListModel>& model);
+    // The saved array; absent when there is no file or it is not a property-list array.
+    static std::optional<plat::Value> loadHistoryAddr();
+    static void delHistoryAddr();
+
+    // "city_list.dat": a dictionary as a property list.
+    static void writeCityList(const plat::Value& dict);
+    static std::optional<plat::Value> loadCityList();
+
+    // The wait-order archives, created empty when missing.
+    static std::string waitOrderPath();
+    static std::string waitRealOrderPath();
+
+    // Appends "\n【<phone>__<yyyy-MM-dd HH:mm:ss>=======<text>】\n" to "exp_log" and flushes it
+    // to disk. A file of 1 MiB or more starts over first. Safe from any thread.
+    static void writeException(const std::string& text);
+    // The path of "exp_log" when it exists.
+    static std::optional<std::string> crashLogPath();
+    static void removeCrashLog();
+
+    static constexpr std::uint64_t kExceptionLogLimit = 1048576;
+
+private:
+    static std::string pathOf(const char* name);
+    static std::string existingPathOf(const char* name);
+};

@@ -1,0 +1,127 @@
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
+#include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+class TKFileUtilTest : public tuka::test::PlatformTest {
+protected:
+    static std::string expLog() { return plat::file::join(plat::Sandbox::caches(), "exp_log"); }
+    static std::string read(const std::string& path) { return plat::file::readText(path).value_or("<missing>"); }
+    static std::string entry(const std::string& phone, const std::string& text) {
+        return "\n【" + phone + "__" + TKDateUtil::currentDate() + "=======" + text + "】\n";
+    }
+};
+
+TEST_F(TKFileUtilTest, ExceptionEntriesAreAppendedWithPhoneAndTime) {
+    EXPECT_FALSE(TKFileUtil::crashLogPath().has_value());
+    TKFileUtil::writeException("first\nsecond line");
+    TKGlobalSetting::sharedInstance()->setPhoneNumber(std::string("13800138000"));
+    TKFileUtil::writeException("again");
+
+    ASSERT_EQ(TKFileUtil::crashLogPath(), expLog());
+    EXPECT_EQ(read(expLog()), entry("(null)", "first\nsecond line") + entry("13800138000", "again"));
+
+    TKFileUtil::removeCrashLog();
+    EXPECT_FALSE(TKFileUtil::crashLogPath().has_value());
+}
+
+TEST_F(TKFileUtilTest, ExceptionLogStartsOverAtOneMebibyte) {
+    for (std::uint64_t size : {TKFileUtil::kExceptionLogLimit, TKFileUtil::kExceptionLogLimit - 1}) {
+        SCOPED_TRACE(size);
+        const std::string old(size, 'x');
+        ASSERT_TRUE(plat::file::writeAtomic(expLog(), old));
+        TKFileUtil::writeException("new");
+        const std::string expected = size >= TKFileUtil::kExceptionLogLimit ? entry("(null)", "new")
+                                                                            : old + entry("(null)", "new");
+        EXPECT_EQ(read(expLog()), expected);
+    }
+}
+
+TEST_F(TKFileUtilTest, ExceptionLogCarriesNoTokensOrCodes) {
+    TKGlobalSetting::sharedInstance()->setPhoneNumber(std::string("13800138000"));
+    TKFileUtil::writeException(
+        "#####http://h/api/v2/p_history?token=abcdef0123456789&code=654321&tokenstr=0011223344556677"
+        "&phone=13800138000----->response not json::::{\"token\":\"zyxwvu9876543210\"}");
+    const std::string text = read(expLog());
+    for (const char* secret : {"abcdef0123456789", "654321", "0011223344556677", "zyxwvu9876543210"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    }
+    EXPECT_NE(text.find("phone=13800138000"), std::string::npos);
+    EXPECT_NE(text.find("【13800138000__"), std::string::npos);
+}
+
+TEST_F(TKFileUtilTest, WritersFromSeveralThreadsNeverInterleave) {
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) TKFileUtil::writeException(std::string(200, char('a' + t)));
+        });
+    }
+    for (auto& w : writers) w.join();
+    const std::string text = read(expLog());
+    std::size_t entries = 0;
+    for (std::size_t at = text.find("=======", 0); at != std::string::npos; at = text.find("=======", at + 1)) {
+        const char c = text[at + 7];
+        EXPECT_EQ(text.substr(at + 7, 200), std::string(200, c));
+        EXPECT_EQ(text.substr(at + 207, 4), "】\n");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 100u);
+}
+
+std::shared_ptr<TKAddrRecommendModel> candidate(const char* name, const char* address) {
+    auto model = std::make_shared<TKAddrRecommendModel>();
+    model->setName(std::string(name));
+    model->setAddress(std::string(address));
+    return model;
+}
+
+TEST_F(TKFileUtilTest, AddressHistoryRoundTrips) {
+    using List = TKAddrRecommendListModel;
+    EXPECT_FALSE(TKFileUtil::loadHistoryAddr().has_value());
+
+    TKFileUtil::writeHistoryAddr(nullptr);
+    EXPECT_FALSE(TKFileUtil::loadHistoryAddr().has_value());
+
+    TKFileUtil::writeHistoryAddr(std::make_shared<List>());
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), plat::Value::array());
+
+    auto list = std::make_shared<List>();
+    list->setList({candidate("公司", "中关村大街1号"), candidate("家", "望京西路2号")});
+    TKFileUtil::writeHistoryAddr(list);
+    const plat::Value expected = {list->list()[0]->toDict(), list->list()[1]->toDict()};
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), expected);
+
+    // An absent model leaves what was written.
+    TKFileUtil::writeHistoryAddr(nullptr);
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), expected);
+
+    TKFileUtil::delHistoryAddr();
+    EXPECT_FALSE(TKFileUtil::loadHistoryAddr().has_value());
+}
+
+TEST_F(TKFileUtilTest, ArchivePathsAreCreatedEmpty) {
+    for (const std::string& path : {TKFileUtil::waitOrderPath(), TKFileUtil::waitRealOrderPath(),
+                                    TKFileUtil::cityListPath()}) {
+        EXPECT_EQ(plat::file::parent(path), plat::Sandbox::caches());
+        EXPECT_EQ(plat::file::size(path), 0u) << path;
+    }
+    EXPECT_EQ(plat::file::lastComponent(TKFileUtil::waitOrderPath()), "wait_order.dat");
+    EXPECT_EQ(plat::file::lastComponent(TKFileUtil::waitRealOrderPath()), "wait_real_order.dat");
+
+    EXPECT_FALSE(TKFileUtil::loadCityList().has_value());
+    TKFileUtil::writeCityList({{"北京", "1"}});
+    EXPECT_EQ(TKFileUtil::loadCityList(), (plat::Value{{"北京", "1"}}));
+}
+
+}  // namespace

@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test asan demo clean
+.PHONY: all deps configure build test asan fuzz demo clean
 
 all: build
 
@@ -21,6 +21,14 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Runs the reply-parser fuzzer for FUZZ_SECONDS (clang with libFuzzer).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz --target model_fuzzer
+	@mkdir -p build/fuzz/corpus && build/fuzz/model_fuzzer -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
 
 demo: build
 	@bash scripts/demo $(BUILD_DIR)

@@ -3,6 +3,13 @@
 // the common parameters ("os", "appversion", "channel", "datatype", "imei"), sign the set and
 // make an unstarted request: a GET with everything in its query, or a POST with the common
 // parameters and "sig" in its query and the operation's parameters with "token" as its form.
+//
+// Each started request reports exactly once, on the main thread: its reply (whatever the HTTP
+// status) goes through the operation's callback, a transport failure through
+// tkApiAccessFailWithErrorWithType; a cancelled request reports nothing. A request keeps its
+// client alive until then (so make clients with std::make_shared); the delegate is not owned,
+// and a reply that finds none is parsed and dropped.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,17 +19,53 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpRequest.h"
 
-class TKApiAccess {
+class TKApiAccess : public plat::HttpRequestDelegate, public std::enable_shared_from_this<TKApiAccess> {
 public:
-    TKApiAccess() = default;
-    explicit TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {}
-    virtual ~TKApiAccess() = default;
+    // The user-info key of a request's type number, and the notification of the network-error
+    // hook (object: the HTTP status, 0 when no reply came; user info: the request's).
+    static constexpr const char* kApiRequestType = "kApiRequestType";
+    static constexpr const char* kNetErrorNotifier = "TK_kNetErrorNotifier";
+
+    TKApiAccess();
+    explicit TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate);
+    // Clears the delegate; cancels nothing (requests under way keep their own reference).
+    ~TKApiAccess() override;
+    TKApiAccess(const TKApiAccess&) = delete;
+    TKApiAccess& operator=(const TKApiAccess&) = delete;
 
     // The API base address ("…/api/v2"); the payment base is TKApiSettings::payBase().
     static std::string rootURL();
 
     std::weak_ptr<TKApiAccessDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TKApiAccessDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Cancels, with no callback, every queued or running request whose user info's
+    // "kApiRequestType" reads as the type (a request without one reads as 0).
+    static void cancelRequestForType(int type);
+    // Types 34, 35 and 15, in this order.
+    static void cancelPoiViewRequest();
+
+    // ---- Operations ----
+    // GET "p_getsmscode" -> tkApiAccessGetSmsCodeModel (nullptr for a reply without code);
+    // failure type 0.
+    void getSmsCodeByPhone(const std::optional<std::string>& phone);
+    // POST "p_login", tagged 2 -> tkApiAccessLoginModel; failure type 2.
+    void loginByPhone(const std::optional<std::string>& phone, const std::optional<std::string>& code);
+    // GET "p_getconfig" -> tkApiAccessGetConfigModel, then, when it answers true and a model was
+    // built, tkApiAccessSaveConfigData with the decoded reply; failure type 25.
+    void getConfigByAppTypeByVersion(const std::optional<std::string>& configVersion);
+
+    // The request delegate through which a new order (type 3) reports.
+    void requestFinished(const plat::HttpRequestPtr& request) override;
+    void requestFailed(const plat::HttpRequestPtr& request) override;
+
+    // Runs on the request's worker thread for every request the HTTP client finishes: an HTTP
+    // error status or a time-out posts kNetErrorNotifier there and writes "request failed" to the
+    // exception log; otherwise a body that is not JSON writes "response not json". Installed on
+    // the shared HTTP client by the first client made.
+    static void networkErrorHook(const plat::HttpRequest& request);
+    // The type number of a request's user info: its "kApiRequestType" as an integer, else 0.
+    static int requestTypeOf(const plat::Value& userInfo);
 
     // The link of a driver's photo: a signed GET link of "p_getdriverphoto". Nothing is sent.
     std::string getDriverPhotoURL(const std::optional<std::string>& driverId) const;
@@ -46,9 +89,37 @@ public:
     static std::string escapeValue(const std::string& value);
 
 private:
+    // Who a request's callbacks report to: the client itself, held strongly when it is owned by
+    // a shared_ptr; otherwise (a client kept by value) only while it exists.
+    struct ClientRef {
+        std::shared_ptr<TKApiAccess> strong;
+        std::weak_ptr<void> alive;
+        TKApiAccess* raw = nullptr;
+        TKApiAccess* get() const { return strong ? strong.get() : alive.expired() ? nullptr : raw; }
+    };
+    ClientRef selfRef();
+
+    using ReplyHandler = std::function<void(TKApiAccess& self, const plat::Value& reply)>;
+    // Sets the callbacks and starts the request: a reply is decoded and handed to onReply, a
+    // failure goes to the delegate with failureType (none when failureType is absent).
+    void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
+    static plat::Value decodedReply(const plat::HttpRequest& request);
+    static void installNetworkErrorHook();
+
     // The first four common parameters; "imei" is added separately.
     static void addCommonParameters(plat::Value& params);
     static std::optional<std::string> deviceIdentifier();
 
     std::weak_ptr<TKApiAccessDelegate> delegate_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // ---- Common addresses ----
+public:
+    // POST "p_getaddrlist": the passenger's common addresses.
+    void getAddrListByToken(const std::optional<std::string>& token);
+    // POST "p_editaddr": stores one common address under its name (the tag).
+    void editAddrByToken(const std::optional<std::string>& token, const std::optional<std::string>& name,
+                         const std::optional<std::string>& displayName, const std::optional<std::string>& addr,
+                         double latitude, double longitude, int cotype, const std::optional<std::string>& uid,
+                         const std::optional<std::string>& cityID);
+    // ---- end of common addresses ----
 };

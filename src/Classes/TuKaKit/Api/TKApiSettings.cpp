@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -9,6 +10,7 @@ constexpr std::string_view kApiBase = "http://api.tukadache.com/api/v2";
 constexpr std::string_view kPayBase = "http://pay.tukadache.com/api/v2";
 // 25 ASCII characters, the same on the server.
 constexpr std::string_view kSignSalt = "TukaSign-7Qm2xR9pLw4vB8nZ";
+constexpr double kRequestTimeout = 30.0;
 
 }  // namespace
 
@@ -28,4 +30,14 @@ std::string TKApiSettings::payBase() {
 
 std::string TKApiSettings::signSalt() {
     return settingOr("TUKA_SIGN_SALT", kSignSalt);
+}
+
+double TKApiSettings::requestTimeout() {
+    const std::string text = settingOr("TUKA_REQUEST_TIMEOUT", "");
+    if (text.empty()) return kRequestTimeout;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    // Anything but a positive number of seconds keeps the built-in value.
+    if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 3600) return kRequestTimeout;
+    return seconds;
 }

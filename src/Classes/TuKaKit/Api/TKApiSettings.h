@@ -10,6 +10,8 @@ public:
     static std::string apiBase();   // TUKA_API_BASE
     static std::string payBase();   // TUKA_PAY_BASE
     static std::string signSalt();  // TUKA_SIGN_SALT
+    // Seconds a request may take, 30.0; TUKA_REQUEST_TIMEOUT (a positive number) replaces it.
+    static double requestTimeout();
 
     // The variable's value when set and not empty, else the built-in value.
     static std::string settingOr(const char* variable, std::string_view builtIn);

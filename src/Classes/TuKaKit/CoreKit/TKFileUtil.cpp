@@ -98,6 +98,10 @@ std::string TKFileUtil::waitRealOrderPath() {
 }
 
 void TKFileUtil::writeException(const std::string& text) {
+    writeMaskedException(OVLoger::maskSecrets(text));
+}
+
+void TKFileUtil::writeMaskedException(const std::string& maskedText) {
     const std::optional<std::string> phone = TKGlobalSetting::sharedInstance()->phoneNumber();
     const std::string path = pathOf("exp_log");
 
@@ -108,7 +112,7 @@ void TKFileUtil::writeException(const std::string& text) {
         if (!createIfMissing(path)) return;
     }
     const std::string entry = "\n【" + phone.value_or("(null)") + "__" + TKDateUtil::currentDate() + "=======" +
-                              OVLoger::maskSecrets(text) + "】\n";
+                              maskedText + "】\n";
     plat::file::append(path, entry);
 }
 

@@ -40,6 +40,9 @@ public:
     // Appends "\n【<phone>__<yyyy-MM-dd HH:mm:ss>=======<text>】\n" to "exp_log" and flushes it
     // to disk. A file of 1 MiB or more starts over first. Safe from any thread.
     static void writeException(const std::string& text);
+    // The same for a text whose outside parts the caller has masked already: the rest is
+    // written as it is (a fixed "code:%d" stays readable).
+    static void writeMaskedException(const std::string& maskedText);
     // The path of "exp_log" when it exists.
     static std::optional<std::string> crashLogPath();
     static void removeCrashLog();

@@ -178,6 +178,8 @@ TEST_F(LocationServiceTest, DutyCycleAsksEveryThreeSecondsAndStopsAtEachFix) {
 }
 
 TEST_F(LocationServiceTest, RestartKeepsOneTimerAndOneStopEndsTheCycle) {
+    // The shared state keeps timers of its own (reachability, address refresh).
+    const auto pendingBefore = plat::RunLoop::main().pendingCount();
     service->startAllLocationChange();
     const plat::TimerPtr first = service->locateTimer();
     ASSERT_TRUE(first && first->isValid());
@@ -191,7 +193,7 @@ TEST_F(LocationServiceTest, RestartKeepsOneTimerAndOneStopEndsTheCycle) {
     EXPECT_FALSE(service->locateTimer()->isValid());
     EXPECT_FALSE(manager()->isUpdatingLocation());
     runUntilIdle();
-    EXPECT_EQ(plat::RunLoop::main().pendingCount(), 0u);
+    EXPECT_EQ(plat::RunLoop::main().pendingCount(), pendingBefore);
     receiver.setPosition(kBeijing);
     advance(30);
     EXPECT_TRUE(posted.empty());

@@ -1,0 +1,74 @@
+// Account and configuration operations.
+#include <cstdio>
+
+#include "Classes/Model/Base/TKRequestModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+std::string coordinateText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// The push token saved by the application delegate, when it looks like one (11 characters or more).
+std::optional<std::string> pushToken() {
+    std::optional<std::string> token = plat::UserDefaults::standard().string("tokenStr");
+    if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
+    return token;
+}
+
+}  // namespace
+
+void TKApiAccess::getSmsCodeByPhone(const std::optional<std::string>& phone) {
+    plat::Value params = plat::Value::object();
+    safeSetValue(params, phone, "phone");
+    startRequest(postDataWithGet(params, "p_getsmscode", true), TKApiRequestType::kSmsCode,
+                 [](TKApiAccess& self, const plat::Value& reply) {
+                     std::shared_ptr<TKRequestModel> model = TKRequestModel::parseDataFromJson(reply);
+                     if (model->errorCode() < 0) model = nullptr;
+                     if (auto delegate = self.delegate().lock()) delegate->tkApiAccessGetSmsCodeModel(self, model);
+                 });
+}
+
+void TKApiAccess::loginByPhone(const std::optional<std::string>& phone, const std::optional<std::string>& code) {
+    const TKCoordinate position = LocationService::sharedInstance()->coor();
+    plat::Value params = plat::Value::object();
+    safeSetValue(params, phone, "phone");
+    safeSetValue(params, code, "code");
+    safeSetValue(params, pushToken(), "tokenstr");
+    params["platform"] = "2";
+    params["lat"] = coordinateText(position.latitude);
+    params["lng"] = coordinateText(position.longitude);
+
+    plat::HttpRequestPtr request = postDataWithPost(params, "p_login");
+    plat::Value userInfo = plat::Value::object();
+    userInfo[kApiRequestType] = TKApiRequestType::kLogin;
+    request->setUserInfo(userInfo);
+    startRequest(request, TKApiRequestType::kLogin, [](TKApiAccess& self, const plat::Value& reply) {
+        auto model = TKPassengerUserModel::parseDataFromJson(reply);
+        if (auto delegate = self.delegate().lock()) delegate->tkApiAccessLoginModel(self, model);
+    });
+}
+
+void TKApiAccess::getConfigByAppTypeByVersion(const std::optional<std::string>& configVersion) {
+    plat::Value params = plat::Value::object();
+    params["apptype"] = "101";
+    safeSetValue(params, configVersion, "configversion");
+    startRequest(postDataWithGet(params, "p_getconfig", true), TKApiRequestType::kConfig,
+                 [](TKApiAccess& self, const plat::Value& reply) {
+                     auto model = TKConfigModel::parseDataFromJson(reply);
+                     auto delegate = self.delegate().lock();
+                     if (!delegate) return;
+                     const std::optional<bool> replace = delegate->tkApiAccessGetConfigModel(self, model);
+                     if (!replace.value_or(false) || !model) return;
+                     // Asked again: the first callback may have changed the delegate.
+                     if (auto current = self.delegate().lock()) current->tkApiAccessSaveConfigData(self, reply);
+                 });
+}

@@ -1,0 +1,110 @@
+// How a started request reports: callbacks, the new order's request delegate, cancellation
+// by type and the network-error hook.
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
+
+TKApiAccess::TKApiAccess() {
+    installNetworkErrorHook();
+}
+
+TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {
+    installNetworkErrorHook();
+}
+
+TKApiAccess::~TKApiAccess() {
+    delegate_.reset();
+}
+
+TKApiAccess::ClientRef TKApiAccess::selfRef() {
+    ClientRef ref;
+    ref.strong = weak_from_this().lock();
+    ref.alive = alive_;
+    ref.raw = this;
+    return ref;
+}
+
+plat::Value TKApiAccess::decodedReply(const plat::HttpRequest& request) {
+    return plat::parseJson(request.responseString()).value_or(plat::Value(nullptr));
+}
+
+void TKApiAccess::startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType,
+                               ReplyHandler onReply) {
+    const ClientRef ref = selfRef();
+    request->setCompletionBlock([ref, onReply = std::move(onReply)](const plat::HttpRequestPtr& r) {
+        TKApiAccess* self = ref.get();
+        if (self) onReply(*self, decodedReply(*r));
+    });
+    request->setFailedBlock([ref, failureType](const plat::HttpRequestPtr& r) {
+        TKApiAccess* self = ref.get();
+        if (!self || !failureType) return;
+        if (auto delegate = self->delegate_.lock())
+            delegate->tkApiAccessFailWithErrorWithType(*self, r->error(), *failureType);
+    });
+    request->startAsynchronous();
+}
+
+void TKApiAccess::requestFinished(const plat::HttpRequestPtr& request) {
+    if (requestTypeOf(request->userInfo()) != TKApiRequestType::kNewOrder) return;
+    auto model = TKOrderModel::parseDataFromJson(decodedReply(*request));
+    if (auto delegate = delegate_.lock()) delegate->tkApiAccessNewOrderModel(*this, model);
+}
+
+void TKApiAccess::requestFailed(const plat::HttpRequestPtr& request) {
+    if (auto delegate = delegate_.lock())
+        delegate->tkApiAccessFailWithErrorWithType(*this, request->error(), requestTypeOf(request->userInfo()));
+}
+
+int TKApiAccess::requestTypeOf(const plat::Value& userInfo) {
+    if (!userInfo.is_object()) return 0;
+    const auto it = userInfo.find(kApiRequestType);
+    if (it == userInfo.end()) return 0;
+    if (it->is_number_integer() || it->is_number_unsigned()) return it->get<int>();
+    if (it->is_number_float()) return static_cast<int>(it->get<double>());
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_string()) return std::atoi(it->get<std::string>().c_str());  // "3", as the new order tags
+    return 0;
+}
+
+void TKApiAccess::cancelRequestForType(int type) {
+    plat::HttpClient::shared().cancelWhere(
+        [type](const plat::HttpRequest& request) { return requestTypeOf(request.userInfo()) == type; });
+}
+
+void TKApiAccess::cancelPoiViewRequest() {
+    cancelRequestForType(TKApiRequestType::kPlaceSuggestion);
+    cancelRequestForType(TKApiRequestType::kPlaceSearch);
+    cancelRequestForType(TKApiRequestType::kRecommend);
+}
+
+void TKApiAccess::installNetworkErrorHook() {
+    static std::once_flag once;
+    std::call_once(once, [] { plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook); });
+}
+
+void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
+    const int status = request.responseStatusCode();
+    const plat::HttpError error = request.error();
+    // Every 2xx is a success; only a status from 300 on, or a time-out, is a network error.
+    if (status >= 300 || error.kind == plat::HttpErrorKind::Timeout) {
+        plat::NotificationCenter::defaultCenter().post(kNetErrorNotifier, plat::Value(status), request.userInfo());
+        // Only what came from outside is masked, so the status stays readable.
+        const std::string line = "#####request failed res code:" + std::to_string(status) +
+                                 "  res msg:" + OVLoger::maskSecrets(request.responseStatusMessage()) +
+                                 "  timeOutCode::" + std::to_string(error.code()) +
+                                 " timeOutDesc::" + OVLoger::maskSecrets(plat::describe(error.userInfo())) +
+                                 "-->>" + OVLoger::maskSecrets(request.url());
+        TKFileUtil::writeMaskedException(line);
+    } else if (!plat::parseJson(request.responseString())) {
+        TKFileUtil::writeMaskedException("#####" + OVLoger::maskSecrets(request.url()) +
+                                         "----->response not json::::" +
+                                         OVLoger::maskSecrets(request.responseString()));
+    }
+}

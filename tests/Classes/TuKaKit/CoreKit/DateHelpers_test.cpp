@@ -5,31 +5,15 @@
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
 #include "Classes/TuKaKit/CoreKit/Decomposition.h"
 #include "platform/foundation/Clock.h"
-#include "support/PlatformTest.h"
+#include "support/LocalTimeTest.h"
 
 namespace {
 
 using plat::Clock;
 using plat::Date;
 
-class DateHelpersTest : public tuka::test::PlatformTest {
+class DateHelpersTest : public tuka::test::LocalTimeTest {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        Clock::setTimeZone("Europe/Berlin");
-    }
-    void TearDown() override {
-        Clock::setTimeZone("");
-        PlatformTest::TearDown();
-    }
-
-    static Date local(int y, int mo, int d, int h, int mi, int s) {
-        plat::LocalTime t;
-        t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = s;
-        Date out;
-        EXPECT_TRUE(Clock::fromLocal(t, out)) << y << "-" << mo << "-" << d << " " << h;
-        return out;
-    }
     static std::string text(Date d) { return dateTimeStringYYYY_MM_DD_HH_MM_SS(d); }
 };
 

@@ -1,31 +1,15 @@
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 
 #include "platform/foundation/Clock.h"
-#include "support/PlatformTest.h"
+#include "support/LocalTimeTest.h"
 
 namespace {
 
 using plat::Clock;
 using plat::Date;
 
-class TKDateUtilTest : public tuka::test::PlatformTest {
+class TKDateUtilTest : public tuka::test::LocalTimeTest {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        Clock::setTimeZone("Europe/Berlin");
-    }
-    void TearDown() override {
-        Clock::setTimeZone("");
-        PlatformTest::TearDown();
-    }
-
-    static Date local(int y, int mo, int d, int h, int mi, int s) {
-        plat::LocalTime t;
-        t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = s;
-        Date out;
-        EXPECT_TRUE(Clock::fromLocal(t, out));
-        return out;
-    }
     static void setNow(int y, int mo, int d, int h, int mi, int s) {
         Clock::useVirtual(local(y, mo, d, h, mi, s).seconds);
     }

@@ -106,6 +106,12 @@ struct DevServer::Impl {
     explicit Impl(std::string s) : salt(std::move(s)) {
         addAccountOperations(operations);
         addConfigOperations(operations);
+        addPlaceOperations(operations);
+        addSharingOperations(operations);
+        addOrderOperations(operations);
+        addTripOperations(operations);
+        addPaymentOperations(operations);
+        addLogOperations(operations);
     }
 
     void dispatch(const httplib::Request& req, httplib::Response& res, Base base, Verb verb);

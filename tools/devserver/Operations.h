@@ -31,7 +31,13 @@ using OperationTable = std::map<std::string, OperationEntry>;
 // The envelope alone, or with data merged in by the caller.
 nlohmann::json envelope(int code = err::kOk, const std::string& message = "");
 
-void addAccountOperations(OperationTable& table);
-void addConfigOperations(OperationTable& table);
+void addAccountOperations(OperationTable& table);    // AccountOperations.cpp
+void addConfigOperations(OperationTable& table);     // ConfigOperations.cpp
+void addPlaceOperations(OperationTable& table);      // PlaceOperations.cpp
+void addSharingOperations(OperationTable& table);    // SharingOperations.cpp
+void addOrderOperations(OperationTable& table);      // OrderOperations.cpp
+void addTripOperations(OperationTable& table);       // TripOperations.cpp
+void addPaymentOperations(OperationTable& table);    // PaymentOperations.cpp
+void addLogOperations(OperationTable& table);        // LogOperations.cpp
 
 }  // namespace tuka::dev

@@ -36,4 +36,9 @@ std::string World::issueToken(const std::string& phone) {
     return token;
 }
 
+std::string World::phoneOf(const std::string& token) const {
+    auto it = tokens.find(token);
+    return it == tokens.end() ? std::string() : it->second;
+}
+
 }  // namespace tuka::dev

@@ -18,8 +18,14 @@ struct World {
     // The body of the configuration reply, without the envelope.
     nlohmann::json config;
 
+    // Common addresses by the owner's phone: name (the tag) -> the address as "p_getaddrlist"
+    // lists it.
+    std::map<std::string, std::map<std::string, nlohmann::json>> commonAddresses;
+
     // A fresh passenger token for the phone.
     std::string issueToken(const std::string& phone);
+    // The phone a token was issued to; empty when the token is unknown.
+    std::string phoneOf(const std::string& token) const;
 };
 
 }  // namespace tuka::dev

@@ -128,34 +128,3 @@ std::string TKApiAccess::getDriverPhotoURL(const std::optional<std::string>& dri
     return urlWithParameters(params, "p_getdriverphoto");
 }
 
-// ---- Common addresses ----
-// The requests are built here; sending them and delivering their replies comes with the
-// request delivery of this client.
-
-void TKApiAccess::getAddrListByToken(const std::optional<std::string>& token) {
-    plat::Value params = plat::Value::object();
-    if (token) params["token"] = *token;
-    (void)postDataWithPost(params, "p_getaddrlist");
-}
-
-void TKApiAccess::editAddrByToken(const std::optional<std::string>& token, const std::optional<std::string>& name,
-                                  const std::optional<std::string>& displayName,
-                                  const std::optional<std::string>& addr, double latitude, double longitude,
-                                  int cotype, const std::optional<std::string>& uid,
-                                  const std::optional<std::string>& cityID) {
-    plat::Value params = plat::Value::object();
-    const auto put = [&params](const char* key, const std::optional<std::string>& v) {
-        if (v) params[key] = *v;
-    };
-    put("token", token);
-    put("displayname", displayName);
-    put("name", name);
-    put("addr", addr);
-    params["lat"] = std::to_string(latitude);
-    params["lng"] = std::to_string(longitude);
-    put("uid", uid);
-    put("cityid", cityID);
-    params["cotype"] = std::to_string(cotype);
-    (void)postDataWithPost(params, "p_editaddr");
-}
-// ---- end of common addresses ----

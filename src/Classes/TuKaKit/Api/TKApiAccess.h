@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpRequest.h"
 
@@ -46,6 +47,89 @@ public:
     static void cancelPoiViewRequest();
 
     // ---- Operations ----
+    // Texts the caller may leave out; an absent one is not sent.
+    using Text = std::optional<std::string>;
+
+    // Ordering, order status and the trip (TKApiAccessOrdering.cpp, TKApiAccessTrip.cpp).
+    void newOrderByToken(const Text& token, int type, int input, float lat, float lng,
+                         const std::optional<plat::Data>& voice, float voiceTime, const Text& from,
+                         const Text& fromAddress, const Text& fUid, int fCoType, const Text& to,
+                         const Text& toAddress, const Text& tUid, int tCoType, int tip, const Text& channel,
+                         const Text& lastOid, int finishType);
+    void voiceOrderByToken(const Text& token, float lat, float lng, const std::optional<plat::Data>& voice,
+                           float voiceTime, int tip, const Text& channel, const Text& currentAddress,
+                           const Text& fromAddress, const Text& fUid, int fCoType, const Text& lastOid,
+                           int finishType);
+    void commonAddrOrderByToken(const Text& token, float lat, float lng, const Text& from, const Text& fromAddress,
+                                const Text& fUid, int fCoType, const Text& to, const Text& toAddress,
+                                const Text& tUid, int tCoType, int tip, const Text& channel, const Text& lastOid,
+                                int finishType);
+    void preOrderByToken(const Text& token, int type, int input, float lat, float lng,
+                         const std::optional<plat::Data>& voice, const Text& from, const Text& fromAddress,
+                         const Text& fUid, int fCoType, const Text& to, const Text& toAddress, const Text& tUid,
+                         int tCoType, int area, const Text& time, int tip, const Text& channel,
+                         TKCoordinate fromCoor, TKCoordinate toCoor, const Text& lastOid, int finishType);
+    void simplePreOrderLat(float lat, float lng, const Text& from, const Text& fromAddress, const Text& fUid,
+                           int fCoType, const Text& to, const Text& toAddress, const Text& tUid, int tCoType,
+                           int area, const Text& time, int tip, TKCoordinate fromCoor, TKCoordinate toCoor,
+                           const Text& lastOid, int finishType);
+    void reCallByToken(const Text& token, const Text& oid, int tip);
+    void getOrderStatusByOid(const Text& oid, int status, int waitSeconds);
+    void cancelOrderByToken(const Text& token, const Text& oid, int type);
+    void preOrderWait(const Text& oid, int tip);
+    void changeTip(int tip, const Text& oid);
+    void setOnCarForOid(const Text& oid);
+    void terminateOrderByToken(const Text& token, const Text& oid, int type, const Text& content);
+    void commentByToken(const Text& token, const Text& oid, int score, const Text& content);
+    void complaintByToken(const Text& token, const Text& oid, int type, const Text& content);
+    void requestUnFinishedOrderWithToken(const Text& token);
+    void getNearByDriversByLat(float lat, float lng);
+    void getDriversByLat1(float lat1, float lng1, float lat2, float lng2, int area);
+    void getDriverDetailWithID(const Text& driverId, int page);
+    void getHistoryByToken(const Text& token, int pageIndex);
+    // Payment, on the payment base (TKApiAccessPayment.cpp).
+    void genPayParamsWithOid(const Text& oid, const Text& totalFee, const Text& discount, const Text& couponId);
+    void getPayResultWithOid(const Text& oid, bool payDone);
+    // Outside services, unsigned, at the addresses of TKApiSettings (TKApiAccessOutside.cpp).
+    void getTencentNavTimeByStart(TKCoordinate start, TKCoordinate dest);
+    void getTencentLoc(TKCoordinate position);
+
+    // Account, addresses, places, configuration, sharing (TKApiAccessAccount.cpp,
+    // TKApiAccessPlaces.cpp, TKApiAccessSharing.cpp).
+    void registerByPhone(const Text& phone, const Text& code);
+    void getNewCode();
+    void editAddrByToken(const Text& token, const Text& name, const Text& displayName, const Text& addr,
+                         TKCoordinate coor, int cotype, const Text& uid, const Text& cityID);
+    void getAddrListByToken(const Text& token);
+    void removeAddressByToken(const Text& token, const Text& name);
+    void getAddrRecommendByArea(int area, int qtype, const Text& from, const Text& to, const Text& setupTime);
+    void placeSuggestionQuery(const Text& query, const Text& city, bool filter, const std::optional<plat::Date>& date);
+    void placeSearchQuery(const Text& query, const Text& city, bool filter);
+    void placeSearchLogWithSourceType(const Text& sourceType, int orderType, const Text& query, const Text& inputtext,
+                                      float lat, float lng, float selLat, float selLng, int addressType,
+                                      const Text& displayName, const Text& address, const Text& cityID,
+                                      const Text& tag, const Text& runtime, int selectId, const Text& isHand);
+    void getReverseGeoCodingByLat(float lat, float lng);
+    void appUpdateByAppType(const Text& appType, const Text& version, const Text& os, const Text& model,
+                            const Text& phone);
+    void loadCityList();
+    void getGuideTips();
+    // The signed link of the passenger guide's notice page. Nothing is sent.
+    std::string getNoticeUrl() const;
+    void getSnsConfig();
+    void getActivityInfo();
+    void getLotteryShareContent(const Text& grade);
+    void shareCallbackWithActivityId(const Text& activityId, int shareType);
+    void smsRecommendFriendList(const std::vector<std::string>& phones, const std::vector<std::string>& names);
+    void recommendByToken(const Text& token, const Text& phone);
+
+    // Device, activation, logs and feedback (TKApiAccessLogs.cpp).
+    void collectDeviceToken(const Text& pushToken, const Text& phone);
+    void avtiveWithMac(const Text& mac, const Text& idfa, const Text& idfv);
+    void uploadTraceLog(const Text& zipPath, const std::vector<std::string>& filesAtPaths, int userType);
+    void sendCrashLog();
+    void feedBackWithContent(const Text& content, const Text& area);
+
     // GET "p_getsmscode" -> tkApiAccessGetSmsCodeModel (nullptr for a reply without code);
     // failure type 0.
     void getSmsCodeByPhone(const std::optional<std::string>& phone);
@@ -112,14 +196,4 @@ private:
 
     std::weak_ptr<TKApiAccessDelegate> delegate_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    // ---- Common addresses ----
-public:
-    // POST "p_getaddrlist": the passenger's common addresses.
-    void getAddrListByToken(const std::optional<std::string>& token);
-    // POST "p_editaddr": stores one common address under its name (the tag).
-    void editAddrByToken(const std::optional<std::string>& token, const std::optional<std::string>& name,
-                         const std::optional<std::string>& displayName, const std::optional<std::string>& addr,
-                         double latitude, double longitude, int cotype, const std::optional<std::string>& uid,
-                         const std::optional<std::string>& cityID);
-    // ---- end of common addresses ----
 };

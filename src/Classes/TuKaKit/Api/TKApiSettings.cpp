@@ -8,6 +8,9 @@ namespace {
 // The operator's servers speak plain HTTP.
 constexpr std::string_view kApiBase = "http://api.tukadache.com/api/v2";
 constexpr std::string_view kPayBase = "http://pay.tukadache.com/api/v2";
+// The outside map services: travel time of the approaching taxi and network positioning.
+constexpr std::string_view kNavTimeBase = "http://map.tukadache.com/navtime";
+constexpr std::string_view kLocationUrl = "http://map.tukadache.com/loc";
 // 25 ASCII characters, the same on the server.
 constexpr std::string_view kSignSalt = "TukaSign-7Qm2xR9pLw4vB8nZ";
 constexpr double kRequestTimeout = 30.0;
@@ -26,6 +29,14 @@ std::string TKApiSettings::apiBase() {
 
 std::string TKApiSettings::payBase() {
     return settingOr("TUKA_PAY_BASE", kPayBase);
+}
+
+std::string TKApiSettings::navTimeBase() {
+    return settingOr("TUKA_NAVTIME_BASE", kNavTimeBase);
+}
+
+std::string TKApiSettings::locationUrl() {
+    return settingOr("TUKA_LOCATION_URL", kLocationUrl);
 }
 
 std::string TKApiSettings::signSalt() {

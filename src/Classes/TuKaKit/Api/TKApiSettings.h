@@ -9,6 +9,8 @@ class TKApiSettings {
 public:
     static std::string apiBase();   // TUKA_API_BASE
     static std::string payBase();   // TUKA_PAY_BASE
+    static std::string navTimeBase();  // TUKA_NAVTIME_BASE, the travel-time service
+    static std::string locationUrl();  // TUKA_LOCATION_URL, the network-positioning service
     static std::string signSalt();  // TUKA_SIGN_SALT
     // Seconds a request may take, 30.0; TUKA_REQUEST_TIMEOUT (a positive number) replaces it.
     static double requestTimeout();

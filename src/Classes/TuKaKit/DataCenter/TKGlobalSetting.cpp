@@ -469,7 +469,7 @@ void TKGlobalSetting::updateAddressList(const std::shared_ptr<TKAddressListModel
         }
         if (onServer || !apiAccess_) continue;
         apiAccess_->editAddrByToken(getPassengerUserToken(), local->tag(), local->displayName(), local->addr(),
-                                    local->lat(), local->lng(), local->cotype(), local->uid(), local->cityid());
+                                    TKCoordinate{local->lat(), local->lng()}, local->cotype(), local->uid(), local->cityid());
     }
 
     // Server entries for a tag missing here are taken over.

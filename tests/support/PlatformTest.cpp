@@ -24,6 +24,9 @@ void PlatformTest::SetUp() {
 
 void PlatformTest::TearDown() {
     plat::RunLoop::main().reset();
+    // Work a test left on any queue (the shared state's serial queue too) ends before the
+    // sandbox goes and before the process exits under it.
+    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 30);
     plat::waitForBackgroundIdle();
     // Drop what background jobs posted back meanwhile.
     plat::RunLoop::main().reset();

@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include "Operations.h"
+#include "OutsideServices.h"
 
 namespace tuka::dev {
 
@@ -112,9 +113,12 @@ struct DevServer::Impl {
         addTripOperations(operations);
         addPaymentOperations(operations);
         addLogOperations(operations);
+        addOutsideServices(operations);
     }
 
-    void dispatch(const httplib::Request& req, httplib::Response& res, Base base, Verb verb);
+    // method: the route's own name, or empty to take it from the path.
+    void dispatch(const httplib::Request& req, httplib::Response& res, Base base, Verb verb,
+                  const std::string& method = {});
     void answer(const RecordedRequest& rec, bool wellFormed, const Script& script,
                 httplib::Response& res);
 
@@ -135,11 +139,11 @@ struct DevServer::Impl {
 };
 
 void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res, Base base,
-                               Verb verb) {
+                               Verb verb, const std::string& method) {
     RecordedRequest rec;
     rec.base = base;
     rec.verb = verb;
-    rec.method = req.matches[1].str();
+    rec.method = method.empty() ? req.matches[1].str() : method;
 
     bool wellFormed = true;
     if (size_t q = req.target.find('?'); q != std::string::npos)
@@ -157,6 +161,8 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
         } else if (startsWithNoCase(req.get_header_value("Content-Type"),
                                     "application/x-www-form-urlencoded")) {
             wellFormed = parseForm(req.body, rec.form) && wellFormed;
+        } else {
+            rec.body = req.body;
         }
     }
 
@@ -198,7 +204,9 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
         res.set_content(dump(body), kJsonType);
     };
     if (!wellFormed) return json(200, envelope(err::kBadRequest, "参数错误"));
-    if (!rec.signatureValid) return json(200, envelope(err::kBadSignature, "签名错误"));
+    // The outside services sign nothing.
+    if (rec.base != Base::Outside && !rec.signatureValid)
+        return json(200, envelope(err::kBadSignature, "签名错误"));
 
     switch (script.kind) {
     case Script::Kind::Json:
@@ -244,6 +252,12 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
             impl->dispatch(req, res, base, Verb::Post);
         });
     }
+    impl->server.Get(R"(/navtime/?)", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Outside, Verb::Get, "navtime");
+    });
+    impl->server.Post("/loc", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Outside, Verb::Post, "loc");
+    });
 }
 
 DevServer::~DevServer() { stop(); }
@@ -292,6 +306,14 @@ std::string DevServer::apiBase() const {
 
 std::string DevServer::payBase() const {
     return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/pay/api/v2";
+}
+
+std::string DevServer::navTimeBase() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/navtime";
+}
+
+std::string DevServer::locationUrl() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/loc";
 }
 
 const std::string& DevServer::salt() const { return impl_->salt; }

@@ -24,9 +24,22 @@ inline constexpr int kBadRequest = 2;
 inline constexpr int kUnknownMethod = 3;
 inline constexpr int kWrongSmsCode = 4;
 inline constexpr int kServerError = 5;
+inline constexpr int kInvalidToken = 101;  // the client logs the passenger out
+// Orders.
+inline constexpr int kNoSuchOrder = 1001;
+inline constexpr int kOrderTaken = 1002;     // a driver took it first (the reply carries him)
+inline constexpr int kOrderClosed = 1003;    // aboard or ended: no cancel, no resend
+inline constexpr int kOrderState = 1004;     // not in a state for this (aboard before a driver...)
+inline constexpr int kNoSuchDriver = 1005;
+inline constexpr int kAlreadyRated = 1006;
+inline constexpr int kBadTime = 1007;        // a departure that does not read as a time
+// Payment.
+inline constexpr int kAlreadyPaid = 1011;
+inline constexpr int kBadAmount = 1014;
 }  // namespace err
 
-enum class Base { Api, Pay };
+// Outside: the map services the client reaches without signing ("navtime", "loc").
+enum class Base { Api, Pay, Outside };
 enum class Verb { Get, Post };
 
 struct FilePart {
@@ -44,6 +57,7 @@ struct RecordedRequest {
     std::map<std::string, std::string> query;  // the URL's parameters, "sig" included
     std::map<std::string, std::string> form;   // POST form fields (url-encoded or multipart)
     std::vector<FilePart> files;               // multipart parts that carry a file name
+    std::string body;                          // a POST body that is no form (JSON), as sent
     bool signatureValid = false;
 
     // A parameter as the operation sees it: the query's value replaces a form field's.
@@ -65,6 +79,10 @@ public:
     int port() const;
     std::string apiBase() const;  // "http://127.0.0.1:<port>/api/v2"
     std::string payBase() const;  // "http://127.0.0.1:<port>/pay/api/v2"
+    // The outside services, as TUKA_NAVTIME_BASE and TUKA_LOCATION_URL take them; their
+    // scripts and log entries go by the method names "navtime" and "loc".
+    std::string navTimeBase() const;  // "http://127.0.0.1:<port>/navtime"
+    std::string locationUrl() const;  // "http://127.0.0.1:<port>/loc"
     const std::string& salt() const;
 
     // Scripted answers, per method name, kept until cleared. The last of reply, errno, raw body

@@ -1,11 +1,72 @@
 #pragma once
 // The server's state, kept in memory for the life of one DevServer.
+//
+// An order lives on the status polls of its passenger: it waits for a driver (status 0); at the
+// poll `takeAtPoll` a driver of the fleet takes it (1) about `approachMetres` away; on each later
+// poll the taxi comes closer, and `arriveAfterPolls` polls after the taking it is at the
+// passenger (2). Boarding makes it 3; a cancel or an early end before boarding makes it 4. An
+// order that has had its boarding can be paid and rated.
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace tuka::dev {
+
+struct Driver {
+    std::string did;
+    std::string name;
+    std::string company;
+    std::string card;  // licence plate
+    std::string phone;
+    double level = 0;  // rating level
+    int orders = 0;
+    int goodComments = 0;
+    std::vector<nlohmann::json> comments;  // newest first, as the driver page lists them
+};
+
+struct Order {
+    // The order's state as the status reply gives it.
+    enum Status { kWaiting = 0, kTaken = 1, kArrived = 2, kAboard = 3, kEnded = 4 };
+
+    std::string oid;
+    std::string phone;  // the passenger's
+    int seq = 0;        // creation order
+    bool reservation = false;
+    int input = 1;  // 0 voice, 1 text
+    bool hasVoice = false;
+    std::string from, to;
+    int tip = 0;
+    int area = 0;
+    double lat = 0, lng = 0;      // where the taxi comes to
+    double toLat = 0, toLng = 0;  // the destination, when known
+    std::string time;             // "yyyy-MM-dd HH:mm:ss": when ordered, or the departure
+    int status = kWaiting;
+    int reached = 0;  // taxis the order was pushed to
+    int polls = 0;    // status polls since the order was sent or sent again
+    int takenAtPoll = 0;
+    bool timedOut = false;
+    std::string driverId;
+    // Ended without a ride: the cancel's type, or the reason of an early end.
+    std::optional<int> cancelType;
+    std::optional<int> finishReason;
+    std::string finishText;
+    std::optional<int> complaintType;
+    std::string complaintText;
+    // Payment and rating.
+    bool payRequested = false;
+    int totalFee = 0;
+    int discountFee = 0;
+    std::string couponId;
+    bool paid = false;
+    bool rated = false;
+    int score = 0;
+    std::string comment;
+
+    bool active() const { return status <= kArrived; }
+};
 
 struct World {
     World();
@@ -22,10 +83,57 @@ struct World {
     // lists it.
     std::map<std::string, std::map<std::string, nlohmann::json>> commonAddresses;
 
+    // ---- How orders go (tests and the demo may change these) ----
+    int takeAtPoll = 2;          // status poll at which a driver takes a waiting order; 0: never
+    int arriveAfterPolls = 3;    // polls after the taking until the taxi is at the passenger
+    int timeoutAtPoll = 0;       // poll from which an order nobody took reports "timeout" 1; 0: never
+    double approachMetres = 1000;  // how far away the driver is when he takes the order
+    int realDistanceEnabled = 1;   // lets the client ask the travel-time service
+
+    std::vector<Driver> drivers;         // the fleet
+    std::map<std::string, Order> orders;  // by order id
+
     // A fresh passenger token for the phone.
     std::string issueToken(const std::string& phone);
     // The phone a token was issued to; empty when the token is unknown.
     std::string phoneOf(const std::string& token) const;
+
+    // ---- Orders ----
+    Order& addOrder(Order order);  // gives it a fresh id
+    Order* findOrder(const std::string& oid);
+    Driver* findDriver(const std::string& did);
+    // One status poll: the order moves on as the settings above say.
+    void poll(Order& order);
+    // Back to waiting for a driver, counting polls anew (a resend, keeping a reservation waiting).
+    void waitAgain(Order& order, int tip);
+    void board(Order& order);
+    // Ends an order before boarding.
+    void end(Order& order);
+
+    // The status fields of the order-status reply (no envelope).
+    nlohmann::json statusOf(const Order& order) const;
+    // The taxi's position at the order's current poll.
+    std::pair<double, double> taxiPosition(const Order& order) const;
+
+    // The free taxis around a position (the busy ones are on their orders).
+    nlohmann::json taxisAround(double lat, double lng) const;
+    nlohmann::json driverJson(const Driver& driver, std::optional<std::pair<double, double>> at) const;
+    nlohmann::json couponOf(const Order& order) const;
+
+    // Where a position without a fix is taken to be: the first service city's centre.
+    std::pair<double, double> serviceCentre() const;
+    // The service city nearest to a position within 100 km, as the configuration lists it.
+    const nlohmann::json* cityNear(double lat, double lng) const;
+
+    static double distanceMetres(double lat1, double lng1, double lat2, double lng2);
+    // Local time now as "yyyy-MM-dd HH:mm:ss".
+    static std::string nowText();
+
+private:
+    // On the way to a passenger.
+    bool isBusy(const std::string& did) const;
+
+    int nextOrder_ = 1;
 };
 
 }  // namespace tuka::dev

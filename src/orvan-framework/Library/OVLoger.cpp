@@ -66,7 +66,8 @@ bool endsBareValue(char c) {
 // ---- The logger ----
 
 std::shared_ptr<OVLoger> OVLoger::GetInstance() {
-    static const std::shared_ptr<OVLoger> instance(new OVLoger);
+    // Never destroyed: queue workers may still log while the process exits.
+    static const std::shared_ptr<OVLoger>& instance = *new std::shared_ptr<OVLoger>(new OVLoger);
     // Registered after the instance is made, so it runs at a normal exit while the instance
     // still lives: what is still pending goes to the file.
     static const bool flushesAtExit = std::atexit([] { instance->flushLogs(); }) == 0;

@@ -10,6 +10,23 @@
 
 namespace plat {
 
+namespace {
+
+// Every live queue's state, so that tests and program exit can wait for all of them.
+struct Registry {
+    std::mutex m;
+    std::vector<std::weak_ptr<void>> states;
+    std::vector<std::function<bool()>> idleTests;
+};
+
+Registry& registry() {
+    // Never destroyed: workers may still ask while the process exits.
+    static Registry* r = new Registry();
+    return *r;
+}
+
+}  // namespace
+
 struct OperationQueue::Impl {
     // Shared with the workers and with delayed adds waiting on the run loop.
     struct State : std::enable_shared_from_this<State> {
@@ -78,6 +95,23 @@ struct OperationQueue::Impl {
 OperationQueue::OperationQueue(std::string name, int width) : impl_(std::make_unique<Impl>()) {
     impl_->state->name = std::move(name);
     impl_->state->width = width < 1 ? 1 : width;
+    Registry& r = registry();
+    std::lock_guard lk(r.m);
+    // Forget queues that are gone.
+    for (size_t i = r.states.size(); i-- > 0;) {
+        if (r.states[i].expired()) {
+            r.states.erase(r.states.begin() + static_cast<std::ptrdiff_t>(i));
+            r.idleTests.erase(r.idleTests.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    std::weak_ptr<Impl::State> weak = impl_->state;
+    r.states.push_back(weak);
+    r.idleTests.push_back([weak] {
+        auto s = weak.lock();
+        if (!s) return true;
+        std::lock_guard lk(s->m);
+        return s->queue.empty() && s->running == 0;
+    });
 }
 
 OperationQueue::~OperationQueue() {
@@ -153,5 +187,17 @@ void runInBackgroundAfter(double delaySeconds, std::function<void()> fn) {
 }
 
 void waitForBackgroundIdle() { backgroundPool().waitUntilIdle(); }
+
+bool allQueuesIdle() {
+    std::vector<std::function<bool()>> tests;
+    {
+        Registry& r = registry();
+        std::lock_guard lk(r.m);
+        tests = r.idleTests;
+    }
+    for (const auto& idle : tests)
+        if (!idle()) return false;
+    return true;
+}
 
 }  // namespace plat

@@ -33,5 +33,7 @@ void runInBackground(std::function<void()> fn);
 void runInBackgroundAfter(double delaySeconds, std::function<void()> fn);
 // Tests: blocks until no background job is queued or running.
 void waitForBackgroundIdle();
+// True when no queue of the process (the background pool included) has work queued or running.
+bool allQueuesIdle();
 
 }  // namespace plat

@@ -320,7 +320,13 @@ void HttpClient::run(const HttpRequestPtr& request, Worker& worker) {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &out);
 
-        if (r.method_ == "POST" && !r.files_.empty()) {
+        if (r.method_ == "POST" && r.postBody_) {
+            headers = curl_slist_append(headers, ("Content-Type: " + r.postBodyType_).c_str());
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.postBody_->size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
+                             r.postBody_->empty() ? "" : reinterpret_cast<const char*>(r.postBody_->data()));
+        } else if (r.method_ == "POST" && !r.files_.empty()) {
             mime = curl_mime_init(easy);
             for (const auto& [name, value] : r.fields_) {
                 curl_mimepart* part = curl_mime_addpart(mime);

@@ -62,6 +62,21 @@ void HttpRequest::addFile(std::string name, std::string path, std::string fileNa
     method_ = "POST";
 }
 
+void HttpRequest::setPostBody(Data body, std::string contentType) {
+    if (!configurable()) return;
+    postBody_ = std::move(body);
+    // One header line: a line break would start another header.
+    std::erase_if(contentType, [](char c) { return c == '\r' || c == '\n'; });
+    postBodyType_ = std::move(contentType);
+    method_ = "POST";
+}
+
+std::vector<std::string> HttpRequest::filePartNames() const {
+    std::vector<std::string> names;
+    for (const Part& part : files_) names.push_back(part.name);
+    return names;
+}
+
 void HttpRequest::setCompletionBlock(Callback fn) {
     std::lock_guard lock(mutex_);
     if (!cancelled_ && !delivered_) onComplete_ = std::move(fn);

@@ -79,6 +79,12 @@ public:
     // last component; an empty content type is derived from the extension.
     void addFile(std::string name, std::string path, std::string fileName = {},
                  std::string contentType = {});
+    // A body sent as given (a JSON text, say) with its content type, in place of any form
+    // fields and file parts.
+    void setPostBody(Data body, std::string contentType);
+    // What the body will carry: the form fields in order, and the names of the file parts.
+    const std::vector<std::pair<std::string, std::string>>& postValues() const { return fields_; }
+    std::vector<std::string> filePartNames() const;
 
     // Outcome, on the main thread: completion when the server answered (any status), failure
     // otherwise. Both are released once one of them has run, or on cancel.
@@ -126,6 +132,8 @@ private:
     bool continueInBackground_ = false;
     std::vector<std::pair<std::string, std::string>> fields_;
     std::vector<Part> files_;
+    std::optional<Data> postBody_;
+    std::string postBodyType_;
 
     mutable std::mutex mutex_;
     std::atomic<bool> started_{false};

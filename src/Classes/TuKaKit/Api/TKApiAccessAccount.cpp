@@ -1,25 +1,17 @@
 // Account and configuration operations.
-#include <cstdio>
-
 #include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKGetNewCodeModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "orvan-framework/Library/OVExtension.h"
-#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
-std::string coordinateText(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
 // The push token saved by the application delegate, when it looks like one (11 characters or more).
 std::optional<std::string> pushToken() {
-    std::optional<std::string> token = plat::UserDefaults::standard().string("tokenStr");
+    std::optional<std::string> token = tkapi::savedPushToken();
     if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
     return token;
 }
@@ -38,14 +30,12 @@ void TKApiAccess::getSmsCodeByPhone(const std::optional<std::string>& phone) {
 }
 
 void TKApiAccess::loginByPhone(const std::optional<std::string>& phone, const std::optional<std::string>& code) {
-    const TKCoordinate position = LocationService::sharedInstance()->coor();
     plat::Value params = plat::Value::object();
     safeSetValue(params, phone, "phone");
     safeSetValue(params, code, "code");
     safeSetValue(params, pushToken(), "tokenstr");
     params["platform"] = "2";
-    params["lat"] = coordinateText(position.latitude);
-    params["lng"] = coordinateText(position.longitude);
+    tkapi::setPosition(params);
 
     plat::HttpRequestPtr request = postDataWithPost(params, "p_login");
     plat::Value userInfo = plat::Value::object();
@@ -55,6 +45,26 @@ void TKApiAccess::loginByPhone(const std::optional<std::string>& phone, const st
         auto model = TKPassengerUserModel::parseDataFromJson(reply);
         if (auto delegate = self.delegate().lock()) delegate->tkApiAccessLoginModel(self, model);
     });
+}
+
+void TKApiAccess::registerByPhone(const Text& phone, const Text& code) {
+    plat::Value params = plat::Value::object();
+    safeSetValue(params, phone, "phone");
+    safeSetValue(params, code, "code");
+    startRequest(postDataWithPost(params, "p_register"), TKApiRequestType::kRegister,
+                 [](TKApiAccess& self, const plat::Value& reply) {
+                     auto model = TKPassengerUserModel::parseDataFromJson(reply);
+                     if (auto delegate = self.delegate().lock()) delegate->tkApiAccessRegisterModel(self, model);
+                 });
+}
+
+// The text and number for logging in by sending an SMS instead of receiving one.
+void TKApiAccess::getNewCode() {
+    startRequest(postDataWithGet(plat::Value::object(), "p_getnewcode", false), TKApiRequestType::kNewCode,
+                 [](TKApiAccess& self, const plat::Value& reply) {
+                     auto model = TKGetNewCodeModel::parseDataFromJson(reply);
+                     if (auto delegate = self.delegate().lock()) delegate->tkApiAccessNewCodeModel(self, model);
+                 });
 }
 
 void TKApiAccess::getConfigByAppTypeByVersion(const std::optional<std::string>& configVersion) {

@@ -1,30 +1,81 @@
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 
+#include <memory>
 #include <mutex>
+#include <string_view>
 
+#include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/CoreKit/TukAnalyticsInstance.h"
+#include "Classes/TuKaKit/CoreKit/TukZipTraceLogAndUploadOperation.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "platform/sdk/Analytics.h"
 
 namespace {
 
-std::mutex& eventsLock() {
+// 32 upper-case hexadecimal digits, as the analytics service issues them.
+constexpr std::string_view kAnalyticsKey = "5F3A9C1E7B2D4086A1C3E5F7092B4D6E";
+
+std::mutex& sendLock() {
     static std::mutex lock;
     return lock;
 }
 
-std::vector<std::string>& events() {
-    static std::vector<std::string> list;
-    return list;
+std::shared_ptr<TukZipTraceLogAndUploadOperation>& lastSendOperation() {
+    static std::shared_ptr<TukZipTraceLogAndUploadOperation> operation;
+    return operation;
 }
 
 }  // namespace
 
+std::string TukAnalytics::analyticsKey() {
+    return TKApiSettings::settingOr("TUKA_ANALYTICS_KEY", kAnalyticsKey);
+}
+
+void TukAnalytics::startAnalytics() {
+    auto& analytics = plat::Analytics::shared();
+    analytics.setCrashReportEnabled(true);
+    analytics.startWithAppKey(analyticsKey(), TKGlobalSetting::sharedInstance()->channel());
+    analytics.setLogEnabled(false);
+}
+
 void TukAnalytics::didEvent(const std::optional<std::string>& name) {
     if (!TKGlobal::isValidString(name)) return;
-    std::lock_guard<std::mutex> guard(eventsLock());
-    events().push_back(*name);
+    plat::Analytics::shared().event(*name);
+    TukAnalyticsInstance::sharedInstance()->didEvent(*name);
+}
+
+void TukAnalytics::event(const std::optional<std::string>&) {
+    // Only the switch is read; these call sites stay without effect.
+    const auto config = TKGlobalSetting::sharedInstance()->configModel();
+    [[maybe_unused]] const bool enabled = config && config->is_use_um() != 0;
+}
+
+void TukAnalytics::beginEvent(const std::optional<std::string>& page) {
+    trackPageBegin(page);
+}
+
+void TukAnalytics::endEvent(const std::optional<std::string>& page) {
+    trackPageEnd(page);
+}
+
+void TukAnalytics::trackPageBegin(const std::optional<std::string>& page) {
+    if (page) plat::Analytics::shared().beginLogPageView(*page);
+}
+
+void TukAnalytics::trackPageEnd(const std::optional<std::string>& page) {
+    if (page) plat::Analytics::shared().endLogPageView(*page);
+}
+
+void TukAnalytics::startSend() {
+    auto operation = std::make_shared<TukZipTraceLogAndUploadOperation>();
+    {
+        std::lock_guard guard(sendLock());
+        lastSendOperation() = operation;
+    }
+    TKGlobalSetting::sharedInstance()->addOperation([operation] { operation->main(); });
 }
 
 std::vector<std::string> TukAnalytics::reportedEvents() {
-    std::lock_guard<std::mutex> guard(eventsLock());
-    return events();
+    return plat::Analytics::shared().events();
 }

@@ -1,11 +1,469 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 
+#include <cstdio>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/DataCenter/TukDeleteVoiceFileOperation.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
-void TKOrderHelper::removeCrashOrder() {
-    OVLoger::GetInstance()->addLog(std::string("removeCrashOrder"), __FILE__, __func__, __LINE__, 0, true);
+namespace {
+
+constexpr const char* kCrashSign = "TK_kCrashSign";
+constexpr const char* kPendingName = "order.plist";
+constexpr const char* kWaitOrderListClass = "TKWaitOrderList";
+constexpr const char* kWaitOrderListKey = "orders";
+constexpr std::size_t kWaitOrderListLimit = 6;
+
+void logRecord(const std::string& text, const char* func, int line, std::int32_t type = 0) {
+    OVLoger::GetInstance()->addLog(text, __FILE__, func, line, type, true);
+}
+
+// A record is named after the server's id, so the id must stay a plain name inside the folder
+// and must not alias the pending order or the side files of atomic writes.
+bool isPlainOrderId(const std::string& oid) {
+    return plat::file::isSafeName(oid) && oid.front() != '.' && oid.find("..") == std::string::npos &&
+           oid + ".plist" != kPendingName;
+}
+
+void logRejectedId(const std::optional<std::string>& oid, const char* func, int line) {
+    logRecord(fmt::format("order id rejected, not a plain file name: \"{}\"", tkmodel::obj(oid)), func, line, 3);
+}
+
+// The record a write goes to; writes never fall back on the pending order.
+std::optional<std::string> recordPathForWriting(const std::optional<std::string>& oid, const char* func,
+                                                int line) {
+    if (!TKGlobal::isValidString(oid)) {
+        logRejectedId(oid, func, line);
+        return std::nullopt;
+    }
+    return TKOrderHelper::getOrderPathWithOid(oid);
+}
+
+std::optional<plat::Value> readDictionary(const std::string& path) {
+    auto value = plat::plist::readFile(path);
+    if (!value || !TKGlobal::isValidDictionary(*value)) return std::nullopt;
+    return value;
+}
+
+bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line) {
+    if (plat::plist::writeFile(path, dict)) return true;
+    logRecord("write failed: " + plat::file::lastComponent(path), func, line, 3);
+    return false;
+}
+
+void setRecordKey(const std::optional<std::string>& oid, const std::string& key, const std::string& value,
+                  const char* func, int line) {
+    const auto path = recordPathForWriting(oid, func, line);
+    if (!path) return;
+    plat::Value dict = readDictionary(*path).value_or(plat::Value::object());
+    dict[key] = value;
+    writeDictionary(*path, dict, func, line);
+}
+
+// A failed write must not leave an older pending order behind: the next rename would give it
+// the new order's id.
+void writePendingOrder(const plat::Value& order, const char* func, int line) {
+    const std::string path = TKOrderHelper::getDefaultOrderPath();
+    if (!writeDictionary(path, order, func, line)) plat::file::remove(path);
+}
+
+void setText(plat::Value& dict, const char* key, const std::optional<std::string>& value) {
+    if (value) dict[key] = *value;
+}
+
+std::string intText(std::int32_t value) { return std::to_string(value); }
+
+// Local "yyyyMMddHHmmss".
+std::string compactDateTime(plat::Date date) {
+    const plat::LocalTime t = plat::Clock::local(date);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+std::optional<plat::Date> dateFromCompact(const std::string& text) {
+    if (text.size() != 14) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    auto field = [&text](std::size_t at, std::size_t n) { return std::stoi(text.substr(at, n)); };
+    plat::LocalTime t;
+    t.year = field(0, 4), t.month = field(4, 2), t.day = field(6, 2);
+    t.hour = field(8, 2), t.minute = field(10, 2), t.second = field(12, 2);
+    plat::Date out;
+    if (!plat::Clock::fromLocal(t, out)) return std::nullopt;
+    // fromLocal carries over out-of-range fields; such a text is not a date.
+    const plat::LocalTime back = plat::Clock::local(out);
+    if (back.year != t.year || back.month != t.month || back.day != t.day || back.hour != t.hour ||
+        back.minute != t.minute || back.second != t.second)
+        return std::nullopt;
+    return out;
+}
+
+std::shared_ptr<TKWaitOrderModel> readCrashRecord() {
+    const auto coder = plat::archive::readFile(TKFileUtil::waitRealOrderPath(), TKWaitOrderModel::kArchiveClassName);
+    return coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
+}
+
+void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line) {
+    plat::Coder coder;
+    model.encodeWithCoder(coder);
+    const bool ok =
+        plat::archive::writeFile(TKFileUtil::waitRealOrderPath(), TKWaitOrderModel::kArchiveClassName, coder);
+    logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model.description()), func, line);
+}
+
+std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders() {
+    std::vector<std::shared_ptr<TKWaitOrderModel>> orders;
+    const auto coder = plat::archive::readFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass);
+    if (!coder) return orders;
+    const auto list = coder->decodeValue(kWaitOrderListKey);
+    if (!list || !list->is_array()) return orders;
+    for (const auto& item : *list) {
+        if (auto model = TKWaitOrderModel::initWithCoder(plat::Coder(item))) orders.push_back(std::move(model));
+    }
+    return orders;
+}
+
+void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders, const char* func, int line) {
+    plat::Value list = plat::Value::array();
+    for (const auto& model : orders) {
+        if (!model) continue;
+        plat::Coder coder;
+        model->encodeWithCoder(coder);
+        list.push_back(coder.dict());
+    }
+    plat::Coder root;
+    root.encode(kWaitOrderListKey, list);
+    if (!plat::archive::writeFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass, root))
+        logRecord("write failed: wait_order.dat", func, line, 3);
+}
+
+}  // namespace
+
+// ---- Pending order and per-order records ----
+
+std::string TKOrderHelper::getOrderDiskCache() {
+    const std::string dir = plat::file::join(TKFileUtil::cachePath(), "OrderCache");
+    plat::file::makeDirectories(dir);
+    return dir;
+}
+
+std::string TKOrderHelper::getDefaultOrderPath() { return plat::file::join(getOrderDiskCache(), kPendingName); }
+
+std::optional<std::string> TKOrderHelper::getOrderPathWithOid(const std::optional<std::string>& oid) {
+    if (!TKGlobal::isValidString(oid)) return getDefaultOrderPath();
+    if (!isPlainOrderId(*oid)) {
+        logRejectedId(oid, __func__, __LINE__);
+        return std::nullopt;
+    }
+    return plat::file::join(getOrderDiskCache(), *oid + ".plist");
+}
+
+void TKOrderHelper::saveVoiceOrderByToken(const std::optional<std::string>& /*token*/, double lat, double lng,
+                                          const std::optional<plat::Data>& /*voice*/, float voiceTime,
+                                          std::int32_t tip, const std::optional<std::string>& /*channel*/,
+                                          const std::optional<std::string>& currentAddress,
+                                          const std::optional<std::string>& fromAddress,
+                                          const std::optional<std::string>& lastOid, std::int32_t finishType) {
+    plat::Value order = plat::Value::object();
+    order["type"] = "0";
+    order["input"] = "0";
+    order["voiceTime"] = tkmodel::fmtF(voiceTime);
+    order["lat"] = tkmodel::fmtF(lat);
+    order["lng"] = tkmodel::fmtF(lng);
+    order["tip"] = intText(tip);
+    setText(order, "from_name", currentAddress);
+    setText(order, "from_address", fromAddress);
+    setText(order, "cancel_oid", lastOid);
+    order["cancel_type"] = intText(finishType);
+    writePendingOrder(order, __func__, __LINE__);
+}
+
+void TKOrderHelper::saveCommonAddrOrderByToken(
+    const std::optional<std::string>& /*token*/, double lat, double lng, const std::optional<std::string>& from,
+    const std::optional<std::string>& fromAddress, const std::optional<std::string>& fUid, std::int32_t fCoType,
+    const std::optional<std::string>& to, const std::optional<std::string>& toAddress,
+    const std::optional<std::string>& tUid, std::int32_t tCoType, std::int32_t tip,
+    const std::optional<std::string>& /*channel*/, const std::optional<std::string>& lastOid,
+    std::int32_t finishType) {
+    plat::Value order = plat::Value::object();
+    order["type"] = "0";
+    order["input"] = "1";
+    order["lat"] = tkmodel::fmtF(lat);
+    order["lng"] = tkmodel::fmtF(lng);
+    order["tip"] = intText(tip);
+    setText(order, "from_name", from);
+    setText(order, "from_address", fromAddress);
+    setText(order, "fuid", fUid);
+    order["fcotype"] = intText(fCoType);
+    setText(order, "to_name", to);
+    setText(order, "to_address", toAddress);
+    setText(order, "tuid", tUid);
+    order["tcotype"] = intText(tCoType);
+    setText(order, "cancel_oid", lastOid);
+    order["cancel_type"] = intText(finishType);
+    writePendingOrder(order, __func__, __LINE__);
+}
+
+void TKOrderHelper::saveSimplePreOrderLat(double lat, double lng, const std::optional<std::string>& from,
+                                          const std::optional<std::string>& fromAddress,
+                                          const std::optional<std::string>& to,
+                                          const std::optional<std::string>& toAddress,
+                                          const std::optional<std::string>& /*area*/,
+                                          const std::optional<std::string>& time, std::int32_t tip,
+                                          TKCoordinate fromCoor, TKCoordinate toCoor,
+                                          const std::optional<std::string>& lastOid, std::int32_t finishType,
+                                          const std::optional<std::string>& timeDate) {
+    plat::Value order = plat::Value::object();
+    order["type"] = "1";
+    order["input"] = "1";
+    order["lat"] = tkmodel::fmtF(lat);
+    order["lng"] = tkmodel::fmtF(lng);
+    order["tip"] = intText(tip);
+    setText(order, "from_name", from);
+    setText(order, "from_address", fromAddress);
+    setText(order, "to_name", to);
+    setText(order, "to_address", toAddress);
+    setText(order, "timeCon", time);
+    setText(order, "time", timeDate);
+    order["flat"] = tkmodel::fmtF(fromCoor.latitude);
+    order["flng"] = tkmodel::fmtF(fromCoor.longitude);
+    order["tlat"] = tkmodel::fmtF(toCoor.latitude);
+    order["tlng"] = tkmodel::fmtF(toCoor.longitude);
+    setText(order, "cancel_oid", lastOid);
+    order["cancel_type"] = intText(finishType);
+    writePendingOrder(order, __func__, __LINE__);
+}
+
+void TKOrderHelper::renameLastOrderWithOid(const std::optional<std::string>& oid) {
+    std::vector<std::string> keep;
+    if (const auto path = recordPathForWriting(oid, __func__, __LINE__)) {
+        // Fails when the record exists: the pending order then stays where it is.
+        plat::file::moveNoReplace(getDefaultOrderPath(), *path);
+        keep.push_back(plat::file::lastComponent(*path));
+    }
+    auto setting = TKGlobalSetting::sharedInstance();
+    const auto& running = setting->getOrderOid();
+    if (TKGlobal::isValidString(running) && isPlainOrderId(*running)) keep.push_back(*running + ".plist");
+    setting->addOperation([keep = std::move(keep)] { TukDeleteVoiceFileOperation(keep).main(); });
+}
+
+void TKOrderHelper::updateStrivedTimeForOid(const std::optional<std::string>& oid) {
+    setRecordKey(oid, "strivedTime", compactDateTime(plat::Date::now()), __func__, __LINE__);
+}
+
+std::optional<plat::Date> TKOrderHelper::strivedTimeForOid(const std::optional<std::string>& oid) {
+    const auto path = getOrderPathWithOid(oid);
+    if (!path) return std::nullopt;
+    const auto dict = readDictionary(*path);
+    if (!dict) return std::nullopt;
+    const auto text = stringValueForKey(*dict, "strivedTime", std::nullopt, 2);
+    return text ? dateFromCompact(*text) : std::nullopt;
+}
+
+void TKOrderHelper::savePushOnBoardForOid(const std::optional<std::string>& oid) {
+    setRecordKey(oid, "OnBoardPushKey", "1", __func__, __LINE__);
+}
+
+bool TKOrderHelper::hasPushOnBoardForOid(const std::optional<std::string>& oid) {
+    const auto path = getOrderPathWithOid(oid);
+    if (!path) return false;
+    const auto dict = readDictionary(*path);
+    return dict && intValueForKey(*dict, "OnBoardPushKey", 0) == 1;
+}
+
+std::shared_ptr<TKOrderInfoModel> TKOrderHelper::orderInfoForOid(const std::optional<std::string>& oid) {
+    const auto path = getOrderPathWithOid(oid);
+    if (!path || !plat::file::exists(*path)) return nullptr;
+    return TKOrderInfoModel::parseDataFromJson(readDictionary(*path).value_or(plat::Value::object()));
+}
+
+std::optional<plat::Data> TKOrderHelper::recordData() {
+    return plat::file::read(plat::file::join(TKFileUtil::cachePath(), "88.amr"));
+}
+
+// ---- Order-status list ----
+
+std::string TKOrderHelper::getOrderStatusDiskCache() {
+    const std::string dir = plat::file::join(TKFileUtil::cachePath(), "OrderStatus");
+    plat::file::makeDirectories(dir);
+    return dir;
+}
+
+std::string TKOrderHelper::getDefaultOrderStatusPath() {
+    return plat::file::join(getOrderStatusDiskCache(), "orderstatus.plist");
+}
+
+void TKOrderHelper::addOrderOid(const std::optional<std::string>& oid, std::int32_t status) {
+    if (!TKGlobal::isValidString(oid)) return;
+    const std::string path = getDefaultOrderStatusPath();
+    plat::Value list = readDictionary(path).value_or(plat::Value::object());
+    list[*oid] = intText(status);
+    writeDictionary(path, list, __func__, __LINE__);
+}
+
+void TKOrderHelper::removeOrderOid(const std::optional<std::string>& oid) {
+    if (!TKGlobal::isValidString(oid)) return;
+    const std::string path = getDefaultOrderStatusPath();
+    auto list = readDictionary(path);
+    if (!list || !list->contains(*oid)) return;
+    list->erase(*oid);
+    writeDictionary(path, *list, __func__, __LINE__);
+}
+
+std::int32_t TKOrderHelper::statusForOid(const std::optional<std::string>& oid) {
+    if (!TKGlobal::isValidString(oid)) return -1;
+    const auto list = readDictionary(getDefaultOrderStatusPath());
+    if (!list || !list->contains(*oid)) return -1;
+    return intValueForKey(*list, *oid, -1);
+}
+
+// ---- Crash-recovery record ----
+
+void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
+    auto setting = TKGlobalSetting::sharedInstance();
+    logRecord(fmt::format("toWaitRealOrder={}, oid={}", status, tkmodel::obj(setting->getOrderOid())), __func__,
+              __LINE__);
+    auto model = std::make_shared<TKWaitOrderModel>();
+    model->setOid(setting->getOrderOid());
+    std::optional<std::string> time;
+    if (status == 3) {
+        const auto previous = readCrashRecord();
+        if (previous && TKGlobal::isValidString(previous->time())) time = previous->time();
+    }
+    model->setTime(time ? time : TKDateUtil::currentDate());
+    model->setType(20);
+    const TKCoordinate own = LocationService::sharedInstance()->coor();
+    model->setLatf(tkmodel::fmtF(own.latitude));
+    model->setLngf(tkmodel::fmtF(own.longitude));
+    const auto orderStatus = setting->orderStatus();
+    if (orderStatus) {
+        model->setDriver(orderStatus->driver());
+        model->setCouponModel(orderStatus->couponModel());
+        model->setIsCmt(orderStatus->isCmt());
+        model->setCmtContent(orderStatus->cmtContent());
+        model->setScore(orderStatus->score());
+    }
+    const auto pos = orderStatus ? orderStatus->pos() : nullptr;
+    model->setLatt(tkmodel::fmtF(pos ? pos->lat() : 0.0f));
+    model->setLngt(tkmodel::fmtF(pos ? pos->lng() : 0.0f));
+    model->setWaitstatus(status);
+    writeCrashRecord(*model, __func__, __LINE__);
+}
+
+void TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
+    auto setting = TKGlobalSetting::sharedInstance();
+    logRecord(fmt::format("toWaitRealOrder={}, oid={}", status, tkmodel::obj(setting->getOrderOid())), __func__,
+              __LINE__);
+    auto model = std::make_shared<TKWaitOrderModel>();
+    model->setOid(setting->getOrderOid());
+    if (const auto pre = setting->preOrder()) {
+        model->setFrom(pre->from());
+        model->setTo(pre->to());
+        model->setTime(pre->time());
+        model->setTip(pre->tip());
+        model->setCityIdx(pre->cityIdx());
+        model->setLatf(pre->latf());
+        model->setLngf(pre->lngf());
+        model->setLatt(pre->latt());
+        model->setLngt(pre->lngt());
+    }
+    model->setWaitstatus(status);
+    model->setType(22);
+    if (const auto orderStatus = setting->orderStatus()) {
+        model->setCouponModel(orderStatus->couponModel());
+        model->setShareModel(orderStatus->shareModel());
+        model->setDriver(orderStatus->driver());
+        model->setIsCmt(orderStatus->isCmt());
+        model->setCmtContent(orderStatus->cmtContent());
+        model->setScore(orderStatus->score());
+    }
+    writeCrashRecord(*model, __func__, __LINE__);
+}
+
+std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     auto& defaults = plat::UserDefaults::standard();
-    defaults.setInteger("TK_kCrashSign", 0);
+    const long long sign = defaults.integer(kCrashSign);
+    logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
+    if (sign == 1) {
+        auto model = readCrashRecord();
+        // A time that is no date-time must not count as "now": it never restores.
+        if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
+            const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());
+            logRecord(fmt::format("inv={}", inv), __func__, __LINE__);
+            const std::int32_t from = model->type() == 22 ? -kReservationRestoreBeforeSeconds : 0;
+            if (inv >= from && inv <= kRestoreAfterSeconds) return model;
+        }
+    }
+    defaults.setInteger(kCrashSign, 0);
     defaults.synchronize();
+    return nullptr;
+}
+
+void TKOrderHelper::removeCrashOrder() {
+    logRecord("removeCrashOrder", __func__, __LINE__);
+    auto& defaults = plat::UserDefaults::standard();
+    defaults.setInteger(kCrashSign, 0);
+    defaults.synchronize();
+}
+
+// ---- Unfinished orders ----
+
+void TKOrderHelper::toWaitOrderWithType(std::int32_t type) {
+    auto setting = TKGlobalSetting::sharedInstance();
+    auto model = std::make_shared<TKWaitOrderModel>();
+    if (type == 22) {
+        if (const auto order = setting->orderModel()) model->setOid(order->oid());
+        if (const auto pre = setting->preOrder()) {
+            model->setFrom(pre->from());
+            model->setTo(pre->to());
+            model->setTime(pre->time());
+            model->setTip(pre->tip());
+            model->setCityIdx(pre->cityIdx());
+        }
+        model->setType(22);
+    }
+    if (const auto orderStatus = setting->orderStatus()) model->setDriver(orderStatus->driver());
+    auto orders = readWaitOrders();
+    if (orders.size() >= kWaitOrderListLimit) orders.pop_back();
+    orders.push_back(std::move(model));
+    writeWaitOrders(orders, __func__, __LINE__);
+}
+
+void TKOrderHelper::saveHistoryWaitOrder(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders) {
+    writeWaitOrders(orders, __func__, __LINE__);
+}
+
+std::optional<std::vector<std::shared_ptr<TKWaitOrderModel>>> TKOrderHelper::loadWaitOrder() {
+    const auto size = plat::file::size(TKFileUtil::waitOrderPath());
+    if (!size || *size < 10) return std::nullopt;
+    const auto orders = readWaitOrders();
+    if (orders.empty()) return std::nullopt;
+    const std::string now = TKDateUtil::currentDate();
+    std::vector<std::shared_ptr<TKWaitOrderModel>> later;
+    for (const auto& model : orders) {
+        if (model->time() && *model->time() > now) later.push_back(model);
+    }
+    return later;
+}
+
+void TKOrderHelper::removeWaitOrders() {
+    const std::string path = plat::file::join(TKFileUtil::cachePath(), "wait_order.dat");
+    if (plat::file::exists(path)) plat::file::remove(path);
 }

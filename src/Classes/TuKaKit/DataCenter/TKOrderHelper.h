@@ -1,9 +1,107 @@
 #pragma once
-// Store of order files and of the crash-recovery sign.
+// The order's local files in the caches folder: the pending order "OrderCache/order.plist", the
+// record of each sent order "OrderCache/<oid>.plist", the order-status list
+// "OrderStatus/orderstatus.plist", the crash-recovery record with its sign "TK_kCrashSign" and
+// the archive of unfinished orders. Every file is replaced atomically. Main thread only.
+//
+// Order ids come from the server: an id that is not a plain file name ("../x", "a/b", "..")
+// names no record; the operation is refused with an error in the persistent log.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classes/TuKaKit/DataCenter/TKOrderInfoModel.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Value.h"
+
+class TKWaitOrderModel;
+
 class TKOrderHelper {
 public:
     TKOrderHelper() = delete;
 
+    // ---- Pending order and per-order records ----
+    // "OrderCache", created when missing.
+    static std::string getOrderDiskCache();
+    static std::string getDefaultOrderPath();
+    // "<oid>.plist" in the order cache; "order.plist" for an absent or empty id; nothing (and
+    // an error logged) for an id that is not a plain file name.
+    static std::optional<std::string> getOrderPathWithOid(const std::optional<std::string>& oid);
+
+    // The pending order of each kind. Absent texts leave their keys out; the token, the voice
+    // bytes, the channel and the area are not stored.
+    static void saveVoiceOrderByToken(const std::optional<std::string>& token, double lat, double lng,
+                                      const std::optional<plat::Data>& voice, float voiceTime,
+                                      std::int32_t tip, const std::optional<std::string>& channel,
+                                      const std::optional<std::string>& currentAddress,
+                                      const std::optional<std::string>& fromAddress,
+                                      const std::optional<std::string>& lastOid, std::int32_t finishType);
+    static void saveCommonAddrOrderByToken(const std::optional<std::string>& token, double lat, double lng,
+                                           const std::optional<std::string>& from,
+                                           const std::optional<std::string>& fromAddress,
+                                           const std::optional<std::string>& fUid, std::int32_t fCoType,
+                                           const std::optional<std::string>& to,
+                                           const std::optional<std::string>& toAddress,
+                                           const std::optional<std::string>& tUid, std::int32_t tCoType,
+                                           std::int32_t tip, const std::optional<std::string>& channel,
+                                           const std::optional<std::string>& lastOid, std::int32_t finishType);
+    // time: the departure as shown; timeDate: the departure as "yyyy-MM-dd HH:mm:ss".
+    static void saveSimplePreOrderLat(double lat, double lng, const std::optional<std::string>& from,
+                                      const std::optional<std::string>& fromAddress,
+                                      const std::optional<std::string>& to,
+                                      const std::optional<std::string>& toAddress,
+                                      const std::optional<std::string>& area,
+                                      const std::optional<std::string>& time, std::int32_t tip,
+                                      TKCoordinate fromCoor, TKCoordinate toCoor,
+                                      const std::optional<std::string>& lastOid, std::int32_t finishType,
+                                      const std::optional<std::string>& timeDate);
+
+    // Moves the pending order to the id's record (never over an existing one) and queues the
+    // pruning of the folder.
+    static void renameLastOrderWithOid(const std::optional<std::string>& oid);
+    // "strivedTime": now as local "yyyyMMddHHmmss"; a missing record is created.
+    static void updateStrivedTimeForOid(const std::optional<std::string>& oid);
+    static std::optional<plat::Date> strivedTimeForOid(const std::optional<std::string>& oid);
+    // "OnBoardPushKey" "1"; a missing record is created.
+    static void savePushOnBoardForOid(const std::optional<std::string>& oid);
+    static bool hasPushOnBoardForOid(const std::optional<std::string>& oid);
+    // nullptr when the record is missing.
+    static std::shared_ptr<TKOrderInfoModel> orderInfoForOid(const std::optional<std::string>& oid);
+    // The last voice recording, "88.amr" in the caches folder.
+    static std::optional<plat::Data> recordData();
+
+    // ---- Order-status list ----
+    // "OrderStatus", created when missing.
+    static std::string getOrderStatusDiskCache();
+    static std::string getDefaultOrderStatusPath();
+    static void addOrderOid(const std::optional<std::string>& oid, std::int32_t status);
+    static void removeOrderOid(const std::optional<std::string>& oid);
+    // -1 for an absent or empty id and when nothing is stored.
+    static std::int32_t statusForOid(const std::optional<std::string>& oid);
+
+    // ---- Crash-recovery record ("wait_real_order.dat") ----
+    // The running real-time order; for status 3 the time of the existing record is kept, so the
+    // restore window counts from the moment a driver took the order.
+    static void toWaitRealOrder(std::int32_t status);
+    static void toWaitReservationOrder(std::int32_t status);
+    // The record while "TK_kCrashSign" is 1 and its time is within the window: a real-time
+    // order 0-10800 s after its time, a reservation from 3600 s before its departure to 10800 s
+    // after. Otherwise the sign is cleared and nullptr returned.
+    static std::shared_ptr<TKWaitOrderModel> loadCrashOrder();
     // No crash record is to be restored any more ("TK_kCrashSign" 0).
     static void removeCrashOrder();
+
+    static constexpr std::int32_t kRestoreAfterSeconds = 10800;
+    static constexpr std::int32_t kReservationRestoreBeforeSeconds = 3600;
+
+    // ---- Unfinished orders ("wait_order.dat") ----
+    // Appends the current order; with 6 or more stored, the last one goes first.
+    static void toWaitOrderWithType(std::int32_t type);
+    static void saveHistoryWaitOrder(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders);
+    // The stored orders whose time lies after now (may be empty); nullopt when nothing is stored.
+    static std::optional<std::vector<std::shared_ptr<TKWaitOrderModel>>> loadWaitOrder();
+    static void removeWaitOrders();
 };

@@ -1,0 +1,47 @@
+#pragma once
+// Value writers shared by the operation files of TKApiAccess: every parameter is a text,
+// integers as "%d", coordinates as "%f".
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+
+namespace tkapi {
+
+inline std::string intText(long long value) {
+    return std::to_string(value);
+}
+
+inline std::string coordinateText(double value) {
+    const int length = std::snprintf(nullptr, 0, "%f", value);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f", value);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+// "lat" and "lng" of the passenger's last accepted position (0,0 before the first fix); with
+// onlyValid, nothing unless both are above 0.1.
+inline void setPosition(plat::Value& params, bool onlyValid = false) {
+    const auto location = LocationService::sharedInstance();
+    if (onlyValid && !location->checkValidCoor()) return;
+    const TKCoordinate position = location->coor();
+    params["lat"] = coordinateText(position.latitude);
+    params["lng"] = coordinateText(position.longitude);
+}
+
+// The push token the application delegate saved, as it is.
+inline std::optional<std::string> savedPushToken() {
+    return plat::UserDefaults::standard().string("tokenStr");
+}
+
+inline bool isValidText(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+}  // namespace tkapi

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/TuKaKit/CoreKit/DatePrinters.h"
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/LocalTimeTest.h"
+
+namespace {
+
+namespace file = plat::file;
+
+class TKOrderHelperCrashTest : public tuka::test::LocalTimeTest {
+protected:
+    void SetUp() override {
+        LocalTimeTest::SetUp();
+        setting = TKGlobalSetting::sharedInstance();
+        setting->saveOrderOid("880");
+        setting->setOrderStatus(std::make_shared<TKOrderStatusModel>());
+        setting->setPreOrder(std::make_shared<TKPreOrderModel>());
+    }
+
+    static long long sign() { return plat::UserDefaults::standard().integer("TK_kCrashSign"); }
+    static void setSign(long long v) { plat::UserDefaults::standard().setInteger("TK_kCrashSign", v); }
+    static std::string timeIn(double seconds) {
+        return dateTimeStringYYYY_MM_DD_HH_MM_SS(plat::Date::now().addingSeconds(seconds));
+    }
+    static void writeRecord(std::int32_t type, const std::optional<std::string>& time) {
+        TKWaitOrderModel model;
+        model.setOid("880");
+        model.setType(type);
+        model.setTime(time);
+        plat::Coder coder;
+        model.encodeWithCoder(coder);
+        ASSERT_TRUE(plat::archive::writeFile(TKFileUtil::waitRealOrderPath(), "TKWaitOrderModel", coder));
+    }
+    static std::shared_ptr<TKWaitOrderModel> waitOrder(const std::string& oid, const std::string& time) {
+        auto m = std::make_shared<TKWaitOrderModel>();
+        m->setOid(oid);
+        m->setTime(time);
+        m->setType(22);
+        return m;
+    }
+    static std::vector<std::string> oids(const std::vector<std::shared_ptr<TKWaitOrderModel>>& list) {
+        std::vector<std::string> out;
+        for (const auto& m : list) out.push_back(m->oid().value_or("?"));
+        return out;
+    }
+    static std::string savedLog() {
+        auto logger = OVLoger::GetInstance();
+        logger->flushLogs();
+        const auto path = logger->getFileNameByAddingDays(0);
+        return path ? file::readText(*path).value_or("") : std::string();
+    }
+
+    std::shared_ptr<TKGlobalSetting> setting;
+};
+
+// ---- Restore windows on the running clock ----
+
+TEST_F(TKOrderHelperCrashTest, RealTimeRecordRestoresForThreeHoursAfterTheDriverTookIt) {
+    TKOrderHelper::toWaitRealOrder(1);
+    setSign(1);
+    ASSERT_TRUE(TKOrderHelper::loadCrashOrder());
+
+    advance(10800);
+    auto restored = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->oid(), "880");
+    EXPECT_EQ(sign(), 1);
+
+    advance(1);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+    EXPECT_EQ(sign(), 0);
+    // The sign alone voids the record; the file stays.
+    EXPECT_GT(file::size(TKFileUtil::waitRealOrderPath()).value_or(0), 0u);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+}
+
+TEST_F(TKOrderHelperCrashTest, ReservationRestoresFromAnHourBeforeDepartureToThreeHoursAfter) {
+    setting->preOrder()->setTime(timeIn(3601));
+    TKOrderHelper::toWaitReservationOrder(1);
+    setSign(1);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+    EXPECT_EQ(sign(), 0);
+
+    setSign(1);
+    advance(1);
+    auto restored = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->type(), 22);
+
+    advance(3600 + 10800);
+    EXPECT_TRUE(TKOrderHelper::loadCrashOrder());
+    advance(1);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+    EXPECT_EQ(sign(), 0);
+}
+
+TEST_F(TKOrderHelperCrashTest, WindowEdgesAndTimesThatDoNotRead) {
+    struct Case {
+        std::int32_t type;
+        std::optional<std::string> time;
+        bool restored;
+    } cases[] = {
+        {20, timeIn(0), true},         {20, timeIn(-10800), true},   {20, timeIn(-10801), false},
+        {20, timeIn(5), false},        {21, timeIn(-60), true},      {22, timeIn(3600), true},
+        {22, timeIn(3601), false},     {22, timeIn(-10800), true},   {22, timeIn(-10801), false},
+        {20, std::nullopt, false},     {20, "", false},              {20, "2025-12-06", false},
+        {20, "not a date-time", false}, {22, "2025-13-40 25:00:00", false},
+    };
+    for (const auto& c : cases) {
+        writeRecord(c.type, c.time);
+        setSign(1);
+        const auto restored = TKOrderHelper::loadCrashOrder();
+        EXPECT_EQ(restored != nullptr, c.restored) << c.type << " " << c.time.value_or("(absent)");
+        EXPECT_EQ(sign(), c.restored ? 1 : 0) << c.type << " " << c.time.value_or("(absent)");
+    }
+
+    // No sign, or no readable record: nothing.
+    writeRecord(20, timeIn(0));
+    setSign(0);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+    ASSERT_TRUE(file::writeAtomic(TKFileUtil::waitRealOrderPath(), std::string_view("garbage")));
+    setSign(1);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
+    EXPECT_EQ(sign(), 0);
+}
+
+// ---- Writing the record ----
+
+TEST_F(TKOrderHelperCrashTest, RealTimeRecordCarriesTheOrderAndKeepsItsFirstTimeOnBoarding) {
+    LocationService::sharedInstance()->setCoor(TKCoordinate{39.91, 116.37});
+    auto driver = std::make_shared<TKDriverModel>();
+    driver->setName("王师傅");
+    auto pos = std::make_shared<TKOrderStatusPosModel>();
+    pos->setLat(39.5f);
+    pos->setLng(116.25f);
+    setting->orderStatus()->setDriver(driver);
+    setting->orderStatus()->setPos(pos);
+    setting->orderStatus()->setScore(4);
+
+    const std::string taken = timeIn(0);
+    TKOrderHelper::toWaitRealOrder(1);
+    advance(600);
+    TKOrderHelper::toWaitRealOrder(3);
+    setSign(1);
+    auto record = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->time(), taken);
+    EXPECT_EQ(record->waitstatus(), 3);
+    EXPECT_EQ(record->type(), 20);
+    EXPECT_EQ(record->latf(), "39.910000");
+    EXPECT_EQ(record->lngf(), "116.370000");
+    EXPECT_EQ(record->latt(), "39.500000");
+    EXPECT_EQ(record->lngt(), "116.250000");
+    EXPECT_EQ(record->score(), 4);
+    ASSERT_TRUE(record->driver());
+    EXPECT_EQ(record->driver()->name(), "王师傅");
+
+    // Status 1 starts the window again.
+    TKOrderHelper::toWaitRealOrder(1);
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder()->time(), timeIn(0));
+
+    const std::string log = savedLog();
+    EXPECT_NE(log.find("toWaitRealOrder=3, oid=880"), std::string::npos);
+    EXPECT_NE(log.find("isOK=1,wait=oid=880,"), std::string::npos);
+    EXPECT_NE(log.find("inv=600"), std::string::npos);
+}
+
+TEST_F(TKOrderHelperCrashTest, ReservationRecordCarriesTheReservation) {
+    auto pre = setting->preOrder();
+    pre->setFrom("甲");
+    pre->setTo("乙");
+    pre->setTime(timeIn(1800));
+    pre->setTip(5);
+    pre->setCityIdx(2);
+    pre->setLatt("40.000000");
+    TKOrderHelper::toWaitReservationOrder(1);
+    setSign(1);
+    auto record = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->from(), "甲");
+    EXPECT_EQ(record->to(), "乙");
+    EXPECT_EQ(record->tip(), 5);
+    EXPECT_EQ(record->cityIdx(), 2);
+    EXPECT_EQ(record->latt(), "40.000000");
+    EXPECT_EQ(record->waitstatus(), 1);
+}
+
+// ---- Unfinished-order archive ----
+
+TEST_F(TKOrderHelperCrashTest, UnfinishedOrdersKeepTheirLengthAndOnlyLaterOnesLoad) {
+    EXPECT_EQ(TKOrderHelper::loadWaitOrder(), std::nullopt);  // a fresh, empty file
+
+    std::vector<std::shared_ptr<TKWaitOrderModel>> stored;
+    for (int i = 1; i <= 6; ++i) stored.push_back(waitOrder("w" + std::to_string(i), timeIn(3600 * i)));
+    TKOrderHelper::saveHistoryWaitOrder(stored);
+    auto orderModel = std::make_shared<TKOrderModel>();
+    orderModel->setOid("w7");
+    setting->setOrderModel(orderModel);
+    setting->preOrder()->setTime(timeIn(60));
+    TKOrderHelper::toWaitOrderWithType(22);
+    auto loaded = TKOrderHelper::loadWaitOrder();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(oids(*loaded), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w7"}));
+
+    // Entries in the past or without a time are left out.
+    TKOrderHelper::saveHistoryWaitOrder({waitOrder("old", timeIn(-1)), waitOrder("new", timeIn(1)),
+                                         std::make_shared<TKWaitOrderModel>()});
+    loaded = TKOrderHelper::loadWaitOrder();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(oids(*loaded), std::vector<std::string>{"new"});
+    advance(1);
+    loaded = TKOrderHelper::loadWaitOrder();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->empty());
+
+    TKOrderHelper::removeWaitOrders();
+    EXPECT_EQ(TKOrderHelper::loadWaitOrder(), std::nullopt);
+}
+
+TEST_F(TKOrderHelperCrashTest, AnotherOrderTypeAppendsOnlyTheDriver) {
+    auto driver = std::make_shared<TKDriverModel>();
+    driver->setName("李师傅");
+    setting->orderStatus()->setDriver(driver);
+    setting->preOrder()->setFrom("甲");
+    TKOrderHelper::toWaitOrderWithType(20);
+    const auto coder = plat::archive::readFile(TKFileUtil::waitOrderPath(), "TKWaitOrderList");
+    ASSERT_TRUE(coder);
+    const auto list = coder->decodeValue("orders");
+    ASSERT_TRUE(list && list->is_array());
+    ASSERT_EQ(list->size(), 1u);
+    auto model = TKWaitOrderModel::initWithCoder(plat::Coder((*list)[0]));
+    EXPECT_EQ(model->type(), 0);
+    EXPECT_EQ(model->from(), std::nullopt);
+    EXPECT_EQ(model->driver()->name(), "李师傅");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// tuka_cli: the passenger's order flow on the command line, against the server the TUKA_*
+// settings name (TUKA_API_BASE, TUKA_PAY_BASE, TUKA_SIGN_SALT). Exit code 0 when the flow
+// reached its end, 1 when it stopped on the way, 2 for bad arguments.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "DemoClient.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tuka_cli [--phone N] [--code C] [--lat X --lng Y] [--to NAME] [--to-address TEXT]\n"
+                 "                [--poll-interval S] [--max-polls N] [--cancel]\n"
+                 "  Logs in, reads the configuration, looks for taxis, orders a taxi to the destination,\n"
+                 "  polls until a driver takes it, then boards (or cancels with --cancel).\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, double low, double high, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(value >= low && value <= high)) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DemoOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        double number = 0;
+        if (arg == "--cancel") {
+            options.cancel = true;
+            continue;
+        }
+        if (!value) return usage();
+        ++i;
+        if (arg == "--phone") {
+            options.phone = value;
+        } else if (arg == "--code") {
+            options.code = value;
+        } else if (arg == "--to") {
+            options.toName = value;
+        } else if (arg == "--to-address") {
+            options.toAddress = value;
+        } else if (arg == "--lat" && parseNumber(value, -90, 90, number)) {
+            options.lat = number;
+        } else if (arg == "--lng" && parseNumber(value, -180, 180, number)) {
+            options.lng = number;
+        } else if (arg == "--poll-interval" && parseNumber(value, 0.01, 600, number)) {
+            options.pollInterval = number;
+        } else if (arg == "--max-polls" && parseNumber(value, 1, 10000, number)) {
+            options.maxPolls = static_cast<int>(number);
+        } else {
+            return usage();
+        }
+    }
+
+    plat::RunLoop::main().adoptCurrentThread();  // this thread is the main thread
+    auto client = std::make_shared<DemoClient>(options, std::cout);
+    const bool finished = client->run();
+    // Queued housekeeping (log maintenance) ends before the process does.
+    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
+    std::cout.flush();
+    return finished ? 0 : 1;
+}

@@ -135,6 +135,21 @@ nlohmann::json waitingOrder(const World& world, const Order& order) {
 
 constexpr int kHistoryPage = 10;
 
+// An order nobody took waits again with the tip given (a resend, or a reservation kept).
+nlohmann::json waitAgain(Call& call) {
+    const std::string phone = passengerOf(call);
+    if (phone.empty()) return invalidToken();
+    Order* order = ownOrder(call, phone);
+    if (!order) return noSuchOrder();
+    const auto tip = intParam(call, "tip", order->tip);
+    if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
+    if (order->status == Order::kTaken || order->status == Order::kArrived)
+        return envelope(err::kOrderTaken, "已有司机接单");
+    if (order->status != Order::kWaiting) return envelope(err::kOrderClosed, "订单已结束");
+    call.world.waitAgain(*order, *tip);
+    return envelope();
+}
+
 }  // namespace
 
 void addOrderOperations(OperationTable& table) {
@@ -199,19 +214,7 @@ void addOrderOperations(OperationTable& table) {
     }};
 
     // Sends an order nobody took once more, with a new tip.
-    table["p_recall"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
-        const auto tip = intParam(call, "tip", order->tip);
-        if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
-        if (order->status == Order::kTaken || order->status == Order::kArrived)
-            return envelope(err::kOrderTaken, "已有司机接单");
-        if (order->status != Order::kWaiting) return envelope(err::kOrderClosed, "订单已结束");
-        call.world.waitAgain(*order, *tip);
-        return envelope();
-    }};
+    table["p_recall"] = {Base::Api, Verb::Post, waitAgain};
 
     // Each poll moves the order on (World::poll). No token: the order id is enough.
     table["p_getorderstatus"] = {Base::Api, Verb::Get, [](Call& call) {
@@ -238,19 +241,7 @@ void addOrderOperations(OperationTable& table) {
     }};
 
     // Keeps a reservation nobody took waiting, with a new tip.
-    table["p_wait"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
-        const auto tip = intParam(call, "tip", order->tip);
-        if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
-        if (order->status == Order::kTaken || order->status == Order::kArrived)
-            return envelope(err::kOrderTaken, "已有司机接单");
-        if (order->status != Order::kWaiting) return envelope(err::kOrderClosed, "订单已结束");
-        call.world.waitAgain(*order, *tip);
-        return envelope();
-    }};
+    table["p_wait"] = {Base::Api, Verb::Post, waitAgain};
 
     // A raise that comes after the taking is refused with the driver who took the order.
     table["p_changetip"] = {Base::Api, Verb::Get, [](Call& call) {

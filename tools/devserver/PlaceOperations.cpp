@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Operations.h"
+#include "Passenger.h"
 
 namespace tuka::dev {
 
 namespace {
 
-constexpr int kInvalidToken = 101;
 
 struct Place {
     const char* uid;
@@ -102,22 +102,12 @@ nlohmann::json placeList(const std::vector<const Place*>& places) {
     return list;
 }
 
-// The owner of the request's token; empty when the token is unknown.
-std::string ownerOf(const Call& call) {
-    const std::string token = call.param("token");
-    return token.empty() ? std::string() : call.world.phoneOf(token);
-}
-
-nlohmann::json invalidToken() {
-    return envelope(kInvalidToken, "登录已失效，请重新登录");
-}
-
 }  // namespace
 
 void addPlaceOperations(OperationTable& table) {
     // Common addresses are kept per phone, one per name (the tag).
     table["p_editaddr"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = ownerOf(call);
+        const std::string phone = passengerOf(call);
         if (phone.empty()) return invalidToken();
         const std::string name = call.param("name");
         if (name.empty()) return envelope(err::kBadRequest, "参数错误");
@@ -136,7 +126,7 @@ void addPlaceOperations(OperationTable& table) {
     }};
 
     table["p_getaddrlist"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = ownerOf(call);
+        const std::string phone = passengerOf(call);
         if (phone.empty()) return invalidToken();
         nlohmann::json list = nlohmann::json::array();
         if (auto it = call.world.commonAddresses.find(phone); it != call.world.commonAddresses.end())
@@ -148,7 +138,7 @@ void addPlaceOperations(OperationTable& table) {
 
     // Removing a name that is not there is not an error: the outcome is the same.
     table["p_removeaddr"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = ownerOf(call);
+        const std::string phone = passengerOf(call);
         if (phone.empty()) return invalidToken();
         const std::string name = call.param("name");
         if (name.empty()) return envelope(err::kBadRequest, "参数错误");

@@ -2,12 +2,12 @@
 #include <vector>
 
 #include "Operations.h"
+#include "Passenger.h"
 
 namespace tuka::dev {
 
 namespace {
 
-constexpr int kInvalidToken = 101;
 constexpr const char* kActivityId = "1001";
 constexpr const char* kActivityPage = "http://www.tukadache.com/activity/1001";
 constexpr const char* kActivityPicture = "http://www.tukadache.com/activity/1001/banner.png";
@@ -30,16 +30,6 @@ bool isPhoneNumber(const std::string& text) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-// The owner of the request's token; empty when the token is unknown.
-std::string ownerOf(const Call& call) {
-    const std::string token = call.param("token");
-    return token.empty() ? std::string() : call.world.phoneOf(token);
-}
-
-nlohmann::json invalidToken() {
-    return envelope(kInvalidToken, "登录已失效，请重新登录");
 }
 
 }  // namespace
@@ -87,7 +77,7 @@ void addSharingOperations(OperationTable& table) {
 
     // Invitations go to phones given with their names, one name per phone.
     table["p_smsrecommend"] = {Base::Api, Verb::Post, [](Call& call) {
-        if (ownerOf(call).empty()) return invalidToken();
+        if (passengerOf(call).empty()) return invalidToken();
         const auto phones = split(call.param("phonestr"), ':');
         const auto names = split(call.param("namestr"), ':');
         if (phones.empty() || phones.size() != names.size()) return envelope(err::kBadRequest, "参数错误");
@@ -97,7 +87,7 @@ void addSharingOperations(OperationTable& table) {
     }};
 
     table["p_recommend"] = {Base::Api, Verb::Post, [](Call& call) {
-        if (ownerOf(call).empty()) return invalidToken();
+        if (passengerOf(call).empty()) return invalidToken();
         if (!isPhoneNumber(call.param("phone"))) return envelope(err::kBadRequest, "手机号码错误");
         return envelope();
     }};

@@ -7,17 +7,6 @@
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "orvan-framework/Library/OVExtension.h"
 
-namespace {
-
-// The push token saved by the application delegate, when it looks like one (11 characters or more).
-std::optional<std::string> pushToken() {
-    std::optional<std::string> token = tkapi::savedPushToken();
-    if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
-    return token;
-}
-
-}  // namespace
-
 void TKApiAccess::getSmsCodeByPhone(const std::optional<std::string>& phone) {
     plat::Value params = plat::Value::object();
     safeSetValue(params, phone, "phone");
@@ -33,7 +22,7 @@ void TKApiAccess::loginByPhone(const std::optional<std::string>& phone, const st
     plat::Value params = plat::Value::object();
     safeSetValue(params, phone, "phone");
     safeSetValue(params, code, "code");
-    safeSetValue(params, pushToken(), "tokenstr");
+    safeSetValue(params, tkapi::pushTokenIfComplete(), "tokenstr");
     params["platform"] = "2";
     tkapi::setPosition(params);
 

@@ -4,6 +4,7 @@
 
 #include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -21,35 +22,15 @@ namespace {
 // A crash log shorter than this holds no entry worth sending.
 constexpr std::uint64_t kMinCrashLogSize = 21;
 
-std::string coordinateText(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
-}
-
-// "lat" and "lng" of the passenger's position, only when both are above 0.1.
-void setValidPosition(plat::Value& params) {
-    const TKCoordinate position = LocationService::sharedInstance()->coor();
-    if (!TKGlobal::isValidCoor2D(position.latitude, position.longitude)) return;
-    params["lat"] = coordinateText(position.latitude);
-    params["lng"] = coordinateText(position.longitude);
-}
-
-// The push token saved by the application delegate, when it looks like one (11 characters or more).
-std::optional<std::string> pushToken() {
-    std::optional<std::string> token = plat::UserDefaults::standard().string("tokenStr");
-    if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
-    return token;
-}
 
 }  // namespace
 
 void TKApiAccess::collectDeviceToken(const Text& /*pushToken: the saved one is sent*/, const Text& phone) {
     plat::Value params = plat::Value::object();
     params["apptype"] = "101";
-    safeSetValue(params, pushToken(), "device_token");
+    safeSetValue(params, tkapi::pushTokenIfComplete(), "device_token");
     safeSetValue(params, phone, "phone");
-    setValidPosition(params);
+    tkapi::setPosition(params, true);
 
     // The push token is a secret: the saved record shows it masked.
     plat::Value shown = params;
@@ -78,7 +59,7 @@ void TKApiAccess::avtiveWithMac(const Text& mac, const Text& idfa, const Text& i
     safeSetValue(params, idfv, "idfv");
     params["apptype"] = "101";
     safeSetValue(params, setting->getPassengerToken(), "token");
-    setValidPosition(params);
+    tkapi::setPosition(params, true);
     safeSetValue(params, setting->phoneNumber(), "phone");
     startRequest(postDataWithGet(params, "p_activate", false), TKApiRequestType::kActive,
                  [](TKApiAccess& self, const plat::Value& reply) {
@@ -94,7 +75,7 @@ void TKApiAccess::uploadTraceLog(const Text& zipPath, const std::vector<std::str
     params["ostype"] = "1";
     safeSetValue(params, setting->getPassengerToken(), "token");
     safeSetValue(params, setting->phoneNumber(), "phone");
-    setValidPosition(params);
+    tkapi::setPosition(params, true);
     TK_LOG_RECORD(plat::describe(params), 1, false);
 
     plat::HttpRequestPtr request = postDataWithPost(params, "p_gettracelog");

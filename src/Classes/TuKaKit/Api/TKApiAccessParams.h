@@ -40,6 +40,13 @@ inline std::optional<std::string> savedPushToken() {
     return plat::UserDefaults::standard().string("tokenStr");
 }
 
+// The saved push token when it looks like one (11 characters or more); otherwise nothing is sent.
+inline std::optional<std::string> pushTokenIfComplete() {
+    std::optional<std::string> token = savedPushToken();
+    if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
+    return token;
+}
+
 inline bool isValidText(const std::optional<std::string>& text) {
     return text && !text->empty();
 }

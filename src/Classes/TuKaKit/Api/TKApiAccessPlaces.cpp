@@ -16,13 +16,6 @@
 
 namespace {
 
-// The push token saved by the application delegate, when it looks like one (11 characters or more).
-std::optional<std::string> pushToken() {
-    std::optional<std::string> token = tkapi::savedPushToken();
-    if (!token || plat::utf16Length(*token) < 11) return std::nullopt;
-    return token;
-}
-
 // The text when it has at least one character, else the fallback.
 std::string textOr(const std::optional<std::string>& text, const char* fallback) {
     return TKGlobal::isValidString(text) ? *text : std::string(fallback);
@@ -198,7 +191,7 @@ void TKApiAccess::placeSearchLogWithSourceType(const Text& sourceType, int order
     params["query"] = query.value_or("");
     safeSetValue(params, inputtext, "inputtext");
     // This report names the device by its push token, not by the passenger token.
-    safeSetValue(params, pushToken(), "token");
+    safeSetValue(params, tkapi::pushTokenIfComplete(), "token");
     // A report: nobody hears of its reply or failure.
     startRequest(postDataWithGet(params, "p_noticeaddress", true), std::nullopt,
                  [](TKApiAccess&, const plat::Value&) {});

@@ -95,7 +95,7 @@ public:
     void getTencentLoc(TKCoordinate position);
 
     // Account, addresses, places, configuration, sharing (TKApiAccessAccount.cpp,
-    // TKApiAccessPlaces.cpp, TKApiAccessSharing.cpp).
+    // TKApiAccessPlaces.cpp, TKApiAccessConfig.cpp, TKApiAccessSharing.cpp).
     void registerByPhone(const Text& phone, const Text& code);
     void getNewCode();
     void editAddrByToken(const Text& token, const Text& name, const Text& displayName, const Text& addr,

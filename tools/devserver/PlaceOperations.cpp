@@ -96,6 +96,12 @@ nlohmann::json placeResult(const Place& place) {
             {"lng", place.lng},     {"cotype", 1}};
 }
 
+// A place near the position, coordinates as texts.
+nlohmann::json nearbyEntry(const Place& place) {
+    return {{"uid", place.uid},          {"displayname", place.name},       {"address", place.address},
+            {"lat", std::to_string(place.lat)}, {"lng", std::to_string(place.lng)}, {"cotype", 1}};
+}
+
 nlohmann::json placeList(const std::vector<const Place*>& places) {
     nlohmann::json list = nlohmann::json::array();
     for (const Place* place : places) list.push_back(placeResult(*place));
@@ -151,15 +157,7 @@ void addPlaceOperations(OperationTable& table) {
     table["p_addrrecommend"] = {Base::Api, Verb::Get, [](Call& call) {
         nlohmann::json list = nlohmann::json::array();
         const auto places = byDistance(call);
-        for (std::size_t i = 0; i < places.size() && i < 5; ++i) {
-            const Place& place = *places[i];
-            list.push_back({{"uid", place.uid},
-                            {"displayname", place.name},
-                            {"address", place.address},
-                            {"lat", std::to_string(place.lat)},
-                            {"lng", std::to_string(place.lng)},
-                            {"cotype", 1}});
-        }
+        for (std::size_t i = 0; i < places.size() && i < 5; ++i) list.push_back(nearbyEntry(*places[i]));
         nlohmann::json reply = envelope();
         reply["addrlist"] = list;
         return reply;
@@ -186,15 +184,7 @@ void addPlaceOperations(OperationTable& table) {
         if (!validPosition(call, lat, lng)) return envelope(err::kBadRequest, "参数错误");
         const auto places = byDistance(call);
         nlohmann::json result = nlohmann::json::array();
-        for (std::size_t i = 0; i < places.size() && i < 5; ++i) {
-            const Place& place = *places[i];
-            result.push_back({{"uid", place.uid},
-                              {"displayname", place.name},
-                              {"address", place.address},
-                              {"lat", std::to_string(place.lat)},
-                              {"lng", std::to_string(place.lng)},
-                              {"cotype", 1}});
-        }
+        for (std::size_t i = 0; i < places.size() && i < 5; ++i) result.push_back(nearbyEntry(*places[i]));
         nlohmann::json reply = envelope();
         reply["city"] = kCity;
         reply["addr"] = places.front()->address;

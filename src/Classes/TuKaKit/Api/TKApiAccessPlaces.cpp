@@ -37,6 +37,17 @@ std::string errorDescription(const plat::HttpError& error) {
     return "Error Code=" + std::to_string(error.code()) + " \"" + error.message + "\"";
 }
 
+// What a place suggestion and a place search both send.
+plat::Value placeQueryParams(const std::optional<std::string>& query, const std::optional<std::string>& city,
+                             bool filter) {
+    plat::Value params = plat::Value::object();
+    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, city, "city");
+    safeSetValue(params, query, "query");
+    params["filter"] = flagText(filter);
+    return params;
+}
+
 }  // namespace
 
 // ---- Common addresses ----
@@ -120,11 +131,7 @@ void TKApiAccess::getAddrRecommendByArea(int area, int qtype, const Text& from, 
 void TKApiAccess::placeSuggestionQuery(const Text& query, const Text& city, bool filter,
                                        const std::optional<plat::Date>& date) {
     cancelPoiViewRequest();
-    plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
-    safeSetValue(params, city, "city");
-    safeSetValue(params, query, "query");
-    params["filter"] = flagText(filter);
+    plat::Value params = placeQueryParams(query, city, filter);
 
     plat::HttpRequestPtr request = postDataWithGet(params, "p_placesuggestion", true);
     // Only a dated suggestion is tagged: it can be cancelled and its answer carries the query
@@ -149,11 +156,7 @@ void TKApiAccess::placeSuggestionQuery(const Text& query, const Text& city, bool
 
 void TKApiAccess::placeSearchQuery(const Text& query, const Text& city, bool filter) {
     cancelPoiViewRequest();
-    plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
-    safeSetValue(params, city, "city");
-    safeSetValue(params, query, "query");
-    params["filter"] = flagText(filter);
+    plat::Value params = placeQueryParams(query, city, filter);
 
     plat::HttpRequestPtr request = postDataWithGet(params, "p_placesearch", true);
     request->setUserInfo(params);

@@ -7,6 +7,7 @@
 
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
@@ -152,6 +153,15 @@ void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& order
     root.encode(kWaitOrderListKey, list);
     if (!plat::archive::writeFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass, root))
         logRecord("write failed: wait_order.dat", func, line, 3);
+}
+
+// What the running order's status knows of the trip: the driver, the fare's coupon, the rating.
+void copyTripState(TKWaitOrderModel& model, const TKOrderStatusModel& status) {
+    model.setDriver(status.driver());
+    model.setCouponModel(status.couponModel());
+    model.setIsCmt(status.isCmt());
+    model.setCmtContent(status.cmtContent());
+    model.setScore(status.score());
 }
 
 }  // namespace
@@ -353,13 +363,7 @@ void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
     model->setLatf(tkmodel::fmtF(own.latitude));
     model->setLngf(tkmodel::fmtF(own.longitude));
     const auto orderStatus = setting->orderStatus();
-    if (orderStatus) {
-        model->setDriver(orderStatus->driver());
-        model->setCouponModel(orderStatus->couponModel());
-        model->setIsCmt(orderStatus->isCmt());
-        model->setCmtContent(orderStatus->cmtContent());
-        model->setScore(orderStatus->score());
-    }
+    if (orderStatus) copyTripState(*model, *orderStatus);
     const auto pos = orderStatus ? orderStatus->pos() : nullptr;
     model->setLatt(tkmodel::fmtF(pos ? pos->lat() : 0.0f));
     model->setLngt(tkmodel::fmtF(pos ? pos->lng() : 0.0f));
@@ -387,12 +391,8 @@ void TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
     model->setWaitstatus(status);
     model->setType(22);
     if (const auto orderStatus = setting->orderStatus()) {
-        model->setCouponModel(orderStatus->couponModel());
+        copyTripState(*model, *orderStatus);
         model->setShareModel(orderStatus->shareModel());
-        model->setDriver(orderStatus->driver());
-        model->setIsCmt(orderStatus->isCmt());
-        model->setCmtContent(orderStatus->cmtContent());
-        model->setScore(orderStatus->score());
     }
     writeCrashRecord(*model, __func__, __LINE__);
 }

@@ -3,10 +3,12 @@
 // class, taps, presses, drags and pans through the real touch path, drags scroll views, taps
 // table rows, turns picker wheels, types and pastes into the first responder, answers alerts
 // and action sheets, reads HUDs, injects keyboard and life-cycle events, moves the clock and
-// reads what is shown. UiTest writes a PNG of the screen when a test fails (into
+// reads what is shown; on the map it drags, taps, selects annotations, counts the ended region
+// changes and answers route searches. UiTest writes a PNG of the screen when a test fails (into
 // $TUKA_TEST_OUTPUT, else /tmp).
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/map/MapView.h"
+#include "platform/map/RouteSearch.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -155,6 +159,52 @@ public:
         r.setVelocity(velocity);
         r.setState(plat::GestureRecognizer::State::Ended);
         r.reset();
+    }
+
+    // The map. A one-finger drag by translation (points) from a point of the map view (its
+    // middle by default), in steps; the report of the ended change is delivered before it returns.
+    static void dragMap(plat::MapView& map, plat::Point translation, std::optional<plat::Point> from = {},
+                        int steps = 4) {
+        layout();
+        plat::Point start = screenPoint(map, from.value_or(map.bounds().center()));
+        touchDown(start);
+        for (int i = 1; i <= steps; ++i) {
+            float k = static_cast<float>(i) / static_cast<float>(steps);
+            touchMove({start.x + translation.x * k, start.y + translation.y * k});
+        }
+        touchUp({start.x + translation.x, start.y + translation.y});
+        runUntilIdle();
+    }
+    // A tap at a point of the map view, or on a coordinate; answers the view that took it.
+    static ViewPtr tapMap(plat::MapView& map, plat::Point local) {
+        auto hit = tap(screenPoint(map, local));
+        runUntilIdle();
+        return hit;
+    }
+    static ViewPtr tapMapAt(plat::MapView& map, plat::Coordinate2D c) {
+        return tapMap(map, map.convertCoordinateToPoint(c));
+    }
+    // Region changes reported to the map's delegate so far, after what is due now has run.
+    static int endedRegionChanges(plat::MapView& map) {
+        runUntilIdle();
+        return map.reportedRegionChanges();
+    }
+    // Taps the middle of the annotation's view, as a person would; answers whether the
+    // annotation is selected afterwards.
+    static bool selectAnnotation(plat::MapView& map, const plat::AnnotationPtr& annotation) {
+        layout();
+        auto view = map.viewForAnnotation(annotation);
+        if (!view) return false;
+        tap(*view);
+        runUntilIdle();
+        return map.selectedAnnotation() == annotation;
+    }
+    // Answers the oldest route search held by a responder that returned nothing, and runs the
+    // answer's delivery; false when none was held.
+    static bool answerRouteSearch(const plat::DrivingRouteAnswer& answer) {
+        bool held = plat::RouteSearch::answerPendingDriving(answer);
+        runUntilIdle();
+        return held;
     }
 
     // Scroll views: a one-finger drag from the middle of what shows, by translation (screen

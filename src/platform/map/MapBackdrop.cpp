@@ -29,15 +29,19 @@ struct Level {
 
 const std::array<Level, 5> kLevels = {{
     {150, 8, 1.0f, 26, 0.12, Color::rgb(255, 255, 255), Color::rgb(222, 215, 204)},
-    {600, 16, 1.6f, 18, 0.08, Color::rgb(255, 255, 255), Color::rgb(210, 200, 186)},
+    {600, 16, 1.6f, 18, 0.14, Color::rgb(255, 255, 255), Color::rgb(210, 200, 186)},
     {2400, 30, 2.4f, 14, 0, Color::rgb(255, 233, 168), Color::rgb(226, 190, 112)},
-    {9600, 50, 3.2f, 10, 0, Color::rgb(255, 210, 122), Color::rgb(214, 160, 64)},
-    {38400, 80, 3.8f, 10, 0, Color::rgb(247, 182, 90), Color::rgb(196, 136, 46)},
+    {9600, 50, 3.2f, 40, 0, Color::rgb(255, 210, 122), Color::rgb(214, 160, 64)},
+    {38400, 80, 3.8f, 36, 0, Color::rgb(247, 182, 90), Color::rgb(196, 136, 46)},
 }};
 constexpr int kMinor = 0, kLocal = 1, kArterial = 2, kExpressway = 3;
 
+constexpr double kLakeShare = 0.035;
+
 const Color kLand = Color::rgb(244, 241, 234);
 const Color kPark = Color::rgb(205, 232, 184);
+const Color kQuarterA = Color::rgb(238, 234, 227);
+const Color kQuarterB = Color::rgb(246, 238, 232);
 const Color kForest = Color::rgb(190, 222, 168);
 const Color kWater = Color::rgb(166, 206, 240);
 const Color kBuilding = Color::rgb(228, 222, 212);
@@ -99,16 +103,20 @@ bool ownsLine(int level, std::int64_t i) { return level == static_cast<int>(kLev
 bool inLake(double mx, double my) {
     const double s = kLevels[kArterial].spacing;
     auto ci = static_cast<std::int64_t>(std::floor(mx / s)), cj = static_cast<std::int64_t>(std::floor(my / s));
-    if (hash01(40, ci, cj) >= 0.07) return false;
+    if (hash01(40, ci, cj) >= kLakeShare) return false;
     double dx = (mx - (ci + 0.5) * s) / (0.28 * s), dy = (my - (cj + 0.5) * s) / (0.2 * s);
     return dx * dx + dy * dy < 1.1;
 }
 
-bool inPark(double mx, double my) {
-    const double s = kLevels[kLocal].spacing;
-    auto ci = static_cast<std::int64_t>(std::floor(mx / s)), cj = static_cast<std::int64_t>(std::floor(my / s));
-    return hash01(41, ci, cj) < 0.06;
+// The block of the local grid (jittered lines included) that holds a position along an axis.
+std::int64_t blockOf(int axis, double m) {
+    auto k = static_cast<std::int64_t>(std::floor(m / kLevels[kLocal].spacing));
+    if (m < gridPos(kLocal, axis, k)) --k;
+    else if (m >= gridPos(kLocal, axis, k + 1)) ++k;
+    return k;
 }
+
+bool inPark(double mx, double my) { return hash01(41, blockOf(0, mx), blockOf(1, my)) < 0.06; }
 
 void setColor(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
@@ -130,7 +138,7 @@ void drawAreas(cairo_t* cr, const Frame& f) {
     // Woods: large green areas in some cells of the expressway grid.
     {
         const double s = kLevels[kExpressway].spacing;
-        if (f.pts(s) >= 20) {
+        if (f.pts(s) >= 40) {
             auto [i0, i1] = range(f.minX, f.maxX, s);
             auto [j0, j1] = range(f.minY, f.maxY, s);
             for (auto i = i0; i <= i1; ++i)
@@ -139,17 +147,38 @@ void drawAreas(cairo_t* cr, const Frame& f) {
                         fillEllipse(cr, f, (i + 0.3 + 0.4 * hash01(43, i, j)) * s, (j + 0.5) * s, 0.22 * s, 0.16 * s, kForest);
         }
     }
+    // Blocks of the local grid in slightly different tints, as quarters of a city differ.
+    {
+        const double s = kLevels[kLocal].spacing;
+        if (f.pts(s) >= 40) {
+            auto [i0, i1] = range(f.minX, f.maxX, s);
+            auto [j0, j1] = range(f.minY, f.maxY, s);
+            for (int tint = 0; tint < 2; ++tint) {
+                for (auto i = i0; i <= i1; ++i)
+                    for (auto j = j0; j <= j1; ++j) {
+                        double h = hash01(48, i, j);
+                        if (tint == 0 ? h >= 0.22 : (h < 0.22 || h >= 0.36)) continue;
+                        double x1 = f.u(gridPos(kLocal, 0, i)), x2 = f.u(gridPos(kLocal, 0, i + 1));
+                        double y1 = f.v(gridPos(kLocal, 1, j + 1)), y2 = f.v(gridPos(kLocal, 1, j));
+                        cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+                    }
+                setColor(cr, tint == 0 ? kQuarterA : kQuarterB);
+                cairo_fill(cr);
+            }
+        }
+    }
     // Parks: whole blocks of the local grid.
     {
         const double s = kLevels[kLocal].spacing;
-        if (f.pts(s) >= 8) {
+        if (f.pts(s) >= 14) {
             auto [i0, i1] = range(f.minX, f.maxX, s);
             auto [j0, j1] = range(f.minY, f.maxY, s);
             setColor(cr, kPark);
             for (auto i = i0; i <= i1; ++i)
                 for (auto j = j0; j <= j1; ++j)
                     if (hash01(41, i, j) < 0.06) {
-                        double x1 = f.u(i * s), x2 = f.u((i + 1) * s), y1 = f.v((j + 1) * s), y2 = f.v(j * s);
+                        double x1 = f.u(gridPos(kLocal, 0, i)), x2 = f.u(gridPos(kLocal, 0, i + 1));
+                        double y1 = f.v(gridPos(kLocal, 1, j + 1)), y2 = f.v(gridPos(kLocal, 1, j));
                         cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
                     }
             cairo_fill(cr);
@@ -158,33 +187,35 @@ void drawAreas(cairo_t* cr, const Frame& f) {
     // Lakes in some cells of the arterial grid.
     {
         const double s = kLevels[kArterial].spacing;
-        if (f.pts(s) >= 10) {
+        if (f.pts(s) >= 16) {
             auto [i0, i1] = range(f.minX, f.maxX, s);
             auto [j0, j1] = range(f.minY, f.maxY, s);
             for (auto i = i0; i <= i1; ++i)
                 for (auto j = j0; j <= j1; ++j)
-                    if (hash01(40, i, j) < 0.07) fillEllipse(cr, f, (i + 0.5) * s, (j + 0.5) * s, 0.28 * s, 0.2 * s, kWater);
+                    if (hash01(40, i, j) < kLakeShare) fillEllipse(cr, f, (i + 0.5) * s, (j + 0.5) * s, 0.28 * s, 0.2 * s, kWater);
         }
     }
     // Rivers: a winding band across some rows of the expressway grid.
     {
         const double s = kLevels[kExpressway].spacing;
+        if (f.pts(s) < 24) return;  // too far out to tell one river from another
         auto [j0, j1] = range(f.minY - s, f.maxY + s, s);
         const double step = std::max(s / 48, 6 * f.mpp);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         for (auto j = j0; j <= j1; ++j) {
-            if (hash01(44, j) >= 0.4) continue;
+            if (hash01(44, j) >= 0.25) continue;
             const double phase = 2 * std::numbers::pi * hash01(45, j);
             cairo_new_path(cr);
             bool first = true;
             for (double x = f.minX - step; x <= f.maxX + step; x += step) {
-                double y = (j + 0.5) * s + 0.22 * s * std::sin(2 * std::numbers::pi * x / (3.3 * s) + phase);
+                double y = (j + 0.5) * s + 0.16 * s * std::sin(2 * std::numbers::pi * x / (3.3 * s) + phase) +
+                           0.08 * s * std::sin(2 * std::numbers::pi * x / (1.3 * s) + 2 * phase);
                 if (first) cairo_move_to(cr, f.u(x), f.v(y));
                 else cairo_line_to(cr, f.u(x), f.v(y));
                 first = false;
             }
-            cairo_set_line_width(cr, std::max(1.5, 110 / f.groundMpp));
+            cairo_set_line_width(cr, std::max(2.5, 110 / f.groundMpp));
             setColor(cr, kWater);
             cairo_stroke(cr);
         }
@@ -267,6 +298,20 @@ std::vector<Seg> segments(int level, const Frame& f, bool traffic) {
                 }
             }
         }
+    }
+    if (level == kLocal) {
+        // Now and then an old street runs across the grid from corner to corner of a district.
+        const double big = kLevels[kArterial].spacing;
+        auto [i0, i1] = range(f.minX, f.maxX, big);
+        auto [j0, j1] = range(f.minY, f.maxY, big);
+        for (auto i = i0; i <= i1; ++i)
+            for (auto j = j0; j <= j1; ++j) {
+                double h = hash01(49, i, j);
+                if (h >= 0.18) continue;
+                double x1 = i * big, x2 = (i + 1) * big, y1 = j * big, y2 = (j + 1) * big;
+                if (h < 0.09) std::swap(y1, y2);
+                out.push_back({x1, y1, x2, y2, Color::clear()});
+            }
     }
     return out;
 }

@@ -7,9 +7,15 @@ constexpr float kBoxSide = 140;
 constexpr float kIconSide = 58;
 }  // namespace
 
-std::shared_ptr<AlertView> AlertView::create() { return std::make_shared<AlertView>(Passkey{}); }
+std::shared_ptr<AlertView> AlertView::create() {
+    auto box = std::make_shared<AlertView>(Passkey{});
+    box->build();
+    return box;
+}
 
-AlertView::AlertView(Passkey) : plat::ImageView({0, 0, kBoxSide, kBoxSide}) {
+AlertView::AlertView(Passkey) : plat::ImageView({0, 0, kBoxSide, kBoxSide}) {}
+
+void AlertView::build() {
     setBackgroundColor(plat::Color::black().withAlpha(0.7f));
     layer().setCornerRadius(7);
     imageViewTip_ = plat::ImageView::create({0, 0, kIconSide, kIconSide});

@@ -31,6 +31,8 @@ public:
     std::shared_ptr<plat::Label> labelTip() const { return labelTip_; }
 
 private:
+    void build();
+
     std::shared_ptr<plat::ImageView> imageViewTip_;
     std::shared_ptr<plat::Label> labelTip_;
 };

@@ -3,11 +3,16 @@
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 
 std::shared_ptr<TKOrderBottomViewBase> TKOrderBottomViewBase::create(const plat::Rect& frame) {
-    return std::make_shared<TKOrderBottomViewBase>(Passkey{}, frame);
+    auto panel = std::make_shared<TKOrderBottomViewBase>(Passkey{}, frame);
+    panel->addBottomTabBackground();
+    return panel;
 }
 
-TKOrderBottomViewBase::TKOrderBottomViewBase(Passkey key, const plat::Rect& frame) : TKViewBase(key, frame) {
-    bottomTabBgImageView_ = plat::ImageView::create({0, 0, frame.width(), frame.height()});
+TKOrderBottomViewBase::TKOrderBottomViewBase(Passkey key, const plat::Rect& frame) : TKViewBase(key, frame) {}
+
+void TKOrderBottomViewBase::addBottomTabBackground() {
+    const plat::Size size = bounds().size;
+    bottomTabBgImageView_ = plat::ImageView::create({0, 0, size.width, size.height});
     bottomTabBgImageView_->setImage(TKGlobal::imageNamed("mainmenu_bottom_tab"));
     addSubview(bottomTabBgImageView_);
 }

@@ -32,6 +32,10 @@ public:
     std::shared_ptr<plat::ImageView> bottomTabBgImageView() const { return bottomTabBgImageView_; }
     void setBottomTabBgImageView(std::shared_ptr<plat::ImageView> v) { bottomTabBgImageView_ = std::move(v); }
 
+protected:
+    // Adds the background; a subclass's create calls it once the panel is owned.
+    void addBottomTabBackground();
+
 private:
     std::shared_ptr<plat::ImageView> bottomTabBgImageView_;
 };

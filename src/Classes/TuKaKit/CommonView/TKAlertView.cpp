@@ -26,8 +26,9 @@ struct AlertState {
     bool lastShowDropped = false;
 };
 AlertState& state() {
-    static AlertState s;
-    return s;
+    // Never destroyed: a box still up at exit must not outlive the application it is shown in.
+    static AlertState* const s = new AlertState();
+    return *s;
 }
 
 int lookOfType(int type) { return type == 4 || type == 5 || type == 7 ? type : 2; }

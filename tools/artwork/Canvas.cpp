@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace art {
 namespace {
@@ -143,6 +144,17 @@ void textLeft(cairo_t* cr, const std::string& utf8, double x, double y, double w
     setColor(cr, c);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
+}
+
+bool iconFontInstalled() {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontFamily** families = nullptr;
+    int n = 0;
+    pango_font_map_list_families(map, &families, &n);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), kIconFont) == 0;
+    g_free(families);
+    return found;
 }
 
 void pin(cairo_t* cr, double w, double h, Rgb fill) {

@@ -46,6 +46,9 @@ void text(cairo_t* cr, const std::string& utf8, double x, double y, double w, do
 void textLeft(cairo_t* cr, const std::string& utf8, double x, double y, double w, double size, Rgb c,
               bool bold = false);
 
+// Whether the icon font is installed (fonts-fork-awesome); without it icons come out as boxes.
+bool iconFontInstalled();
+
 // A map pin: a drop shape of width w and height h with its point at the bottom.
 void pin(cairo_t* cr, double w, double h, Rgb fill);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "Pictures.h"
 #include "Sounds.h"
 
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
 
     int failures = 0, drawn = 0;
     std::vector<std::string> undrawn;
+    if (!art::iconFontInstalled())
+        std::fprintf(stderr, "artwork: warning: the icon font is missing (scripts/install-deps installs fonts-fork-awesome)\n");
     auto drawings = art::allDrawings();
     auto images = readTable(resources / "images.tsv");
     if (images.empty()) {

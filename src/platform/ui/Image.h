@@ -1,7 +1,8 @@
 #pragma once
 // Images are named resources. resources/images.tsv lists every name with its size in points;
-// an artwork file resources/images/<name>.png (or <name>@2x.png) is used when one exists, and
-// otherwise the image is a placeholder of that size that the renderer draws with its name.
+// a file <name>.png or <name>@2x.png in resources/images, or else in the build's drawn artwork
+// (Bundle::artworkPath()/images), is used when one exists, and otherwise the image is a
+// placeholder of that size that the renderer draws with its name.
 // A name missing from the list gives no image (and a warning on stderr), as on the phone.
 #include <cstdint>
 #include <memory>

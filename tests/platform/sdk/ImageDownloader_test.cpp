@@ -2,7 +2,11 @@
 
 #include "DevServer.h"
 #include "Signing.h"
+#include "platform/foundation/File.h"
 #include "platform/net/HttpClient.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ImageView.h"
 #include "support/UiDriver.h"
@@ -119,6 +123,51 @@ TEST_F(ImageDownloaderTest, AnOversizedReplyFailsAndALaterAddressWins) {
     EXPECT_EQ(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1004")));
     EXPECT_NE(ImageDownloader::shared().cachedImage(photoUrl("D1003")), nullptr);  // cached all the same
     EXPECT_NE(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1003")));
+}
+
+// A screen with an arrived photo, a photo that failed (its placeholder) and a blurred snapshot
+// of both, written to docs/example-pictures.png with TUKA_DOCS_DIR set, for a person to look at.
+TEST_F(ImageDownloaderTest, ExampleScreenShowsPhotosAndABlur) {
+    auto window = Window::create();
+    window->setBackgroundColor(Color::rgb(238, 240, 240));
+    window->makeKeyAndVisible();
+    auto card = View::create({20, 40, 280, 180});
+    card->setBackgroundColor(Color::white());
+    card->layer().setCornerRadius(9);
+    window->addSubview(card);
+    auto caption = [&](Rect frame, const std::string& text) {
+        auto l = Label::create(frame);
+        l->setText(text);
+        l->setFont(Font::system(14));
+        l->setTextColor(Color::rgb(97, 97, 97));
+        l->setTextAlignment(TextAlignment::Center);
+        card->addSubview(l);
+    };
+    auto arrived = ImageView::create({40, 30, 61, 61});
+    auto failed = ImageView::create({180, 30, 61, 61});
+    card->addSubview(arrived);
+    card->addSubview(failed);
+    caption({10, 110, 120, 20}, "王建国的照片");
+    caption({150, 110, 120, 20}, "照片没有下载到");
+    ImageDownloader::shared().setImageWithURL(arrived, photoUrl("D1001"), "driver_default");
+    ImageDownloader::shared().setImageWithURL(failed, photoUrl("D9999"), "driver_default");
+    ui.finishDownloads();
+
+    auto blurred = ImageView::create({20, 250, 280, 180});
+    blurred->setImage(render::snapshot(*card)->blurred(4));
+    window->addSubview(blurred);
+    auto note = Label::create({20, 440, 280, 20});
+    note->setText("上面的卡片，模糊半径 4");
+    note->setFont(Font::system(14));
+    note->setTextAlignment(TextAlignment::Center);
+    window->addSubview(note);
+
+    ASSERT_TRUE(arrived->image() && arrived->image()->hasPixels());
+    ASSERT_TRUE(failed->image() && !failed->image()->hasPixels());
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writeScreenPng(dir + "/example-pictures.png", 2));
 }
 
 }  // namespace

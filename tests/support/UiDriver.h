@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioSimulator.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/map/MapView.h"
 #include "platform/map/RouteSearch.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -329,6 +333,54 @@ public:
     }
     static void layout() {
         for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();
+    }
+
+    // Sound and picture downloads.
+    // The microphone every recording hears from its start: samples at the rate, silence after
+    // them, and the level curve its meter reads (measured from the samples when empty).
+    static void scriptMicrophone(std::vector<std::int16_t> samples, std::vector<plat::LevelPoint> levels = {},
+                                 int sampleRate = 8000) {
+        plat::AudioSimulator::shared().setMicrophone({sampleRate, std::move(samples), std::move(levels)});
+    }
+    // The record-permission question: answered at once (Granted, Denied) or left waiting
+    // (Undetermined) until answerRecordPermission.
+    static void setRecordPermission(plat::RecordPermission permission) {
+        plat::AudioSimulator::shared().setRecordPermission(permission);
+    }
+    // The user answers the waiting question; the answer's work (on its worker thread, and what
+    // it sends to the main thread) is done when this returns.
+    static void answerRecordPermission(bool granted) {
+        plat::AudioSimulator::shared().answerRecordPermission(granted);
+        settleBackground();
+    }
+    // Lets work started off the main thread (a recording's start, a permission answer) finish,
+    // running the main loop meanwhile for anything it waits on there.
+    static void settleBackground() {
+        plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
+        runUntilIdle();
+    }
+    static void beginAudioInterruption() {
+        plat::AudioSimulator::shared().beginInterruption();
+        runUntilIdle();
+    }
+    static void endAudioInterruption() {
+        plat::AudioSimulator::shared().endInterruption();
+        runUntilIdle();
+    }
+    // Every sound started, in order, and just their names.
+    static std::vector<plat::PlayedSound> playedSounds() { return plat::AudioSimulator::shared().playedSounds(); }
+    static std::vector<std::string> playedSoundNames() {
+        std::vector<std::string> out;
+        for (auto& s : playedSounds()) out.push_back(s.name);
+        return out;
+    }
+    // Lets every picture download under way arrive (or fail) and shows the result.
+    static void finishDownloads() {
+        for (int round = 0; round < 20; ++round) {
+            plat::HttpClient::downloads().waitUntilIdle();
+            runUntilIdle();
+            if (plat::ImageDownloader::shared().pendingCount() == 0) return;
+        }
     }
 
     // Reading state of buttons.

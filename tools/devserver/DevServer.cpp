@@ -113,6 +113,7 @@ struct DevServer::Impl {
         addTripOperations(operations);
         addPaymentOperations(operations);
         addLogOperations(operations);
+        addPhotoOperations(rawOperations);
         addOutsideServices(operations);
     }
 
@@ -135,6 +136,7 @@ struct DevServer::Impl {
     std::map<std::string, Script> scripts;
     std::vector<RecordedRequest> log;
     OperationTable operations;
+    RawOperationTable rawOperations;
     World world;
 };
 
@@ -222,6 +224,13 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     }
 
     std::lock_guard lock(mutex);
+    if (auto raw = rawOperations.find(rec.method);
+        raw != rawOperations.end() && raw->second.base == rec.base && raw->second.verb == rec.verb) {
+        Call call{rec, world};
+        RawReply reply = raw->second.run(call);
+        res.status = reply.status;
+        return res.set_content(reply.body, reply.contentType);
+    }
     auto op = operations.find(rec.method);
     if (op == operations.end() || op->second.base != rec.base)
         return json(404, envelope(err::kUnknownMethod, "未知接口"));

@@ -93,6 +93,8 @@ bool isReadableFile(const std::string& path) {
 }
 
 struct Outcome {
+    std::size_t limit = 0;  // of the body; 0: none
+    bool tooLarge = false;
     HttpError error;
     int status = 0;
     std::string statusLine;
@@ -102,6 +104,10 @@ struct Outcome {
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userData) {
     auto* out = static_cast<Outcome*>(userData);
+    if (out->limit && size * count > out->limit - out->body.size()) {
+        out->tooLarge = true;
+        return 0;  // ends the transfer
+    }
     out->body.insert(out->body.end(), data, data + size * count);
     return size * count;
 }
@@ -151,6 +157,11 @@ struct HttpClient::Worker {
 };
 
 HttpClient& HttpClient::shared() {
+    static HttpClient client;
+    return client;
+}
+
+HttpClient& HttpClient::downloads() {
     static HttpClient client;
     return client;
 }
@@ -279,6 +290,7 @@ void HttpClient::run(const HttpRequestPtr& request, Worker& worker) {
 
     const HttpRequest& r = *request;
     Outcome out;
+    out.limit = r.maxResponseBytes_;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
@@ -309,6 +321,8 @@ void HttpClient::run(const HttpRequestPtr& request, Worker& worker) {
         if (url.loopback) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
         const long ms = std::max(1L, static_cast<long>(std::llround(r.timeout_ * 1000.0)));
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);
+        if (out.limit)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(out.limit));
         // One connection per request.
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -397,6 +411,9 @@ void HttpClient::run(const HttpRequestPtr& request, Worker& worker) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         out.status = static_cast<int>(status);
         out.error = errorFor(result, detail);
+        if (out.error && (out.tooLarge || result == CURLE_FILESIZE_EXCEEDED))
+            out.error = {HttpErrorKind::ConnectionFailed,
+                         "The reply is larger than " + std::to_string(out.limit) + " bytes"};
         if (out.error) out.body.clear();  // a failed request leaves no partial body
     }
 

@@ -24,6 +24,9 @@ public:
     using FinishingHook = std::function<void(const HttpRequest&)>;
 
     static HttpClient& shared();
+    // A second client for downloads (pictures): its own queue and no finishing hook, so what
+    // goes wrong there never reaches the server client's error handling.
+    static HttpClient& downloads();
     ~HttpClient();  // cancels what is left and joins the workers
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -27,6 +27,10 @@ void HttpRequest::setMethod(std::string method) {
     if (configurable()) method_ = std::move(method);
 }
 
+void HttpRequest::setMaxResponseBytes(std::size_t bytes) {
+    if (configurable()) maxResponseBytes_ = bytes;
+}
+
 void HttpRequest::setTimeout(double seconds) {
     // No time-out at all is never wanted: a request must end.
     if (configurable() && std::isfinite(seconds) && seconds > 0) timeout_ = seconds;

@@ -66,6 +66,9 @@ public:
     void setMethod(std::string method);  // "GET" or "POST"; form fields and files make a POST
     double timeout() const { return timeout_; }
     void setTimeout(double seconds);  // seconds > 0; other values are ignored
+    // A reply body larger than this fails the request (ConnectionFailed); 0: no limit.
+    std::size_t maxResponseBytes() const { return maxResponseBytes_; }
+    void setMaxResponseBytes(std::size_t bytes);
     const Value& userInfo() const { return userInfo_; }
     void setUserInfo(Value info);
     // Linux does not suspend the process; the flag is kept for callers that set it.
@@ -128,6 +131,7 @@ private:
     const std::string url_;
     std::string method_ = "GET";
     double timeout_ = kDefaultTimeout;
+    std::size_t maxResponseBytes_ = 0;
     Value userInfo_;
     bool continueInBackground_ = false;
     std::vector<std::pair<std::string, std::string>> fields_;

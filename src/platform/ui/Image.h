@@ -62,7 +62,8 @@ public:
     // A part of the image; rect in pixels, the result keeps the scale. Null when the rect
     // misses the image.
     ImagePtr cropped(const Rect& pixelRect) const;
-    // A copy blurred with a Gaussian of the radius in points (placeholders are drawn first).
+    // A copy blurred with a Gaussian whose deviation is the radius in points, over the image's
+    // own extent with its edges extended (placeholders are drawn first); 0 leaves it as it is.
     ImagePtr blurred(float radius) const;
     // Pixels of the image at its scale (placeholders are drawn); never null.
     std::shared_ptr<const PixelBuffer> rasterized() const;

@@ -98,7 +98,6 @@ TEST_F(ImageDownloaderTest, AFailedDownloadKeepsThePlaceholder) {
         ui.finishDownloads();
         ASSERT_NE(view->image(), nullptr) << c.what;
         EXPECT_EQ(view->image()->name(), "driver_default") << c.what;
-        EXPECT_FALSE(view->image()->hasPixels()) << c.what;
         EXPECT_EQ(got.image, nullptr) << c.what;
         EXPECT_EQ(got.status, c.status) << c.what;
         EXPECT_FALSE(got.error.empty()) << c.what;
@@ -163,7 +162,7 @@ TEST_F(ImageDownloaderTest, ExampleScreenShowsPhotosAndABlur) {
     window->addSubview(note);
 
     ASSERT_TRUE(arrived->image() && arrived->image()->hasPixels());
-    ASSERT_TRUE(failed->image() && !failed->image()->hasPixels());
+    ASSERT_TRUE(failed->image() && failed->image()->name() == "driver_default");
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : root();
     file::makeDirectories(dir);

@@ -13,29 +13,28 @@ void AnimationSequencer::run() {
     ++generation_;
     if (steps_.empty()) {
         running_ = false;
-        self_.reset();
         if (onFinish_) onFinish_();
         return;
     }
     running_ = true;
-    self_ = shared_from_this();
     start(0);
 }
 
 void AnimationSequencer::cancel() {
     ++generation_;
     running_ = false;
-    self_.reset();
 }
 
 void AnimationSequencer::start(std::size_t index) {
     index_ = index;
     const AnimationStep& step = steps_[index];
     unsigned options = static_cast<unsigned>(step.curve) << 16;
-    std::weak_ptr<AnimationSequencer> weak = weak_from_this();
+    // The pending step holds the sequence: it runs on without an owner, and goes when the run
+    // loop drops the step.
+    auto self = shared_from_this();
     unsigned generation = generation_;
-    ViewAnimation::animate(step.duration, step.delay, options, step.animations, [weak, generation](bool) {
-        if (auto self = weak.lock()) self->stepDone(generation);
+    ViewAnimation::animate(step.duration, step.delay, options, step.animations, [self, generation](bool) {
+        self->stepDone(generation);
     });
 }
 
@@ -56,7 +55,6 @@ void AnimationSequencer::stepDone(unsigned generation) {
         return;
     }
     running_ = false;
-    auto keep = std::move(self_);  // the sequence lives to the end of this call
     if (!repeats_ && onFinish_) onFinish_();
 }
 

@@ -2,8 +2,9 @@
 // Runs view animations one after another: each step is one animation with its duration, delay,
 // curve and a block that sets the end state; the next step starts when the previous one has
 // finished on the run loop's clock. A repeating sequence starts over after its last step.
-// A running sequence keeps itself alive until it ends or is cancelled; a repeating one also
-// ends at the start of a round once the owner it was given is gone. Main thread only.
+// The step in flight keeps the sequence alive, so it runs on without an owner until it ends or
+// is cancelled; a repeating one also ends at the start of a round once the owner it was given is
+// gone. Main thread only.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,7 +56,6 @@ private:
     unsigned generation_ = 0;
     std::weak_ptr<const void> owner_;
     std::function<void()> onFinish_;
-    std::shared_ptr<AnimationSequencer> self_;  // alive while running
 };
 
 using AnimationSequencerPtr = std::shared_ptr<AnimationSequencer>;

@@ -240,15 +240,25 @@ void DLLaunchCell::animationInSection_11() {
 }
 
 void DLLaunchCell::startAnimation(int row) {
-    using Fn = void (DLLaunchCell::*)();
-    static const Fn rows[] = {
-        &DLLaunchCell::animationInSection_0,  &DLLaunchCell::animationInSection_1,  &DLLaunchCell::animationInSection_2,
-        &DLLaunchCell::animationInSection_3,  &DLLaunchCell::animationInSection_4,  &DLLaunchCell::animationInSection_5,
-        &DLLaunchCell::animationInSection_6,  &DLLaunchCell::animationInSection_7,  &DLLaunchCell::animationInSection_8,
-        &DLLaunchCell::animationInSection_9,  &DLLaunchCell::animationInSection_10, &DLLaunchCell::animationInSection_11,
-        &DLLaunchCell::animationInSection_12, &DLLaunchCell::animationInSection_13, &DLLaunchCell::animationInSection_14,
-        &DLLaunchCell::animationInSection_15, &DLLaunchCell::animationInSection_16, &DLLaunchCell::animationInSection_17,
-    };
-    if (row < 0 || row >= static_cast<int>(std::size(rows))) return;
-    (this->*rows[row])();
+    switch (row) {
+        case 0: animationInSection_0(); break;
+        case 1: animationInSection_1(); break;
+        case 2: animationInSection_2(); break;
+        case 3: animationInSection_3(); break;
+        case 4: animationInSection_4(); break;
+        case 5: animationInSection_5(); break;
+        case 6: animationInSection_6(); break;
+        case 7: animationInSection_7(); break;
+        case 8: animationInSection_8(); break;
+        case 9: animationInSection_9(); break;
+        case 10: animationInSection_10(); break;
+        case 11: animationInSection_11(); break;
+        case 12: animationInSection_12(); break;
+        case 13: animationInSection_13(); break;
+        case 14: animationInSection_14(); break;
+        case 15: animationInSection_15(); break;
+        case 16: animationInSection_16(); break;
+        case 17: animationInSection_17(); break;
+        default: break;
+    }
 }

@@ -88,6 +88,19 @@ std::optional<SoundEntry> SoundManifest::find(const std::string& name, const std
 std::optional<Data> SoundManifest::data(const std::string& name, const std::string& type) {
     auto entry = find(name, type);
     if (!entry) return std::nullopt;
+    // The build's own sound file when there is one; a tone of the listed length otherwise.
+    if (auto path = Bundle::main().pathForResource(entry->name, entry->type)) {
+        constexpr std::size_t kMaxSoundBytes = 4 << 20;
+        auto size = file::size(*path);
+        if (size && *size <= kMaxSoundBytes) {
+            auto bytes = file::read(*path);
+            auto sound = bytes ? WaveCodec::decode(*bytes) : std::nullopt;
+            if (sound) {
+                sound->name = entry->name;  // so players and the sound log name it
+                return WaveCodec::encode(*sound);
+            }
+        }
+    }
     return WaveCodec::encode(tone(*entry));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The client's own sounds: resources/sounds.tsv lists each by name, type ("m4a") and length in
-// seconds. No sound files ship; each listed sound is played as a soft tone of its length,
-// carried as a WAVE image that names it, so players, meters and the sound log all see it.
+// seconds. The build synthesises a WAVE file for each; where that file is missing the sound is
+// played as a soft tone of its length, so players, meters and the sound log still see it.
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "Classes/TuKaKit/CommonView/DLImageCacheMgr.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchCell.h"
-#include "Classes/TuKaKit/CommonView/TKInterfaceSound.h"
+#include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "orvan-framework/Library/GCD.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -147,7 +147,7 @@ void DLLaunchViewController::updateSprints() {
 }
 
 void DLLaunchViewController::tapAction() {
-    TKInterfaceSound::startPlayAudioFile("sfx_success");
+    TKSoundHook::play("sfx_success");
     if (updateTimer_ && updateTimer_->isValid()) updateTimer_->invalidate();
     updateTimer_.reset();
     if (skipButton_) skipButton_->removeFromSuperview();

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "Classes/TuKaKit/CommonView/Subviews.h"
-#include "Classes/TuKaKit/CommonView/TKInterfaceSound.h"
+#include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 
 namespace {
 
-void playStar(int tag) { TKInterfaceSound::startPlayAudioFile("sfx_star_" + std::to_string(tag + 1)); }
+void playStar(int tag) { TKSoundHook::play("sfx_star_" + std::to_string(tag + 1)); }
 
 }  // namespace
 

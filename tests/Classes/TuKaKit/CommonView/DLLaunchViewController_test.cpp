@@ -10,7 +10,7 @@
 #include "Classes/TuKaKit/CommonView/DLAnimElemMgr.h"
 #include "Classes/TuKaKit/CommonView/DLImageCacheMgr.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchCell.h"
-#include "Classes/TuKaKit/CommonView/TKInterfaceSound.h"
+#include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/render/Renderer.h"
@@ -33,7 +33,7 @@ protected:
         UiTest::SetUp();
         DLImageCacheMgr::sharedInst()->clearMem();
         DLAnimElemMgr::sharedInst()->clear();
-        TKInterfaceSound::setPlayer([this](const std::string& name) { sounds.push_back(name); });
+        TKSoundHook::setPlayer([this](const std::string& name) { sounds.push_back(name); });
         closed = NotificationCenter::defaultCenter().addObserver(kTkmmvcNotification, [this](const Notification& n) {
             ++closes;
             EXPECT_TRUE(n.object.is_null());
@@ -43,7 +43,7 @@ protected:
         });
     }
     void TearDown() override {
-        TKInterfaceSound::setPlayer({});
+        TKSoundHook::setPlayer({});
         guide.reset();
         UiTest::TearDown();
     }

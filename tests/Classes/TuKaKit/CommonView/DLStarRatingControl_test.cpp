@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TuKaKit/CommonView/TKInterfaceSound.h"
+#include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -24,12 +24,12 @@ class StarRatingTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        TKInterfaceSound::setPlayer([this](const std::string& n) { sounds.push_back(n); });
+        TKSoundHook::setPlayer([this](const std::string& n) { sounds.push_back(n); });
         window = Window::create();
         window->makeKeyAndVisible();
     }
     void TearDown() override {
-        TKInterfaceSound::setPlayer({});
+        TKSoundHook::setPlayer({});
         UiTest::TearDown();
     }
     std::shared_ptr<DLStarRatingControl> make(std::uint32_t stars, bool fractional) {

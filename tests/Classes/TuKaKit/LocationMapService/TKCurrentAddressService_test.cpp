@@ -88,13 +88,13 @@ TEST_F(TKCurrentAddressServiceTest, BubbleOnlyOnTheHomePageWhileNotRecording) {
     for (const Case& c : {Case{11, false, false}, Case{12, false, false}, Case{10, true, false}, Case{10, false, true}}) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " recording " << c.recording);
         map->state = c.state;
-        map->bubbles.clear();
+        const std::size_t shown = map->bubbles.size();
         cities.clear();
         TKGlobalSetting::sharedInstance()->setIsRecord(c.recording);
         service->currentAddress();
         settle();
         EXPECT_EQ(cities.size(), 1u);  // the city is announced in every case
-        EXPECT_EQ(map->bubbles.size(), c.bubble ? 1u : 0u);
+        EXPECT_EQ(map->bubbles.size() - shown, c.bubble ? 1u : 0u);
     }
     // The launch timing went with the first bubble shown, not with the first answer.
     EXPECT_EQ(map->bubbles, std::vector<bool>{true});

@@ -177,8 +177,8 @@ TEST_F(AudioManagerTest, SoundSettingMutesOnlyTheInterfaceSounds) {
         std::vector<std::string> interface, player;
         for (const auto& s : UiDriver::playedSounds())
             (s.kind == plat::PlayedSound::Kind::InterfaceSound ? interface : player).push_back(s.name);
-        EXPECT_EQ(interface, c.clickHeard ? std::vector<std::string>{"sfx_click", "sfx_click"}
-                                          : std::vector<std::string>{});
+        const std::vector<std::string> clicks{"sfx_click", "sfx_click"};
+        EXPECT_EQ(interface, c.clickHeard ? clicks : std::vector<std::string>());
         EXPECT_EQ(player, (std::vector<std::string>{"guide_record", "taxi_response", "taxi_arrive"}));
     }
 

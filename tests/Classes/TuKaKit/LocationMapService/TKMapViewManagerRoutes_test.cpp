@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "MapFacadeFixture.h"
+#include "platform/foundation/File.h"
 #include "platform/map/Polyline.h"
 #include "platform/map/PolylineView.h"
 #include "platform/map/RouteSearch.h"
+#include "platform/render/Renderer.h"
 
 using tuka::test::degreesForMetres;
 using tuka::test::MapFacadeTest;
@@ -232,4 +237,39 @@ TEST_F(MapRoutesTest, ShowRouteByState) {
         EXPECT_EQ(plat::RouteSearch::drivingRequests().size() - requestsBefore, c.searches ? 1u : 0u);
         EXPECT_EQ(manager->apiAccess() != clientBefore, c.asksTaxis);
     }
+}
+
+// A reservation waiting for responses: its route, the taxis along it, the first ones lit.
+// Written to docs/example-taxis.png (with TUKA_DOCS_DIR set) for a person to look at.
+TEST_F(MapRoutesTest, ExampleTaxisPicture) {
+    plat::RouteSearch::reset();  // the made-up route of the kit
+    const TKCoordinate destination{39.935, 116.445};
+    reserve(kStart, destination);
+    manager->setOrderTypeOrderState(22, 10);
+    manager->setOrderTypeOrderState(22, 13);
+    runChain();
+    ASSERT_EQ(map->overlays().size(), 1u);
+
+    auto along = TKNearByDriversModel::parseDataFromJson(plat::Value::object());
+    const double offsets[][2] = {{0.004, -0.006}, {-0.003, 0.008}, {0.012, 0.010}, {0.018, 0.020},
+                                 {0.020, 0.034}, {0.030, 0.040}, {0.027, 0.052}, {0.040, 0.038},
+                                 {0.006, 0.025}, {0.033, 0.028}};
+    for (const auto& o : offsets) {
+        auto d = std::make_shared<TKDriverModel>();
+        d->setLat(static_cast<float>(kStart.latitude + o[0]));
+        d->setLng(static_cast<float>(kStart.longitude + o[1]));
+        along->list().push_back(d);
+    }
+    auto api = std::make_shared<TKApiAccess>();
+    manager->tkApiAccessGetDriversModel(*api, along);
+    advance(6.25 * 3);
+    ASSERT_EQ(annotationsOfType(PointAnnotation::kTaxi).size(), 10u);
+
+    plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    plat::file::makeDirectories(dir);
+    const std::string path = dir + "/example-taxis.png";
+    ASSERT_TRUE(plat::render::writePng(px, path));
+    EXPECT_GT(plat::file::size(path).value_or(0), 20000u);
 }

@@ -26,6 +26,7 @@
 
 class TKApiAccess;
 class TKDriverModel;
+class TKNearByDriversModel;
 
 class TKMapViewManager : public plat::MapViewDelegate,
                          public plat::RouteSearchDelegate,
@@ -92,6 +93,15 @@ public:
     void offLightTheDriver();
     void setHighlightIndex(std::int32_t v) { highlightIndex_ = v; }
     std::int32_t highlightIndex() const { return highlightIndex_; }
+    bool isValidHilight();
+    // The listed taxi an annotation name ("%d") stands for; null past the end.
+    std::shared_ptr<TKDriverModel> getDriverByDid(const std::optional<std::string>& name) const;
+    void clickDriverWithID(const std::string& driverId);
+    // Ends the launch timing once taxis have been shown and the address is known.
+    void saveLoadTimeMaybe();
+    bool isFirstUpdatedDriver() const { return isFirstUpdatedDriver_; }
+    // The taxis along a reservation's route.
+    void tkApiAccessGetDriversModel(TKApiAccess& api, const std::shared_ptr<TKNearByDriversModel>& model) override;
 
     // ---- routes ----
     void showRoute();
@@ -99,6 +109,9 @@ public:
     void preWaitResponse();
     // The camera of a reservation while the passenger waits for the taxi.
     void reserWaitTaxiCamera();
+    void onGetDrivingRouteResult(plat::RouteSearch& search, const plat::DrivingRouteResult& result,
+                                 int errorCode) override;
+    plat::OverlayViewPtr mapViewViewForOverlay(plat::MapView& map, const plat::OverlayPtr& overlay) override;
 
     // ---- the current address ----
     void currentAddress();

@@ -1,6 +1,7 @@
 #pragma once
 // The map facade on a window of its own, with the passenger and the driver placed by hand.
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@ class MapFacadeTest : public PlatformTest {
 public:
     void SetUp() override {
         PlatformTest::SetUp();
+        // Requests the facade makes on its own go nowhere unless a test runs a server.
+        setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1);
         window = plat::Window::create();
         window->makeKeyAndVisible();
         map = manager->mapView();
@@ -35,6 +38,7 @@ public:
     void TearDown() override {
         manager->removeMapview();
         window.reset();
+        unsetenv("TUKA_API_BASE");
         PlatformTest::TearDown();
     }
 
@@ -57,6 +61,9 @@ public:
         explicit Recorder(std::shared_ptr<TKMapViewManager> m) : manager(std::move(m)) {}
         plat::AnnotationViewPtr mapViewViewForAnnotation(plat::MapView& map, const plat::AnnotationPtr& a) override {
             return manager->mapViewViewForAnnotation(map, a);
+        }
+        plat::OverlayViewPtr mapViewViewForOverlay(plat::MapView& map, const plat::OverlayPtr& o) override {
+            return manager->mapViewViewForOverlay(map, o);
         }
         void mapViewRegionDidChangeAnimated(plat::MapView& map, bool animated) override {
             manager->mapViewRegionDidChangeAnimated(map, animated);

@@ -17,7 +17,8 @@ namespace {
 
 const TKCoordinate kPassenger{39.9087, 116.3975};
 
-enum class Centre { Unchanged, Passenger, Driver };
+// City: a reservation with nothing known frames the city's centre, 0,0 without a configuration.
+enum class Centre { Unchanged, Passenger, Driver, City };
 
 struct Transition {
     const char* name;
@@ -42,14 +43,14 @@ const Transition kTransitions[] = {
     {"BackFromTextToIdle", 21, 12, 23, 10, 1, true, 0, false, false, Centre::Unchanged, kSame},
     {"TextOrderSent", 21, 12, 21, 13, 1, false, 1, false, false, Centre::Passenger, 15.356},
     {"VoiceOrderSent", 20, 11, 20, 13, 1, false, 1, false, false, Centre::Passenger, 15.356},
-    {"ReservationSent", 22, 10, 22, 13, 1, false, 0, false, false, Centre::Unchanged, kSame},
+    {"ReservationSent", 22, 10, 22, 13, 1, false, 0, false, false, Centre::City, -1},
     {"WaitingWithoutOrder", 23, 10, 23, 13, 1, false, 0, false, false, Centre::Unchanged, kSame},
     {"VoiceResend", 20, 13, 20, 14, 1, false, 1, true, false, Centre::Unchanged, kSame},
     {"TextResend", 21, 13, 21, 14, 1, false, 1, false, false, Centre::Unchanged, kSame},
     {"VoiceTaxiComing", 20, 13, 20, 15, 2, false, 1, false, false, Centre::Driver, -1},
     {"TextTaxiComingOnStandardMap", 21, 13, 21, 15, 1, false, 1, false, false, Centre::Driver, -1},
     {"ResendToTaxiComing", 20, 14, 20, 15, 2, false, 1, false, false, Centre::Driver, -1},
-    {"ReservationTaxiComing", 22, 13, 22, 15, 1, false, 0, false, false, Centre::Unchanged, kSame},
+    {"ReservationTaxiComing", 22, 13, 22, 15, 1, false, 0, false, false, Centre::City, -1},
     {"TaxiComingWithoutOrder", 23, 10, 23, 15, 1, false, 0, false, false, Centre::Unchanged, kSame},
     {"RatingKeepsTheState", 20, 15, 21, 15, 2, false, 1, false, false, Centre::Unchanged, kSame},
     {"TripOverBackToIdle", 20, 15, 23, 10, 1, true, 1, false, false, Centre::Unchanged, kSame},
@@ -127,6 +128,10 @@ TEST_P(MapStatesTest, TransitionAsSeenOnTheMap) {
         EXPECT_GE(manager->suitableDistance(), 2999);
         break;
     }
+    case Centre::City:
+        EXPECT_NEAR(centre.latitude, 0, 1e-9);
+        EXPECT_NEAR(centre.longitude, 0, 1e-9);
+        break;
     }
     if (t.zoom > 0) {
         EXPECT_NEAR(map->zoomLevel(), t.zoom, 0.01);

@@ -120,6 +120,8 @@ void TKNavigationBar::popViewControllerAnimated(bool animated) {
             if (!stack || stack->pages_.size() < 2) return;
             auto p = stack->pages_.back(), b = stack->pages_[stack->pages_.size() - 2];
             p->popPostAnimateTK(true);
+            // With false the popped page also drops the bar's current items, which by now are
+            // the page below's; the pages pop with true.
             p->viewDidDisappearTK(animated);
             b->viewDidAppearTK(animated);
             stack->pages_.pop_back();

@@ -3,6 +3,8 @@
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "PageFixture.h"
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/ViewAnimation.h"
 
 using plat::Rect;
@@ -206,6 +208,38 @@ TEST_F(PageStackTest, BarViewSitsUnderTheStatusBarFromSystem7AndDestructionUnlin
     EXPECT_EQ(root->navigationBarTK(), stack);
     stack.reset();
     EXPECT_EQ(root->navigationBarTK(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A pushed page's bar (title, back and right buttons) over its panel, written to
+// docs/example-pages.png (with TUKA_DOCS_DIR set) so that a person can look at it.
+TEST_F(PageStackTest, ExamplePageBarOverItsPanel) {
+    host->setBackgroundColor(plat::Color::rgb(226, 230, 222));
+    auto strip = plat::View::create({0, 0, 320, 20});
+    strip->setBackgroundColor(plat::Color::black());
+    host->addSubview(strip);
+    bar()->setBackgroundColor(plat::Color::white());
+    auto confirm = page("确认叫车");
+    pushSettled(confirm);
+    confirm->setRightButtonTitle("取消", 60);
+    auto panel = confirm->bottomView();
+    panel->setBackgroundColor(plat::Color::white());
+    panel->addSubview(TKOrderBottomViewBase::createBottomMiddleGrayTitle("小费", {20, 14, 40, 20}));
+    panel->addSubview(TKOrderBottomViewBase::createBottomMiddleGrayTitle("确认发送", {230, 14, 80, 20}));
+    panel->addVerticalDevideLine({210, 4}, 41);
+    advance(0.3);
+
+    plat::PixelBuffer px = plat::render::renderScreen(2);
+    ASSERT_EQ(px.width, 640);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    const std::string path = dir + "/example-pages.png";
+    ASSERT_TRUE(plat::render::writePng(px, path));
+    EXPECT_GT(plat::file::size(path).value_or(0), 5000u);
 }
 
 }  // namespace

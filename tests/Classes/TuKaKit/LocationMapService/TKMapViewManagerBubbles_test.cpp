@@ -361,15 +361,21 @@ TEST_F(MapBubblesTest, PictureOfTheBubbles) {
     manager->setOrderTypeOrderState(23, 10);
     runChain();
     manager->updateUserLocation();
-    manager->updateDrivers({driver("d1", "张建国", "京B6K328", 4.5f, 1288)}, false);
-    auto taxi = addTaxi("0", 250);
-    taxi->setCoordinate({kPassenger.latitude + tuka::test::degreesForMetres(250),
-                         kPassenger.longitude - tuka::test::degreesForMetres(150)});
+    auto card = driver("d1", "张建国", "京B6K328", 4.5f, 1288);
+    card->setCompany("首汽");
+    manager->updateDrivers({card}, false);
+    auto taxi = addTaxi("0", 0);
+    taxi->setCoordinate({kPassenger.latitude + tuka::test::degreesForMetres(900),
+                         kPassenger.longitude - tuka::test::degreesForMetres(300)});
     manager->setIsSelected(true);
     map->removeAnnotation(taxi);
     map->addAnnotation(taxi);
     // A waiting bubble over a second taxi, as the wait for the taxi shows it.
-    auto coming = addTaxi("王", -200);
+    auto coming = addTaxi("王", 0);
+    coming->setCoordinate({kPassenger.latitude - tuka::test::degreesForMetres(1100),
+                           kPassenger.longitude + tuka::test::degreesForMetres(350)});
+    map->removeAnnotation(coming);
+    map->addAnnotation(coming);
     manager->setDistance("1.8");
     manager->setEstimatedMinite("6");
     auto waiting = TKWaitTaxiBubbleView::create({0, 0, 130, 50});

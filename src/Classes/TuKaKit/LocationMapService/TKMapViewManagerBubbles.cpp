@@ -350,9 +350,10 @@ void TKMapViewManager::tapPressed(plat::GestureRecognizer& recognizer) {
 void TKMapViewManager::updatePlayMeters() {
     const ReplayAudio& audio = replayAudio();
     const float level = audio.playMeters ? audio.playMeters() : 0;
-    const int picture = level < -40 ? 1 : level < -27 ? 2 : 3;
+    static const char* const kLevels[] = {"img_replay_1", "img_replay_2", "img_replay_3"};
+    const int picture = level < -40 ? 0 : level < -27 ? 1 : 2;
     if (auto symbol = std::dynamic_pointer_cast<plat::ImageView>(playBubble_))
-        symbol->setImage(plat::Image::named("img_replay_" + std::to_string(picture)));
+        symbol->setImage(plat::Image::named(kLevels[picture]));
 }
 
 void TKMapViewManager::playSucceed() { endReplay(); }

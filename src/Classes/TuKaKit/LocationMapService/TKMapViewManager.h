@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/LocationMapService/BubbleParam.h"
 #include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 #include "Classes/TuKaKit/LocationMapService/TKModifyCurrentAddressDelegate.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/map/MapView.h"
 #include "platform/map/RouteSearch.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -27,6 +30,7 @@
 class TKApiAccess;
 class TKDriverModel;
 class TKNearByDriversModel;
+class TKRecordBubble;
 
 class TKMapViewManager : public plat::MapViewDelegate,
                          public plat::RouteSearchDelegate,
@@ -47,6 +51,17 @@ public:
 
     // The GPS alert lives above this folder; the application registers how to show it.
     static void setShowGPSErrorHook(std::function<void()> hook);
+
+    // What the voice bubble's replay asks of the audio manager, registered at start-up. ended
+    // runs once on the main thread: true at the end of the recording, false on a decoding error.
+    struct ReplayAudio {
+        std::function<bool()> isPlaying;
+        std::function<void()> stopPlay;
+        std::function<void(const std::optional<plat::Data>& amr, std::function<void(bool)> ended)>
+            startPlayWithAMRData;
+        std::function<float()> playMeters;  // decibels; 0 without a player
+    };
+    static void setReplayAudio(ReplayAudio audio);
 
     // ---- the map view ----
     // Made on the first call with the main screen's bounds.
@@ -124,17 +139,36 @@ public:
     void popWaitResponseBubble();
     void setTaxiCount(std::int32_t count);
     void setRemainsSeconds(std::int32_t seconds);
-    void setDistance(const std::string& distance);
-    void setEstimatedMinite(const std::string& minutes);
+    void setDistance(const std::optional<std::string>& distance);
+    void setEstimatedMinite(const std::optional<std::string>& minutes);
     void setAnnotationsSelected(bool selected, bool animated);
+    // Hands out a fresh, selected view for the annotation of this one, so that its bubble pops.
+    void reloadSelectedAnnotation(const plat::AnnotationViewPtr& view);
+    // No view (or no parameter): hides the address and card bubbles.
+    void showBubbleWith(const std::shared_ptr<BubbleParam>& param);
+    // Adds the bubble at half size and pops it through 1.1 and 0.9 to full size in 0.4 s.
+    void animateBubbleView(const plat::ViewPtr& bubble, const plat::AnnotationViewPtr& view, bool playAudio);
+    void noanimateBubbleView(const plat::ViewPtr& bubble, const plat::AnnotationViewPtr& view, bool playAudio);
+    void addressModify();
 
     // ---- voice and start-and-destination bubbles of the confirm page ----
     void popUserRecordView(bool show);
     void popUserRecordTextView();
+    void tapPressed(plat::GestureRecognizer& recognizer);
+    void updatePlayMeters();
+    void playSucceed();
+    void playFailed();
+    std::optional<std::string> getRealTimeDestinationName() const;
+    void reloadUserRecord(const std::optional<std::string>& from, const std::optional<std::string>& to);
+    void setRecordBubbleFrom(const std::optional<std::string>& from, const std::optional<std::string>& to);
+    void gestureTap(plat::GestureRecognizer& recognizer);
 
     // ---- the map view's delegate ----
     plat::AnnotationViewPtr mapViewViewForAnnotation(plat::MapView& map, const plat::AnnotationPtr& annotation) override;
     void mapViewRegionDidChangeAnimated(plat::MapView& map, bool animated) override;
+    void mapViewDidSelectAnnotationView(plat::MapView& map, const plat::AnnotationViewPtr& view) override;
+    void mapViewDidDeselectAnnotationView(plat::MapView& map, const plat::AnnotationViewPtr& view) override;
+    void mapViewOnClickedMapBlank(plat::MapView& map, plat::Coordinate2D coordinate) override;
 
     // ---- fields ----
     const PointAnnotationPtr& userAnnotation() const { return userAnnotation_; }
@@ -164,10 +198,14 @@ public:
     std::int32_t innerTaxiCount() const { return innerTaxiCount_; }
     void setInnerTaxiCount(std::int32_t v) { innerTaxiCount_ = v; }
     std::int32_t innerWaitSeconds() const { return innerWaitSeconds_; }
-    const std::string& innerDistance() const { return innerDistance_; }
-    const std::string& innerEstimatedMinite() const { return innerEstimatedMinite_; }
+    const std::optional<std::string>& innerDistance() const { return innerDistance_; }
+    const std::optional<std::string>& innerEstimatedMinite() const { return innerEstimatedMinite_; }
     const std::vector<std::shared_ptr<TKDriverModel>>& driversArr() const { return driversArr_; }
     // The bubbles; null when not shown.
+    const plat::ViewPtr& userBubble() const { return userBubble_; }
+    const plat::ViewPtr& driverBubbleView() const { return driverBubbleView_; }
+    const plat::ViewPtr& playBubble() const { return playBubble_; }
+    const plat::TimerPtr& timerPlayer() const { return timerPlayer_; }
     const plat::ViewPtr& waitResponseView() const { return waitResponseView_; }
     const plat::ViewPtr& waitTaxiView() const { return waitTaxiView_; }
     const plat::ViewPtr& recordBubble() const { return recordBubble_; }
@@ -183,6 +221,8 @@ private:
     void realTimeWait();
     // The driver of the order in progress (single-precision position widened); 0,0 when unknown.
     static TKCoordinate driverPosition();
+    // The replay of the voice bubble has ended (or was stopped): the timer stops, full level.
+    void endReplay();
 
     plat::MapViewPtr mapView_;
     std::vector<std::shared_ptr<TKDriverModel>> driversArr_;
@@ -206,7 +246,9 @@ private:
     std::shared_ptr<plat::TapGestureRecognizer> recordGestureTap_;
     std::int32_t highlightIndex_ = 0;
     plat::ViewPtr driverBubbleView_;
-    std::string innerDistance_, innerEstimatedMinite_;
+    // Absent until the waiting page hands one in: the wait-taxi bubble shows its spinner.
+    std::optional<std::string> innerDistance_, innerEstimatedMinite_;
+    plat::TimerPtr timerPlayer_;
     std::int32_t innerTaxiCount_ = 0, innerWaitSeconds_ = 0;
     std::weak_ptr<TKModifyCurrentAddressDelegate> delegate_;
     double suitableDistance_ = 0;

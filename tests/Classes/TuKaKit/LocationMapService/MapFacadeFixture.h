@@ -69,6 +69,15 @@ public:
             manager->mapViewRegionDidChangeAnimated(map, animated);
             steps.push_back(manager->animateType());
         }
+        void mapViewDidSelectAnnotationView(plat::MapView& map, const plat::AnnotationViewPtr& v) override {
+            manager->mapViewDidSelectAnnotationView(map, v);
+        }
+        void mapViewDidDeselectAnnotationView(plat::MapView& map, const plat::AnnotationViewPtr& v) override {
+            manager->mapViewDidDeselectAnnotationView(map, v);
+        }
+        void mapViewOnClickedMapBlank(plat::MapView& map, plat::Coordinate2D c) override {
+            manager->mapViewOnClickedMapBlank(map, c);
+        }
         std::shared_ptr<TKMapViewManager> manager;
         std::vector<int> steps;
     };

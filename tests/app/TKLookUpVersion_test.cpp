@@ -64,18 +64,26 @@ protected:
         unsetenv("TUKA_API_BASE");
         UiTest::TearDown();
     }
-    // Starts the check on a worker thread, as the launch does, and waits for its outcome.
+    // Starts the check on a worker thread, as the launch does, lets its request finish and
+    // waits for the outcome.
     void runCheck(const std::function<bool()>& until) {
+        std::atomic<bool> sent{false};
         // The loop gives the worker real time while it runs (the clock is virtual).
         plat::RunLoop::main().backgroundWorkStarted();
-        std::thread worker([] {
+        std::thread worker([&sent] {
             TKLookUpVersion::lookUpNewVersion();
+            sent = true;
             plat::RunLoop::main().backgroundWorkFinished();
         });
-        bool started = plat::RunLoop::main().runUntil([&] { return !server.requests("p_appupdate").empty(); });
+        bool returned = plat::RunLoop::main().runUntil([&] { return sent.load(); });
         worker.join();
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(plat::RunLoop::main().runUntil(until));
+        ASSERT_TRUE(returned);
+        for (int round = 0; round < 3; ++round) {
+            plat::HttpClient::shared().waitUntilIdle();
+            plat::RunLoop::main().runUntilIdle();
+        }
+        ASSERT_FALSE(server.requests("p_appupdate").empty());
+        ASSERT_TRUE(until());
     }
     void reply(const std::string& version, const std::string& url) {
         server.setReply("p_appupdate", {{"errno", 0}, {"errmsg", ""}, {"version", version}, {"update_url", url},
@@ -119,7 +127,8 @@ TEST_F(LookUpVersionTest, AnswersAndRepliesThatEndTheCheck) {
         server.clearRequests();
         reply(c.version, c.url);
         if (c.answer < 0) {
-            runCheck([] { return TKLookUpVersion::pending() == nullptr; });
+            runCheck([] { return true; });
+            EXPECT_EQ(TKLookUpVersion::pending(), nullptr);
             EXPECT_EQ(UiDriver::alert(), nullptr);
             continue;
         }

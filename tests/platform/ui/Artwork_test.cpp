@@ -48,9 +48,9 @@ std::vector<Row> table(const std::string& name) {
     return rows;
 }
 
-// Picture names written literally in the sources: imageNamed("x"), named("x"), "x.png".
+// Picture names written literally in the sources: imageNamed("x"), Image::named("x"), "x.png".
 std::set<std::string> namesInSources(const std::string& srcDir) {
-    static const std::regex call(R"((?:imageNamed|named|imageNamedInMainBundle)\(\s*"([^"%]+)\")");
+    static const std::regex call(R"((?:imageNamed|Image::named|imageNamedInMainBundle)\(\s*"([^"%]+)\")");
     static const std::regex png(R"re("([A-Za-z0-9_\-]+?)(?:@2x)?\.png")re");
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(srcDir)) {

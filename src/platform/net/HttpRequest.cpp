@@ -152,8 +152,16 @@ const Value& HttpRequest::responseJson() const {
     }
     // body_ is no longer written once replied_ is set.
     const std::string_view text(reinterpret_cast<const char*>(body_.data()), body_.size());
-    json_ = parseJson(text).value_or(Value());
+    std::optional<Value> parsed = parseJson(text);
+    isJson_ = parsed.has_value();
+    json_ = parsed ? std::move(*parsed) : Value();
     return *json_;
+}
+
+bool HttpRequest::responseIsJson() const {
+    responseJson();
+    std::lock_guard jsonLock(jsonMutex_);
+    return isJson_;
 }
 
 std::map<std::string, std::string> HttpRequest::responseHeaders() const {

@@ -112,6 +112,8 @@ public:
     // a finishing hook and the delivery share one parse). Null while no reply came, or when the
     // body is not JSON or nests deeper than kMaxJsonDepth. Valid as long as the request.
     const Value& responseJson() const;
+    // Whether the body parsed as JSON (a body "null" included); parses like responseJson().
+    bool responseIsJson() const;
     std::map<std::string, std::string> responseHeaders() const;  // repeated names joined by ", "
     std::optional<std::string> responseHeader(const std::string& name) const;  // any case
     HttpError error() const;
@@ -159,6 +161,7 @@ private:
 
     mutable std::mutex jsonMutex_;  // apart from mutex_: a long parse must not hold up cancel()
     mutable std::optional<Value> json_;
+    mutable bool isJson_ = false;
 };
 
 }  // namespace plat

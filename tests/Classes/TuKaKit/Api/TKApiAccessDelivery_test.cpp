@@ -281,8 +281,14 @@ TEST_F(TKApiAccessDeliveryTest, ReplyPastTheSizeBoundFailsAsANetworkErrorWithout
         EXPECT_EQ(e.type, TKApiRequestType::kConfig);
         ASSERT_TRUE(e.error.has_value());
         EXPECT_EQ(e.error->kind, plat::HttpErrorKind::ConnectionFailed);
-        // Never more than the bound (and one regrowth of it) on top of what the process held.
-        EXPECT_LT(grownKiB, (2 * bound + (8u << 20)) / 1024);
+        // Never more than the bound (and one regrowth of it) on top of what the process held;
+        // the address sanitizer also keeps freed blocks and their shadow for a while.
+#if defined(__SANITIZE_ADDRESS__)
+        const std::size_t allowed = 4 * bound + (16u << 20);
+#else
+        const std::size_t allowed = 2 * bound + (8u << 20);
+#endif
+        EXPECT_LT(grownKiB, allowed / 1024);
         EXPECT_LE(exceptionLog().size(), TKFileUtil::kExceptionEntryLimit + 1024);
     }
     // Within the bound the same reply reads as usual.

@@ -1,8 +1,10 @@
 #include "DevServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -77,13 +79,44 @@ std::string dump(const nlohmann::json& value) {
 }
 
 struct Script {
-    enum class Kind { None, Json, Raw, Status };
+    enum class Kind { None, Json, Raw, Status, Large };
     Kind kind = Kind::None;
     nlohmann::json reply;
     std::string body;
     int status = 200;
     double delay = 0;
+    std::size_t largeBytes = 0;
+    bool chunked = false;
 };
+
+// Streams {"errno":0,"pad":"xxx…"} of exactly `bytes` bytes (at least its frame's).
+void streamLargeReply(httplib::Response& res, std::size_t bytes, bool chunked) {
+    static const std::string head = R"({"errno":0,"pad":")", tail = "\"}";
+    const std::size_t total = std::max(bytes, head.size() + tail.size());
+    auto byteAt = [total](std::size_t at, char* out, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++at)
+            out[i] = at < head.size() ? head[at] : at >= total - tail.size() ? tail[at - (total - tail.size())] : 'x';
+    };
+    auto write = [byteAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        char buffer[64 * 1024];
+        const std::size_t n = std::min(length, sizeof buffer);
+        byteAt(offset, buffer, n);
+        return sink.write(buffer, n);
+    };
+    res.status = 200;
+    if (!chunked) {
+        res.set_content_provider(total, kJsonType, write);
+        return;
+    }
+    auto sent = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider(kJsonType, [total, write, sent](std::size_t, httplib::DataSink& sink) {
+        const std::size_t n = std::min<std::size_t>(64 * 1024, total - *sent);
+        if (!write(*sent, n, sink)) return false;
+        *sent += n;
+        if (*sent == total) sink.done();
+        return true;
+    });
+}
 
 }  // namespace
 
@@ -219,6 +252,8 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     case Script::Kind::Status:
         res.status = script.status;
         return res.set_content(script.body, kTextType);
+    case Script::Kind::Large:
+        return streamLargeReply(res, script.largeBytes, script.chunked);
     case Script::Kind::None:
         break;
     }
@@ -351,6 +386,14 @@ void DevServer::setStatus(const std::string& method, int status, const std::stri
     script.kind = Script::Kind::Status;
     script.status = status;
     script.body = body;
+}
+
+void DevServer::setLargeReply(const std::string& method, std::size_t bytes, bool chunked) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Large;
+    script.largeBytes = bytes;
+    script.chunked = chunked;
 }
 
 void DevServer::setDelay(const std::string& method, double seconds) {

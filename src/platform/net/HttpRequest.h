@@ -111,6 +111,12 @@ public:
     std::string responseStatusMessage() const;  // the status line, e.g. "HTTP/1.1 404 Not Found"
     Data responseData() const;
     std::string responseString() const;  // the body as UTF-8 text
+    // The body as JSON, parsed once on first use from any thread and kept with the request (so
+    // a finishing hook and the delivery share one parse). Null while no reply came, or when the
+    // body is not JSON or nests deeper than kMaxJsonDepth. Valid as long as the request.
+    const Value& responseJson() const;
+    // Whether the body parsed as JSON (a body "null" included); parses like responseJson().
+    bool responseIsJson() const;
     std::map<std::string, std::string> responseHeaders() const;  // repeated names joined by ", "
     std::optional<std::string> responseHeader(const std::string& name) const;  // any case
     HttpError error() const;
@@ -149,11 +155,17 @@ private:
     HttpClient* client_ = nullptr;  // set by start
     void* wake_ = nullptr;          // the worker's transfer handle while running; cancel wakes it
 
+    bool replied_ = false;  // the reply fields below are set and no longer change
+
     int status_ = 0;
     std::string statusLine_;
     Data body_;
     std::vector<std::pair<std::string, std::string>> headers_;
     HttpError error_;
+
+    mutable std::mutex jsonMutex_;  // apart from mutex_: a long parse must not hold up cancel()
+    mutable std::optional<Value> json_;
+    mutable bool isJson_ = false;
 };
 
 }  // namespace plat

@@ -14,7 +14,7 @@ std::shared_ptr<TKReverseGeoCodingModel> TKReverseGeoCodingModel::parseDataFromJ
         entry->setDisplayname(addr);
         m->list().push_back(entry);
     }
-    if (auto results = arrayValueForKey(json, "result", std::nullopt)) {
+    if (auto results = arrayValueForKey(json, "result")) {
         for (const auto& element : *results) {
             if (auto entry = TKGeoCodingModel::parseDataFromJson(element)) m->list().push_back(entry);
         }

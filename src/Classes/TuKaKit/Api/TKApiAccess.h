@@ -187,11 +187,12 @@ private:
     // Sets the callbacks and starts the request: a reply is decoded and handed to onReply, a
     // failure goes to the delegate with failureType (none when failureType is absent).
     void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
-    static plat::Value decodedReply(const plat::HttpRequest& request);
+    static const plat::Value& decodedReply(const plat::HttpRequest& request);
     static void installNetworkErrorHook();
 
     // The first four common parameters; "imei" is added separately.
     static void addCommonParameters(plat::Value& params);
+    // The device identifier, read once per sandbox and kept in memory.
     static std::optional<std::string> deviceIdentifier();
 
     std::weak_ptr<TKApiAccessDelegate> delegate_;

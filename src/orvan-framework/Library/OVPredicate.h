@@ -32,6 +32,10 @@ public:
         Matches,     // the whole text matches the regular expression
     };
 
+    // Conditions nested deeper than this (NOT, parentheses, AND/OR inside one another) are
+    // not read and not run: each level costs stack.
+    static constexpr int kMaxNesting = 100;
+
     static OVPredicate comparison(std::string key, Operator op, plat::Value value);
     static OVPredicate andPredicate(std::vector<OVPredicate> parts);  // none: true
     static OVPredicate orPredicate(std::vector<OVPredicate> parts);   // none: false
@@ -42,7 +46,8 @@ public:
     // backslash escapes the next character), numbers, YES/TRUE, NO/FALSE, NIL/NULL, or lists
     // {a, b}. Operators: == = != <> < <= > >= IN CONTAINS BEGINSWITH ENDSWITH LIKE MATCHES;
     // AND/&&, OR/||, NOT/!, parentheses, TRUEPREDICATE, FALSEPREDICATE. A comparison always
-    // has its key on the left. nullopt when the text is not a condition (error tells why).
+    // has its key on the left. nullopt when the text is not a condition or nests deeper than
+    // kMaxNesting (error tells why).
     static std::optional<OVPredicate> parse(std::string_view text, std::string* error = nullptr);
 
     // The text form with "%@" placeholders filled from args in order, the way a format

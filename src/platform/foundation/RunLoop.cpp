@@ -24,7 +24,9 @@ using Key = std::pair<Nanos, std::uint64_t>;  // due time, then scheduling order
 
 constexpr Nanos kMinRepeatNs = 100'000;           // a repeating timer fires at most every 0.1 ms
 constexpr Nanos kBackgroundSliceNs = 2'000'000;   // real wait per step while work is in flight
-constexpr Nanos kIdleSliceNs = 10'000'000;        // real wait per step when nothing is due
+constexpr Nanos kIdleSliceNs = 10'000'000;        // virtual clock: real wait per step when nothing is due
+// Real clock: a condition may also turn on a thread that never posts; look again this often.
+constexpr Nanos kForeignSliceNs = 100'000'000;
 
 Nanos toNanos(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -106,6 +108,7 @@ struct RunLoop::Impl {
     std::uint64_t seq = 0;
     bool tracking = false;
     bool stopRequested = false;
+    std::uint64_t wakes = 0;  // under m: bumped by whatever may end a wait (new entries, ends of work)
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<int> background{0};
 
@@ -195,6 +198,22 @@ struct RunLoop::Impl {
         return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty(); });
     }
 
+    // Blocks up to `slice` of real time until work is posted or something else may have
+    // changed (a new timer, background work ended, stop).
+    void waitForWork(Nanos slice) {
+        std::unique_lock lk(m);
+        const std::uint64_t seen = wakes;
+        cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty() || wakes != seen; });
+    }
+
+    void wake() {
+        {
+            std::lock_guard lk(m);
+            ++wakes;
+        }
+        cv.notify_all();
+    }
+
     template <class Pred>
     std::vector<Entry> extractIf(Pred pred) {
         std::vector<Entry> out;
@@ -236,6 +255,7 @@ TimerPtr RunLoop::schedule(double interval, bool repeats, std::function<void()> 
     {
         std::lock_guard lk(impl_->m);
         impl_->insert(Clock::monotonicNanos() + t->intervalNs, Impl::Entry{t, nullptr, nullptr, {}, mode});
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
     return t;
@@ -247,6 +267,7 @@ void RunLoop::performAfter(double delay, std::function<void()> fn, const void* o
         std::lock_guard lk(impl_->m);
         impl_->insert(Clock::monotonicNanos() + toNanos(delay),
                       Impl::Entry{nullptr, std::move(fn), owner, key, RunLoopMode::Common});
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -272,6 +293,7 @@ void RunLoop::setTracking(bool tracking) {
     {
         std::lock_guard lk(impl_->m);
         impl_->tracking = tracking;
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -309,6 +331,7 @@ void RunLoop::stop() {
     {
         std::lock_guard lk(impl_->m);
         impl_->stopRequested = true;
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -357,10 +380,11 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
         const auto due = d.nextDue();
 
         if (!Clock::isVirtual()) {
+            // Sleeps until the next timer, posted work or another wake-up, as run() does.
             Nanos wait = std::chrono::duration_cast<std::chrono::nanoseconds>(realDeadline - realNow).count();
-            wait = std::min(wait, kIdleSliceNs);
+            wait = std::min(wait, kForeignSliceNs);
             if (due) wait = std::min(wait, std::max<Nanos>(*due - now, 0));
-            d.waitForPosted(wait);
+            d.waitForWork(wait);
             continue;
         }
 
@@ -388,7 +412,7 @@ void RunLoop::backgroundWorkStarted() { ++impl_->background; }
 
 void RunLoop::backgroundWorkFinished() {
     --impl_->background;
-    impl_->cv.notify_all();
+    impl_->wake();
 }
 
 std::size_t RunLoop::pendingCount() const {

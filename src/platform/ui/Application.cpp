@@ -59,6 +59,7 @@ void Application::post(const char* name, const Value& userInfo) {
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
     delegate_ = std::move(delegate);
     state_ = ApplicationState::Inactive;
+    Sandbox::removeStaleTemporaries();
     bool ok = true;
     if (delegate_) ok = delegate_->didFinishLaunching(*this, options);
     post(ApplicationDidFinishLaunchingNotification);

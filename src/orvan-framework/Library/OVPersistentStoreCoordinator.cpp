@@ -130,17 +130,17 @@ bool compile(const OVPredicate& p, const OVEntityDescription& entity, std::strin
              std::vector<plat::Value>& binds, std::string& why, int depth = 0) {
     using Kind = OVPredicate::Kind;
     using Op = OVPredicate::Operator;
-    if (depth > OVPredicate::kMaxNesting) {
-        why = "condition nested deeper than " + std::to_string(OVPredicate::kMaxNesting) + " levels";
+    if (depth > OVPredicate::kMaxLevels) {
+        why = "condition nested deeper than " + std::to_string(OVPredicate::kMaxLevels) + " levels";
         return false;
     }
     switch (p.kind()) {
         case Kind::Constant: sql += p.constantValue() ? "1" : "0"; return true;
         case Kind::Not:
-            sql += "NOT (";
-            if (!compile(p.subpredicates().front(), entity, sql, binds, why, depth + 1)) return false;
-            sql += ")";
-            return true;
+            // Every part is an operand already (a call, a parenthesis, a constant, a NOT), so
+            // NOT needs no parenthesis of its own: one level less for the query's parser.
+            sql += "NOT ";
+            return compile(p.subpredicates().front(), entity, sql, binds, why, depth + 1);
         case Kind::And:
         case Kind::Or: {
             const auto& parts = p.subpredicates();

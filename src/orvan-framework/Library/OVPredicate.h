@@ -32,9 +32,13 @@ public:
         Matches,     // the whole text matches the regular expression
     };
 
-    // Conditions nested deeper than this (NOT, parentheses, AND/OR inside one another) are
-    // not read and not run: each level costs stack.
-    static constexpr int kMaxNesting = 100;
+    // Each level of nesting costs stack here and in the query it becomes, whose parser takes
+    // about 26 levels of "(a OR (b AND (...". The store refuses condition trees deeper than
+    // kMaxLevels (AND, OR and NOT one inside another), however they were built; the text form
+    // takes at most kMaxNesting NOTs and parentheses one inside another, which keeps what it
+    // reads within kMaxLevels (AND and OR add up to two levels per parenthesis).
+    static constexpr int kMaxLevels = 24;
+    static constexpr int kMaxNesting = (kMaxLevels - 2) / 2;
 
     static OVPredicate comparison(std::string key, Operator op, plat::Value value);
     static OVPredicate andPredicate(std::vector<OVPredicate> parts);  // none: true

@@ -224,7 +224,8 @@ void Application::saveScheduled() {
     Value list = Value::array();
     for (auto& n : scheduled_) list.push_back(toValue(*n));
     file::makeDirectories(file::parent(storePath()));
-    file::writeAtomic(storePath(), list.dump());
+    // User info comes from outside (server texts): invalid UTF-8 is replaced, never thrown on.
+    file::writeAtomic(storePath(), list.dump(-1, ' ', false, Value::error_handler_t::replace));
 }
 
 void Application::armLocal(const LocalNotificationPtr& n) {

@@ -204,21 +204,31 @@ TEST_F(RecordStoreTest, DeeplyNestedConditionsAreInvalid) {
     for (const auto& c : cases) {
         std::string error;
         EXPECT_EQ(OVPredicate::parse(c.text, &error).has_value(), c.valid) << c.text.substr(0, 40);
-        if (!c.valid && c.text.size() > 2000) EXPECT_NE(error.find("nested"), std::string::npos) << error;
+        if (!c.valid && c.text.size() > 2000) {
+            EXPECT_NE(error.find("nested"), std::string::npos) << error;
+        }
     }
 
-    // Built in code, a condition can nest deeper than any text; the store refuses it.
+    // The deepest condition the parser reads runs in the store.
     insertContacts();
+    const std::string deepest = repeat("name == 'q' OR status == NO AND (", limit) + "name ENDSWITH 'by'" + repeat(")", limit);
+    auto parsed = OVPredicate::parse(deepest);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(names(where<TAdrInvite>(*parsed)), std::vector<std::string>{"xaby"});
+
+    // Built in code, a condition can nest deeper than any text; the store refuses it.
     auto deep = [](int levels) {
-        OVPredicate p = OVPredicate::comparison("name", Op::EqualTo, "xaby");
-        for (int i = 0; i < levels; ++i) p = OVPredicate::notPredicate(OVPredicate::notPredicate(p));
+        OVPredicate p = OVPredicate::comparison("name", Op::EndsWith, "aby");
+        for (int i = 0; i < levels; ++i) p = OVPredicate::notPredicate(p);
         return p;
     };
-    EXPECT_EQ(names(where<TAdrInvite>(deep(limit / 2))), std::vector<std::string>{"xaby"});
+    EXPECT_EQ(names(where<TAdrInvite>(deep(OVPredicate::kMaxLevels))), std::vector<std::string>{"xaby"});
     OVError error;
-    OVFetchRequest request{"TAdrInvite", deep(5000), {}, 0};
+    OVFetchRequest request{"TAdrInvite", deep(OVPredicate::kMaxLevels + 1), {}, 0};
     EXPECT_FALSE(defaultContext()->executeFetchRequest(request, &error));
     EXPECT_NE(error.message.find("nested"), std::string::npos) << error.message;
+    request.predicate = deep(5000);
+    EXPECT_FALSE(defaultContext()->executeFetchRequest(request, &error));
 }
 
 // A pattern that backtracks for ever fails after a short time instead of holding the store.

@@ -25,8 +25,11 @@ using Key = std::pair<Nanos, std::uint64_t>;  // due time, then scheduling order
 constexpr Nanos kMinRepeatNs = 100'000;           // a repeating timer fires at most every 0.1 ms
 constexpr Nanos kBackgroundSliceNs = 2'000'000;   // real wait per step while work is in flight
 constexpr Nanos kIdleSliceNs = 10'000'000;        // virtual clock: real wait per step when nothing is due
-// Real clock: a condition may also turn on a thread that never posts; look again this often.
-constexpr Nanos kForeignSliceNs = 100'000'000;
+// Real clock: a condition may turn on a thread that neither posts nor wakes the loop. It is
+// looked at again after a wait that starts short and doubles while nothing happens, so an idle
+// wait costs a few wake-ups a minute and a quick change is still seen at once.
+constexpr Nanos kFirstLookNs = 10'000'000;
+constexpr Nanos kLongestLookNs = 4'000'000'000;
 
 Nanos toNanos(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -200,10 +203,10 @@ struct RunLoop::Impl {
 
     // Blocks up to `slice` of real time until work is posted or something else may have
     // changed (a new timer, background work ended, stop).
-    void waitForWork(Nanos slice) {
+    bool waitForWork(Nanos slice) {
         std::unique_lock lk(m);
         const std::uint64_t seen = wakes;
-        cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty() || wakes != seen; });
+        return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty() || wakes != seen; });
     }
 
     void wake() {
@@ -371,6 +374,7 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
     const auto realDeadline =
         std::chrono::steady_clock::now() + std::chrono::nanoseconds(toNanos(timeoutSeconds));
     const Nanos virtualDeadline = Clock::monotonicNanos() + toNanos(timeoutSeconds);
+    Nanos look = kFirstLookNs;
     for (;;) {
         if (d.drain(Clock::monotonicNanos(), &cond)) return true;
         if (cond()) return true;
@@ -382,9 +386,9 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
         if (!Clock::isVirtual()) {
             // Sleeps until the next timer, posted work or another wake-up, as run() does.
             Nanos wait = std::chrono::duration_cast<std::chrono::nanoseconds>(realDeadline - realNow).count();
-            wait = std::min(wait, kForeignSliceNs);
             if (due) wait = std::min(wait, std::max<Nanos>(*due - now, 0));
-            d.waitForWork(wait);
+            const bool woken = d.waitForWork(std::min(wait, look));
+            look = woken ? kFirstLookNs : std::min(look * 2, kLongestLookNs);
             continue;
         }
 
@@ -407,6 +411,8 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
         Clock::advanceNanos(std::min(kIdleSliceNs, virtualDeadline - now));
     }
 }
+
+void RunLoop::wakeUp() { impl_->wake(); }
 
 void RunLoop::backgroundWorkStarted() { ++impl_->background; }
 

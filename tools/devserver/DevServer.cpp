@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -21,6 +22,15 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTextType = "text/html; charset=utf-8";
+
+// What a logged request holds in its texts, for the log's byte budget.
+std::size_t recordedSize(const RecordedRequest& r) {
+    std::size_t n = r.method.size() + r.body.size();
+    for (const auto& [k, v] : r.query) n += k.size() + v.size();
+    for (const auto& [k, v] : r.form) n += k.size() + v.size();
+    for (const auto& f : r.files) n += f.name.size() + f.filename.size() + f.contentType.size() + f.content.size();
+    return n;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -167,7 +177,8 @@ struct DevServer::Impl {
     std::condition_variable stopSignal;
     bool stopping = false;
     std::map<std::string, Script> scripts;
-    std::vector<RecordedRequest> log;
+    std::deque<RecordedRequest> log;
+    std::size_t logBytes = 0;
     OperationTable operations;
     RawOperationTable rawOperations;
     World world;
@@ -218,7 +229,12 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
     Script script;
     {
         std::unique_lock lock(mutex);
+        logBytes += recordedSize(rec);
         log.push_back(rec);
+        while (!log.empty() && (log.size() > DevServer::kLogLimit || logBytes > DevServer::kLogBytes)) {
+            logBytes -= recordedSize(log.front());
+            log.pop_front();
+        }
         if (auto it = scripts.find(rec.method); it != scripts.end()) script = it->second;
         if (script.delay > 0) {
             stopSignal.wait_for(lock, std::chrono::duration<double>(script.delay),
@@ -408,7 +424,7 @@ void DevServer::clearScript(const std::string& method) {
 
 std::vector<RecordedRequest> DevServer::requests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->log;
+    return {impl_->log.begin(), impl_->log.end()};
 }
 
 std::vector<RecordedRequest> DevServer::requests(const std::string& method) const {
@@ -422,6 +438,7 @@ std::vector<RecordedRequest> DevServer::requests(const std::string& method) cons
 void DevServer::clearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+    impl_->logBytes = 0;
 }
 
 void DevServer::withWorld(const std::function<void(World&)>& fn) {

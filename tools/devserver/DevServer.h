@@ -99,7 +99,11 @@ public:
     void setDelay(const std::string& method, double seconds);
     void clearScript(const std::string& method);
 
-    // What arrived, in order of arrival (logged before the answer goes out).
+    // What arrived, in order of arrival (logged before the answer goes out): the latest
+    // kLogLimit requests, and of those no more than kLogBytes of bodies, fields and files;
+    // the oldest go first.
+    static constexpr std::size_t kLogLimit = 1000;
+    static constexpr std::size_t kLogBytes = 16u << 20;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();

@@ -122,7 +122,9 @@ TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(file::writeAtomic(c.path, std::string_view("x"))) << c.path;
-        if (c.stale) ASSERT_TRUE(file::setModificationTime(c.path, old));
+        if (c.stale) {
+            ASSERT_TRUE(file::setModificationTime(c.path, old));
+        }
     }
     // An old side file a writer still holds open and locked stays.
     const std::string held = docs + "/.held.plist.tmp-zzzzzzzz";

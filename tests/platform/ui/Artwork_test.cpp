@@ -66,8 +66,8 @@ std::set<std::string> namesInSources(const std::string& srcDir) {
         for (const auto* re : {&call, &png})
             for (std::sregex_iterator it(code.begin(), code.end(), *re), end; it != end; ++it) {
                 std::string n = (*it)[1];
-                for (const char* suffix : {".png", "@2x"})
-                    if (n.size() > std::strlen(suffix) && n.ends_with(suffix)) n.resize(n.size() - std::strlen(suffix));
+                for (std::string_view suffix : {std::string_view(".png"), std::string_view("@2x")})
+                    if (n.size() > suffix.size() && n.ends_with(suffix)) n.erase(n.size() - suffix.size());
                 names.insert(n);
             }
     }

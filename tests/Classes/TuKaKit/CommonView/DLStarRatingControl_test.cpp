@@ -117,7 +117,8 @@ TEST_F(StarRatingTest, SetRatingLightsWithoutSoundOrDelegate) {
     auto tenths = make(5, true);
     tenths->setRating(4.7f);
     std::string tenthsLit = lit(*tenths);
-    EXPECT_EQ(tenthsLit, std::string(47, '1') + "000");
+    const std::string lit47 = std::string(47, '1').append(3, '0');
+    EXPECT_EQ(tenthsLit, lit47);
     EXPECT_FLOAT_EQ(tenths->rating(), 4.7f);
     EXPECT_TRUE(sounds.empty());
     EXPECT_TRUE(listener->ratings.empty());

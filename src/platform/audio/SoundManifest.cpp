@@ -11,6 +11,7 @@
 #include "platform/audio/WaveCodec.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/ResourceTable.h"
 
 namespace plat {
 namespace {
@@ -27,15 +28,7 @@ struct Manifest {
         if (loaded) return;
         loaded = true;
         entries.clear();
-        auto text = file::readText(file::join(Bundle::main().resourcesPath(), "sounds.tsv"));
-        if (!text) {
-            std::fprintf(stderr, "plat: warning: resources/sounds.tsv not found\n");
-            return;
-        }
-        std::istringstream in(*text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
+        for (const std::string& line : resourceTableRows("sounds.tsv")) {
             std::istringstream fields(line);
             SoundEntry e;
             if (std::getline(fields, e.name, '\t') && std::getline(fields, e.type, '\t') && (fields >> e.duration) &&

@@ -15,6 +15,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/ResourceTable.h"
 
 namespace plat {
 namespace {
@@ -45,15 +46,7 @@ struct Manifest {
         loaded = true;
         sizes.clear();
         cache.clear();
-        auto text = file::readText(file::join(Bundle::main().resourcesPath(), "images.tsv"));
-        if (!text) {
-            std::fprintf(stderr, "plat: warning: resources/images.tsv not found\n");
-            return;
-        }
-        std::istringstream in(*text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
+        for (const std::string& line : resourceTableRows("images.tsv")) {
             std::istringstream fields(line);
             std::string name;
             float w = 0, h = 0;

@@ -1,5 +1,17 @@
 # Helpers that keep the build free of per-file lists: sources are found by folder.
 
+# The first target of a kind builds the precompiled header; the others reuse it, so each
+# header set is compiled once (every target shares the compile options that matter to it).
+function(tuka_pch target kind)
+  get_property(owner GLOBAL PROPERTY ${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY ${kind} ${target})
+  endif()
+endfunction()
+
 # tuka_library(name "dir;dir" [EXCLUDE files...] PUBLIC deps...)
 function(tuka_library name dirs)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC" ${ARGN})
@@ -15,7 +27,12 @@ function(tuka_library name dirs)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${TUKA_SRC}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC})
-    target_precompile_headers(${name} PRIVATE ${TUKA_PCH})
+    # The system's code adds the logger's macros; the platform's does not.
+    set(kind TUKA_PCH_PLAT)
+    if(NOT name MATCHES "^plat_")
+      set(kind TUKA_PCH_${name})
+    endif()
+    tuka_pch(${name} ${kind} ${TUKA_PCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${TUKA_SRC}")
@@ -60,7 +77,12 @@ function(tuka_tests)
     if(exe STREQUAL "test_platform_net")
       target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)
     endif()
-    target_precompile_headers(${exe} PRIVATE ${TUKA_PCH} <gtest/gtest.h>)
+    # One test header per macro set: platform tests see no logger macros.
+    set(kind TUKA_TEST_PCH_TUKA)
+    if(lib MATCHES "^plat_")
+      set(kind TUKA_TEST_PCH_PLAT)
+    endif()
+    tuka_pch(${exe} ${kind} ${TUKA_PCH} <gtest/gtest.h>)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

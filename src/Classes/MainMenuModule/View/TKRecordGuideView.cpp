@@ -70,7 +70,8 @@ void TKRecordGuideView::updatePlayMeters() {
         n = 2;
     }
     // Exactly 0 is what the manager answers when no player exists.
-    waveImageView_->setImage(db == 0 ? nullptr : TKGlobal::imageNamed("record_guide_wave" + std::to_string(n)));
+    const std::string name = "record_guide_wave" + std::to_string(n);  // 1 loudest .. 5
+    waveImageView_->setImage(db == 0 ? nullptr : TKGlobal::imageNamed(name));
 }
 
 void TKRecordGuideView::stopPlay() {

@@ -246,7 +246,8 @@ void TKRecordView::updateLevel() {
     } else if (db < -20) {
         n = 3;
     }
-    imgVoice_->setImage(TKGlobal::imageNamed("speaker_" + std::to_string(n)));
+    const std::string name = "speaker_" + std::to_string(n);  // speaker_1 .. speaker_4
+    imgVoice_->setImage(TKGlobal::imageNamed(name));
 }
 
 void TKRecordView::reset() {

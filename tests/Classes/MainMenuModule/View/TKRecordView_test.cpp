@@ -126,8 +126,12 @@ protected:
         UiDriver::layout();
         UiDriver::touchDown(UiDriver::screenCenter(*host->button));
         UiDriver::settleBackground();
-        pressedAt = Host::now();
+        // The first tick ran with the start; waiting for the start may have moved the clock on.
+        ASSERT_TRUE(host->overlay->touchDownDate().has_value());
+        pressedAt = host->overlay->touchDownDate()->seconds;
     }
+    // Moves the clock to the given time after the recording's start.
+    void advanceToSinceStart(double seconds) { advance(seconds - (Host::now() - pressedAt)); }
     plat::Point onScreen(plat::Point inOverlay) const { return UiDriver::screenPoint(*host->overlay, inOverlay); }
     void releaseAt(plat::Point inOverlay) {
         UiDriver::touchMove(onScreen(inOverlay));
@@ -260,7 +264,7 @@ TEST_F(RecordViewTest, EarlyReleasesAreTooShortAndALateOneIsDelivered) {
         SCOPED_TRACE(c.name);
         host->calls.clear();
         press();
-        advance(c.heldFor);
+        advanceToSinceStart(c.heldFor);
         if (c.forgetPressTime) host->overlay->setTouchDownDate(std::nullopt);
         releaseOnButton();
         const double releasedAt = Host::now();
@@ -288,7 +292,7 @@ TEST_F(RecordViewTest, HeldToTheLimitItIsDeliveredAndCountsDownOnTheWay) {
     press();
     const auto tip = host->overlay->lbTip();
     EXPECT_EQ(tip->text(), "例:我在万达,要去机场");
-    advance(7.9);
+    advanceToSinceStart(7.9);
     EXPECT_EQ(tip->text(), "例:我在万达,要去机场");
     std::vector<std::string> shown;
     for (int i = 0; i < 5; ++i) {

@@ -66,6 +66,8 @@ std::shared_ptr<TKRootViewController> TKRootViewController::create(
     c->observe(kRemoteNotification,
                [](TKRootViewController& s, const plat::Notification& n) { s.romoteNotifierInfo(n.object); });
     // Arrives on the request's worker thread; the screen is only reached on the main thread.
+    // The worker does not wait for it: the main thread may itself be waiting for the workers
+    // (the client's shutdown joins them), and the posted order is kept either way.
     std::weak_ptr<TKRootViewController> weak = c;
     c->observers_.push_back(center().addObserver(
         TKApiAccess::kNetErrorNotifier, [weak](const plat::Notification& n) { errorTip(weak, n); }));
@@ -399,7 +401,7 @@ void TKRootViewController::errorTip(std::weak_ptr<TKRootViewController> weak, co
         [weak = std::move(weak), status, userInfo = notification.userInfo] {
             if (auto s = weak.lock()) s->errorTipOnMainThread(status, userInfo);
         },
-        true);
+        false);
 }
 
 void TKRootViewController::errorTipOnMainThread(int status, const plat::Value& userInfo) {
@@ -463,8 +465,11 @@ void TKRootViewController::loginToactivityView(const plat::Value& payload) {
     presentInNavigation(login);
 }
 
+// The login screen says so as it disappears; the page opens once its presentation has ended.
 void TKRootViewController::loginViewControllerDismiss() {
-    if (TKGlobalSetting::sharedInstance()->getPassengerUserToken()) center().post(kRemoteNotification, activityInfo_);
+    later(0, [](TKRootViewController& s) {
+        if (TKGlobalSetting::sharedInstance()->getPassengerUserToken()) center().post(kRemoteNotification, s.activityInfo_);
+    });
 }
 
 void TKRootViewController::romoteNotifierInfo(const plat::Value& payload) {

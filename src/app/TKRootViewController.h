@@ -98,8 +98,7 @@ public:
     // ---- prompts, errors, tokens, notifications ----
     void showAppComment();
     void showSetupCommonAddress();
-    // The network-error notification, from any thread: handed to the main thread, waiting
-    // until it ran there.
+    // The network-error notification, from any thread: handed to the main thread.
     static void errorTip(std::weak_ptr<TKRootViewController> weak, const plat::Notification& notification);
     void errorTipOnMainThread(int status, const plat::Value& userInfo);
     // The alert text for an HTTP status (0 for a time-out); none for a status that shows nothing.

@@ -381,9 +381,11 @@ TEST_F(RootTest, ExampleHomeScreen) {
     plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
     logIn("13800138000");
     build();
-    UiDriver::advance(2.0);
-    settleRequests();
-    UiDriver::advance(2.0);
+    // The fix, then the address of the position from the server.
+    for (int i = 0; i < 4; ++i) {
+        UiDriver::advance(1.0);
+        settleRequests();
+    }
     auto map = TKMapViewManager::sharedInstance()->mapView();
     ASSERT_FALSE(map->annotations().empty());
 

@@ -23,7 +23,7 @@ TEST_F(MenuExample, MenuOpenBesideTheContent) {
     plat::NotificationCenter::defaultCenter().post("ID_kChangeUserLogin");
     plat::NotificationCenter::defaultCenter().post("TK_kUnfinishTip", true);
     UiDriver::advance(3.0);
-    plat::RunLoop::main().runUntil([&] { return !menu->footerView()->isHidden(); });
+    settleRequests();
     UiDriver::finishDownloads();
     reveal->toggleSidebar(true, 0.25);
     UiDriver::advance(0.3);

@@ -18,6 +18,7 @@
 #include "app/GHRevealViewController.h"
 #include "app/TKMenuViewController.h"
 #include "app/TKRootViewController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "support/UiDriver.h"
 
 namespace tuka::test {
@@ -45,6 +46,8 @@ protected:
     }
 
     void build() {
+        // An installation that has seen the what's-new page: nothing covers the menu.
+        plat::UserDefaults::standard().setBool(TKRootViewController::kShowUpdateKey, true);
         reveal = GHRevealViewController::create();
         std::weak_ptr<GHRevealViewController> weak = reveal;
         auto block = [weak] {
@@ -72,6 +75,15 @@ protected:
         window->makeKeyAndVisible();
         UiDriver::runUntilIdle();
         UiDriver::layout();
+    }
+
+    // Lets the requests under way finish and their replies run. The home container's repeating
+    // timers would let a wait on the virtual clock run out before a reply arrives.
+    static void settleRequests() {
+        for (int round = 0; round < 3; ++round) {
+            plat::HttpClient::shared().waitUntilIdle();
+            UiDriver::runUntilIdle();
+        }
     }
 
     std::shared_ptr<plat::ViewController> contentRoot() const {

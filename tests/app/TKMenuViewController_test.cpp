@@ -184,7 +184,8 @@ TEST_F(MenuTest, ActivityBannerFromTheServerAndItsTap) {
     EXPECT_TRUE(menu->footerView()->isHidden());
     UiDriver::advance(3.0);
     ASSERT_NE(menu->apiAccess(), nullptr);
-    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return !menu->footerView()->isHidden(); }));
+    settleRequests();
+    ASSERT_FALSE(menu->footerView()->isHidden());
     EXPECT_EQ(UiDriver::imageName(menu->bannerView()->image()), "menu_default_activity");
     UiDriver::finishDownloads();
     ASSERT_NE(menu->bannerView()->image(), nullptr);

@@ -19,6 +19,11 @@ TKMainMenuViewController::~TKMainMenuViewController() {
     if (manager->delegate().expired()) manager->setDelegate({});
 }
 
+void TKMainMenuViewController::viewDidAppearTK(bool animated) {
+    TKOrderViewController::viewDidAppearTK(animated);
+    if (auto delegate = stackDelegate()) delegate->orderViewControllerGetConfigData(*this);
+}
+
 void TKMainMenuViewController::createTimerPolling() {
     removeTimerPolling();
     std::weak_ptr<TKOrderViewController> weak = weak_from_this();

@@ -26,6 +26,12 @@ public:
 
     std::int32_t getOrderType() const override { return 23; }
     std::int32_t getCommonState() const override { return 10; }
+    // Each appearance asks the home container to refresh the server configuration.
+    void viewDidAppearTK(bool animated) override;
+
+    // While the bottom panel records a voice order, drags of the bar must not open the menu.
+    bool isCurrentRecording() const { return isCurrentRecording_; }
+    void setIsCurrentRecording(bool v) { isCurrentRecording_ = v; }
 
     // The tick: replaces any earlier one; it runs for as long as the page lives.
     void createTimerPolling();
@@ -38,4 +44,5 @@ public:
 
 private:
     plat::TimerPtr timerPolling_;
+    bool isCurrentRecording_ = false;
 };

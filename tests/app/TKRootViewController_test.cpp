@@ -1,0 +1,400 @@
+// The home container in the side-menu container, against the dev server on the virtual clock.
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
+#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
+#include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "MenuFixture.h"
+#include "app/TKUpdateViewController.h"
+#include "platform/device/LocationSimulator.h"
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
+
+namespace tuka::test {
+namespace {
+
+class RootTest : public MenuFixture {
+protected:
+    void TearDown() override {
+        unsetenv("TUKA_TOKEN_HOSTS");
+        MenuFixture::TearDown();
+    }
+
+    // The controller presented over everything (inside its navigation controller), if any.
+    std::shared_ptr<plat::ViewController> presented() const {
+        auto shown = reveal->presentedViewController();
+        auto nav = std::dynamic_pointer_cast<plat::NavigationController>(shown);
+        return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : shown;
+    }
+    void dismissPresented() {
+        if (reveal->presentedViewController()) reveal->dismissViewController(false);
+        UiDriver::runUntilIdle();
+    }
+    // One request whose reply has the status, from a client of the test's own.
+    void failWithStatus(int status, bool placeSuggestion = false) {
+        auto api = std::make_shared<TKApiAccess>();
+        const char* method = placeSuggestion ? "p_placesuggestion" : "p_nearbydrivers";
+        server.setStatus(method, status, "busy");
+        if (placeSuggestion) api->placeSuggestionQuery("西单", "北京", true, plat::Date::now());
+        else api->getNearByDriversByLat(39.9087f, 116.3975f);
+        settleRequests();
+        server.clearScript(method);
+    }
+    // The box takes touches once its dimming has run.
+    static bool closeAlert(const std::string& button) {
+        UiDriver::advance(0.3);
+        const bool tapped = UiDriver::tapText(button);
+        UiDriver::advance(0.3);
+        return tapped;
+    }
+    static std::optional<std::string> alertMessage() {
+        auto box = TKAlertView::current();
+        if (!box) return std::nullopt;
+        for (const auto& text : UiDriver::visibleTexts())
+            if (text.find('[') != std::string::npos) return text;
+        return std::string();
+    }
+};
+
+TEST_F(RootTest, FirstAppearancePlacesTheMapTheHomePageAndTheBarAndShowsWhatsNewOnce) {
+    plat::UserDefaults::standard().remove(TKRootViewController::kShowUpdateKey);
+    reveal = GHRevealViewController::create();
+    root = TKRootViewController::create("", {}, reveal);
+    auto nav = TKNavViewController::create(root);
+    reveal->setContentViewController(nav);
+    window = plat::Window::create();
+    window->setRootViewController(reveal);
+    window->makeKeyAndVisible();
+    UiDriver::runUntilIdle();
+
+    ASSERT_TRUE(root->hasAddMap());
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    auto map = TKMapViewManager::sharedInstance()->mapView();
+    EXPECT_EQ(map->superview(), root->view());
+    EXPECT_EQ(map->frame(), plat::Rect(0, 44, 320, root->view()->bounds().height() - 44));
+    ASSERT_NE(root->navigationBarTK(), nullptr);
+    EXPECT_EQ(root->navigationBarTK()->rootViewController(), root->orderViewController());
+    EXPECT_EQ(root->navigationBarTK()->navigationBarView()->superview(), root->view());
+    EXPECT_NE(std::dynamic_pointer_cast<TKUpdateViewController>(reveal->presentedViewController()), nullptr);
+    EXPECT_TRUE(plat::UserDefaults::standard().boolValue(TKRootViewController::kShowUpdateKey));
+
+    // Appearing again builds nothing twice and shows no second what's-new page.
+    dismissPresented();
+    auto home = root->orderViewController();
+    root->viewDidAppear(false);
+    EXPECT_EQ(root->orderViewController(), home);
+    EXPECT_EQ(reveal->presentedViewController(), nullptr);
+}
+
+TEST_F(RootTest, FirstLaunchShowsTheGuideInsteadOfWhatsNewAndTheGuideClosesItself) {
+    plat::UserDefaults::standard().remove(TKRootViewController::kShowUpdateKey);
+    bool firstLaunch = true;
+    reveal = GHRevealViewController::create();
+    root = TKRootViewController::create("", {}, reveal);
+    root->setFirstLaunchFlag([&] { return firstLaunch; }, [&] { firstLaunch = false; });
+    reveal->setContentViewController(TKNavViewController::create(root));
+    window = plat::Window::create();
+    window->setRootViewController(reveal);
+    window->makeKeyAndVisible();
+    UiDriver::runUntilIdle();
+
+    auto guide = root->lavc();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(reveal->presentedViewController(), guide);
+    EXPECT_FALSE(firstLaunch);
+    EXPECT_TRUE(plat::UserDefaults::standard().boolValue(TKRootViewController::kShowUpdateKey));
+    guide->skipGuide();
+    UiDriver::advance(1.0);
+    EXPECT_EQ(root->lavc(), nullptr);
+    EXPECT_EQ(reveal->presentedViewController(), nullptr);
+}
+
+TEST_F(RootTest, BarDragsOpenTheMenuOnlyLoggedInAtTheRootAndNotWhileRecording) {
+    build();
+    auto bar = root->navigationBarTK()->navigationBarView();
+    ASSERT_FALSE(bar->gestureRecognizers().empty());
+    auto pan = std::dynamic_pointer_cast<plat::PanGestureRecognizer>(bar->gestureRecognizers().back());
+    ASSERT_NE(pan, nullptr);
+    auto drag = [&] {
+        UiDriver::drivePan(*pan, {{60, 0}, {200, 0}}, {1500, 0});
+        UiDriver::advance(0.5);
+        bool open = reveal->isSidebarShowing();
+        if (open) reveal->toggleSidebar(false, 0);
+        UiDriver::advance(0.5);
+        return open;
+    };
+    EXPECT_FALSE(drag()) << "logged out";
+    logIn("13800138000");
+    root->orderViewController()->setIsCurrentRecording(true);
+    EXPECT_FALSE(drag()) << "recording";
+    root->orderViewController()->setIsCurrentRecording(false);
+    EXPECT_TRUE(drag());
+}
+
+TEST_F(RootTest, ConfigurationIsFetchedTenSecondsAfterTheLastAppearanceAndNotAgainWithinItsAge) {
+    server.setReply("p_getconfig", {{"errno", 0}, {"errmsg", ""}, {"version", "7"},
+                                    {"city", {{{"c_name", "北京"}, {"c_id", "1"}}}}});
+    build();
+    TKGlobalSetting::sharedInstance()->setCurrentCity("北京市");
+    int callTypeChanges = 0;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        "otificationChangeCallType", [&](const plat::Notification&) { ++callTypeChanges; });
+    auto& home = *root->orderViewController();
+
+    UiDriver::advance(6.0);
+    root->orderViewControllerGetConfigData(home);  // an appearance of the home page moves it on
+    UiDriver::advance(9.5);
+    settleRequests();
+    EXPECT_TRUE(server.requests("p_getconfig").empty());
+    UiDriver::advance(0.6);
+    settleRequests();
+    ASSERT_EQ(server.requests("p_getconfig").size(), 1u);
+    EXPECT_EQ(server.requests("p_getconfig").back().query.at("configversion"), "0");
+    auto config = TKGlobalSetting::sharedInstance()->configModel();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->version(), std::optional<std::string>("7"));
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->getCurrentCity(), "北京");
+    EXPECT_EQ(callTypeChanges, 1);
+    auto stored = plat::UserDefaults::standard().dictionary("kConfigData");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->value("version", ""), "7");
+
+    // Within 1800 s an appearance re-arms the fetch but nothing goes out.
+    root->orderViewControllerGetConfigData(home);
+    UiDriver::advance(11);
+    settleRequests();
+    EXPECT_EQ(server.requests("p_getconfig").size(), 1u);
+
+    // Older than that: fetched again; the same version only refreshes the stamp.
+    plat::UserDefaults::standard().remove("kConfigData");
+    UiDriver::advance(1800);
+    root->orderViewControllerGetConfigData(home);
+    UiDriver::advance(10.1);
+    settleRequests();
+    ASSERT_EQ(server.requests("p_getconfig").size(), 2u);
+    EXPECT_EQ(server.requests("p_getconfig").back().query.at("configversion"), "7");
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->configModel(), config);
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->configNeedsUpdate());
+    EXPECT_EQ(callTypeChanges, 1);
+    EXPECT_FALSE(plat::UserDefaults::standard().object("kConfigData").has_value());
+}
+
+TEST_F(RootTest, ActivationIsReportedAfterTenSecondsUntilSixAreAccepted) {
+    build();
+    UiDriver::advance(9.9);
+    settleRequests();
+    EXPECT_TRUE(server.requests("p_activate").empty());
+    UiDriver::advance(0.2);
+    settleRequests();
+    ASSERT_EQ(server.requests("p_activate").size(), 1u);
+    const auto sent = server.requests("p_activate").back();
+    EXPECT_EQ(sent.query.at("apptype"), "101");
+
+    // A refused report does not count.
+    server.setErrno("p_activate", 1, "no");
+    root->sendActiveDataMaybe();
+    settleRequests();
+    server.clearScript("p_activate");
+    for (int i = 0; i < 6; ++i) {
+        root->sendActiveDataMaybe();
+        settleRequests();
+    }
+    EXPECT_EQ(server.requests("p_activate").size(), 7u);
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->checkNeedSendActive());
+}
+
+TEST_F(RootTest, NetworkErrorAlertTextByStatus) {
+    struct Case {
+        int status;
+        std::optional<std::string> text;
+    };
+    const std::vector<Case> cases = {
+        {502, "服务器很忙!请稍等片刻~~[502]"}, {404, "系统忙碌中[404]"}, {400, "系统忙碌中[400]"},
+        {498, "系统忙碌中[498]"},            {500, "系统忙碌中[500]"}, {510, "系统忙碌中[510]"},
+        {499, std::nullopt},                 {511, std::nullopt},      {304, std::nullopt},
+    };
+    build();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        failWithStatus(c.status);
+        EXPECT_EQ(alertMessage(), c.text);
+        EXPECT_EQ(root->hasShowServerError(), c.text.has_value());
+        if (c.text) {
+            EXPECT_EQ(TKAlertView::current()->tag(), TKRootViewController::kTagServerError);
+            ASSERT_TRUE(closeAlert("我知道了"));
+            EXPECT_FALSE(root->hasShowServerError());
+        }
+    }
+    // A time-out reports status 0.
+    plat::NotificationCenter::defaultCenter().post(TKApiAccess::kNetErrorNotifier, plat::Value(0));
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+}
+
+TEST_F(RootTest, SilentRequestTypesAndOneAlertAtATime) {
+    build();
+    failWithStatus(500, true);  // place suggestions
+    plat::NotificationCenter::defaultCenter().post(TKApiAccess::kNetErrorNotifier, plat::Value(500),
+                                                   plat::Value{{"kApiRequestType", 40}});  // log upload
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+
+    failWithStatus(500);
+    failWithStatus(502);
+    EXPECT_EQ(alertMessage(), std::optional<std::string>("系统忙碌中[500]"));
+    ASSERT_TRUE(closeAlert("我知道了"));
+    failWithStatus(404);
+    EXPECT_EQ(alertMessage(), std::optional<std::string>("系统忙碌中[404]"));
+    ASSERT_TRUE(closeAlert("我知道了"));
+
+    // A box already on screen keeps its own tag, and the error leaves no flag behind.
+    root->showAppComment();
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    failWithStatus(500);
+    EXPECT_EQ(TKAlertView::current()->tag(), TKRootViewController::kTagAppComment);
+    EXPECT_FALSE(root->hasShowServerError());
+}
+
+TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
+    logIn("13800138000");
+    build();
+    server.setErrno("p_history", 101, "token invalid");
+    auto api = std::make_shared<TKApiAccess>();
+    api->getHistoryByToken(std::string("token-1"), 0);
+    settleRequests();
+    UiDriver::advance(1.0);
+    auto login = std::dynamic_pointer_cast<TKLoginViewController>(presented());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->loginEnterType(), TKLoginViewController::kEnterInvalidToken);
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->hasLogin());
+    const auto shown = reveal->presentedViewController();
+
+    api->getHistoryByToken(std::string("token-1"), 0);
+    settleRequests();
+    UiDriver::advance(1.0);
+    EXPECT_EQ(reveal->presentedViewController(), shown);
+    EXPECT_EQ(presented(), login);
+}
+
+TEST_F(RootTest, ActivityNotificationAddsTheTokenOnlyForTheOperatorsHosts) {
+    setenv("TUKA_TOKEN_HOSTS", "Events.Tukadache.com", 1);
+    build();
+    auto user = std::make_shared<TKPassengerUserModel>();
+    user->setToken("a b&c=d");
+    TKGlobalSetting::sharedInstance()->setPassengerUserModel(user);
+    const std::string api = server.apiBase();  // http://127.0.0.1:<port>/api/v2
+    struct Case {
+        plat::Value payload;
+        std::optional<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {{{"type", 3}, {"url", api + "/act"}, {"title", "春节活动"}}, api + "/act?token=a%20b%26c%3Dd"},
+        {{{"type", "3"}, {"url", "http://EVENTS.tukadache.com/p?x=1#top"}},
+         "http://EVENTS.tukadache.com/p?x=1&token=a%20b%26c%3Dd#top"},
+        {{{"type", 3}, {"url", "https://evil.example/steal"}}, "https://evil.example/steal"},
+        {{{"type", 3}, {"url", "http://events.tukadache.com.evil.example/"}}, "http://events.tukadache.com.evil.example/"},
+        {{{"type", 3}, {"url", "http://events.tukadache.com@evil.example/"}}, "http://events.tukadache.com@evil.example/"},
+        {{{"type", 3}, {"url", "http://evil.example\\@events.tukadache.com/"}},
+         "http://evil.example\\@events.tukadache.com/"},
+        {{{"type", 3}, {"url", "javascript:alert(1)"}}, std::nullopt},
+        {{{"type", 3}, {"url", 42}}, std::nullopt},
+        {{{"type", 3}}, std::nullopt},
+        {{{"type", 2}, {"url", api + "/act"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.dump());
+        plat::NotificationCenter::defaultCenter().post("TKRemoteNotification", c.payload);
+        UiDriver::advance(0.5);
+        auto page = std::dynamic_pointer_cast<TKActionViewController>(presented());
+        if (!c.opened) {
+            EXPECT_EQ(page, nullptr);
+            continue;
+        }
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->contentUrlString(), c.opened);
+        EXPECT_TRUE(page->isPrensent());
+        EXPECT_EQ(page->navTitle(), std::optional<std::string>(c.payload.contains("title") ? "春节活动" : "途卡活动"));
+        dismissPresented();
+    }
+}
+
+TEST_F(RootTest, ActivityWhileLoggedOutOpensAfterTheLogin) {
+    build();
+    const plat::Value payload = {{"type", 3}, {"url", server.apiBase() + "/act"}};
+    plat::NotificationCenter::defaultCenter().post("TKLoginToactivityNotification", payload);
+    UiDriver::advance(0.5);
+    auto login = std::dynamic_pointer_cast<TKLoginViewController>(presented());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->loginEnterType(), TKLoginViewController::kEnterActivity);
+    EXPECT_EQ(root->activityInfo(), payload);
+
+    logIn("13800138000");
+    dismissPresented();
+    UiDriver::advance(0.5);
+    auto page = std::dynamic_pointer_cast<TKActionViewController>(presented());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->contentUrlString(), std::optional<std::string>(server.apiBase() + "/act?token=token-1"));
+    EXPECT_TRUE(root->activityInfo().is_null());
+}
+
+TEST_F(RootTest, PromptsAndHandOffsComeLater) {
+    build();
+    auto& home = *root->orderViewController();
+    root->orderViewControllerShowAppComment(home);
+    UiDriver::advance(1.9);
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    UiDriver::advance(0.2);
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    EXPECT_EQ(TKAlertView::current()->tag(), TKRootViewController::kTagAppComment);
+    ASSERT_TRUE(closeAlert("不再提示"));
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->checkShowAppComment());
+
+    std::vector<std::string> posted;
+    auto& center = plat::NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver("kWaitRealResponse", [&](const plat::Notification& n) {
+        posted.push_back("real " + n.object.get<std::string>());
+    });
+    auto t2 = center.addObserver("kWaitPreResponse", [&](const plat::Notification&) { posted.push_back("pre"); });
+    root->orderViewControllerWaitResponse(home, 21);
+    root->orderViewControllerPreWaitResponse(home);
+    root->orderViewControllerShowMsg(home, "小费已加");
+    UiDriver::advance(1.3);
+    EXPECT_TRUE(posted.empty());
+    UiDriver::advance(0.3);
+    EXPECT_EQ(posted, (std::vector<std::string>{"real 21", "pre"}));
+    ASSERT_NE(UiDriver::findByText("小费已加"), nullptr);
+    EXPECT_NE(UiDriver::findByText("确定"), nullptr);
+}
+
+// Written to docs/example-home.png (with TUKA_DOCS_DIR set) for a person to look at.
+TEST_F(RootTest, ExampleHomeScreen) {
+    plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
+    logIn("13800138000");
+    build();
+    // The fix, then the address of the position from the server.
+    for (int i = 0; i < 4; ++i) {
+        UiDriver::advance(1.0);
+        settleRequests();
+    }
+    auto map = TKMapViewManager::sharedInstance()->mapView();
+    ASSERT_FALSE(map->annotations().empty());
+
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home.png"));
+}
+
+}  // namespace
+}  // namespace tuka::test

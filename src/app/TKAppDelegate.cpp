@@ -33,6 +33,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
 
@@ -129,6 +130,7 @@ void TKAppDelegate::decideFirstLaunch() {
     const std::string firstLaunchKey = withVersion(kFirstLaunchKey, version);
     if (defaults.boolValue(everLaunched)) {
         defaults.setBool(firstLaunchKey, false);
+        defaults.synchronize();
         firstLaunch_ = false;
         return;
     }
@@ -139,6 +141,8 @@ void TKAppDelegate::decideFirstLaunch() {
     });
     defaults.setBool(everLaunched, true);
     defaults.setBool(firstLaunchKey, true);
+    // Kept on disk at once: a launch that ends early must not count as no launch.
+    defaults.synchronize();
 }
 
 void TKAppDelegate::registerServiceHooks() {

@@ -35,8 +35,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        plat::HttpClient::shared().waitUntilIdle();
-        plat::waitForBackgroundIdle();
+        settle();
         server.stop();
         unsetenv("TUKA_API_BASE");
         unsetenv("TUKA_PAY_BASE");
@@ -50,9 +49,11 @@ protected:
         app = TKAppDelegate::launch(options);
         UiDriver::runUntilIdle();
     }
+    // Background jobs may wait on the main thread (the version check does): the loop keeps
+    // running while they finish.
     static void settle() {
         for (int round = 0; round < 3; ++round) {
-            plat::waitForBackgroundIdle();
+            plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
             plat::HttpClient::shared().waitUntilIdle();
             plat::RunLoop::main().runUntilIdle();
         }
@@ -164,7 +165,7 @@ TEST_F(AppDelegateTest, PushTokenIsStoredAndReportedFiveSecondsLater) {
 
     // Nothing written to the sandbox holds the token in the clear.
     OVLoger::GetInstance()->flushLogs();
-    plat::waitForBackgroundIdle();
+    settle();
     bool logged = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
         if (!entry.is_regular_file() || entry.path().extension() == ".plist") continue;

@@ -3,7 +3,7 @@
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test asan fuzz demo clean
+.PHONY: all deps configure build test asan fuzz demo run clean
 
 all: build
 
@@ -36,6 +36,11 @@ fuzz: deps
 
 demo: build
 	@bash scripts/demo $(BUILD_DIR)
+
+# Opens the client against a dev server on 127.0.0.1 (or the server TUKA_API_BASE names).
+# ARGS="--screens DIR" writes pictures of its first screens instead of running on.
+run: build
+	@bash scripts/run $(BUILD_DIR) $(ARGS)
 
 clean:
 	rm -rf build

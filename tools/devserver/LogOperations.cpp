@@ -39,9 +39,11 @@ void addLogOperations(OperationTable& table) {
         return envelope();
     }};
 
-    // The crash log comes as the file part "log".
+    // The crash log comes as the file part "log", its file named "file", of type octet-stream.
     table["uploadlog"] = {Base::Api, Verb::Post, [](Call& call) {
-        if (!filePart(call, "log")) return envelope(err::kBadRequest, "参数错误");
+        const FilePart* log = filePart(call, "log");
+        if (!log || log->filename != "file" || log->contentType != "application/octet-stream")
+            return envelope(err::kBadRequest, "参数错误");
         return envelope();
     }};
 

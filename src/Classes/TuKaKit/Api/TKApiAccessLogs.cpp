@@ -116,7 +116,8 @@ void TKApiAccess::sendCrashLog() {
     safeSetValue(params, phone, "phone");
     safeSetValue(params, phone, "log");
     plat::HttpRequestPtr request = postDataWithPost(params, "uploadlog");
-    request->addData("log", *bytes, plat::file::lastComponent(*path), "text/plain");
+    // The server's file-part table names the part's file "file", of type octet-stream.
+    request->addData("log", *bytes, "file", "application/octet-stream");
     startRequest(request, std::nullopt, [sent = std::move(*bytes)](TKApiAccess&, const plat::Value& reply) {
         auto model = TKRequestModel::parseDataFromJson(reply);
         if (!model || model->errorCode() != 0) return;

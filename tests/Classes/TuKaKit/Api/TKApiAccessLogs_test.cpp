@@ -199,6 +199,8 @@ TEST_F(TKApiAccessLogsTest, CrashLogOf21BytesOrMoreGoesUpAndIsRemovedOnlyWhenAcc
             EXPECT_EQ(requests[0].form.at("log"), "13800138000");
             ASSERT_EQ(requests[0].files.size(), 1u);
             EXPECT_EQ(requests[0].files[0].name, "log");
+            EXPECT_EQ(requests[0].files[0].filename, "file");
+            EXPECT_EQ(requests[0].files[0].contentType, "application/octet-stream");
             EXPECT_EQ(requests[0].files[0].content, content);
         }
         EXPECT_EQ(plat::file::exists(crashLog()), !c.removed);

@@ -1,0 +1,99 @@
+// The client's start-up to its first drawn home screen: the whole launch (first-launch flag,
+// crash capture, analytics, the map kit, the side menu with its four content screens in the
+// key window, location, push registration, the version check's timer) and one drawing of the
+// screen, against an empty start: an application whose delegate only puts an empty screen in
+// a key window, drawn the same way. The launch's requests go to a closed port on 127.0.0.1.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/TKAppDelegate.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+class EmptyDelegate : public plat::ApplicationDelegate {
+public:
+    bool didFinishLaunching(plat::Application&, const plat::LaunchOptions&) override {
+        window_ = plat::Window::create();
+        window_->setRootViewController(std::make_shared<plat::ViewController>());
+        window_->makeKeyAndVisible();
+        return true;
+    }
+
+private:
+    std::shared_ptr<plat::Window> window_;
+};
+
+void drop() {
+    plat::Application::shared().reset();
+    plat::RunLoop::main().reset();
+}
+
+void BM_ClientStart(benchmark::State& state) {
+    for (auto _ : state) {
+        auto app = TKAppDelegate::launch();
+        plat::RunLoop::main().runUntilIdle();
+        benchmark::DoNotOptimize(plat::render::renderScreen(2));
+        state.PauseTiming();
+        app.reset();
+        drop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClientStart)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyStart(benchmark::State& state) {
+    for (auto _ : state) {
+        plat::Application::shared().launch(std::make_shared<EmptyDelegate>());
+        plat::RunLoop::main().runUntilIdle();
+        benchmark::DoNotOptimize(plat::render::renderScreen(2));
+        state.PauseTiming();
+        drop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EmptyStart)->Unit(benchmark::kMillisecond);
+
+// Prints the client's start over the empty start after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (times_.count("BM_EmptyStart") && times_.count("BM_ClientStart") && times_["BM_EmptyStart"] > 0)
+            std::printf("client start / empty start: %.1fx\n", times_["BM_ClientStart"] / times_["BM_EmptyStart"]);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string home = (std::filesystem::temp_directory_path() / ("tuka-bench-" + std::to_string(getpid()))).string();
+    setenv("TUKA_HOME", home.c_str(), 0);
+    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 0);
+    setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
+    plat::RunLoop::main().adoptCurrentThread();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(home);
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "app/TKClientProgram.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "app/GHRevealViewController.h"
+#include "app/TKAppDelegate.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewAnimation.h"
+
+namespace {
+
+std::atomic<bool>& closeFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+// Lets posted work, animations and deliveries that are due run.
+void drain() {
+    plat::RunLoop::main().runUntil([] { return false; }, 0.05);
+}
+
+}  // namespace
+
+void TKClientProgram::prepare() {
+    plat::RunLoop::main().adoptCurrentThread();
+    // The closing signals are taken by one thread with sigwait, so no handler runs inside
+    // the loop's own code; every thread made later inherits the mask.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) return;
+        closeFlag() = true;
+        plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
+        plat::RunLoop::main().wakeUp();
+    }).detach();
+    plat::Sandbox::removeStaleTemporaries();
+}
+
+std::shared_ptr<TKAppDelegate> TKClientProgram::start() {
+    return TKAppDelegate::launch();
+}
+
+int TKClientProgram::runUntilClosed() {
+    if (!closeRequested()) plat::RunLoop::main().run();
+    plat::Application::shared().terminate();
+    // Queued housekeeping (log writes, maintenance) ends before the process does.
+    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 5);
+    return 0;
+}
+
+bool TKClientProgram::settleLaunch(const TKAppDelegate& app, double timeoutSeconds) {
+    return plat::RunLoop::main().runUntil(
+        [&app] {
+            return closeRequested() ||
+                   (app.versionCheckDone() && plat::HttpClient::shared().operationCount() == 0);
+        },
+        timeoutSeconds);
+}
+
+bool TKClientProgram::writeScreens(const TKAppDelegate& app, const std::string& dir) {
+    if (!plat::file::makeDirectories(dir)) return false;
+    auto reveal = app.revealController();
+    if (!reveal) return false;
+    drain();
+    bool written = plat::render::writePng(plat::render::renderScreen(2), dir + "/" + kHomeScreenFile);
+    reveal->toggleSidebar(true, GHRevealViewController::kDefaultDuration);
+    plat::RunLoop::main().runUntil([] { return false; }, GHRevealViewController::kDefaultDuration + 0.1);
+    written = plat::render::writePng(plat::render::renderScreen(2), dir + "/" + kMenuScreenFile) && written;
+    return written;
+}
+
+bool TKClientProgram::closeRequested() {
+    return closeFlag().load();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The client program around the application: prepares the process, builds and launches the
+// application, and either runs it on the real clock until it is closed or lets the launch
+// settle and writes pictures of its first screens. A window back end plugs in between start()
+// and the loop: it shows the application's windows and runs the loop its own way.
+#include <memory>
+#include <string>
+
+class TKAppDelegate;
+
+class TKClientProgram {
+public:
+    static constexpr const char* kHomeScreenFile = "tuka-home.png";
+    static constexpr const char* kMenuScreenFile = "tuka-menu.png";
+
+    // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program.
+    // Call first, before any other thread exists.
+    static void prepare();
+    // Builds the application and launches it: the key window shows home, the launch's timers
+    // and requests are under way.
+    static std::shared_ptr<TKAppDelegate> start();
+    // Runs the loop on the real clock until the program is closed, then ends the application.
+    static int runUntilClosed();
+    // Runs the loop on the real clock until the launch has settled: the version check has
+    // asked the server and every request under way is answered. False after the timeout.
+    static bool settleLaunch(const TKAppDelegate& app, double timeoutSeconds);
+    // Writes the home screen and the open side menu as PNG files into dir (made if missing).
+    static bool writeScreens(const TKAppDelegate& app, const std::string& dir);
+    // Whether a close was asked for (any thread).
+    static bool closeRequested();
+};

@@ -1,0 +1,42 @@
+// The passenger's client. `tuka` runs the application until it is closed; `tuka --screens DIR`
+// launches it the same way, lets the launch settle, writes pictures of home and of the open
+// side menu into DIR and ends.
+#include <cstdio>
+#include <string>
+
+#include "app/TKAppDelegate.h"
+#include "app/TKClientProgram.h"
+
+namespace {
+
+constexpr double kSettleTimeout = 45.0;  // past the version check and one request time-out
+
+int usage() {
+    std::fprintf(stderr, "usage: tuka [--screens DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string screensDir;
+    if (argc == 3 && std::string(argv[1]) == "--screens" && argv[2][0]) {
+        screensDir = argv[2];
+    } else if (argc != 1) {
+        return usage();
+    }
+
+    TKClientProgram::prepare();
+    auto app = TKClientProgram::start();
+    if (screensDir.empty()) return TKClientProgram::runUntilClosed();
+
+    if (!TKClientProgram::settleLaunch(*app, kSettleTimeout))
+        std::fprintf(stderr, "tuka: the launch's requests did not all finish; drawing the screens as they are\n");
+    if (!TKClientProgram::writeScreens(*app, screensDir)) {
+        std::fprintf(stderr, "tuka: could not write the screens into %s\n", screensDir.c_str());
+        return 1;
+    }
+    std::printf("%s/%s\n%s/%s\n", screensDir.c_str(), TKClientProgram::kHomeScreenFile, screensDir.c_str(),
+                TKClientProgram::kMenuScreenFile);
+    return 0;
+}

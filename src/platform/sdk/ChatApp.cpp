@@ -1,0 +1,34 @@
+#include "platform/sdk/ChatApp.h"
+
+namespace plat {
+
+ChatApp& ChatApp::shared() {
+    static ChatApp instance;
+    return instance;
+}
+
+bool ChatApp::registerApp(const std::string& appId) {
+    if (appId.empty()) return false;
+    appId_ = appId;
+    ++registrations_;
+    return true;
+}
+
+bool ChatApp::handleOpenURL(const std::string& url, std::weak_ptr<ChatAppResponseReceiver> receiver) {
+    urls_.push_back(url);
+    receiver_ = std::move(receiver);
+    return appId_ && url.rfind(*appId_ + "://", 0) == 0;
+}
+
+bool ChatApp::respond(const ChatAppResponse& response) {
+    auto receiver = receiver_.lock();
+    if (!receiver) return false;
+    receiver->onResp(response);
+    return true;
+}
+
+void ChatApp::reset() {
+    *this = ChatApp();
+}
+
+}  // namespace plat

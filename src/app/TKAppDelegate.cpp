@@ -103,8 +103,19 @@ std::vector<std::shared_ptr<plat::ViewController>> TKAppDelegate::buildControlle
     auto revealBlock = [weak] {
         if (auto reveal = weak.lock()) reveal->toggleSidebar(!reveal->isSidebarShowing(), 0.25);
     };
+    auto root = TKRootViewController::create("", revealBlock, revealController_);
+    // The home container shows the first-launch guide once, then clears the flag.
+    std::weak_ptr<TKAppDelegate> self = weak_from_this();
+    root->setFirstLaunchFlag(
+        [self] {
+            auto app = self.lock();
+            return app && app->firstLaunch();
+        },
+        [self] {
+            if (auto app = self.lock()) app->setFirstLaunch(false);
+        });
     std::vector<std::shared_ptr<plat::ViewController>> screens = {
-        TKRootViewController::create("", revealBlock, revealController_),
+        root,
         TKMyOrderViewController::create("", revealBlock, revealController_),
         TKShareToFriendViewController::create("", revealBlock, revealController_),
         TKSettingViewController::create("", revealBlock, revealController_),

@@ -11,6 +11,9 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "app/TKRootViewController.h"
+#include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -75,6 +78,15 @@ bool TKClientProgram::writeScreens(const TKAppDelegate& app, const std::string& 
     if (!plat::file::makeDirectories(dir)) return false;
     auto reveal = app.revealController();
     if (!reveal) return false;
+    // A first launch covers home with the guide: leave it as its skip button would.
+    if (auto nav = std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController())) {
+        if (auto home = std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front())) {
+            if (auto guide = home->lavc()) {
+                guide->tapAction();
+                plat::RunLoop::main().runUntil([&nav] { return !nav->presentedViewController(); }, 2);
+            }
+        }
+    }
     drain();
     bool written = plat::render::writePng(plat::render::renderScreen(2), dir + "/" + kHomeScreenFile);
     reveal->toggleSidebar(true, GHRevealViewController::kDefaultDuration);

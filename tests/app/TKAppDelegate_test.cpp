@@ -58,6 +58,10 @@ protected:
             plat::RunLoop::main().runUntilIdle();
         }
     }
+    std::shared_ptr<TKRootViewController> home() const {
+        auto nav = std::dynamic_pointer_cast<plat::NavigationController>(app->revealController()->contentViewController());
+        return nav ? std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front()) : nullptr;
+    }
     static bool defaultBool(const std::string& key) { return plat::UserDefaults::standard().boolValue(key); }
     static bool hasDefault(const std::string& key) { return plat::UserDefaults::standard().object(key).has_value(); }
 
@@ -80,7 +84,9 @@ TEST_F(AppDelegateTest, LaunchesInOrderAndKnowsTheFirstLaunchOfTheFirstVersion) 
     plat::Bundle::main().setInfoValue("CFBundleVersion", "2.3.1");
     launch();
     EXPECT_EQ(app->launchSteps(), steps(true, true));
-    EXPECT_TRUE(app->firstLaunch());
+    // The home container showed the first-launch guide and used the flag up.
+    EXPECT_TRUE(home()->lavc());
+    EXPECT_FALSE(app->firstLaunch());
     EXPECT_TRUE(defaultBool("everLaunched_v2.3.1"));
     EXPECT_TRUE(defaultBool("firstLaunch_v2.3.1"));
 
@@ -97,9 +103,8 @@ TEST_F(AppDelegateTest, LaunchesInOrderAndKnowsTheFirstLaunchOfTheFirstVersion) 
     EXPECT_EQ(app->revealController()->sidebarViewController(), app->menuController());
     auto nav = std::dynamic_pointer_cast<plat::NavigationController>(app->revealController()->contentViewController());
     ASSERT_TRUE(nav);
-    auto home = std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front());
-    ASSERT_TRUE(home);
-    EXPECT_EQ(home->delegate().lock(), app->menuController());
+    ASSERT_TRUE(home());
+    EXPECT_EQ(home()->delegate().lock(), app->menuController());
     EXPECT_TRUE(application.isRemoteRegistrationPending());
     EXPECT_EQ(application.enabledRemoteNotificationTypes(), 7u);
     EXPECT_EQ(app->menuController()->menuTableView()->numberOfRowsInSection(0), 4);
@@ -110,6 +115,7 @@ TEST_F(AppDelegateTest, LaunchesInOrderAndKnowsTheFirstLaunchOfTheFirstVersion) 
     launch();
     EXPECT_EQ(app->launchSteps(), steps(false, false));
     EXPECT_FALSE(app->firstLaunch());
+    EXPECT_FALSE(home()->lavc());
     EXPECT_TRUE(defaultBool("everLaunched_v2.3.1"));
     EXPECT_TRUE(hasDefault("firstLaunch_v2.3.1"));
     EXPECT_FALSE(defaultBool("firstLaunch_v2.3.1"));
@@ -131,7 +137,10 @@ TEST_F(AppDelegateTest, VersionCheckAsksTheServerThreeSecondsAfterLaunch) {
     EXPECT_TRUE(server.requests("p_appupdate").empty());
     EXPECT_FALSE(app->versionCheckDone());
     UiDriver::advance(0.1);
-    ASSERT_TRUE(plat::RunLoop::main().runUntil([&] { return app->versionCheckDone(); }, 10));
+    // The home page's tick moves the virtual clock on while the check waits for its reply, so
+    // wait on the work itself rather than on a clock deadline.
+    for (int round = 0; round < 50 && !app->versionCheckDone(); ++round) settle();
+    ASSERT_TRUE(app->versionCheckDone());
     settle();
     EXPECT_EQ(server.requests("p_appupdate").size(), 1u);
 }

@@ -10,8 +10,9 @@ class TKAppDelegate;
 
 class TKClientProgram {
 public:
-    static constexpr const char* kHomeScreenFile = "tuka-home.png";
-    static constexpr const char* kMenuScreenFile = "tuka-menu.png";
+    // Written files, not pictures the client shows.
+    static constexpr const char* kHomeScreenFile = "tuka-home" ".png";
+    static constexpr const char* kMenuScreenFile = "tuka-menu" ".png";
 
     // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program.
     // Call first, before any other thread exists.

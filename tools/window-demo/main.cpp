@@ -1,7 +1,7 @@
 // Opens the window demo's screen in a desktop window, with the client's kind of idle load: a
-// one-second tick and a location duty cycle (updates on for a moment every 3 s). Prints the
-// field's text after each change, and the frames drawn when it ends (closed window, or SIGTERM,
-// which SDL turns into a quit event).
+// one-second tick and a location duty cycle (updates on for a moment every 3 s), unless
+// --no-timers. Prints the field's text after each change, and the frames drawn when it ends
+// (closed window, or SIGTERM, which SDL turns into a quit event).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,12 +15,15 @@
 
 int main(int argc, char** argv) {
     auto options = plat::DesktopOptions::fromEnvironment();
+    bool timers = true;
     options.title = "Tuka window demo";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             options.scale = std::string(argv[++i]) == "1" ? 1.0f : 2.0f;
+        } else if (std::strcmp(argv[i], "--no-timers") == 0) {
+            timers = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale 1|2]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--scale 1|2] [--no-timers]\n", argv[0]);
             return 2;
         }
     }
@@ -37,20 +40,23 @@ int main(int argc, char** argv) {
     plat::Application::shared().launch(std::make_shared<plat::ApplicationDelegate>());
 
     int ticks = 0;
-    auto tick = plat::RunLoop::main().schedule(1.0, true, [&ticks] { ++ticks; });
+    plat::TimerPtr tick, cycle;
     auto location = plat::LocationManager::create();
-    auto cycle = plat::RunLoop::main().schedule(3.0, true, [location] {
-        location->startUpdatingLocation();
-        plat::RunLoop::main().performAfter(0.5, [location] { location->stopUpdatingLocation(); });
-    });
+    if (timers) {
+        tick = plat::RunLoop::main().schedule(1.0, true, [&ticks] { ++ticks; });
+        cycle = plat::RunLoop::main().schedule(3.0, true, [location] {
+            location->startUpdatingLocation();
+            plat::RunLoop::main().performAfter(0.5, [location] { location->stopUpdatingLocation(); });
+        });
+    }
 
     std::printf("ready\n");
     std::fflush(stdout);
     gWindow->run();
     std::printf("frames: %llu\n", static_cast<unsigned long long>(gWindow->framesDrawn()));
     std::fflush(stdout);
-    tick->invalidate();
-    cycle->invalidate();
+    if (tick) tick->invalidate();
+    if (cycle) cycle->invalidate();
     gWindow.reset();
     return 0;
 }

@@ -79,6 +79,9 @@ void DesktopWindow::installServices(const DesktopOptions& options) {
 }
 
 std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& options) {
+    // Frames are drawn by Cairo and copied: the window system's own frame buffer is enough,
+    // and a 3-D renderer (often software, with a thread per core) would cost more than it saves.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
         return nullptr;

@@ -114,6 +114,17 @@ struct RunLoop::Impl {
     std::uint64_t wakes = 0;  // under m: bumped by whatever may end a wait (new entries, ends of work)
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<int> background{0};
+    std::mutex wakeHandlerM;
+    std::function<void()> wakeHandler;
+
+    void callWakeHandler() {
+        std::function<void()> h;
+        {
+            std::lock_guard lk(wakeHandlerM);
+            h = wakeHandler;
+        }
+        if (h) h();
+    }
 
     bool eligible(const Entry& e) const { return e.mode == RunLoopMode::Common || !tracking; }
 
@@ -215,6 +226,7 @@ struct RunLoop::Impl {
             ++wakes;
         }
         cv.notify_all();
+        callWakeHandler();
     }
 
     template <class Pred>
@@ -261,6 +273,7 @@ TimerPtr RunLoop::schedule(double interval, bool repeats, std::function<void()> 
         ++impl_->wakes;
     }
     impl_->cv.notify_all();
+    impl_->callWakeHandler();
     return t;
 }
 
@@ -273,6 +286,7 @@ void RunLoop::performAfter(double delay, std::function<void()> fn, const void* o
         ++impl_->wakes;
     }
     impl_->cv.notify_all();
+    impl_->callWakeHandler();
 }
 
 void RunLoop::cancelPerform(const void* owner, const std::string& key) {
@@ -290,6 +304,7 @@ void RunLoop::post(std::function<void()> fn) {
         impl_->posted.push_back(std::move(fn));
     }
     impl_->cv.notify_all();
+    impl_->callWakeHandler();
 }
 
 void RunLoop::setTracking(bool tracking) {
@@ -337,6 +352,7 @@ void RunLoop::stop() {
         ++impl_->wakes;
     }
     impl_->cv.notify_all();
+    impl_->callWakeHandler();
 }
 
 void RunLoop::runUntilIdle() {
@@ -413,6 +429,26 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
 }
 
 void RunLoop::wakeUp() { impl_->wake(); }
+
+std::optional<double> RunLoop::runDue() {
+    auto& d = *impl_;
+    d.drain(Clock::monotonicNanos(), nullptr);
+    std::lock_guard lk(d.m);
+    if (!d.posted.empty()) return 0.0;
+    auto it = d.firstEligible();
+    if (it == d.entries.end()) return std::nullopt;
+    return std::max<double>(0.0, double(it->first.first - Clock::monotonicNanos()) / 1e9);
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler) {
+    std::lock_guard lk(impl_->wakeHandlerM);
+    impl_->wakeHandler = std::move(handler);
+}
+
+bool RunLoop::stopRequested() {
+    std::lock_guard lk(impl_->m);
+    return std::exchange(impl_->stopRequested, false);
+}
 
 void RunLoop::backgroundWorkStarted() { ++impl_->background; }
 

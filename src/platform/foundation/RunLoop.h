@@ -4,6 +4,7 @@
 // (ties in the order they were scheduled).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -67,6 +68,15 @@ public:
     bool runUntil(const std::function<bool()>& cond, double timeoutSeconds = 10.0);
     // Any thread: something a waiting runUntil() looks at has changed.
     void wakeUp();
+
+    // For an outer loop that waits on something else (a window system's events) in place of
+    // run(): runDue runs posted work and what is due now and answers the seconds until the
+    // next due item (none: nothing scheduled); the wake handler is called, on any thread,
+    // whenever work is posted, a timer or delayed call is added, wakeUp() or stop() is
+    // called, so the outer wait can end. stopRequested answers (and clears) a pending stop().
+    std::optional<double> runDue();
+    void setWakeHandler(std::function<void()> handler);
+    bool stopRequested();
 
     // Work in flight on other threads whose results will be posted here (queues count theirs).
     // Under the virtual clock runUntil() gives such work real time before moving the clock on.

@@ -120,34 +120,50 @@ void drawStatusBar(GraphicsContext& ctx, float width) {
     ctx.fillRect({width - 28, 8, 16, 6}, c);
 }
 
-void drawAlert(GraphicsContext& ctx, const AlertView& a, float w, float h) {
-    ctx.fillRect({0, 0, w, h}, Color::white(0, 0.4f));
+struct AlertLayout {
+    Rect card;
+    float titleHeight = 0, messageHeight = 0;
+    std::vector<Rect> buttons;
+};
+
+AlertLayout layoutAlert(const AlertView& a, float w, float h) {
+    AlertLayout l;
     float cardW = 270;
-    Font titleFont = Font::boldSystem(17), messageFont = Font::system(14);
-    Size ts = text::measure(a.title(), titleFont, {cardW - 32, 0});
-    Size ms = text::measure(a.message(), messageFont, {cardW - 32, 0});
+    l.titleHeight = text::measure(a.title(), Font::boldSystem(17), {cardW - 32, 0}).height;
+    l.messageHeight = text::measure(a.message(), Font::system(14), {cardW - 32, 0}).height;
     int n = a.numberOfButtons();
     float buttonsH = n == 2 ? 44 : 44.0f * static_cast<float>(n);
-    float cardH = 20 + ts.height + (ts.height > 0 ? 6 : 0) + ms.height + 20 + buttonsH;
-    Rect card{(w - cardW) / 2, (h - cardH) / 2, cardW, cardH};
+    float cardH = 20 + l.titleHeight + (l.titleHeight > 0 ? 6 : 0) + l.messageHeight + 20 + buttonsH;
+    l.card = Rect{(w - cardW) / 2, (h - cardH) / 2, cardW, cardH};
+    float y = l.card.maxY() - buttonsH;
+    for (int i = 0; i < n; ++i)
+        l.buttons.push_back(n == 2 ? Rect{l.card.x() + cardW / 2 * i, y, cardW / 2, 44}
+                                   : Rect{l.card.x(), y + 44.0f * i, cardW, 44});
+    return l;
+}
+
+void drawAlert(GraphicsContext& ctx, const AlertView& a, float w, float h) {
+    ctx.fillRect({0, 0, w, h}, Color::white(0, 0.4f));
+    AlertLayout l = layoutAlert(a, w, h);
+    const Rect& card = l.card;
+    const float cardW = card.width();
     ctx.fillRoundedRect(card, 8, Color::rgb(245, 245, 245, 0.97f));
     TextStyle style;
     style.alignment = TextAlignment::Center;
     style.numberOfLines = 0;
     style.lineBreakMode = LineBreakMode::WordWrap;
-    style.font = titleFont;
+    style.font = Font::boldSystem(17);
     float y = card.y() + 20;
-    ctx.drawText(a.title(), {card.x() + 16, y, cardW - 32, ts.height}, style);
-    y += ts.height + (ts.height > 0 ? 6 : 0);
-    style.font = messageFont;
-    ctx.drawText(a.message(), {card.x() + 16, y, cardW - 32, ms.height}, style);
-    y = card.maxY() - buttonsH;
+    ctx.drawText(a.title(), {card.x() + 16, y, cardW - 32, l.titleHeight}, style);
+    y += l.titleHeight + (l.titleHeight > 0 ? 6 : 0);
+    style.font = Font::system(14);
+    ctx.drawText(a.message(), {card.x() + 16, y, cardW - 32, l.messageHeight}, style);
     style.font = Font::system(17);
     style.numberOfLines = 1;
     style.color = Color::fromFloats(0, 122 / 255.0f, 1);
+    const int n = static_cast<int>(l.buttons.size());
     for (int i = 0; i < n; ++i) {
-        Rect r = n == 2 ? Rect{card.x() + cardW / 2 * i, y, cardW / 2, 44}
-                        : Rect{card.x(), y + 44.0f * i, cardW, 44};
+        const Rect& r = l.buttons[static_cast<std::size_t>(i)];
         ctx.fillRect({r.x(), r.y(), r.width(), 0.5f}, Color::rgb(200, 200, 200));
         if (n == 2 && i == 1) ctx.fillRect({r.x(), r.y(), 0.5f, r.height()}, Color::rgb(200, 200, 200));
         style.font = i == a.cancelButtonIndex() ? Font::boldSystem(17) : Font::system(17);
@@ -241,6 +257,12 @@ PixelBuffer renderScreen(float scale) {
     PixelBuffer px = fromSurface(s);
     cairo_surface_destroy(s);
     return px;
+}
+
+std::vector<Rect> alertButtonFrames(const AlertView& alert) {
+    float w = static_cast<float>(Device::current().screenWidth());
+    float h = static_cast<float>(Device::current().screenHeight());
+    return layoutAlert(alert, w, h).buttons;
 }
 
 bool writePng(const PixelBuffer& px, const std::string& path) {

@@ -2,11 +2,13 @@
 // Draws view trees with Cairo and Pango: one view (a snapshot) or the whole screen, the
 // visible windows in their order. Layout runs first; layer animations show their final value.
 #include <string>
+#include <vector>
 
 #include "platform/ui/Image.h"
 
 namespace plat {
 
+class AlertView;
 class View;
 
 namespace render {
@@ -23,6 +25,9 @@ PixelBuffer renderScreen(float scale = 0);
 bool writeScreenPng(const std::string& path, float scale = 0);
 
 bool writePng(const PixelBuffer& pixels, const std::string& path);
+
+// Where an alert's buttons stand on the screen (points), by index, as renderScreen draws them.
+std::vector<Rect> alertButtonFrames(const AlertView& alert);
 
 }  // namespace render
 }  // namespace plat

@@ -196,6 +196,7 @@ bool Application::canOpenURL(const std::string& url) const {
 
 bool Application::openURL(const std::string& url) {
     opened_.push_back(url);
+    if (opener_) return opener_(url);
     return canOpenURL(url);
 }
 
@@ -395,6 +396,7 @@ void Application::reset() {
     backgroundSince_ = -1;
     opened_.clear();
     schemes_.clear();
+    opener_ = nullptr;
     scheduled_.clear();
     scheduledLoaded_ = false;
     delivered_.clear();

@@ -114,8 +114,10 @@ public:
     double backgroundTimeRemaining() const;  // large while active
     void expireBackgroundTasks();            // runs the handlers now (tests)
 
-    // URLs. openURL records every request and answers whether it could be opened.
+    // URLs. openURL records every request and answers whether it could be opened; with an
+    // opener (the desktop window's) the opener takes it and answers.
     bool openURL(const std::string& url);
+    void setURLOpener(std::function<bool(const std::string& url)> opener) { opener_ = std::move(opener); }
     bool canOpenURL(const std::string& url) const;
     const std::vector<std::string>& openedURLs() const { return opened_; }
     void setCanOpenScheme(const std::string& scheme, bool can);  // http, https, tel, telprompt,
@@ -194,6 +196,7 @@ private:
     double backgroundSince_ = -1;
     std::vector<std::string> opened_;
     std::map<std::string, bool> schemes_;
+    std::function<bool(const std::string&)> opener_;
     mutable std::vector<LocalNotificationPtr> scheduled_;
     mutable bool scheduledLoaded_ = false;
     std::vector<LocalNotificationPtr> delivered_;

@@ -152,8 +152,9 @@ int lineCount(const std::string& text, const Font& font, float width, LineBreakM
 
 }  // namespace plat::text
 
-// Fontconfig keeps its caches for the life of the process; the leak checker of sanitizer
-// builds is told so. (Only the sanitizer runtime calls this.)
+// Fontconfig keeps its caches for the life of the process, as does the D-Bus connection SDL
+// opens for the desktop window; the leak checker of sanitizer builds is told so. (Only the
+// sanitizer runtime calls this; a program has one, so the window's entry lives here too.)
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libcairo.so\n";
+    return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libcairo.so\nleak:libdbus-1.so\n";
 }

@@ -1,0 +1,25 @@
+# The desktop window (SDL2): the plat_display library, the window demo, the Xvfb test's
+# extras and the window benchmark.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+tuka_library(plat_display src/platform/display
+  PUBLIC plat_ui plat_map plat_audio plat_device PkgConfig::SDL2)
+
+# A small screen (bar, menu button, text field, list) in the window, for the Xvfb test and
+# the benchmark until the client's own program opens the window.
+add_library(window_demo_scene STATIC tools/window-demo/DemoScene.cpp)
+target_include_directories(window_demo_scene PUBLIC "${CMAKE_SOURCE_DIR}/tools/window-demo")
+target_link_libraries(window_demo_scene PUBLIC plat_display)
+add_executable(window_demo tools/window-demo/main.cpp)
+target_link_libraries(window_demo PRIVATE window_demo_scene)
+
+if(TARGET test_platform_display)
+  target_link_libraries(test_platform_display PRIVATE window_demo_scene)
+  target_compile_definitions(test_platform_display PRIVATE "TUKA_WINDOW_DEMO=\"$<TARGET_FILE:window_demo>\"")
+  add_dependencies(test_platform_display window_demo)
+endif()
+if(TARGET bench_window_display)
+  target_link_libraries(bench_window_display PRIVATE window_demo_scene)
+  target_compile_definitions(bench_window_display PRIVATE "TUKA_WINDOW_DEMO=\"$<TARGET_FILE:window_demo>\"")
+  add_dependencies(bench_window_display window_demo)
+endif()

@@ -1,0 +1,29 @@
+#pragma once
+// How the desktop window runs: its scale, title and sound, and where the device stands (a
+// fixed WGS-84 position or a route file played on the real clock). fromEnvironment reads the
+// settings TUKA_WINDOW_SCALE (1 or 2), TUKA_POSITION ("lat,lng"), TUKA_ROUTE (a route file)
+// and TUKA_AUDIO ("0": silent).
+#include <optional>
+#include <string>
+
+#include "platform/device/Location.h"
+
+namespace plat {
+
+struct DesktopOptions {
+    // A point in central Beijing.
+    static constexpr Coordinate2D kDefaultPosition{39.9087, 116.3975};
+
+    float scale = 2;
+    std::string title = "Tuka";
+    bool audio = true;
+    Coordinate2D position = kDefaultPosition;
+    std::optional<std::string> routeFile;
+
+    // Unreadable settings keep their defaults and are named on stderr.
+    static DesktopOptions fromEnvironment();
+    // "lat,lng" in degrees within range; nullopt otherwise.
+    static std::optional<Coordinate2D> parsePosition(const std::string& text);
+};
+
+}  // namespace plat

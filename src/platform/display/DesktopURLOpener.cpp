@@ -1,0 +1,96 @@
+#include "platform/display/DesktopURLOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+
+extern char** environ;
+
+namespace plat {
+
+namespace {
+
+std::mutex gLauncherM;
+std::function<bool(const std::vector<std::string>&)> gLauncher;
+
+std::string schemeOf(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string s = url.substr(0, colon);
+    for (char& c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+        c = static_cast<char>(std::tolower(u));
+    }
+    return s;
+}
+
+// Starts the program without a shell and reaps it on a thread of its own.
+bool spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+}  // namespace
+
+DesktopURLOpener::Action DesktopURLOpener::actionFor(const std::string& url) {
+    // Control characters never reach another program or the screen.
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return Action::Refused;
+    const std::string scheme = schemeOf(url);
+    if ((scheme == "http" || scheme == "https") && url.size() > scheme.size() + 3 &&
+        url.compare(scheme.size(), 3, "://") == 0)
+        return Action::Browser;
+    if (scheme == "tel" || scheme == "telprompt" || scheme == "itms" || scheme == "itms-apps") return Action::Alert;
+    return Action::Refused;
+}
+
+bool DesktopURLOpener::open(const std::string& url) {
+    switch (actionFor(url)) {
+    case Action::Browser: {
+        std::function<bool(const std::vector<std::string>&)> launcher;
+        {
+            std::lock_guard lk(gLauncherM);
+            launcher = gLauncher;
+        }
+        const std::vector<std::string> argv{"xdg-open", url};
+        const bool ok = launcher ? launcher(argv) : spawn(argv);
+        if (!ok) std::fprintf(stderr, "plat: error: the browser could not be started for %s\n", url.c_str());
+        return ok;
+    }
+    case Action::Alert: {
+        auto alert = AlertView::create(url, {}, {}, std::string("好"));
+        alert->show();
+        return true;
+    }
+    case Action::Refused:
+        break;
+    }
+    std::fprintf(stderr, "plat: refused to open a URL of scheme \"%s\"\n", schemeOf(url).c_str());
+    return false;
+}
+
+void DesktopURLOpener::install() { Application::shared().setURLOpener([](const std::string& url) { return open(url); }); }
+
+void DesktopURLOpener::setLauncher(std::function<bool(const std::vector<std::string>&)> launcher) {
+    std::lock_guard lk(gLauncherM);
+    gLauncher = std::move(launcher);
+}
+
+}  // namespace plat

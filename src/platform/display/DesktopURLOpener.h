@@ -1,0 +1,28 @@
+#pragma once
+// Where the application's opened URLs go on the desktop: http and https to the desktop's
+// browser (xdg-open with the address as its one argument, never through a shell); a phone
+// number or a store link is shown in an alert, as there is no phone or store here; any other
+// scheme is refused and logged.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class DesktopURLOpener {
+public:
+    enum class Action { Browser, Alert, Refused };
+
+    static Action actionFor(const std::string& url);
+    // Does what actionFor says; answers whether the URL was opened (shown counts).
+    static bool open(const std::string& url);
+    // Installs open() as the application's URL opener.
+    static void install();
+
+    // Tests: runs the argument vector instead of starting the browser.
+    static void setLauncher(std::function<bool(const std::vector<std::string>& argv)> launcher);
+
+    DesktopURLOpener() = delete;
+};
+
+}  // namespace plat

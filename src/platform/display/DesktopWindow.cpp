@@ -1,0 +1,337 @@
+#include "platform/display/DesktopWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/audio/AudioSimulator.h"
+#include "platform/device/LocationSimulator.h"
+#include "platform/display/DesktopURLOpener.h"
+#include "platform/display/RouteFile.h"
+#include "platform/display/ScreenFingerprint.h"
+#include "platform/display/SdlAudioBackend.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/Window.h"
+
+namespace plat {
+
+namespace {
+
+constexpr float kWheelStep = 40;  // points per notch
+constexpr int kLongestWaitMs = 3'600'000;
+
+bool named(const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+}
+
+void layoutScreen() {
+    for (auto& w : Keyboard::screenWindows()) w->layoutIfNeeded();
+}
+
+// The first scroll view at or above the view that can scroll.
+std::shared_ptr<ScrollView> scrollViewAbove(std::shared_ptr<View> v) {
+    for (; v; v = v->superview())
+        if (auto s = std::dynamic_pointer_cast<ScrollView>(v); s && s->isScrollEnabled()) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+bool DesktopWindow::displayAvailable() { return named("DISPLAY") || named("WAYLAND_DISPLAY"); }
+
+void DesktopWindow::installServices(const DesktopOptions& options) {
+    static std::shared_ptr<SdlAudioBackend> audio;
+    if (options.audio && !audio) audio = SdlAudioBackend::create();
+    if (audio) {
+        AudioSimulator::shared().setBackend(audio);
+    } else {
+        std::fprintf(stderr, "plat: no sound device; sounds are silent and the microphone records silence\n");
+    }
+    AudioSimulator::shared().setRecordPermission(RecordPermission::Granted);
+    DesktopURLOpener::install();
+
+    auto& location = LocationSimulator::shared();
+    location.setPosition(options.position);
+    if (options.routeFile) {
+        std::string error;
+        if (auto route = RouteFile::load(*options.routeFile, &error)) {
+            location.playRoute(*route);
+        } else {
+            std::fprintf(stderr, "plat: error: route %s not played: %s\n", options.routeFile->c_str(), error.c_str());
+        }
+    }
+}
+
+std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& options) {
+    // Frames are drawn by Cairo and copied: the window system's own frame buffer is enough,
+    // and a 3-D renderer (often software, with a thread per core) would cost more than it saves.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    const float scale = options.scale == 1 ? 1.0f : 2.0f;
+    const int w = static_cast<int>(std::lround(Device::current().screenWidth() * scale));
+    const int h = static_cast<int>(std::lround(Device::current().screenHeight() * scale));
+    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                       SDL_WINDOW_SHOWN);
+    if (!win) {
+        std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_shared<DesktopWindow>(Passkey{}, win, scale);
+}
+
+DesktopWindow::DesktopWindow(Passkey, SDL_Window* window, float scale)
+    : window_(window), scale_(scale), wakePending_(std::make_shared<std::atomic<bool>>(false)) {
+    SDL_StopTextInput();
+    // SDL may make the window anew for its frame buffer: let that happen before anyone
+    // looks for the window.
+    SDL_GetWindowSurface(window_);
+    wakeEvent_ = SDL_RegisterEvents(1);
+    // Work posted from any thread ends the window's wait through one queued event at a time.
+    RunLoop::main().setWakeHandler([pending = wakePending_, type = wakeEvent_] {
+        if (pending->exchange(true)) return;
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    });
+}
+
+DesktopWindow::~DesktopWindow() {
+    RunLoop::main().setWakeHandler(nullptr);
+    if (textInput_) SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int DesktopWindow::main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& launch,
+                        const DesktopOptions& options) {
+    RunLoop::main().adoptCurrentThread();
+    Clock::useReal();
+    auto window = create(options);
+    if (!window) return 1;
+    installServices(options);
+    Application::shared().launch(std::move(delegate), launch);
+    window->run();
+    Application::shared().terminate();
+    return 0;
+}
+
+void DesktopWindow::run() {
+    while (step(std::numeric_limits<double>::infinity())) {
+    }
+}
+
+void DesktopWindow::close() {
+    closed_ = true;
+    RunLoop::main().wakeUp();
+}
+
+bool DesktopWindow::step(double maxWait) {
+    auto& loop = RunLoop::main();
+    wakePending_->store(false);
+    loop.runDue();
+    if (loop.stopRequested()) closed_ = true;
+    if (closed_) return false;
+    redrawIfChanged();
+    updateTextInput();
+    // Drawing may have laid out views, which can post or schedule work.
+    auto next = loop.runDue();
+    double wait = maxWait;
+    if (next) wait = std::min(wait, *next);
+    const int ms = wait >= kLongestWaitMs / 1000.0 ? kLongestWaitMs : static_cast<int>(std::ceil(wait * 1000));
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) {
+        handle(e);
+        while (!closed_ && SDL_PollEvent(&e)) handle(e);
+    }
+    return !closed_;
+}
+
+void DesktopWindow::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !last_.argb.empty()) present(last_);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        pointer_ = toPoints(e.motion.x, e.motion.y);
+        if (mouseDown_) mouseMoved(pointer_);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y));
+        break;
+    case SDL_MOUSEWHEEL:
+        wheel(e.wheel.preciseX, e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+        break;
+    case SDL_TEXTINPUT:
+        text(e.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        composing(e.edit.text);
+        break;
+    case SDL_KEYDOWN:
+        key(e.key.keysym.sym);
+        break;
+    default:
+        break;
+    }
+}
+
+Point DesktopWindow::toPoints(int x, int y) const { return {static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}; }
+
+void DesktopWindow::mouseDown(Point p) {
+    if (auto alert = AlertView::frontmost()) {
+        // An alert takes every touch; its buttons answer.
+        const auto frames = render::alertButtonFrames(*alert);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].contains(p)) alert->dismissWithClickedButtonIndex(static_cast<int>(i), true);
+        return;
+    }
+    layoutScreen();
+    mouseDown_ = true;
+    lastPoint_ = p;
+    lastMoveTime_ = Clock::monotonic();
+    velocity_ = {};
+    TouchDispatcher::shared().begin(p);
+}
+
+void DesktopWindow::mouseMoved(Point p) {
+    const double now = Clock::monotonic();
+    const double dt = now - lastMoveTime_;
+    if (dt > 0.001)
+        velocity_ = {static_cast<float>((p.x - lastPoint_.x) / dt), static_cast<float>((p.y - lastPoint_.y) / dt)};
+    lastPoint_ = p;
+    lastMoveTime_ = now;
+    TouchDispatcher::shared().move(p, velocity_);
+}
+
+void DesktopWindow::mouseUp(Point p) {
+    if (!mouseDown_) return;
+    mouseDown_ = false;
+    // A pointer that rested before lifting throws nothing.
+    if (Clock::monotonic() - lastMoveTime_ > 0.1) velocity_ = {};
+    TouchDispatcher::shared().end(p, velocity_);
+}
+
+void DesktopWindow::wheel(float dx, float dy) {
+    if (AlertView::frontmost() || TouchDispatcher::shared().isTouching()) return;
+    auto scroll = scrollViewAbove(TouchDispatcher::shared().viewAt(pointer_));
+    if (!scroll) return;
+    const Size content = scroll->contentSize();
+    const Size size = scroll->bounds().size;
+    const EdgeInsets in = scroll->contentInset();
+    Point o = scroll->contentOffset();
+    o.x += dx * kWheelStep;
+    o.y -= dy * kWheelStep;
+    o.x = std::clamp(o.x, -in.left, std::max(-in.left, content.width - size.width + in.right));
+    o.y = std::clamp(o.y, -in.top, std::max(-in.top, content.height - size.height + in.bottom));
+    scroll->setContentOffset(o, false);
+}
+
+void DesktopWindow::text(const char* utf8) {
+    auto r = Keyboard::firstResponder();
+    if (auto t = std::dynamic_pointer_cast<TextView>(r)) {
+        if (t->markedRange()) t->setMarkedText("");
+        t->insertText(utf8);
+    } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        // One character at a time, as keys arrive, so a field's length limit sees each.
+        for (const auto& c : text_input::characters(utf8)) f->insertText(c);
+    }
+}
+
+void DesktopWindow::composing(const char* utf8) {
+    // A text field shows no composition of its own; the committed text reaches it as text.
+    if (auto t = std::dynamic_pointer_cast<TextView>(Keyboard::firstResponder())) {
+        if (*utf8 || t->markedRange()) t->setMarkedText(utf8);
+    }
+}
+
+void DesktopWindow::key(int keycode) {
+    if (keycode == SDLK_ESCAPE) {
+        if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
+        } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
+            sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);
+        }
+        return;
+    }
+    auto r = Keyboard::firstResponder();
+    if (keycode == SDLK_BACKSPACE) {
+        if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->deleteBackward();
+        if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->deleteBackward();
+    } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
+        if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->returnKey();
+        if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->insertText("\n");
+    }
+}
+
+void DesktopWindow::updateTextInput() {
+    auto r = Keyboard::firstResponder();
+    const bool wants = r && r->window();
+    if (wants && !textInput_) {
+        // The input method's candidates go under the field.
+        Rect f = r->convertRectTo(r->bounds(), nullptr);
+        if (auto w = r->window()) f = f.offset(w->frame().x(), w->frame().y());
+        SDL_Rect rect{static_cast<int>(f.x() * scale_), static_cast<int>(f.y() * scale_),
+                      static_cast<int>(f.width() * scale_), static_cast<int>(f.height() * scale_)};
+        SDL_SetTextInputRect(&rect);
+        SDL_StartTextInput();
+    } else if (!wants && textInput_) {
+        SDL_StopTextInput();
+    }
+    textInput_ = wants;
+}
+
+bool DesktopWindow::redrawIfChanged() {
+    layoutScreen();
+    const std::uint64_t now = display::screenFingerprint();
+    if (shown_ && *shown_ == now) return false;
+    redraw();
+    return true;
+}
+
+void DesktopWindow::redraw() {
+    layoutScreen();
+    shown_ = display::screenFingerprint();
+    last_ = render::renderScreen(scale_);
+    present(last_);
+    ++frames_;
+}
+
+void DesktopWindow::present(const PixelBuffer& px) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target || px.argb.empty()) return;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
+                                                          px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!src) return;
+    SDL_BlitSurface(src, nullptr, target, nullptr);
+    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace plat

@@ -1,0 +1,95 @@
+#pragma once
+// The desktop window on SDL2: shows the screen (the key window and the others in their level
+// order, as the renderer draws it) at the options' scale, and feeds the mouse as the one
+// finger's touch, the wheel to the scroll view under it, and typed and composed text to the
+// first responder. It runs the main run loop on the real clock, waiting for window events,
+// timers and posted work without spinning, and draws a frame only when the screen changed.
+// Main thread only, except close().
+//
+// A program opens the client in a window with
+//     return plat::DesktopWindow::main(delegate);
+// which sets up the desktop's services, launches the application and runs until the window
+// is closed or RunLoop::main().stop() is called.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/display/DesktopOptions.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace plat {
+
+class DesktopWindow {
+    struct Passkey {};
+
+public:
+    // A display server is named (DISPLAY or WAYLAND_DISPLAY).
+    static bool displayAvailable();
+
+    // The sound device (or the silent stand-ins, said once on stderr), the URL opener, the
+    // record permission granted at once, and the position or route of the location stand-in.
+    static void installServices(const DesktopOptions& options);
+
+    // Opens the window; null, with the reason on stderr, when SDL cannot.
+    static std::shared_ptr<DesktopWindow> create(const DesktopOptions& options);
+
+    // installServices, create, Application::launch, run. Answers the exit status (1 when no
+    // window could be opened).
+    static int main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& launch = {},
+                    const DesktopOptions& options = DesktopOptions::fromEnvironment());
+
+    DesktopWindow(Passkey, SDL_Window* window, float scale);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Runs until the window is closed, close() or RunLoop::main().stop().
+    void run();
+    // One turn: runs what is due, draws if the screen changed, then waits up to maxWait
+    // seconds (or less, until the next timer) for events and handles them. False once closed.
+    bool step(double maxWait);
+    void close();  // any thread
+
+    // Draws a frame when the screen differs from the last one drawn; answers whether it did.
+    bool redrawIfChanged();
+    // Renders and shows the screen now.
+    void redraw();
+    std::uint64_t framesDrawn() const { return frames_; }
+    float scale() const { return scale_; }
+
+private:
+    void handle(const SDL_Event& e);
+    void present(const PixelBuffer& pixels);
+    Point toPoints(int x, int y) const;
+    void mouseDown(Point p);
+    void mouseMoved(Point p);
+    void mouseUp(Point p);
+    void wheel(float dx, float dy);
+    void text(const char* utf8);
+    void composing(const char* utf8);
+    void key(int keycode);
+    void updateTextInput();
+
+    SDL_Window* window_ = nullptr;
+    float scale_ = 2;
+    std::uint32_t wakeEvent_ = 0;
+    std::shared_ptr<std::atomic<bool>> wakePending_;
+    std::atomic<bool> closed_{false};
+    std::uint64_t frames_ = 0;
+    std::optional<std::uint64_t> shown_;  // fingerprint of the frame on the window
+    PixelBuffer last_;
+    bool mouseDown_ = false;
+    Point lastPoint_;
+    double lastMoveTime_ = 0;
+    Point velocity_;
+    Point pointer_;
+    bool textInput_ = false;
+};
+
+}  // namespace plat

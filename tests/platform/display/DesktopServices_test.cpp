@@ -1,0 +1,140 @@
+// The desktop's services that need no display: route files, the position setting, where
+// opened URLs go, and the screen summary that decides whether a frame is drawn.
+#include <gtest/gtest.h>
+
+#include "platform/display/DesktopOptions.h"
+#include "platform/display/DesktopURLOpener.h"
+#include "platform/display/RouteFile.h"
+#include "platform/display/ScreenFingerprint.h"
+#include "platform/foundation/File.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+using plat::DesktopURLOpener;
+using plat::RouteFile;
+
+class DesktopServices : public tuka::test::PlatformTest {
+protected:
+    void TearDown() override {
+        DesktopURLOpener::setLauncher(nullptr);
+        plat::AlertView::dismissAll();
+        PlatformTest::TearDown();
+    }
+};
+
+TEST_F(DesktopServices, RouteFilesAreReadOrRejectedWithTheLine) {
+    auto ok = RouteFile::parse("# start at the station\n0,39.9,116.4\n\n2.5, 39.91 ,116.41\r\n2.5,39.92,116.42\n");
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->size(), 3u);
+    EXPECT_DOUBLE_EQ((*ok)[1].time, 2.5);
+    EXPECT_DOUBLE_EQ((*ok)[1].coordinate.latitude, 39.91);
+    EXPECT_DOUBLE_EQ((*ok)[2].coordinate.longitude, 116.42);
+
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"", "no points"},
+        {"# nothing\n", "no points"},
+        {"0,39.9\n", "line 1: expected seconds,latitude,longitude"},
+        {"0,39.9,116.4,7\n", "line 1: expected seconds,latitude,longitude"},
+        {"0,39.9,116.4\n1,abc,116.4\n", "line 2: not a number"},
+        {"0,nan,116.4\n", "line 1: not a number"},
+        {"5,39.9,116.4\n4,39.9,116.4\n", "line 2: time goes back"},
+        {"-1,39.9,116.4\n", "line 1: time goes back"},
+        {"0,91,116.4\n", "line 1: coordinate out of range"},
+        {"0,39.9,-181\n", "line 1: coordinate out of range"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(RouteFile::parse(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+
+    std::string many;
+    for (std::size_t i = 0; i <= RouteFile::kMaxPoints; ++i) many += "0,1,1\n";
+    std::string error;
+    EXPECT_FALSE(RouteFile::parse(many, &error));
+    EXPECT_EQ(error, "more than 100000 points");
+
+    EXPECT_FALSE(RouteFile::load(root() + "/missing.txt", &error));
+    EXPECT_EQ(error, "cannot read " + root() + "/missing.txt");
+    ASSERT_TRUE(plat::file::writeAtomic(root() + "/route.txt", std::string_view("0,39.9,116.4\n")));
+    EXPECT_TRUE(RouteFile::load(root() + "/route.txt"));
+}
+
+TEST_F(DesktopServices, PositionSettingIsLatitudeCommaLongitude) {
+    auto p = plat::DesktopOptions::parsePosition("31.2304,121.4737");
+    ASSERT_TRUE(p);
+    EXPECT_DOUBLE_EQ(p->latitude, 31.2304);
+    EXPECT_DOUBLE_EQ(p->longitude, 121.4737);
+    for (const char* bad : {"", "31.2", "31.2,", ",121", "a,b", "91,0", "0,181", "1,2,3", "1;2", "inf,0"})
+        EXPECT_FALSE(plat::DesktopOptions::parsePosition(bad)) << bad;
+}
+
+TEST_F(DesktopServices, OpenedURLsGoToTheBrowserAnAlertOrNowhere) {
+    std::vector<std::vector<std::string>> launched;
+    DesktopURLOpener::setLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    DesktopURLOpener::install();
+    auto& app = plat::Application::shared();
+
+    // The address is one argument, whatever it holds: no shell ever sees it.
+    const std::string tricky = "https://example.com/a b;touch /tmp/x$(id)`id`&c='d'";
+    EXPECT_TRUE(app.openURL("http://example.com/"));
+    EXPECT_TRUE(app.openURL(tricky));
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "http://example.com/"}));
+    EXPECT_EQ(launched[1], (std::vector<std::string>{"xdg-open", tricky}));
+
+    EXPECT_TRUE(app.openURL("tel:4000000000"));
+    auto alert = plat::AlertView::frontmost();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "tel:4000000000");
+    alert->dismissWithClickedButtonIndex(0, false);
+    EXPECT_TRUE(app.openURL("itms-apps://itunes.example.com/app/id1"));
+    EXPECT_TRUE(plat::AlertView::frontmost());
+
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "wx123://pay", "sms:10086", "noscheme",
+                                "http:example.com", "https://example.com/\nsecond line"}) {
+        EXPECT_FALSE(app.openURL(refused)) << refused;
+        EXPECT_EQ(DesktopURLOpener::actionFor(refused), DesktopURLOpener::Action::Refused) << refused;
+    }
+    EXPECT_EQ(launched.size(), 2u);
+    EXPECT_EQ(app.openedURLs().size(), 11u);  // every request is still recorded
+}
+
+TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {
+    auto window = plat::Window::create();
+    auto label = plat::Label::create({10, 10, 100, 20});
+    label->setText("北京站");
+    window->addSubview(label);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+
+    const auto first = plat::display::screenFingerprint();
+    EXPECT_EQ(plat::display::screenFingerprint(), first);
+
+    label->setText("北京西站");
+    const auto renamed = plat::display::screenFingerprint();
+    EXPECT_NE(renamed, first);
+    label->setTextColor(plat::Color::rgb(200, 0, 0));
+    const auto coloured = plat::display::screenFingerprint();
+    EXPECT_NE(coloured, renamed);
+    label->setHidden(true);
+    EXPECT_NE(plat::display::screenFingerprint(), coloured);
+    label->setHidden(false);
+    EXPECT_EQ(plat::display::screenFingerprint(), coloured);
+
+    plat::AlertView::create("提示", "网络不给力", {}, std::string("好"))->show();
+    EXPECT_NE(plat::display::screenFingerprint(), coloured);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Opens the window demo's screen in a desktop window, with the client's kind of idle load: a
+// one-second tick and a location duty cycle (updates on for a moment every 3 s), unless
+// --no-timers. Prints the field's text after each change, and the frames drawn when it ends
+// (closed window, or SIGTERM, which SDL turns into a quit event).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "DemoScene.h"
+#include "platform/device/LocationManager.h"
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+
+int main(int argc, char** argv) {
+    auto options = plat::DesktopOptions::fromEnvironment();
+    bool timers = true;
+    options.title = "Tuka window demo";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
+            options.scale = std::string(argv[++i]) == "1" ? 1.0f : 2.0f;
+        } else if (std::strcmp(argv[i], "--no-timers") == 0) {
+            timers = false;
+        } else {
+            std::fprintf(stderr, "usage: %s [--scale 1|2] [--no-timers]\n", argv[0]);
+            return 2;
+        }
+    }
+    plat::RunLoop::main().adoptCurrentThread();
+    plat::Clock::useReal();
+    auto gWindow = plat::DesktopWindow::create(options);
+    if (!gWindow) return 1;
+    plat::DesktopWindow::installServices(options);
+
+    auto scene = window_demo::build([](const std::string& text) {
+        std::printf("text: %s\n", text.c_str());
+        std::fflush(stdout);
+    });
+    plat::Application::shared().launch(std::make_shared<plat::ApplicationDelegate>());
+
+    int ticks = 0;
+    plat::TimerPtr tick, cycle;
+    auto location = plat::LocationManager::create();
+    if (timers) {
+        tick = plat::RunLoop::main().schedule(1.0, true, [&ticks] { ++ticks; });
+        cycle = plat::RunLoop::main().schedule(3.0, true, [location] {
+            location->startUpdatingLocation();
+            plat::RunLoop::main().performAfter(0.5, [location] { location->stopUpdatingLocation(); });
+        });
+    }
+
+    std::printf("ready\n");
+    std::fflush(stdout);
+    gWindow->run();
+    std::printf("frames: %llu\n", static_cast<unsigned long long>(gWindow->framesDrawn()));
+    std::fflush(stdout);
+    if (tick) tick->invalidate();
+    if (cycle) cycle->invalidate();
+    gWindow.reset();
+    return 0;
+}

@@ -37,8 +37,9 @@ fuzz: deps
 demo: build
 	@bash scripts/demo $(BUILD_DIR)
 
-# Opens the client against a dev server on 127.0.0.1 (or the server TUKA_API_BASE names).
-# ARGS="--screens DIR" writes pictures of its first screens instead of running on.
+# Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
+# names); without a display it writes its first screens into <build>/screens instead;
+# ARGS="--screens DIR" writes them into DIR.
 run: build
 	@bash scripts/run $(BUILD_DIR) $(ARGS)
 

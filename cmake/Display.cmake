@@ -23,3 +23,7 @@ if(TARGET bench_window_display)
   target_compile_definitions(bench_window_display PRIVATE "TUKA_WINDOW_DEMO=\"$<TARGET_FILE:window_demo>\"")
   add_dependencies(bench_window_display window_demo)
 endif()
+
+if(TARGET tuka_client)
+  target_link_libraries(tuka_client PRIVATE plat_display)
+endif()

@@ -59,6 +59,10 @@ std::shared_ptr<TKAppDelegate> TKClientProgram::start() {
 
 int TKClientProgram::runUntilClosed() {
     if (!closeRequested()) plat::RunLoop::main().run();
+    return shutDown();
+}
+
+int TKClientProgram::shutDown() {
     plat::Application::shared().terminate();
     // Queued housekeeping (log writes, maintenance) ends before the process does.
     plat::RunLoop::main().runUntil(plat::allQueuesIdle, 5);

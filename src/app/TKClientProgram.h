@@ -22,6 +22,8 @@ public:
     static std::shared_ptr<TKAppDelegate> start();
     // Runs the loop on the real clock until the program is closed, then ends the application.
     static int runUntilClosed();
+    // Terminates the application and lets its queued housekeeping finish; the exit status.
+    static int shutDown();
     // Runs the loop on the real clock until the launch has settled: the version check has
     // asked the server and every request under way is answered. False after the timeout.
     static bool settleLaunch(const TKAppDelegate& app, double timeoutSeconds);

@@ -1,11 +1,15 @@
-// The passenger's client. `tuka` runs the application until it is closed; `tuka --screens DIR`
-// launches it the same way, lets the launch settle, writes pictures of home and of the open
-// side menu into DIR and ends.
+// The passenger's client. `tuka` opens it in a desktop window when a display exists (headless
+// otherwise) and runs until it is closed; `tuka --screens DIR` launches it the same way without
+// a window, lets the launch settle, writes pictures of home and of the open side menu into DIR
+// and ends. TUKA_HEADLESS=1 keeps the window closed even with a display.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/TKAppDelegate.h"
 #include "app/TKClientProgram.h"
+#include "platform/device/LocationSimulator.h"
+#include "platform/display/DesktopWindow.h"
 
 namespace {
 
@@ -27,6 +31,18 @@ int main(int argc, char** argv) {
     }
 
     TKClientProgram::prepare();
+    const auto options = plat::DesktopOptions::fromEnvironment();
+    const char* headless = std::getenv("TUKA_HEADLESS");
+    if (screensDir.empty() && plat::DesktopWindow::displayAvailable() && !(headless && std::string(headless) == "1")) {
+        if (auto window = plat::DesktopWindow::create(options)) {
+            plat::DesktopWindow::installServices(options);
+            TKClientProgram::start();
+            window->run();
+            return TKClientProgram::shutDown();
+        }
+        std::fprintf(stderr, "tuka: no window; running headless\n");
+    }
+    plat::LocationSimulator::shared().setPosition(options.position);
     auto app = TKClientProgram::start();
     if (screensDir.empty()) return TKClientProgram::runUntilClosed();
 

@@ -212,6 +212,17 @@ void DesktopWindow::mouseDown(Point p) {
             if (frames[i].contains(p)) alert->dismissWithClickedButtonIndex(static_cast<int>(i), true);
         return;
     }
+    if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty()) {
+        // So does the topmost action sheet.
+        auto sheet = sheets.back();
+        const auto frames = render::actionSheetButtonFrames(*sheet);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (frames[i].contains(p)) {
+                sheet->dismissWithClickedButtonIndex(static_cast<int>(i), true);
+                break;
+            }
+        return;
+    }
     layoutScreen();
     mouseDown_ = true;
     lastPoint_ = p;

@@ -173,43 +173,72 @@ void drawAlert(GraphicsContext& ctx, const AlertView& a, float w, float h) {
 
 // The sheet's buttons stand in a rounded block at the bottom, the cancel button in a block of
 // its own below the others.
+struct SheetLayout {
+    Rect cancelCard, card, title;
+    std::vector<Rect> buttons;  // by button index
+};
+
+constexpr float kSheetMargin = 8, kSheetRow = 44;
+
+SheetLayout layoutActionSheet(const ActionSheet& sheet, float w, float h) {
+    SheetLayout out;
+    out.buttons.assign(static_cast<std::size_t>(std::max(sheet.numberOfButtons(), 0)), Rect{});
+    const float cardW = w - 2 * kSheetMargin;
+    float y = h - kSheetMargin;
+    if (sheet.cancelButtonIndex() >= 0 && sheet.cancelButtonIndex() < sheet.numberOfButtons()) {
+        y -= kSheetRow;
+        out.cancelCard = {kSheetMargin, y, cardW, kSheetRow};
+        out.buttons[static_cast<std::size_t>(sheet.cancelButtonIndex())] = out.cancelCard;
+        y -= kSheetMargin;
+    }
+    int others = 0;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i)
+        if (i != sheet.cancelButtonIndex()) ++others;
+    const float titleH = sheet.title().empty() ? 0 : kSheetRow;
+    const float blockH = titleH + kSheetRow * static_cast<float>(others);
+    y -= blockH;
+    out.card = {kSheetMargin, y, cardW, blockH};
+    out.title = {kSheetMargin, y, cardW, titleH};
+    y += titleH;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) {
+        if (i == sheet.cancelButtonIndex()) continue;
+        out.buttons[static_cast<std::size_t>(i)] = {kSheetMargin, y, cardW, kSheetRow};
+        y += kSheetRow;
+    }
+    return out;
+}
+
 void drawActionSheet(GraphicsContext& ctx, const ActionSheet& sheet, float w, float h) {
     ctx.fillRect({0, 0, w, h}, Color::white(0, 0.4f));
-    constexpr float kMargin = 8, kRow = 44;
     Color blue = Color::fromFloats(0, 122 / 255.0f, 1), red = Color::rgb(255, 59, 48);
     Color card = Color::rgb(248, 248, 248, 0.97f), line = Color::rgb(200, 199, 204);
-    float cardW = w - 2 * kMargin;
-    std::vector<int> others;
-    for (int i = 0; i < sheet.numberOfButtons(); ++i)
-        if (i != sheet.cancelButtonIndex()) others.push_back(i);
-    float y = h - kMargin;
+    const SheetLayout layout = layoutActionSheet(sheet, w, h);
     TextStyle style;
     style.alignment = TextAlignment::Center;
-    if (sheet.cancelButtonIndex() >= 0) {
-        y -= kRow;
-        ctx.fillRoundedRect({kMargin, y, cardW, kRow}, 4, card);
+    if (layout.cancelCard.height() > 0) {
+        const Rect& r = layout.cancelCard;
+        ctx.fillRoundedRect(r, 4, card);
         style.font = Font::boldSystem(20);
         style.color = blue;
-        ctx.drawText(sheet.buttonTitle(sheet.cancelButtonIndex()), {kMargin, y + 10, cardW, 26}, style);
-        y -= kMargin;
+        ctx.drawText(sheet.buttonTitle(sheet.cancelButtonIndex()), {r.x(), r.y() + 10, r.width(), 26}, style);
     }
-    float titleH = sheet.title().empty() ? 0 : kRow;
-    float blockH = titleH + kRow * static_cast<float>(others.size());
-    if (blockH <= 0) return;
-    y -= blockH;
-    ctx.fillRoundedRect({kMargin, y, cardW, blockH}, 4, card);
-    if (titleH > 0) {
+    if (layout.card.height() <= 0) return;
+    ctx.fillRoundedRect(layout.card, 4, card);
+    const bool titled = layout.title.height() > 0;
+    if (titled) {
         style.font = Font::system(13);
         style.color = Color::rgb(143, 142, 148);
-        ctx.drawText(sheet.title(), {kMargin, y + 14, cardW, 18}, style);
-        y += titleH;
+        ctx.drawText(sheet.title(), {layout.title.x(), layout.title.y() + 14, layout.title.width(), 18}, style);
     }
-    for (std::size_t k = 0; k < others.size(); ++k) {
-        if (k > 0 || titleH > 0) ctx.fillRect({kMargin, y, cardW, 0.5f}, line);
+    bool first = true;
+    for (int i = 0; i < sheet.numberOfButtons(); ++i) {
+        if (i == sheet.cancelButtonIndex()) continue;
+        const Rect& r = layout.buttons[static_cast<std::size_t>(i)];
+        if (!first || titled) ctx.fillRect({r.x(), r.y(), r.width(), 0.5f}, line);
+        first = false;
         style.font = Font::system(20);
-        style.color = others[k] == sheet.destructiveButtonIndex() ? red : blue;
-        ctx.drawText(sheet.buttonTitle(others[k]), {kMargin, y + 10, cardW, 26}, style);
-        y += kRow;
+        style.color = i == sheet.destructiveButtonIndex() ? red : blue;
+        ctx.drawText(sheet.buttonTitle(i), {r.x(), r.y() + 10, r.width(), 26}, style);
     }
 }
 
@@ -263,6 +292,12 @@ std::vector<Rect> alertButtonFrames(const AlertView& alert) {
     float w = static_cast<float>(Device::current().screenWidth());
     float h = static_cast<float>(Device::current().screenHeight());
     return layoutAlert(alert, w, h).buttons;
+}
+
+std::vector<Rect> actionSheetButtonFrames(const ActionSheet& sheet) {
+    float w = static_cast<float>(Device::current().screenWidth());
+    float h = static_cast<float>(Device::current().screenHeight());
+    return layoutActionSheet(sheet, w, h).buttons;
 }
 
 bool writePng(const PixelBuffer& px, const std::string& path) {

@@ -8,6 +8,7 @@
 
 namespace plat {
 
+class ActionSheet;
 class AlertView;
 class View;
 
@@ -28,6 +29,8 @@ bool writePng(const PixelBuffer& pixels, const std::string& path);
 
 // Where an alert's buttons stand on the screen (points), by index, as renderScreen draws them.
 std::vector<Rect> alertButtonFrames(const AlertView& alert);
+// Where an action sheet's buttons are drawn on the screen, by button index.
+std::vector<Rect> actionSheetButtonFrames(const ActionSheet& sheet);
 
 }  // namespace render
 }  // namespace plat

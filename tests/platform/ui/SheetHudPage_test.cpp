@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PageControl.h"
@@ -55,6 +56,27 @@ TEST_F(SheetHudPageTest, ActionSheetNumbersDestructiveFirstAndCancelLast) {
     EXPECT_EQ(listener->events, (Events{"clicked 2", "dismissed 2"}));
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(UiDriver::actionSheet(), nullptr);
+}
+
+// Where a click lands on a sheet's button is where the button is drawn: the cancel button
+// alone at the bottom, the others under the title in their order.
+TEST_F(SheetHudPageTest, ActionSheetButtonFramesFollowTheDrawnLayout) {
+    auto titled = ActionSheet::create("分享到微信", listener, "取消", std::nullopt, {"分享给好友", "分享到朋友圈"});
+    auto untitled = ActionSheet::create("", listener, std::nullopt, "删除", {"编辑"});
+    struct Case {
+        std::shared_ptr<ActionSheet> sheet;
+        std::vector<float> tops;  // by button index
+    };
+    for (const auto& c : {Case{titled, {420, 464, 516}}, Case{untitled, {472, 516}}}) {
+        const auto frames = render::actionSheetButtonFrames(*c.sheet);
+        ASSERT_EQ(frames.size(), c.tops.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].y(), c.tops[i]) << c.sheet->buttonTitle(static_cast<int>(i));
+            EXPECT_EQ(frames[i].height(), 44);
+            EXPECT_EQ(frames[i].x(), 8);
+            EXPECT_EQ(frames[i].width(), 304);
+        }
+    }
 }
 
 TEST_F(SheetHudPageTest, HudCoversItsHostUntilHiddenThenTellsTheDelegate) {

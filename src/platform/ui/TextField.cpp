@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Value.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"
 

@@ -1,10 +1,28 @@
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 
+#include <atomic>
+
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/Model/NodeModel/TKModelCoding.h"
-#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "orvan-framework/Library/OVExtension.h"
+
+namespace {
+
+std::atomic<TKDriverModel::PhotoURLBuilder>& photoURLBuilder() {
+    static std::atomic<TKDriverModel::PhotoURLBuilder> builder{nullptr};
+    return builder;
+}
+
+}  // namespace
+
+void TKDriverModel::setPhotoURLBuilder(PhotoURLBuilder builder) { photoURLBuilder().store(builder); }
+
+std::optional<std::string> TKDriverModel::photoURL(const std::optional<std::string>& driverId) {
+    const PhotoURLBuilder builder = photoURLBuilder().load();
+    if (!builder) return std::nullopt;
+    return builder(driverId);
+}
 
 std::shared_ptr<TKDriverModel> TKDriverModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
@@ -23,7 +41,9 @@ std::shared_ptr<TKDriverModel> TKDriverModel::parseDataFromJson(const plat::Valu
     m->phoneNumber_ = tkmodel::rawText(json, "phone");
 
     // Without a photo link of its own the driver gets the server's signed photo link.
-    if (!TKGlobal::isValidString(m->avatar_url_)) m->avatar_url_ = TKApiAccess().getDriverPhotoURL(m->did_);
+    if (!TKGlobal::isValidString(m->avatar_url_)) {
+        if (std::optional<std::string> link = photoURL(m->did_)) m->avatar_url_ = std::move(link);
+    }
 
     // Both keys sent (null counts) but a coordinate unusable: the taxi cannot be placed.
     if (json.contains("lat") && json.contains("lng") &&

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
+#include "Classes/TuKaKit/CoreKit/UncaughtExceptionHelper.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/map/MapCoordinates.h"
@@ -32,6 +33,8 @@ std::shared_ptr<LocationService> LocationService::sharedInstance() {
     static const std::shared_ptr<LocationService>* const instance = [] {
         auto* made = new std::shared_ptr<LocationService>(new LocationService());
         (*made)->init();
+        // A crash stops the updates before the process ends.
+        UncaughtExceptionHelper::setLocationStopper([] { LocationService::sharedInstance()->stopAllLocationChange(); });
         return made;
     }();
     return *instance;
@@ -63,7 +66,7 @@ void LocationService::startHeadingUpdate() {
 }
 
 void LocationService::startLocationGPSUpdate() {
-    if (TKGlobalSetting::sharedInstance()->backGroundRun()) return;
+    if (TKSharedState::current()->backGroundRun()) return;
     locationManager_->startUpdatingLocation();
 }
 

@@ -139,7 +139,6 @@ constexpr int kHistoryPage = 10;
 nlohmann::json waitAgain(Call& call) {
     const OwnOrder own = passengerAndOwnOrder(call);
     if (own.refusal) return *own.refusal;
-    const std::string& phone = own.phone;
     Order* order = own.order;
     const auto tip = intParam(call, "tip", order->tip);
     if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");

@@ -4,6 +4,7 @@
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSettingStore.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "orvan-framework/Library/OVExtension.h"
 
 using namespace tkstate;
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using namespace tkstate;
 

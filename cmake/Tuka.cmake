@@ -9,7 +9,10 @@
 # headers are reused across targets only when these are the same everywhere.
 function(tuka_options_target)
   add_library(tuka_options INTERFACE)
-  target_compile_options(tuka_options INTERFACE -Wall -Wextra)
+  # -pthread everywhere: Pango and GLib bring it (it defines _REENTRANT), and a precompiled
+  # header is only used by a compile with the same definitions.
+  target_compile_options(tuka_options INTERFACE -Wall -Wextra -pthread)
+  target_link_options(tuka_options INTERFACE -pthread)
   if(TUKA_WERROR)
     target_compile_options(tuka_options INTERFACE -Werror)
   endif()

@@ -24,13 +24,17 @@ test: build
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
-# Runs the reply-parser fuzzer for FUZZ_SECONDS (clang with libFuzzer).
+# Runs each fuzzer (replies, property lists, archives, conditions) for FUZZ_SECONDS
+# (clang with libFuzzer).
 FUZZ_SECONDS ?= 60
+FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
-	@cmake --build build/fuzz --target model_fuzzer
-	@mkdir -p build/fuzz/corpus && build/fuzz/model_fuzzer -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus
+	@cmake --build build/fuzz --target $(FUZZERS)
+	@for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus-$$f && build/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus-$$f || exit 1; \
+	done
 
 demo: build
 	@bash scripts/demo $(BUILD_DIR)

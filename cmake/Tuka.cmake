@@ -105,9 +105,10 @@ function(tuka_tests)
     set(lib tuka)
     if(${exe}_group MATCHES "^platform/([a-z]+)")
       set(lib plat_${CMAKE_MATCH_1})
-      # The view tests look at what the renderer draws.
-      if(lib STREQUAL "plat_ui")
-        set(lib plat_render)
+      # The view tests use the UI driver (tests/support/UiDriver.h), which drives the whole
+      # platform: the renderer, the map, the network, the sound simulator.
+      if(lib MATCHES "^plat_(ui|render|map|sdk)$")
+        set(lib plat)
       endif()
     endif()
     target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options)

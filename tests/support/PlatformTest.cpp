@@ -1,5 +1,7 @@
 #include "support/PlatformTest.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -11,11 +13,37 @@
 
 namespace tuka::test {
 
+namespace {
+
+// The sandbox of the process's last test. Work that outlives the test (the logger writes what
+// it still holds when the process exits) would make it again after TearDown; it is removed
+// once more at exit, after every handler registered later, the logger's included.
+std::string& lastRoot() {
+    static auto* root = new std::string;  // never destroyed: used at exit
+    return *root;
+}
+
+void removeLastRootAtExit() {
+    static const pid_t owner = ::getpid();
+    static const bool registered = std::atexit([] {
+        // A forked child (a death test) that exits leaves its parent's sandbox alone.
+        if (lastRoot().empty() || ::getpid() != owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(lastRoot(), ec);
+    }) == 0;
+    (void)registered;
+}
+
+}  // namespace
+
 void PlatformTest::SetUp() {
-    char templ[] = "/tmp/tuka-test-XXXXXX";
-    const char* dir = ::mkdtemp(templ);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tuka-test-XXXXXX";
+    const char* dir = ::mkdtemp(templ.data());
     ASSERT_NE(dir, nullptr) << "cannot make a temporary sandbox root";
     root_ = dir;
+    lastRoot() = root_;
+    removeLastRootAtExit();
     plat::Sandbox::setRoot(root_);
     plat::Clock::useVirtual();
     plat::RunLoop::main().adoptCurrentThread();

@@ -3,18 +3,26 @@
 // class, taps, presses, drags and pans through the real touch path, drags scroll views, taps
 // table rows, turns picker wheels, types and pastes into the first responder, answers alerts
 // and action sheets, reads HUDs, injects keyboard and life-cycle events, moves the clock and
-// reads what is shown. UiTest writes a PNG of the screen when a test fails (into
+// reads what is shown; on the map it drags, taps, selects annotations, counts the ended region
+// changes and answers route searches. UiTest writes a PNG of the screen when a test fails (into
 // $TUKA_TEST_OUTPUT, else /tmp).
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioSimulator.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/map/MapView.h"
+#include "platform/map/RouteSearch.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -157,6 +165,52 @@ public:
         r.reset();
     }
 
+    // The map. A one-finger drag by translation (points) from a point of the map view (its
+    // middle by default), in steps; the report of the ended change is delivered before it returns.
+    static void dragMap(plat::MapView& map, plat::Point translation, std::optional<plat::Point> from = {},
+                        int steps = 4) {
+        layout();
+        plat::Point start = screenPoint(map, from.value_or(map.bounds().center()));
+        touchDown(start);
+        for (int i = 1; i <= steps; ++i) {
+            float k = static_cast<float>(i) / static_cast<float>(steps);
+            touchMove({start.x + translation.x * k, start.y + translation.y * k});
+        }
+        touchUp({start.x + translation.x, start.y + translation.y});
+        runUntilIdle();
+    }
+    // A tap at a point of the map view, or on a coordinate; answers the view that took it.
+    static ViewPtr tapMap(plat::MapView& map, plat::Point local) {
+        auto hit = tap(screenPoint(map, local));
+        runUntilIdle();
+        return hit;
+    }
+    static ViewPtr tapMapAt(plat::MapView& map, plat::Coordinate2D c) {
+        return tapMap(map, map.convertCoordinateToPoint(c));
+    }
+    // Region changes reported to the map's delegate so far, after what is due now has run.
+    static int endedRegionChanges(plat::MapView& map) {
+        runUntilIdle();
+        return map.reportedRegionChanges();
+    }
+    // Taps the middle of the annotation's view, as a person would; answers whether the
+    // annotation is selected afterwards.
+    static bool selectAnnotation(plat::MapView& map, const plat::AnnotationPtr& annotation) {
+        layout();
+        auto view = map.viewForAnnotation(annotation);
+        if (!view) return false;
+        tap(*view);
+        runUntilIdle();
+        return map.selectedAnnotation() == annotation;
+    }
+    // Answers the oldest route search held by a responder that returned nothing, and runs the
+    // answer's delivery; false when none was held.
+    static bool answerRouteSearch(const plat::DrivingRouteAnswer& answer) {
+        bool held = plat::RouteSearch::answerPendingDriving(answer);
+        runUntilIdle();
+        return held;
+    }
+
     // Scroll views: a one-finger drag from the middle of what shows, by translation (screen
     // axes) in steps, released with the velocity (none: the content stops where it is left,
     // unless it is past an edge or between pages). Without lift the finger stays down.
@@ -279,6 +333,54 @@ public:
     }
     static void layout() {
         for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();
+    }
+
+    // Sound and picture downloads.
+    // The microphone every recording hears from its start: samples at the rate, silence after
+    // them, and the level curve its meter reads (measured from the samples when empty).
+    static void scriptMicrophone(std::vector<std::int16_t> samples, std::vector<plat::LevelPoint> levels = {},
+                                 int sampleRate = 8000) {
+        plat::AudioSimulator::shared().setMicrophone({sampleRate, std::move(samples), std::move(levels)});
+    }
+    // The record-permission question: answered at once (Granted, Denied) or left waiting
+    // (Undetermined) until answerRecordPermission.
+    static void setRecordPermission(plat::RecordPermission permission) {
+        plat::AudioSimulator::shared().setRecordPermission(permission);
+    }
+    // The user answers the waiting question; the answer's work (on its worker thread, and what
+    // it sends to the main thread) is done when this returns.
+    static void answerRecordPermission(bool granted) {
+        plat::AudioSimulator::shared().answerRecordPermission(granted);
+        settleBackground();
+    }
+    // Lets work started off the main thread (a recording's start, a permission answer) finish,
+    // running the main loop meanwhile for anything it waits on there.
+    static void settleBackground() {
+        plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
+        runUntilIdle();
+    }
+    static void beginAudioInterruption() {
+        plat::AudioSimulator::shared().beginInterruption();
+        runUntilIdle();
+    }
+    static void endAudioInterruption() {
+        plat::AudioSimulator::shared().endInterruption();
+        runUntilIdle();
+    }
+    // Every sound started, in order, and just their names.
+    static std::vector<plat::PlayedSound> playedSounds() { return plat::AudioSimulator::shared().playedSounds(); }
+    static std::vector<std::string> playedSoundNames() {
+        std::vector<std::string> out;
+        for (auto& s : playedSounds()) out.push_back(s.name);
+        return out;
+    }
+    // Lets every picture download under way arrive (or fail) and shows the result.
+    static void finishDownloads() {
+        for (int round = 0; round < 20; ++round) {
+            plat::HttpClient::downloads().waitUntilIdle();
+            runUntilIdle();
+            if (plat::ImageDownloader::shared().pendingCount() == 0) return;
+        }
     }
 
     // Reading state of buttons.

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TerminalText.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
@@ -47,7 +48,12 @@ bool isSecret(const std::string& name) {
 }
 
 std::string shown(const std::string& name, const std::string& value) {
-    return isSecret(name) ? OVLoger::maskSecret(value) : value;
+    return terminal_text::escaped(isSecret(name) ? OVLoger::maskSecret(value) : value);
+}
+
+// What a server wrote, ready for the terminal: secrets masked, control characters escaped.
+std::string fromServer(const std::string& text, bool keepLineBreaks = false) {
+    return terminal_text::escaped(OVLoger::maskSecrets(text), keepLineBreaks);
 }
 
 const char* statusText(int status) {
@@ -182,11 +188,12 @@ void DemoClient::printRequest(const plat::HttpRequestPtr& request) {
             const size_t eq = pair.find('=');
             const std::string name = percentDecoded(pair.substr(0, eq));
             const std::string value = eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
-            out_ << "   query " << name << " = " << shown(name, value) << "\n";
+            out_ << "   query " << terminal_text::escaped(name) << " = " << shown(name, value) << "\n";
         }
     }
-    for (const auto& [name, value] : request->postValues()) out_ << "   form  " << name << " = " << shown(name, value) << "\n";
-    for (const auto& name : request->filePartNames()) out_ << "   file  " << name << "\n";
+    for (const auto& [name, value] : request->postValues())
+        out_ << "   form  " << terminal_text::escaped(name) << " = " << shown(name, value) << "\n";
+    for (const auto& name : request->filePartNames()) out_ << "   file  " << terminal_text::escaped(name) << "\n";
 }
 
 void DemoClient::printReply(const TKRequestModel* model, const std::string& className) {
@@ -196,8 +203,8 @@ void DemoClient::printReply(const TKRequestModel* model, const std::string& clas
         return;
     }
     out_ << "<- " << model->className() << " errno " << model->errorCode();
-    if (model->errorMsg() && !model->errorMsg()->empty()) out_ << " \"" << *model->errorMsg() << "\"";
-    out_ << "\n   " << OVLoger::maskSecrets(model->description()) << "\n";
+    if (model->errorMsg() && !model->errorMsg()->empty()) out_ << " \"" << fromServer(*model->errorMsg()) << "\"";
+    out_ << "\n   " << fromServer(model->description(), true) << "\n";
     succeeded_ = model->isValid();
 }
 
@@ -206,7 +213,7 @@ void DemoClient::tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optio
     reported_ = true;
     succeeded_ = false;
     out_ << "<- failed (request type " << type << ")";
-    if (error) out_ << ": " << OVLoger::maskSecrets(error->message);
+    if (error) out_ << ": " << fromServer(error->message);
     out_ << "\n";
 }
 
@@ -231,7 +238,7 @@ void DemoClient::tkApiAccessGetNearByDriversModel(TKApiAccess&, Ptr<TKNearByDriv
     if (!model) return;
     out_ << "   " << model->list().size() << " taxis around (" << model->lat() << ", " << model->lng() << ")\n";
     for (const auto& driver : model->list())
-        if (driver) out_ << "   " << OVLoger::maskSecrets(driver->description()) << "\n";
+        if (driver) out_ << "   " << fromServer(driver->description(), true) << "\n";
 }
 
 void DemoClient::tkApiAccessNewOrderModel(TKApiAccess&, Ptr<TKOrderModel> model) {

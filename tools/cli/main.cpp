@@ -11,6 +11,7 @@
 #include "DemoClient.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     }
 
     plat::RunLoop::main().adoptCurrentThread();  // this thread is the main thread
+    plat::Sandbox::removeStaleTemporaries();
     auto client = std::make_shared<DemoClient>(options, std::cout);
     const bool finished = client->run();
     // Queued housekeeping (log maintenance) ends before the process does.

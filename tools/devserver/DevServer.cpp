@@ -1,8 +1,11 @@
 #include "DevServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -19,6 +22,15 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTextType = "text/html; charset=utf-8";
+
+// What a logged request holds in its texts, for the log's byte budget.
+std::size_t recordedSize(const RecordedRequest& r) {
+    std::size_t n = r.method.size() + r.body.size();
+    for (const auto& [k, v] : r.query) n += k.size() + v.size();
+    for (const auto& [k, v] : r.form) n += k.size() + v.size();
+    for (const auto& f : r.files) n += f.name.size() + f.filename.size() + f.contentType.size() + f.content.size();
+    return n;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -77,13 +89,44 @@ std::string dump(const nlohmann::json& value) {
 }
 
 struct Script {
-    enum class Kind { None, Json, Raw, Status };
+    enum class Kind { None, Json, Raw, Status, Large };
     Kind kind = Kind::None;
     nlohmann::json reply;
     std::string body;
     int status = 200;
     double delay = 0;
+    std::size_t largeBytes = 0;
+    bool chunked = false;
 };
+
+// Streams {"errno":0,"pad":"xxx…"} of exactly `bytes` bytes (at least its frame's).
+void streamLargeReply(httplib::Response& res, std::size_t bytes, bool chunked) {
+    static const std::string head = R"({"errno":0,"pad":")", tail = "\"}";
+    const std::size_t total = std::max(bytes, head.size() + tail.size());
+    auto byteAt = [total](std::size_t at, char* out, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++at)
+            out[i] = at < head.size() ? head[at] : at >= total - tail.size() ? tail[at - (total - tail.size())] : 'x';
+    };
+    auto write = [byteAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        char buffer[64 * 1024];
+        const std::size_t n = std::min(length, sizeof buffer);
+        byteAt(offset, buffer, n);
+        return sink.write(buffer, n);
+    };
+    res.status = 200;
+    if (!chunked) {
+        res.set_content_provider(total, kJsonType, write);
+        return;
+    }
+    auto sent = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider(kJsonType, [total, write, sent](std::size_t, httplib::DataSink& sink) {
+        const std::size_t n = std::min<std::size_t>(64 * 1024, total - *sent);
+        if (!write(*sent, n, sink)) return false;
+        *sent += n;
+        if (*sent == total) sink.done();
+        return true;
+    });
+}
 
 }  // namespace
 
@@ -113,6 +156,7 @@ struct DevServer::Impl {
         addTripOperations(operations);
         addPaymentOperations(operations);
         addLogOperations(operations);
+        addPhotoOperations(rawOperations);
         addOutsideServices(operations);
     }
 
@@ -133,8 +177,10 @@ struct DevServer::Impl {
     std::condition_variable stopSignal;
     bool stopping = false;
     std::map<std::string, Script> scripts;
-    std::vector<RecordedRequest> log;
+    std::deque<RecordedRequest> log;
+    std::size_t logBytes = 0;
     OperationTable operations;
+    RawOperationTable rawOperations;
     World world;
 };
 
@@ -183,7 +229,12 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
     Script script;
     {
         std::unique_lock lock(mutex);
+        logBytes += recordedSize(rec);
         log.push_back(rec);
+        while (!log.empty() && (log.size() > DevServer::kLogLimit || logBytes > DevServer::kLogBytes)) {
+            logBytes -= recordedSize(log.front());
+            log.pop_front();
+        }
         if (auto it = scripts.find(rec.method); it != scripts.end()) script = it->second;
         if (script.delay > 0) {
             stopSignal.wait_for(lock, std::chrono::duration<double>(script.delay),
@@ -217,11 +268,20 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     case Script::Kind::Status:
         res.status = script.status;
         return res.set_content(script.body, kTextType);
+    case Script::Kind::Large:
+        return streamLargeReply(res, script.largeBytes, script.chunked);
     case Script::Kind::None:
         break;
     }
 
     std::lock_guard lock(mutex);
+    if (auto raw = rawOperations.find(rec.method);
+        raw != rawOperations.end() && raw->second.base == rec.base && raw->second.verb == rec.verb) {
+        Call call{rec, world};
+        RawReply reply = raw->second.run(call);
+        res.status = reply.status;
+        return res.set_content(reply.body, reply.contentType);
+    }
     auto op = operations.find(rec.method);
     if (op == operations.end() || op->second.base != rec.base)
         return json(404, envelope(err::kUnknownMethod, "未知接口"));
@@ -344,6 +404,14 @@ void DevServer::setStatus(const std::string& method, int status, const std::stri
     script.body = body;
 }
 
+void DevServer::setLargeReply(const std::string& method, std::size_t bytes, bool chunked) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Large;
+    script.largeBytes = bytes;
+    script.chunked = chunked;
+}
+
 void DevServer::setDelay(const std::string& method, double seconds) {
     std::lock_guard lock(impl_->mutex);
     impl_->scripts[method].delay = seconds;
@@ -356,7 +424,7 @@ void DevServer::clearScript(const std::string& method) {
 
 std::vector<RecordedRequest> DevServer::requests() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->log;
+    return {impl_->log.begin(), impl_->log.end()};
 }
 
 std::vector<RecordedRequest> DevServer::requests(const std::string& method) const {
@@ -370,6 +438,7 @@ std::vector<RecordedRequest> DevServer::requests(const std::string& method) cons
 void DevServer::clearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+    impl_->logBytes = 0;
 }
 
 void DevServer::withWorld(const std::function<void(World&)>& fn) {

@@ -2,6 +2,7 @@
 // A loopback stand-in of the operator's server. It checks every request's signature, answers
 // with the "errno"/"errmsg" envelope and keeps its world in memory. Tests start one on a free
 // port, point the client at apiBase()/payBase() and script answers per operation.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,10 +93,17 @@ public:
     void setErrno(const std::string& method, int code, const std::string& message);
     void setRawBody(const std::string& method, const std::string& text);  // HTTP 200, not JSON
     void setStatus(const std::string& method, int status, const std::string& body);
+    // HTTP 200 with a JSON reply of the given size ({"errno":0,"pad":"xxx…"}), made while it is
+    // sent and never held whole; chunked leaves its length undeclared.
+    void setLargeReply(const std::string& method, std::size_t bytes, bool chunked);
     void setDelay(const std::string& method, double seconds);
     void clearScript(const std::string& method);
 
-    // What arrived, in order of arrival (logged before the answer goes out).
+    // What arrived, in order of arrival (logged before the answer goes out): the latest
+    // kLogLimit requests, and of those no more than kLogBytes of bodies, fields and files;
+    // the oldest go first.
+    static constexpr std::size_t kLogLimit = 1000;
+    static constexpr std::size_t kLogBytes = 16u << 20;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();

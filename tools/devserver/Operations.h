@@ -20,13 +20,28 @@ struct Call {
 
 using Operation = std::function<nlohmann::json(Call&)>;
 
+// A reply that is no JSON envelope (a picture).
+struct RawReply {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+};
+using RawOperation = std::function<RawReply(Call&)>;
+
 struct OperationEntry {
     Base base = Base::Api;
     Verb verb = Verb::Get;
     Operation run;
 };
 
+struct RawOperationEntry {
+    Base base = Base::Api;
+    Verb verb = Verb::Get;
+    RawOperation run;
+};
+
 using OperationTable = std::map<std::string, OperationEntry>;
+using RawOperationTable = std::map<std::string, RawOperationEntry>;
 
 // The envelope alone, or with data merged in by the caller.
 nlohmann::json envelope(int code = err::kOk, const std::string& message = "");
@@ -39,5 +54,6 @@ void addOrderOperations(OperationTable& table);      // OrderOperations.cpp
 void addTripOperations(OperationTable& table);       // TripOperations.cpp
 void addPaymentOperations(OperationTable& table);    // PaymentOperations.cpp
 void addLogOperations(OperationTable& table);        // LogOperations.cpp
+void addPhotoOperations(RawOperationTable& table);   // PhotoOperations.cpp
 
 }  // namespace tuka::dev

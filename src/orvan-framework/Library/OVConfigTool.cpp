@@ -40,7 +40,8 @@ std::string OVConfigTool::textUnder(const plat::Value& key, const std::string& d
 std::optional<std::string> OVConfigTool::entryOf(const plat::Value& entryKey, const plat::Value& dictionaryKey,
                                                  const std::string& defaultDictionaryKey) {
     const std::string dictName = isValidKey(dictionaryKey) ? dictionaryKey.get<std::string>() : defaultDictionaryKey;
-    std::optional<plat::Value> dict = dictionaryValueForKey(readData(), dictName, std::nullopt);
+    const plat::Value data = readData();
+    const plat::Value* dict = dictionaryValueForKey(data, dictName);
     if (!dict) return std::nullopt;
     const std::string entry = isValidKey(entryKey) ? entryKey.get<std::string>() : std::string();
     return stringValueForKey(*dict, entry, std::string(), 2).value_or(std::string());

@@ -148,18 +148,16 @@ bool textBoolValue(const std::string& text) {
 
 // ---- Getters ----
 
-std::optional<plat::Value> dictionaryValueForKey(const plat::Value& dict, const std::string& key,
-                                                 const std::optional<plat::Value>& defaultValue) {
+const plat::Value* dictionaryValueForKey(const plat::Value& dict, const std::string& key,
+                                         const plat::Value* defaultValue) {
     const plat::Value* v = lookup(dict, key);
-    if (v && v->is_object()) return *v;
-    return defaultValue;
+    return v && v->is_object() ? v : defaultValue;
 }
 
-std::optional<plat::Value> arrayValueForKey(const plat::Value& dict, const std::string& key,
-                                            const std::optional<plat::Value>& defaultValue) {
+const plat::Value* arrayValueForKey(const plat::Value& dict, const std::string& key,
+                                    const plat::Value* defaultValue) {
     const plat::Value* v = lookup(dict, key);
-    if (v && v->is_array()) return *v;
-    return defaultValue;
+    return v && v->is_array() ? v : defaultValue;
 }
 
 std::optional<std::string> stringValueForKey(const plat::Value& dict, const std::string& key,

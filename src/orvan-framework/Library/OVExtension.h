@@ -11,10 +11,17 @@
 
 // ---- Dictionary getters (a dictionary that is not an object gives every default) ----
 
-std::optional<plat::Value> dictionaryValueForKey(const plat::Value& dict, const std::string& key,
-                                                 const std::optional<plat::Value>& defaultValue);
-std::optional<plat::Value> arrayValueForKey(const plat::Value& dict, const std::string& key,
-                                            const std::optional<plat::Value>& defaultValue);
+// The dictionary (array) under the key, handed out by reference, never copied: a pointer into
+// dict, else defaultValue (nullptr when none is given). It stays valid while dict lives and is
+// not changed; a temporary dict is refused at compile time.
+const plat::Value* dictionaryValueForKey(const plat::Value& dict, const std::string& key,
+                                         const plat::Value* defaultValue = nullptr);
+const plat::Value* arrayValueForKey(const plat::Value& dict, const std::string& key,
+                                    const plat::Value* defaultValue = nullptr);
+const plat::Value* dictionaryValueForKey(const plat::Value&& dict, const std::string& key,
+                                         const plat::Value* defaultValue = nullptr) = delete;
+const plat::Value* arrayValueForKey(const plat::Value&& dict, const std::string& key,
+                                    const plat::Value* defaultValue = nullptr) = delete;
 
 // operation 2: the text as stored; 1: trimmed then decodeUnicode (absent when that fails);
 // anything else: trimmed. A number gives its "%@" text.

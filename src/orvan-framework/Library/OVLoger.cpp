@@ -37,28 +37,87 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-// Names whose values are secrets: any token (passenger, push), SMS codes, payment keys. Only
-// the last component counts ("passengerUserModel.token"), and "code" must be the whole name
-// so that "errorCode=101" stays readable.
+// Names whose values are secrets: any token (passenger, push), SMS codes, payment keys,
+// passwords and authorization headers. Only the last component counts
+// ("passengerUserModel.token"), case does not, and "code" must be the whole name so that
+// "errorCode=101" stays readable.
 bool isSecretName(std::string_view name) {
     if (auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
     std::string lower(name);
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (endsWith(lower, "token") || endsWith(lower, "tokenstr")) return true;
-    static constexpr std::string_view kNames[] = {"code",   "smscode", "vcode",     "appkey",
-                                                  "app_key", "key",     "partnerkey"};
+    if (endsWith(lower, "token") || endsWith(lower, "tokenstr") || endsWith(lower, "password") ||
+        endsWith(lower, "passwd"))
+        return true;
+    static constexpr std::string_view kNames[] = {"code",       "smscode", "vcode",         "appkey",
+                                                  "app_key",    "key",     "partnerkey",    "pwd",
+                                                  "authorization", "proxy_authorization"};
     for (std::string_view n : kNames) {
         if (lower == n) return true;
     }
     return false;
 }
 
+bool isAuthorizationName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return endsWith(lower, "authorization");
+}
+
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
 
-bool endsBareValue(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) || std::strchr("&,;\"')]}<>", c) != nullptr;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The character "%XX" at i stands for, or -1.
+int escapedAt(std::string_view t, std::size_t i) {
+    if (i + 2 >= t.size() || t[i] != '%') return -1;
+    const int hi = hexDigit(t[i + 1]), lo = hexDigit(t[i + 2]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// The character at i, plain or URL-encoded, and how many bytes it takes.
+int charAt(std::string_view t, std::size_t i, std::size_t& len) {
+    if (i >= t.size()) return -1;
+    if (const int e = escapedAt(t, i); e >= 0) {
+        len = 3;
+        return e;
+    }
+    len = 1;
+    return static_cast<unsigned char>(t[i]);
+}
+
+// Skips spaces and tabs, plain or encoded ("%20", "%09"); "+" is a space in encoded text.
+std::size_t skipBlanks(std::string_view t, std::size_t i, bool encoded) {
+    for (;;) {
+        std::size_t len = 0;
+        const int c = charAt(t, i, len);
+        if (c == ' ' || c == '\t' || (encoded && c == '+')) {
+            i += len;
+            continue;
+        }
+        return i;
+    }
+}
+
+bool endsBareValue(int c) {
+    return c < 0 || (c < 0x80 && (std::isspace(c) || std::strchr("&,;\"')]}<>", c) != nullptr));
+}
+
+// Where a bare value starting at i ends: a separator, plain or encoded.
+std::size_t bareEnd(std::string_view t, std::size_t i) {
+    while (i < t.size()) {
+        std::size_t len = 0;
+        const int c = charAt(t, i, len);
+        if (len == 3 ? endsBareValue(c) : endsBareValue(static_cast<unsigned char>(t[i]))) return i;
+        i += len;
+    }
+    return i;
 }
 
 }  // namespace
@@ -239,11 +298,21 @@ std::string OVLoger::maskSecrets(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
+    bool nameMayStart = true;
     while (i < text.size()) {
-        if (!isNameChar(text[i]) || (i > 0 && isNameChar(text[i - 1]))) {
+        // The two hex digits of an escape ("%26code=") are not part of a name.
+        if (text[i] == '%' && escapedAt(text, i) >= 0) {
+            out.append(text.substr(i, 3));
+            i += 3;
+            nameMayStart = true;
+            continue;
+        }
+        if (!isNameChar(text[i]) || !nameMayStart) {
+            nameMayStart = !isNameChar(text[i]);
             out += text[i++];
             continue;
         }
+        nameMayStart = false;
         // A name: letters, digits, "_" and "." ("token", "passengerUserModel.token").
         std::size_t end = i;
         while (end < text.size() && isNameChar(text[end])) ++end;
@@ -252,26 +321,56 @@ std::string OVLoger::maskSecrets(std::string_view text) {
         i = end;
         if (!isSecretName(name)) continue;
 
-        // name=value, name = value;  "name": "value"
-        std::size_t j = i;
-        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) ++j;
-        while (j < text.size() && text[j] == ' ') ++j;
-        if (j >= text.size() || (text[j] != '=' && text[j] != ':')) continue;
-        ++j;
-        while (j < text.size() && text[j] == ' ') ++j;
+        // name=value, name = value, name\t= value, name%3Dvalue;  "name": "value"; "<hex hex>"
+        std::size_t j = i, len = 0;
+        int c = charAt(text, j, len);
+        if (c == '"' || c == '\'') j += len;
+        const bool encoded = [&] {
+            for (std::size_t k = i; k < std::min(text.size(), i + 12); ++k)
+                if (text[k] == '%' && escapedAt(text, k) >= 0) return true;
+            return false;
+        }();
+        j = skipBlanks(text, j, encoded);
+        c = charAt(text, j, len);
+        if (c != '=' && c != ':') continue;
+        j = skipBlanks(text, j + len, encoded);
         out.append(text.substr(i, j - i));
         i = j;
-        if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
-            const char quote = text[i];
-            std::size_t close = i + 1;
-            while (close < text.size() && text[close] != quote) close += text[close] == '\\' ? 2 : 1;
+
+        c = charAt(text, i, len);
+        if (c == '"' || c == '\'') {
+            // Quoted: up to the same quote, written the same way (plain or encoded).
+            const std::size_t quoteLen = len;
+            out.append(text.substr(i, quoteLen));
+            std::size_t close = i + quoteLen;
+            while (close < text.size()) {
+                std::size_t l = 0;
+                const int d = charAt(text, close, l);
+                if (d == c && l == quoteLen) break;
+                close += (text[close] == '\\' && quoteLen == 1) ? 2 : l;
+            }
             close = std::min(close, text.size());
-            out += quote;
-            out += maskSecret(text.substr(i + 1, close - i - 1));
+            out += maskSecret(text.substr(i + quoteLen, close - i - quoteLen));
             i = close;  // the closing quote is copied by the loop
+        } else if (c == '<') {
+            // Data as printed: "<0a1b2c3d 4e5f6071>".
+            std::size_t close = text.find('>', i);
+            if (close == std::string_view::npos) close = text.size();
+            out += '<';
+            out += maskSecret(text.substr(i + 1, close - i - 1));
+            i = close;
         } else {
-            std::size_t close = i;
-            while (close < text.size() && !endsBareValue(text[close])) ++close;
+            // An authorization keeps its scheme: "Bearer ****".
+            if (isAuthorizationName(name)) {
+                std::size_t k = i;
+                while (k < text.size() && std::isalpha(static_cast<unsigned char>(text[k]))) ++k;
+                const std::size_t after = skipBlanks(text, k, encoded);
+                if (k > i && after > k && after < text.size()) {
+                    out.append(text.substr(i, after - i));
+                    i = after;
+                }
+            }
+            const std::size_t close = bareEnd(text, i);
             out += maskSecret(text.substr(i, close - i));
             i = close;
         }

@@ -127,16 +127,20 @@ bool isScalar(const plat::Value& v) {
 
 // Turns a condition into an SQL expression over the entity's table; values go to binds.
 bool compile(const OVPredicate& p, const OVEntityDescription& entity, std::string& sql,
-             std::vector<plat::Value>& binds, std::string& why) {
+             std::vector<plat::Value>& binds, std::string& why, int depth = 0) {
     using Kind = OVPredicate::Kind;
     using Op = OVPredicate::Operator;
+    if (depth > OVPredicate::kMaxLevels) {
+        why = "condition nested deeper than " + std::to_string(OVPredicate::kMaxLevels) + " levels";
+        return false;
+    }
     switch (p.kind()) {
         case Kind::Constant: sql += p.constantValue() ? "1" : "0"; return true;
         case Kind::Not:
-            sql += "NOT (";
-            if (!compile(p.subpredicates().front(), entity, sql, binds, why)) return false;
-            sql += ")";
-            return true;
+            // Every part is an operand already (a call, a parenthesis, a constant, a NOT), so
+            // NOT needs no parenthesis of its own: one level less for the query's parser.
+            sql += "NOT ";
+            return compile(p.subpredicates().front(), entity, sql, binds, why, depth + 1);
         case Kind::And:
         case Kind::Or: {
             const auto& parts = p.subpredicates();
@@ -147,7 +151,7 @@ bool compile(const OVPredicate& p, const OVEntityDescription& entity, std::strin
             sql += "(";
             for (std::size_t i = 0; i < parts.size(); ++i) {
                 if (i) sql += p.kind() == Kind::And ? " AND " : " OR ";
-                if (!compile(parts[i], entity, sql, binds, why)) return false;
+                if (!compile(parts[i], entity, sql, binds, why, depth + 1)) return false;
             }
             sql += ")";
             return true;
@@ -242,6 +246,9 @@ bool compile(const OVPredicate& p, const OVEntityDescription& entity, std::strin
     return true;
 }
 
+// The matcher's time limit, in its steps (each on the order of a millisecond).
+constexpr int32_t kRegexTimeLimit = 100;
+
 // regexp(pattern, text): the whole text matches the ICU regular expression.
 void regexpFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -268,7 +275,13 @@ void regexpFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(t, n));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    // A pattern that backtracks without end fails instead of holding the store for seconds.
+    if (U_SUCCESS(status) && matcher) matcher->setTimeLimit(kRegexTimeLimit, status);
     const bool matches = U_SUCCESS(status) && matcher && matcher->matches(status) && U_SUCCESS(status);
+    if (status == U_REGEX_TIME_OUT) {
+        sqlite3_result_error(ctx, "regular expression took too long", -1);
+        return;
+    }
     if (U_FAILURE(status)) {
         sqlite3_result_error(ctx, "regular expression failed", -1);
         return;

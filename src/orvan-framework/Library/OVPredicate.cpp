@@ -276,6 +276,17 @@ private:
         return "token";
     }
 
+    // Counts a level of nesting for the scope of the returned guard; false when too deep.
+    struct Level {
+        int& depth;
+        ~Level() { --depth; }
+    };
+    bool tooDeep(const Level& level) {
+        if (level.depth <= OVPredicate::kMaxNesting) return false;
+        error_ = "condition nested deeper than " + std::to_string(OVPredicate::kMaxNesting) + " levels";
+        return true;
+    }
+
     bool isWord(const char* w) const { return tok_.type == Token::Word && upper(tok_.text) == w; }
     bool isSymbol(const char* s) const { return tok_.type == Token::Symbol && tok_.text == s; }
 
@@ -311,6 +322,8 @@ private:
 
     std::optional<OVPredicate> parseNot() {
         if (isWord("NOT") || isSymbol("!")) {
+            const Level level{++depth_};
+            if (tooDeep(level)) return std::nullopt;
             if (!advance()) return std::nullopt;
             auto inner = parseNot();
             if (!inner) return std::nullopt;
@@ -321,6 +334,8 @@ private:
 
     std::optional<OVPredicate> parsePrimary() {
         if (isSymbol("(")) {
+            const Level level{++depth_};
+            if (tooDeep(level)) return std::nullopt;
             if (!advance()) return std::nullopt;
             auto inner = parseOr();
             if (!inner) return std::nullopt;
@@ -432,6 +447,7 @@ private:
     Lexer lexer_;
     Token tok_;
     std::string error_;
+    int depth_ = 0;
 };
 
 }  // namespace

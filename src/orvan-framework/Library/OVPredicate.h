@@ -32,6 +32,14 @@ public:
         Matches,     // the whole text matches the regular expression
     };
 
+    // Each level of nesting costs stack here and in the query it becomes, whose parser takes
+    // about 26 levels of "(a OR (b AND (...". The store refuses condition trees deeper than
+    // kMaxLevels (AND, OR and NOT one inside another), however they were built; the text form
+    // takes at most kMaxNesting NOTs and parentheses one inside another, which keeps what it
+    // reads within kMaxLevels (AND and OR add up to two levels per parenthesis).
+    static constexpr int kMaxLevels = 24;
+    static constexpr int kMaxNesting = (kMaxLevels - 2) / 2;
+
     static OVPredicate comparison(std::string key, Operator op, plat::Value value);
     static OVPredicate andPredicate(std::vector<OVPredicate> parts);  // none: true
     static OVPredicate orPredicate(std::vector<OVPredicate> parts);   // none: false
@@ -42,7 +50,8 @@ public:
     // backslash escapes the next character), numbers, YES/TRUE, NO/FALSE, NIL/NULL, or lists
     // {a, b}. Operators: == = != <> < <= > >= IN CONTAINS BEGINSWITH ENDSWITH LIKE MATCHES;
     // AND/&&, OR/||, NOT/!, parentheses, TRUEPREDICATE, FALSEPREDICATE. A comparison always
-    // has its key on the left. nullopt when the text is not a condition (error tells why).
+    // has its key on the left. nullopt when the text is not a condition or nests deeper than
+    // kMaxNesting (error tells why).
     static std::optional<OVPredicate> parse(std::string_view text, std::string* error = nullptr);
 
     // The text form with "%@" placeholders filled from args in order, the way a format

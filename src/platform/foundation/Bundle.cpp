@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <vector>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
@@ -52,6 +54,38 @@ std::string findResources() {
     return "resources";
 }
 
+std::string findArtwork() {
+    if (const char* env = std::getenv("TUKA_ARTWORK"); env && *env) return env;
+    // The build writes it into the build tree, beside the programs and tests.
+    std::string dir = executableDir();
+    for (int up = 0; up <= 2 && !dir.empty(); ++up) {
+        if (std::string p = file::join(dir, "artwork"); file::isDirectory(p)) return p;
+        if (dir == "/") break;
+        dir = file::parent(dir);
+    }
+    return "";
+}
+
+// The file resources/sounds.tsv lists for a sound name and type (columns: name, type,
+// duration, file).
+std::optional<std::string> listedSoundFile(const std::string& resources, const std::string& name,
+                                           const std::string& type) {
+    auto text = file::readText(file::join(resources, "sounds.tsv"));
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string n, t, duration, f;
+        if (std::getline(fields, n, '\t') && std::getline(fields, t, '\t') &&
+            std::getline(fields, duration, '\t') && std::getline(fields, f, '\t') && n == name &&
+            (type.empty() || t == type) && !f.empty())
+            return f;
+    }
+    return std::nullopt;
+}
+
 // A resource name may name a subfolder but never climb out of the resources folder.
 bool safeRelative(const std::string& rel) {
     if (rel.empty() || rel.front() == '/' || rel.find('\0') != std::string::npos) return false;
@@ -71,6 +105,7 @@ bool safeRelative(const std::string& rel) {
 struct Bundle::Impl {
     mutable std::mutex lock;
     mutable std::optional<std::string> resources;
+    mutable std::optional<std::string> artwork;
     mutable std::optional<Value> fileInfo;
     Value overrides = Value::object();
 
@@ -120,13 +155,33 @@ std::string Bundle::resourcesPath() const {
     return impl_->resourcesLocked();
 }
 
+std::string Bundle::artworkPath() const {
+    std::lock_guard g(impl_->lock);
+    if (!impl_->artwork) impl_->artwork = findArtwork();
+    return *impl_->artwork;
+}
+
 std::optional<std::string> Bundle::pathForResource(const std::string& name,
                                                    const std::string& type) const {
     std::string rel = type.empty() ? name : name + "." + type;
     if (!safeRelative(rel)) return std::nullopt;
-    std::string path = file::join(resourcesPath(), rel);
-    if (!file::exists(path)) return std::nullopt;
-    return path;
+    std::string resources = resourcesPath(), artwork = artworkPath();
+    std::vector<std::string> dirs{resources};
+    if (!artwork.empty()) {
+        dirs.push_back(file::join(artwork, "images"));
+        dirs.push_back(file::join(artwork, "sounds"));
+    }
+    for (const auto& dir : dirs) {
+        if (std::string path = file::join(dir, rel); file::exists(path)) return path;
+    }
+    auto listed = listedSoundFile(resources, name, type);
+    if (!listed || !safeRelative(*listed)) return std::nullopt;
+    std::vector<std::string> soundDirs{file::join(resources, "sounds")};
+    if (!artwork.empty()) soundDirs.push_back(file::join(artwork, "sounds"));
+    for (const auto& dir : soundDirs) {
+        if (std::string path = file::join(dir, *listed); file::exists(path)) return path;
+    }
+    return std::nullopt;
 }
 
 void Bundle::setInfoValue(const std::string& key, const Value& v) {
@@ -135,6 +190,11 @@ void Bundle::setInfoValue(const std::string& key, const Value& v) {
         impl_->overrides.erase(key);
     else
         impl_->overrides[key] = v;
+}
+
+void Bundle::setArtworkPath(const std::string& path) {
+    std::lock_guard g(impl_->lock);
+    impl_->artwork = path.empty() ? std::optional<std::string>() : path;
 }
 
 void Bundle::setResourcesPath(const std::string& path) {

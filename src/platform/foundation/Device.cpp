@@ -57,6 +57,7 @@ struct Device::Impl {
     mutable std::mutex lock;
     std::string systemVersion;
     std::string model;
+    std::string hardwareModel;
     double width = 0, height = 0, scale = 0;
     std::optional<std::optional<std::string>> vendorId;  // set by a test
     std::optional<std::string> advertisingId;
@@ -66,6 +67,7 @@ struct Device::Impl {
     void reset() {
         systemVersion = "7.1";
         model = "iPhone";
+        hardwareModel = "iPhone6,1";  // the 320x568 default screen's device
         width = 320;
         height = 568;
         scale = 2;
@@ -154,6 +156,16 @@ void Device::setSystemVersion(const std::string& v) {
 void Device::setModel(const std::string& m) {
     std::lock_guard g(impl_->lock);
     impl_->model = m;
+}
+
+std::string Device::hardwareModel() const {
+    std::lock_guard g(impl_->lock);
+    return impl_->hardwareModel;
+}
+
+void Device::setHardwareModel(const std::string& m) {
+    std::lock_guard g(impl_->lock);
+    impl_->hardwareModel = m;
 }
 
 void Device::setScreen(double width, double height, double scale) {

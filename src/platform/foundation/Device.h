@@ -13,6 +13,7 @@ public:
     std::string systemVersion() const;       // "7.1"
     double systemVersionNumber() const;      // 7.1
     std::string model() const;               // "iPhone"
+    std::string hardwareModel() const;       // the hardware identifier, "iPhone6,1"
     double screenWidth() const;              // points, 320
     double screenHeight() const;             // points, 568
     double scale() const;                    // 2
@@ -24,6 +25,7 @@ public:
 
     void setSystemVersion(const std::string& v);
     void setModel(const std::string& m);
+    void setHardwareModel(const std::string& m);
     void setScreen(double width, double height, double scale);
     void setVendorId(std::optional<std::string> id);
     void setAdvertisingId(std::optional<std::string> id);

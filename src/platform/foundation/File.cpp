@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -57,11 +59,25 @@ bool syncDirectory(const std::string& dir) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kSuffixLength = 8;
+constexpr std::string_view kSuffixChars = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// ".<name>.tmp-<8 of kSuffixChars>", as writeAtomicBytes names its side files.
+bool isTemporaryName(std::string_view n) {
+    const std::size_t tail = kTempMark.size() + kSuffixLength;
+    if (n.size() < 2 + tail || n.front() != '.') return false;
+    if (n.substr(n.size() - tail, kTempMark.size()) != kTempMark) return false;
+    for (char c : n.substr(n.size() - kSuffixLength))
+        if (kSuffixChars.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
 std::string randomSuffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string s(8, 'x');
-    for (char& c : s) c = kChars[rng() % (sizeof(kChars) - 1)];
+    static constexpr std::string_view kChars = kSuffixChars;
+    std::string s(kSuffixLength, 'x');
+    for (char& c : s) c = kChars[rng() % kChars.size()];
     return s;
 }
 
@@ -76,13 +92,15 @@ bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::s
     std::string temp;
     int raw = -1;
     for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-        temp = join(dir, "." + name + ".tmp-" + randomSuffix());
+        temp = join(dir, "." + name + std::string(kTempMark) + randomSuffix());
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
         if (raw < 0 && errno != EEXIST) return false;
     }
     if (raw < 0) return false;
 
     Fd fd(raw);
+    // Held until the close: a sweep at another start-up leaves a file in use alone.
+    ::flock(fd.get(), LOCK_EX);
     bool ok = ::fchmod(fd.get(), kFileMode) == 0 && writeAll(fd.get(), bytes, n) &&
               ::fsync(fd.get()) == 0;
     ok = (::close(fd.release()) == 0) && ok;
@@ -153,6 +171,26 @@ bool writeAtomic(const std::string& path, const Data& bytes) {
 
 bool writeAtomic(const std::string& path, std::string_view text) {
     return writeAtomicBytes(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSeconds) {
+    namespace fs = std::filesystem;
+    std::size_t removed = 0;
+    std::error_code ec;
+    const double now = static_cast<double>(::time(nullptr));
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryName(name)) continue;
+        const std::string path = it->path().string();
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - static_cast<double>(st.st_mtim.tv_sec) < olderThanSeconds) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still holds it
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool append(const std::string& path, std::string_view bytes) {

@@ -23,6 +23,11 @@ std::optional<std::string> readText(const std::string& path);
 bool writeAtomic(const std::string& path, const Data& bytes);
 bool writeAtomic(const std::string& path, std::string_view text);
 
+// Removes, under dir and its folders, the side files writeAtomic() left behind when the
+// process died mid-write: only names of its own pattern, only files older than the given age,
+// and never one a writer still holds. Answers how many went.
+std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSeconds = 30);
+
 // Appends and fsyncs; creates the file (0600) when missing.
 bool append(const std::string& path, std::string_view bytes);
 

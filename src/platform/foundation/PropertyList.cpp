@@ -16,8 +16,6 @@ namespace {
 
 // Plist dates count from 2001-01-01 00:00:00 UTC.
 constexpr double kEpoch2001 = 978307200.0;
-// Deeper nesting than this is not a real document; refusing it keeps the stack safe.
-constexpr int kMaxDepth = 256;
 
 struct NodeFree {
     void operator()(void* n) const { plist_free(static_cast<plist_t>(n)); }
@@ -57,6 +55,28 @@ bool validUtf8(const char* s, std::size_t n) {
         i += len;
     }
     return true;
+}
+
+// Stops at the first level past the limit, so the recursion stays bounded.
+bool writableAt(const Value& v, int depth) {
+    switch (v.type()) {
+    case Value::value_t::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        return validUtf8(s.data(), s.size());
+    }
+    case Value::value_t::array:
+        if (depth >= kMaxDepth) return false;
+        for (const auto& item : v)
+            if (!writableAt(item, depth + 1)) return false;
+        return true;
+    case Value::value_t::object:
+        if (depth >= kMaxDepth) return false;
+        for (const auto& [key, item] : v.items())
+            if (!validUtf8(key.data(), key.size()) || !writableAt(item, depth + 1)) return false;
+        return true;
+    default:
+        return true;
+    }
 }
 
 std::optional<double> dateSeconds(const Value& v) {
@@ -445,7 +465,12 @@ std::optional<Value> parse(const Data& bytes) {
     return fromNode(root.get(), 0);
 }
 
+bool isWritable(const Value& v, int enclosing) {
+    return enclosing >= 0 && enclosing <= kMaxDepth && writableAt(v, enclosing);
+}
+
 Data serialize(const Value& v, Format fmt) {
+    if (!isWritable(v)) return {};
     Node root(toNode(v));
     if (!root) return {};
     char* buf = nullptr;

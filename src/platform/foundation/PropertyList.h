@@ -10,6 +10,14 @@ namespace plat::plist {
 
 enum class Format { Xml, Binary };
 
+// Containers nested deeper than this are refused by the reader, and so by the writer.
+inline constexpr int kMaxDepth = 256;
+
+// True when what serialize() writes of v reads back: no more than kMaxDepth containers deep
+// (counting `enclosing` levels the caller will put around v) and every text and key valid
+// UTF-8. serialize() and writeFile() refuse anything else.
+bool isWritable(const Value& v, int enclosing = 0);
+
 std::optional<Value> parse(const Data& bytes);  // XML or binary, detected
 Data serialize(const Value& v, Format fmt = Format::Xml);
 

@@ -24,7 +24,12 @@ using Key = std::pair<Nanos, std::uint64_t>;  // due time, then scheduling order
 
 constexpr Nanos kMinRepeatNs = 100'000;           // a repeating timer fires at most every 0.1 ms
 constexpr Nanos kBackgroundSliceNs = 2'000'000;   // real wait per step while work is in flight
-constexpr Nanos kIdleSliceNs = 10'000'000;        // real wait per step when nothing is due
+constexpr Nanos kIdleSliceNs = 10'000'000;        // virtual clock: real wait per step when nothing is due
+// Real clock: a condition may turn on a thread that neither posts nor wakes the loop. It is
+// looked at again after a wait that starts short and doubles while nothing happens, so an idle
+// wait costs a few wake-ups a minute and a quick change is still seen at once.
+constexpr Nanos kFirstLookNs = 10'000'000;
+constexpr Nanos kLongestLookNs = 4'000'000'000;
 
 Nanos toNanos(double seconds) {
     if (!(seconds > 0)) return 0;
@@ -106,6 +111,7 @@ struct RunLoop::Impl {
     std::uint64_t seq = 0;
     bool tracking = false;
     bool stopRequested = false;
+    std::uint64_t wakes = 0;  // under m: bumped by whatever may end a wait (new entries, ends of work)
     std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
     std::atomic<int> background{0};
 
@@ -195,6 +201,22 @@ struct RunLoop::Impl {
         return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty(); });
     }
 
+    // Blocks up to `slice` of real time until work is posted or something else may have
+    // changed (a new timer, background work ended, stop).
+    bool waitForWork(Nanos slice) {
+        std::unique_lock lk(m);
+        const std::uint64_t seen = wakes;
+        return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty() || wakes != seen; });
+    }
+
+    void wake() {
+        {
+            std::lock_guard lk(m);
+            ++wakes;
+        }
+        cv.notify_all();
+    }
+
     template <class Pred>
     std::vector<Entry> extractIf(Pred pred) {
         std::vector<Entry> out;
@@ -236,6 +258,7 @@ TimerPtr RunLoop::schedule(double interval, bool repeats, std::function<void()> 
     {
         std::lock_guard lk(impl_->m);
         impl_->insert(Clock::monotonicNanos() + t->intervalNs, Impl::Entry{t, nullptr, nullptr, {}, mode});
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
     return t;
@@ -247,6 +270,7 @@ void RunLoop::performAfter(double delay, std::function<void()> fn, const void* o
         std::lock_guard lk(impl_->m);
         impl_->insert(Clock::monotonicNanos() + toNanos(delay),
                       Impl::Entry{nullptr, std::move(fn), owner, key, RunLoopMode::Common});
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -272,6 +296,7 @@ void RunLoop::setTracking(bool tracking) {
     {
         std::lock_guard lk(impl_->m);
         impl_->tracking = tracking;
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -309,6 +334,7 @@ void RunLoop::stop() {
     {
         std::lock_guard lk(impl_->m);
         impl_->stopRequested = true;
+        ++impl_->wakes;
     }
     impl_->cv.notify_all();
 }
@@ -348,6 +374,7 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
     const auto realDeadline =
         std::chrono::steady_clock::now() + std::chrono::nanoseconds(toNanos(timeoutSeconds));
     const Nanos virtualDeadline = Clock::monotonicNanos() + toNanos(timeoutSeconds);
+    Nanos look = kFirstLookNs;
     for (;;) {
         if (d.drain(Clock::monotonicNanos(), &cond)) return true;
         if (cond()) return true;
@@ -357,10 +384,11 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
         const auto due = d.nextDue();
 
         if (!Clock::isVirtual()) {
+            // Sleeps until the next timer, posted work or another wake-up, as run() does.
             Nanos wait = std::chrono::duration_cast<std::chrono::nanoseconds>(realDeadline - realNow).count();
-            wait = std::min(wait, kIdleSliceNs);
             if (due) wait = std::min(wait, std::max<Nanos>(*due - now, 0));
-            d.waitForPosted(wait);
+            const bool woken = d.waitForWork(std::min(wait, look));
+            look = woken ? kFirstLookNs : std::min(look * 2, kLongestLookNs);
             continue;
         }
 
@@ -384,11 +412,13 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
     }
 }
 
+void RunLoop::wakeUp() { impl_->wake(); }
+
 void RunLoop::backgroundWorkStarted() { ++impl_->background; }
 
 void RunLoop::backgroundWorkFinished() {
     --impl_->background;
-    impl_->cv.notify_all();
+    impl_->wake();
 }
 
 std::size_t RunLoop::pendingCount() const {

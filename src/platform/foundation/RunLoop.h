@@ -60,8 +60,13 @@ public:
     void runUntilIdle();
     void advance(double seconds);
     // Runs (advancing virtual time, or waiting on the real clock) until cond() holds or the
-    // timeout passes; answers cond().
+    // timeout passes; answers cond(). On the real clock it sleeps until the next timer, posted
+    // work, the end of background work or wakeUp(), and looks at cond() after each; a thread
+    // that changes what cond() looks at without any of these is noticed within a wait that
+    // doubles while nothing happens (up to a few seconds).
     bool runUntil(const std::function<bool()>& cond, double timeoutSeconds = 10.0);
+    // Any thread: something a waiting runUntil() looks at has changed.
+    void wakeUp();
 
     // Work in flight on other threads whose results will be posted here (queues count theirs).
     // Under the virtual clock runUntil() gives such work real time before moving the clock on.

@@ -65,4 +65,6 @@ std::string Sandbox::temporary() { return folder("tmp"); }
 std::string Sandbox::documents() { return folder("Documents"); }
 std::string Sandbox::preferences() { return folder("Library/Preferences"); }
 
+std::size_t Sandbox::removeStaleTemporaries() { return file::removeStaleTemporaries(root()); }
+
 }  // namespace plat

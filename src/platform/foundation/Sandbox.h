@@ -1,6 +1,7 @@
 #pragma once
 // Roots every file of the client. The root comes from TUKA_HOME, else
 // $XDG_DATA_HOME/tuka (or ~/.local/share/tuka). Folders are 0700, files 0600.
+#include <cstddef>
 #include <string>
 
 namespace plat {
@@ -14,6 +15,9 @@ public:
     static std::string temporary();    // <root>/tmp
     static std::string documents();    // <root>/Documents
     static std::string preferences();  // <root>/Library/Preferences
+
+    // At start-up: removes what writes cut short by a killed process left under the root.
+    static std::size_t removeStaleTemporaries();
 };
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 
@@ -68,19 +69,44 @@ long long integerFromDouble(double d) {
     return static_cast<long long>(d);
 }
 
+// Moves a file that cannot be read out of the way under a free name beside it, so that the
+// next synchronize does not overwrite what may still be recovered by hand.
+bool moveAside(const std::string& path) {
+    for (int n = 1; n <= 100; ++n) {
+        std::string aside = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (file::moveNoReplace(path, aside)) {
+            std::fprintf(stderr, "plat: error: user defaults %s cannot be read; kept as %s\n",
+                         path.c_str(), aside.c_str());
+            return true;
+        }
+        if (!file::exists(aside)) break;
+    }
+    std::fprintf(stderr, "plat: error: user defaults %s cannot be read nor moved aside; not written\n",
+                 path.c_str());
+    return false;
+}
+
 }  // namespace
 
 struct UserDefaults::Impl {
     mutable std::mutex lock;
     mutable std::optional<Value> dict;
     mutable std::string path;
+    // An unreadable file that could not be moved aside is never overwritten.
+    mutable bool writeBlocked = false;
     bool dirty = false;
 
     Value& values() const {
         if (!dict) {
             path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
+            writeBlocked = false;
             auto v = plist::readFile(path);
-            dict = (v && v->is_object()) ? std::move(*v) : Value::object();
+            if (v && v->is_object()) {
+                dict = std::move(*v);
+            } else {
+                if (file::exists(path)) writeBlocked = !moveAside(path);
+                dict = Value::object();
+            }
         }
         return *dict;
     }
@@ -104,10 +130,16 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::set(const std::string& key, const Value& v) {
     std::lock_guard g(impl_->lock);
     Value& d = impl_->values();
-    if (v.is_null() || v.is_discarded())
+    if (v.is_null() || v.is_discarded()) {
         d.erase(key);
-    else
+    } else if (!plist::isWritable(Value(key), 1) || !plist::isWritable(v, 1)) {
+        // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
+        std::fprintf(stderr, "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
+                     plist::isWritable(Value(key)) ? key.c_str() : "?");
+        return;
+    } else {
         d[key] = v;
+    }
     impl_->dirty = true;
 }
 
@@ -200,6 +232,7 @@ void UserDefaults::forEach(const std::function<void(const std::string&, const Va
 bool UserDefaults::synchronize() {
     std::lock_guard g(impl_->lock);
     if (!impl_->dirty) return true;
+    if (impl_->writeBlocked) return false;
     if (!plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary)) return false;
     impl_->dirty = false;
     return true;

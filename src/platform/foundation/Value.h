@@ -35,8 +35,12 @@ std::string describe(const Value* v);
 std::string describeDouble(double d);  // "%.16g"-like shortest form
 std::string describeFloat(float f);    // up to 7 significant digits
 
-// Parse JSON text; nullopt when it is not JSON.
-std::optional<Value> parseJson(std::string_view text);
+// Deeper nesting than this is refused where outside text is parsed: copying or printing a value
+// recurses once per level, and no reply or file of ours comes near it.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parse JSON text; nullopt when it is not JSON or nests arrays and objects deeper than maxDepth.
+std::optional<Value> parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
 
 // Lengths of user texts count UTF-16 code units (a character outside the BMP counts 2).
 // Invalid UTF-8 bytes count one unit each.

@@ -27,6 +27,10 @@ void HttpRequest::setMethod(std::string method) {
     if (configurable()) method_ = std::move(method);
 }
 
+void HttpRequest::setMaxResponseBytes(std::size_t bytes) {
+    if (configurable()) maxResponseBytes_ = bytes;
+}
+
 void HttpRequest::setTimeout(double seconds) {
     // No time-out at all is never wanted: a request must end.
     if (configurable() && std::isfinite(seconds) && seconds > 0) timeout_ = seconds;
@@ -140,6 +144,28 @@ Data HttpRequest::responseData() const {
 std::string HttpRequest::responseString() const {
     std::lock_guard lock(mutex_);
     return std::string(body_.begin(), body_.end());
+}
+
+const Value& HttpRequest::responseJson() const {
+    static const Value kNone;
+    std::lock_guard jsonLock(jsonMutex_);
+    if (json_) return *json_;
+    {
+        std::lock_guard lock(mutex_);
+        if (!replied_) return kNone;
+    }
+    // body_ is no longer written once replied_ is set.
+    const std::string_view text(reinterpret_cast<const char*>(body_.data()), body_.size());
+    std::optional<Value> parsed = parseJson(text);
+    isJson_ = parsed.has_value();
+    json_ = parsed ? std::move(*parsed) : Value();
+    return *json_;
+}
+
+bool HttpRequest::responseIsJson() const {
+    responseJson();
+    std::lock_guard jsonLock(jsonMutex_);
+    return isJson_;
 }
 
 std::map<std::string, std::string> HttpRequest::responseHeaders() const {

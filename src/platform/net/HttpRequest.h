@@ -66,6 +66,9 @@ public:
     void setMethod(std::string method);  // "GET" or "POST"; form fields and files make a POST
     double timeout() const { return timeout_; }
     void setTimeout(double seconds);  // seconds > 0; other values are ignored
+    // A reply body larger than this fails the request (ConnectionFailed); 0: no limit.
+    std::size_t maxResponseBytes() const { return maxResponseBytes_; }
+    void setMaxResponseBytes(std::size_t bytes);
     const Value& userInfo() const { return userInfo_; }
     void setUserInfo(Value info);
     // Linux does not suspend the process; the flag is kept for callers that set it.
@@ -108,6 +111,12 @@ public:
     std::string responseStatusMessage() const;  // the status line, e.g. "HTTP/1.1 404 Not Found"
     Data responseData() const;
     std::string responseString() const;  // the body as UTF-8 text
+    // The body as JSON, parsed once on first use from any thread and kept with the request (so
+    // a finishing hook and the delivery share one parse). Null while no reply came, or when the
+    // body is not JSON or nests deeper than kMaxJsonDepth. Valid as long as the request.
+    const Value& responseJson() const;
+    // Whether the body parsed as JSON (a body "null" included); parses like responseJson().
+    bool responseIsJson() const;
     std::map<std::string, std::string> responseHeaders() const;  // repeated names joined by ", "
     std::optional<std::string> responseHeader(const std::string& name) const;  // any case
     HttpError error() const;
@@ -128,6 +137,7 @@ private:
     const std::string url_;
     std::string method_ = "GET";
     double timeout_ = kDefaultTimeout;
+    std::size_t maxResponseBytes_ = 0;
     Value userInfo_;
     bool continueInBackground_ = false;
     std::vector<std::pair<std::string, std::string>> fields_;
@@ -145,11 +155,17 @@ private:
     HttpClient* client_ = nullptr;  // set by start
     void* wake_ = nullptr;          // the worker's transfer handle while running; cancel wakes it
 
+    bool replied_ = false;  // the reply fields below are set and no longer change
+
     int status_ = 0;
     std::string statusLine_;
     Data body_;
     std::vector<std::pair<std::string, std::string>> headers_;
     HttpError error_;
+
+    mutable std::mutex jsonMutex_;  // apart from mutex_: a long parse must not hold up cancel()
+    mutable std::optional<Value> json_;
+    mutable bool isJson_ = false;
 };
 
 }  // namespace plat

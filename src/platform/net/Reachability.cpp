@@ -1,8 +1,16 @@
 #include "platform/net/Reachability.h"
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/File.h"
@@ -40,6 +48,38 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// One thread for the process waits on the kernel's link and address events and hands each
+// burst to the main thread as one check. Answers whether the events can be had.
+bool watchLinkEvents() {
+    static const bool watching = [] {
+        const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0) return false;
+        sockaddr_nl addr{};
+        addr.nl_family = AF_NETLINK;
+        addr.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return false;
+        }
+        static std::atomic<bool> pending{false};
+        std::thread([fd] {
+            char buf[8192];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n == 0 || (n < 0 && errno != ENOBUFS)) return;  // ENOBUFS: events lost, check anyway
+                if (pending.exchange(true)) continue;
+                RunLoop::main().post([] {
+                    pending = false;
+                    Reachability::interfacesChanged();
+                });
+            }
+        }).detach();
+        return true;
+    }();
+    return watching;
+}
+
 }  // namespace
 
 std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(std::string host) {
@@ -62,7 +102,7 @@ Reachability::Reachability(Key, std::string host)
       }()) {}
 
 Reachability::~Reachability() {
-    if (timer_) timer_->invalidate();
+    if (fallbackPoll_) fallbackPoll_->invalidate();
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.live.erase(id_);
@@ -76,29 +116,33 @@ bool Reachability::startNotifier() {
 }
 
 void Reachability::startOnMain() {
-    if (timer_) return;
+    if (running_) return;
+    running_ = true;
     last_ = currentReachabilityStatus();
     std::weak_ptr<Reachability> self = weak_from_this();
-    timer_ = RunLoop::main().schedule(kPollInterval, true, [self] {
-        if (auto monitor = self.lock()) monitor->check();
-    });
+    if (!watchLinkEvents()) {
+        fallbackPoll_ = RunLoop::main().schedule(kPollInterval, true, [self] {
+            if (auto monitor = self.lock()) monitor->check();
+        });
+    }
     // The first status is announced as soon as the loop turns, like every later change.
     RunLoop::main().post([self] {
-        if (auto monitor = self.lock(); monitor && monitor->timer_) monitor->announce();
+        if (auto monitor = self.lock(); monitor && monitor->running_) monitor->announce();
     });
 }
 
 void Reachability::stopNotifier() {
     performOnMain([self = weak_from_this()] {
         auto monitor = self.lock();
-        if (!monitor || !monitor->timer_) return;
-        monitor->timer_->invalidate();
-        monitor->timer_.reset();
+        if (!monitor || !monitor->running_) return;
+        monitor->running_ = false;
+        if (monitor->fallbackPoll_) monitor->fallbackPoll_->invalidate();
+        monitor->fallbackPoll_.reset();
     });
 }
 
 void Reachability::check() {
-    if (!timer_) return;
+    if (!running_) return;
     const NetworkStatus now = currentReachabilityStatus();
     if (now == last_) return;
     last_ = now;
@@ -128,12 +172,11 @@ std::shared_ptr<Reachability> Reachability::fromNotification(const Notification&
     return it == r.live.end() ? nullptr : it->second.lock();
 }
 
-void Reachability::setOverride(std::optional<NetworkStatus> status) {
+void Reachability::interfacesChanged() {
     std::vector<std::weak_ptr<Reachability>> monitors;
     {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
-        r.override = status;
         for (const auto& [id, monitor] : r.live) monitors.push_back(monitor);
     }
     performOnMain([monitors = std::move(monitors)] {
@@ -141,6 +184,15 @@ void Reachability::setOverride(std::optional<NetworkStatus> status) {
             if (auto monitor = weak.lock()) monitor->check();
         }
     });
+}
+
+void Reachability::setOverride(std::optional<NetworkStatus> status) {
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.override = status;
+    }
+    interfacesChanged();
 }
 
 void Reachability::setInterfaceRoot(std::string dir) {

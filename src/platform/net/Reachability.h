@@ -1,10 +1,12 @@
 #pragma once
 // Whether the network can be reached, and over what. On Linux it is read from the interfaces
 // that are up (/sys/class/net, loopback ignored): a wireless or wired interface counts as
-// WiFi, a ppp or wwan interface alone as WWAN. A started notifier checks again every
-// kPollInterval seconds on the main run loop and posts kReachabilityChangedNotification on the
-// main thread: once when it starts, then on every change. The notification's object is
-// notificationObject() of the monitor.
+// WiFi, a ppp or wwan interface alone as WWAN. The status is read when asked. A started
+// notifier posts kReachabilityChangedNotification on the main thread: once when it starts,
+// then on every change. Changes are watched for on the kernel's link events (one thread for
+// every monitor), so nothing is read while the network stays as it is; only where those
+// events cannot be had does a notifier read the interfaces again every kPollInterval seconds.
+// The notification's object is notificationObject() of the monitor.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +52,10 @@ public:
     Value notificationObject() const { return Value(id_); }
     static std::shared_ptr<Reachability> fromNotification(const Notification& n);
 
+    // The interfaces may have changed: running notifiers check now (on the main thread). The
+    // link watcher calls it; so do tests that change their own interface folder.
+    static void interfacesChanged();
+
     // Tests: a fixed status for every monitor (nullopt reads the interfaces again); running
     // notifiers check at once. And the folder the interfaces are read from.
     static void setOverride(std::optional<NetworkStatus> status);
@@ -65,7 +71,8 @@ private:
     const std::string host_;
     const std::uint64_t id_;
     // Main thread only.
-    TimerPtr timer_;
+    bool running_ = false;
+    TimerPtr fallbackPoll_;  // only without link events
     NetworkStatus last_ = NotReachable;
 };
 

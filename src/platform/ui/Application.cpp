@@ -59,6 +59,7 @@ void Application::post(const char* name, const Value& userInfo) {
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
     delegate_ = std::move(delegate);
     state_ = ApplicationState::Inactive;
+    Sandbox::removeStaleTemporaries();
     bool ok = true;
     if (delegate_) ok = delegate_->didFinishLaunching(*this, options);
     post(ApplicationDidFinishLaunchingNotification);
@@ -223,7 +224,8 @@ void Application::saveScheduled() {
     Value list = Value::array();
     for (auto& n : scheduled_) list.push_back(toValue(*n));
     file::makeDirectories(file::parent(storePath()));
-    file::writeAtomic(storePath(), list.dump());
+    // User info comes from outside (server texts): invalid UTF-8 is replaced, never thrown on.
+    file::writeAtomic(storePath(), list.dump(-1, ' ', false, Value::error_handler_t::replace));
 }
 
 void Application::armLocal(const LocalNotificationPtr& n) {

@@ -115,7 +115,17 @@ void GraphicsContext::drawImage(const Image& image, const Rect& r) {
     float scale = image.scale();
     // One piece: the source part sx..sx+sw, sy..sy+sh (pixels) into the destination rect.
     auto piece = [&](float sx, float sy, float sw, float sh, Rect d) {
-        if (sw <= 0 || sh <= 0 || d.width() <= 0 || d.height() <= 0) return;
+        if (d.width() <= 0 || d.height() <= 0) return;
+        // A stretchable middle without source pixels (caps that meet) stretches the pixel row
+        // or column where the caps meet, as layer contents do.
+        if (sw <= 0) {
+            sx = std::clamp(sx, src.x(), src.maxX() - 1);
+            sw = 1;
+        }
+        if (sh <= 0) {
+            sy = std::clamp(sy, src.y(), src.maxY() - 1);
+            sh = 1;
+        }
         cairo_save(cr_);
         cairo_rectangle(cr_, d.x(), d.y(), d.width(), d.height());
         cairo_clip(cr_);

@@ -9,10 +9,13 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/ResourceTable.h"
 
 namespace plat {
 namespace {
@@ -43,15 +46,7 @@ struct Manifest {
         loaded = true;
         sizes.clear();
         cache.clear();
-        auto text = file::readText(file::join(Bundle::main().resourcesPath(), "images.tsv"));
-        if (!text) {
-            std::fprintf(stderr, "plat: warning: resources/images.tsv not found\n");
-            return;
-        }
-        std::istringstream in(*text);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
+        for (const std::string& line : resourceTableRows("images.tsv")) {
             std::istringstream fields(line);
             std::string name;
             float w = 0, h = 0;
@@ -125,15 +120,23 @@ ImagePtr Image::named(const std::string& requested) {
     Size points = it->second;
     float scale = static_cast<float>(Device::current().scale());
     auto image = std::make_shared<Image>(name, points, scale);
-    std::string dir = file::join(Bundle::main().resourcesPath(), "images");
-    for (auto [suffix, fileScale] : {std::pair{"@2x.png", 2.0f}, std::pair{".png", 1.0f}}) {
-        std::string path = file::join(dir, name + suffix);
-        if (!file::exists(path)) continue;
-        if (auto px = loadPng(path)) {
-            image->scale_ = fileScale;
-            image->pixels_ = std::move(px);
-            break;
+    // Hand-made files in resources/images win over the drawn artwork; within a folder the file
+    // of the screen's scale comes first.
+    std::vector<std::string> dirs{file::join(Bundle::main().resourcesPath(), "images")};
+    if (std::string art = Bundle::main().artworkPath(); !art.empty()) dirs.push_back(file::join(art, "images"));
+    std::vector<std::pair<const char*, float>> files{{"@2x.png", 2.0f}, {".png", 1.0f}};
+    if (scale < 1.5f) std::swap(files[0], files[1]);
+    for (const auto& dir : dirs) {
+        for (auto [suffix, fileScale] : files) {
+            std::string path = file::join(dir, name + suffix);
+            if (!file::exists(path)) continue;
+            if (auto px = loadPng(path)) {
+                image->scale_ = fileScale;
+                image->pixels_ = std::move(px);
+                break;
+            }
         }
+        if (image->pixels_) break;
     }
     m.cache[name] = image;
     return image;

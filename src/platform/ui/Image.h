@@ -1,7 +1,8 @@
 #pragma once
 // Images are named resources. resources/images.tsv lists every name with its size in points;
-// an artwork file resources/images/<name>.png (or <name>@2x.png) is used when one exists, and
-// otherwise the image is a placeholder of that size that the renderer draws with its name.
+// a file <name>.png or <name>@2x.png in resources/images, or else in the build's drawn artwork
+// (Bundle::artworkPath()/images), is used when one exists, and otherwise the image is a
+// placeholder of that size that the renderer draws with its name.
 // A name missing from the list gives no image (and a warning on stderr), as on the phone.
 #include <cstdint>
 #include <memory>
@@ -61,7 +62,8 @@ public:
     // A part of the image; rect in pixels, the result keeps the scale. Null when the rect
     // misses the image.
     ImagePtr cropped(const Rect& pixelRect) const;
-    // A copy blurred with a Gaussian of the radius in points (placeholders are drawn first).
+    // A copy blurred with a Gaussian whose deviation is the radius in points, over the image's
+    // own extent with its edges extended (placeholders are drawn first); 0 leaves it as it is.
     ImagePtr blurred(float radius) const;
     // Pixels of the image at its scale (placeholders are drawn); never null.
     std::shared_ptr<const PixelBuffer> rasterized() const;

@@ -111,6 +111,8 @@ void TouchDispatcher::deliver(TouchPhase phase) {
     for (auto& r : recognizers) {
         S before = r->state();
         if (before == S::Failed || before == S::Cancelled) continue;
+        // A recogniser switched off during the touch sees no more of it.
+        if (!r->isEnabled()) continue;
         switch (phase) {
             case TouchPhase::Began: r->touchesBegan(*touch); break;
             case TouchPhase::Moved: r->touchesMoved(*touch); break;

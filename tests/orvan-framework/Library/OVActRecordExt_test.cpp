@@ -178,6 +178,76 @@ TEST_F(RecordStoreTest, PredicateTexts) {
     EXPECT_FALSE(OVPredicate::parse("a == 1", {"extra"}));
 }
 
+// Nesting costs stack in the parser and the query builder: it is bounded, and deeper
+// conditions are invalid rather than fatal.
+TEST_F(RecordStoreTest, DeeplyNestedConditionsAreInvalid) {
+    const int limit = OVPredicate::kMaxNesting;
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {repeat("!", limit) + "name == 'x'", true},
+        {repeat("!", limit + 1) + "name == 'x'", false},
+        {repeat("NOT ", limit) + "name == 'x'", true},
+        {repeat("(", limit) + "name == 'x'" + repeat(")", limit), true},
+        {repeat("(", limit + 1) + "name == 'x'" + repeat(")", limit + 1), false},
+        {repeat("!(", limit / 2) + "name == 'x'" + repeat(")", limit / 2), true},
+        {repeat("!", 2610) + "name == 'x'", false},
+        {repeat("(", 20000), false},
+        {repeat("(a == 1 OR ", 20000), false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(OVPredicate::parse(c.text, &error).has_value(), c.valid) << c.text.substr(0, 40);
+        if (!c.valid && c.text.size() > 2000) {
+            EXPECT_NE(error.find("nested"), std::string::npos) << error;
+        }
+    }
+
+    // The deepest condition the parser reads runs in the store.
+    insertContacts();
+    const std::string deepest = repeat("name == 'q' OR status == NO AND (", limit) + "name ENDSWITH 'by'" + repeat(")", limit);
+    auto parsed = OVPredicate::parse(deepest);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(names(where<TAdrInvite>(*parsed)), std::vector<std::string>{"xaby"});
+
+    // Built in code, a condition can nest deeper than any text; the store refuses it.
+    auto deep = [](int levels) {
+        OVPredicate p = OVPredicate::comparison("name", Op::EndsWith, "aby");
+        for (int i = 0; i < levels; ++i) p = OVPredicate::notPredicate(p);
+        return p;
+    };
+    EXPECT_EQ(names(where<TAdrInvite>(deep(OVPredicate::kMaxLevels))), std::vector<std::string>{"xaby"});
+    OVError error;
+    OVFetchRequest request{"TAdrInvite", deep(OVPredicate::kMaxLevels + 1), {}, 0};
+    EXPECT_FALSE(defaultContext()->executeFetchRequest(request, &error));
+    EXPECT_NE(error.message.find("nested"), std::string::npos) << error.message;
+    request.predicate = deep(5000);
+    EXPECT_FALSE(defaultContext()->executeFetchRequest(request, &error));
+}
+
+// A pattern that backtracks for ever fails after a short time instead of holding the store.
+TEST_F(RecordStoreTest, RunawayPatternFails) {
+    auto r = create<TAdrInvite>();
+    ASSERT_TRUE(r);
+    r->setName(std::string(64, 'a') + "!");
+    ASSERT_TRUE(saveOneRecord(r));
+    OVError error;
+    OVFetchRequest request{"TAdrInvite", OVPredicate::comparison("name", Op::Matches, "(a+)+b"), {}, 0};
+    EXPECT_FALSE(defaultContext()->executeFetchRequest(request, &error));
+    EXPECT_NE(error.message.find("too long"), std::string::npos) << error.message;
+    // An ordinary pattern on the same text still answers.
+    request.predicate = OVPredicate::comparison("name", Op::Matches, "a+!");
+    auto found = defaultContext()->executeFetchRequest(request, &error);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size(), 1u);
+}
+
 TEST_F(RecordStoreTest, SortingAndLimit) {
     insertContacts();
     EXPECT_EQ(names(all<TAdrInvite>("phone", false)),

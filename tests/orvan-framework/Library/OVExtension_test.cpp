@@ -90,11 +90,16 @@ TEST(OVExtension, TextGetterOperations) {
 TEST(OVExtension, CollectionGetters) {
     const Value d = sample();
     const Value fallback = Value::object({{"x", 1}});
-    EXPECT_EQ(dictionaryValueForKey(d, "list", fallback), fallback);
-    EXPECT_EQ(dictionaryValueForKey(d, "dict", fallback), (Value{{"a", 1}}));
-    EXPECT_EQ(dictionaryValueForKey(d, "null", std::nullopt), std::nullopt);
-    EXPECT_EQ(arrayValueForKey(d, "list", std::nullopt), Value::array({1, 2}));
-    EXPECT_EQ(arrayValueForKey(d, "dict", std::nullopt), std::nullopt);
+    EXPECT_EQ(dictionaryValueForKey(d, "list", &fallback), &fallback);
+    ASSERT_NE(dictionaryValueForKey(d, "dict", &fallback), nullptr);
+    EXPECT_EQ(*dictionaryValueForKey(d, "dict", &fallback), (Value{{"a", 1}}));
+    EXPECT_EQ(dictionaryValueForKey(d, "null"), nullptr);
+    ASSERT_NE(arrayValueForKey(d, "list"), nullptr);
+    EXPECT_EQ(*arrayValueForKey(d, "list"), Value::array({1, 2}));
+    EXPECT_EQ(arrayValueForKey(d, "dict"), nullptr);
+    // Handed out in place, not copied.
+    EXPECT_EQ(dictionaryValueForKey(d, "dict"), &d.at("dict"));
+    EXPECT_EQ(arrayValueForKey(d, "list"), &d.at("list"));
 }
 
 TEST(OVExtension, SafeSetValueIgnoresAbsentValues) {

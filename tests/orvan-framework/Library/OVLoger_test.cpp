@@ -194,6 +194,34 @@ TEST_F(OVLogerTest, SecretsAreMasked) {
     EXPECT_NE(text.find("phone=13800138000&code=****"), std::string::npos) << text;
 }
 
+// Secrets are found however the name is written and whatever form the value takes.
+TEST_F(OVLogerTest, SecretsAreMaskedInEveryForm) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"TOKEN=0123456789abcdef", "TOKEN=01****ef"},
+        {"Token =\t0123456789abcdef", "Token =\t01****ef"},
+        {"token\t= 0123456789abcdef;", "token\t= 01****ef;"},
+        {"p_login?phone=138&token%3D0123456789abcdef%26os%3D7", "p_login?phone=138&token%3D01****ef%26os%3D7"},
+        {"q=a%26code%3d5678%26x%3D1", "q=a%26code%3d****%26x%3D1"},
+        {"%22token%22%3A%220123456789abcdef%22", "%22token%22%3A%2201****ef%22"},
+        {"token+%3D+0123456789abcdef", "token+%3D+01****ef"},
+        {"Authorization: Bearer 0123456789abcdef\nHost: h", "Authorization: Bearer 01****ef\nHost: h"},
+        {"authorization:\tBasic dXNlcjpwYXNzd29yZA==", "authorization:\tBasic dX****=="},
+        {"Proxy-Authorization: 5678", "Proxy-Authorization: ****"},
+        {"password=hunter2&user=a", "password=****&user=a"},
+        {"newPassword = \"s3cr3t\"", "newPassword = \"****\""},
+        {"pushToken = <0a1b2c3d 4e5f6071 8293a4b5>;", "pushToken = <0a****b5>;"},
+        {"deviceToken: <0a1b>", "deviceToken: <****>"},
+        {"errorCode=101&barcode=5", "errorCode=101&barcode=5"},
+        {"tokens are fine, so is code", "tokens are fine, so is code"},
+        {"100%25 token", "100%25 token"},
+        {"token%3", "token%3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OVLoger::maskSecrets(c.in), c.out) << c.in;
+}
+
 TEST_F(OVLogerTest, PendingRecordsAreWrittenOnBackgroundAndTermination) {
     log("before background");
     plat::Application::shared().enterBackground();

@@ -25,24 +25,28 @@ TEST_F(DeviceTest, DefaultsOverridesAndReset) {
     EXPECT_EQ(d.systemVersion(), "7.1");
     EXPECT_DOUBLE_EQ(d.systemVersionNumber(), 7.1);
     EXPECT_EQ(d.model(), "iPhone");
+    EXPECT_EQ(d.hardwareModel(), "iPhone6,1");
     EXPECT_EQ(d.screenWidth(), 320);
     EXPECT_EQ(d.screenHeight(), 568);
     EXPECT_EQ(d.scale(), 2);
     EXPECT_FALSE(d.advertisingId());
 
     d.setSystemVersion("5.1.1");
+    d.setHardwareModel("iPhone5,2");
     d.setScreen(375, 667, 3);
     d.setAdvertisingId("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
     d.setVendorId(std::nullopt);
     d.setMacAddress("en0", "aa:bb:cc:dd:ee:ff");
     EXPECT_DOUBLE_EQ(d.systemVersionNumber(), 5.1);
     EXPECT_EQ(d.screenWidth(), 375);
+    EXPECT_EQ(d.hardwareModel(), "iPhone5,2");
     EXPECT_EQ(d.advertisingId(), "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
     EXPECT_FALSE(d.vendorId());
     EXPECT_EQ(d.macAddress("en0"), "aa:bb:cc:dd:ee:ff");
 
     d.reset();
     EXPECT_EQ(d.systemVersion(), "7.1");
+    EXPECT_EQ(d.hardwareModel(), "iPhone6,1");
     EXPECT_FALSE(d.advertisingId());
     EXPECT_TRUE(d.vendorId());
 }

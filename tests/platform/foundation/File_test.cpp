@@ -2,8 +2,13 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <cstdlib>
 
@@ -93,6 +98,48 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(file::readText(path), "old content");
     EXPECT_TRUE(file::writeAtomic(path, std::string_view("new")));
     EXPECT_EQ(file::readText(path), "new");
+}
+
+// Side files a killed writer left go at start-up; everything else stays.
+TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
+    const std::string docs = Sandbox::documents();
+    const std::string prefs = Sandbox::preferences();
+    const double old = static_cast<double>(::time(nullptr)) - 3600;
+    const struct {
+        std::string path;
+        bool stale;
+        bool swept;
+    } cases[] = {
+        {docs + "/.order.plist.tmp-abcdefgh", true, true},
+        {prefs + "/.com.tuka.plist.tmp-0a1b2c3d", true, true},  // in a nested folder too
+        {docs + "/.order.plist.tmp-12345678", false, false},    // fresh: a write may be under way
+        {docs + "/order.plist", true, false},
+        {docs + "/order.plist.tmp-abcdefgh", true, false},      // not hidden: not ours
+        {docs + "/.order.plist.tmp-abcdefg", true, false},      // suffix too short
+        {docs + "/.order.plist.tmp-ABCDEFGH", true, false},     // not our alphabet
+        {docs + "/.tmp-abcdefgh", true, false},                 // no file name
+        {docs + "/.order.plist.tmp-abcdefgh.bak", true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(file::writeAtomic(c.path, std::string_view("x"))) << c.path;
+        if (c.stale) {
+            ASSERT_TRUE(file::setModificationTime(c.path, old));
+        }
+    }
+    // An old side file a writer still holds open and locked stays.
+    const std::string held = docs + "/.held.plist.tmp-zzzzzzzz";
+    ASSERT_TRUE(file::writeAtomic(held, std::string_view("x")));
+    ASSERT_TRUE(file::setModificationTime(held, old));
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 2u);
+    for (const auto& c : cases) EXPECT_EQ(file::exists(c.path), !c.swept) << c.path;
+    EXPECT_TRUE(file::exists(held));
+    ::close(fd);
+    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 1u);
+    EXPECT_FALSE(file::exists(held));
 }
 
 TEST_F(FileTest, AppendMoveCopyRemove) {

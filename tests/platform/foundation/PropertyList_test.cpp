@@ -144,6 +144,44 @@ TEST_F(PlistTest, HostileStructuresAreRefused) {
     EXPECT_EQ((*nulKey)[std::string("a\0b", 3)], 1);
 }
 
+// What the writer accepts, the reader reads back; the rest is refused at writing.
+TEST_F(PlistTest, WriterRefusesWhatTheReaderCannotRead) {
+    auto nested = [](int levels, Value leaf) {
+        Value v = std::move(leaf);
+        for (int i = 0; i < levels; ++i) v = (i % 2) ? Value::array({std::move(v)}) : Value{{"k", std::move(v)}};
+        return v;
+    };
+    const struct {
+        const char* what;
+        Value value;
+        bool writable;
+    } cases[] = {
+        {"at the limit", nested(plist::kMaxDepth, 1), true},
+        {"empty containers at the limit", nested(plist::kMaxDepth - 1, Value::array()), true},
+        {"one level deeper", nested(plist::kMaxDepth + 1, 1), false},
+        {"far deeper", nested(5000, "x"), false},
+        {"text not UTF-8", Value{{"k", std::string("ab\xff")}}, false},
+        {"key not UTF-8", Value{{std::string("\xc3("), 1}}, false},
+        {"surrogate in text", Value::array({std::string("\xed\xa0\x80")}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plist::isWritable(c.value), c.writable) << c.what;
+        for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
+            const Data bytes = plist::serialize(c.value, fmt);
+            if (c.writable) {
+                EXPECT_EQ(plist::parse(bytes), c.value) << c.what;
+            } else {
+                EXPECT_TRUE(bytes.empty()) << c.what;
+            }
+        }
+    }
+    // Levels the caller adds around a value count too.
+    EXPECT_FALSE(plist::isWritable(nested(plist::kMaxDepth, 1), 1));
+    EXPECT_TRUE(plist::isWritable(nested(plist::kMaxDepth - 1, 1), 1));
+    EXPECT_FALSE(plist::writeFile(plat::Sandbox::caches() + "/deep.plist", nested(300, 1)));
+    EXPECT_FALSE(plat::file::exists(plat::Sandbox::caches() + "/deep.plist"));
+}
+
 TEST_F(PlistTest, FilesAreWrittenAtomicallyAndOwnerOnly) {
     const std::string path = plat::Sandbox::caches() + "/city_list.dat";
     ASSERT_TRUE(plist::writeFile(path, sample(), plist::Format::Binary));

@@ -149,6 +149,7 @@ TEST_F(RunLoopTest, PerformOnMainFromAnyThread) {
         for (int i = 0; i < 50; ++i) loop.post([&order, i] { order.push_back(i); });
         plat::performOnMain([&] { ranOn = std::this_thread::get_id(); }, true);
         workerDone = true;
+        loop.wakeUp();
     });
     EXPECT_TRUE(loop.runUntil([&] { return workerDone.load(); }, 10));
     worker.join();
@@ -191,4 +192,23 @@ TEST_F(RunLoopTest, RunAndStopOnTheRealClock) {
     other.join();
     loop.runUntilIdle();
     EXPECT_EQ(n, 1);
+}
+
+// Waiting on the real clock looks at the condition when something happened, not on a beat:
+// a timer, posted work, or a wake-up from another thread.
+TEST_F(RunLoopTest, RunUntilOnTheRealClockWakesOnlyForWork) {
+    Clock::useReal();
+    int looks = 0;
+    bool fired = false;
+    loop.performAfter(0.3, [&] { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { ++looks; return fired; }, 10));
+    EXPECT_LE(looks, 10);  // a 10 ms beat would look some thirty times
+
+    std::atomic<bool> flag{false};
+    std::thread other([&] {
+        flag = true;
+        loop.wakeUp();
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, 10));
+    other.join();
 }

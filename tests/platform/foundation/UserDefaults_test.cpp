@@ -114,4 +114,34 @@ TEST_F(UserDefaultsTest, LoadsAnXmlFileAndSurvivesADamagedOne) {
     EXPECT_FALSE(d.object("a"));
     d.setInteger("b", 1);
     EXPECT_TRUE(d.synchronize());
+    // The unreadable file is kept beside the new one, and a second one beside the first.
+    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), "bplist00 torn");
+    ASSERT_TRUE(plat::file::writeAtomic(file(), std::string_view("<plist><dict><key>")));
+    d.reload();
+    EXPECT_FALSE(d.object("b"));
+    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), "bplist00 torn");
+    EXPECT_EQ(plat::file::readText(file() + ".unreadable-2"), "<plist><dict><key>");
+}
+
+// One value the file could not hold must not cost the others: it is refused, the rest stays.
+TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
+    auto& d = UserDefaults::standard();
+    d.setString("tokenStr", "0123456789abcdef");
+    d.setString("phoneNumber", "13800138000");
+    ASSERT_TRUE(d.synchronize());
+
+    Value deep = 1;
+    for (int i = 0; i < 300; ++i) deep = Value{{"data", std::move(deep)}};
+    d.set("configCache", deep);
+    d.set("badText", Value(std::string("\xff\xfe")));
+    EXPECT_FALSE(d.object("configCache"));
+    EXPECT_FALSE(d.object("badText"));
+    d.setInteger("launches", 3);
+    EXPECT_TRUE(d.synchronize());
+
+    d.reload();
+    EXPECT_EQ(d.string("tokenStr"), "0123456789abcdef");
+    EXPECT_EQ(d.string("phoneNumber"), "13800138000");
+    EXPECT_EQ(d.integer("launches"), 3);
+    EXPECT_FALSE(plat::file::exists(file() + ".unreadable"));
 }

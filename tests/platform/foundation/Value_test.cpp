@@ -60,6 +60,34 @@ TEST(Value, DataAndJson) {
         EXPECT_FALSE(plat::parseJson(bad)) << bad;
 }
 
+TEST(Value, NestingPastTheBoundIsNotJson) {
+    auto nested = [](std::size_t depth, char open, char close) {
+        return std::string(depth, open) + std::string(depth, close);
+    };
+    const std::size_t bound = plat::kMaxJsonDepth;
+    struct Case {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {nested(bound, '[', ']'), true},
+        {nested(bound + 1, '[', ']'), false},
+        {"{\"errno\":0,\"a\":" + nested(bound - 1, '[', ']') + "}", true},
+        {"{\"errno\":0,\"a\":" + nested(bound, '[', ']') + "}", false},
+        {nested(100000, '[', ']'), false},  // far past it: refused, nothing overflows
+        {std::string(100000, '['), false},   // and never closed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(plat::parseJson(c.text).has_value(), c.accepted);
+    }
+    // Siblings do not add up: only nesting counts.
+    std::string wide = "[";
+    for (std::size_t i = 0; i < 2 * bound; ++i) wide += (i ? ",[]" : "[]");
+    EXPECT_TRUE(plat::parseJson(wide + "]"));
+    EXPECT_TRUE(plat::parseJson(nested(3, '[', ']'), 3));
+    EXPECT_FALSE(plat::parseJson(nested(4, '[', ']'), 3));
+}
+
 TEST(Value, Utf16Lengths) {
     EXPECT_EQ(plat::utf16Length(""), 0u);
     EXPECT_EQ(plat::utf16Length("abc"), 3u);

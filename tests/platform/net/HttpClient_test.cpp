@@ -111,6 +111,28 @@ protected:
             res.status = 500;
             res.set_content("<html>Oops</html>", "text/html");
         });
+        // n bytes of "x", with their length declared or in chunks.
+        server_.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t n = std::stoul(req.get_param_value("n"));
+            auto chunk = std::make_shared<std::string>(64 * 1024, 'x');
+            if (n == 0) {
+                res.set_content("", "text/plain");
+            } else if (req.has_param("chunked")) {
+                auto sent = std::make_shared<std::size_t>(0);
+                res.set_chunked_content_provider("text/plain", [n, chunk, sent](std::size_t, httplib::DataSink& sink) {
+                    const std::size_t part = std::min(chunk->size(), n - *sent);
+                    if (part > 0 && !sink.write(chunk->data(), part)) return false;
+                    *sent += part;
+                    if (*sent == n) sink.done();
+                    return true;
+                });
+            } else {
+                res.set_content_provider(n, "text/plain", [chunk](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    (void)offset;
+                    return sink.write(chunk->data(), std::min(length, chunk->size()));
+                });
+            }
+        });
         server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             hold();
             res.set_content("{\"held\":1}", "application/json");
@@ -336,6 +358,9 @@ TEST_F(HttpClientTest, RequestsThatCannotRunFailWithTheirKind) {
         {"not a url", HttpErrorKind::InvalidRequest},
         {"", HttpErrorKind::InvalidRequest},
         {url("/echo"), HttpErrorKind::InvalidRequest, true},
+        // Never resolved against a URL a worker ran before.
+        {"/echo", HttpErrorKind::InvalidRequest},
+        {"echo?a=1", HttpErrorKind::InvalidRequest},
     };
     int expectedHooks = 0;
     for (const auto& c : cases) {
@@ -433,6 +458,70 @@ TEST_F(HttpClientTest, FinishingHookRunsOnTheWorkerBeforeDelivery) {
     ASSERT_TRUE(pumpUntil([&] { return hooksBeforeCompletion >= 0; }));
     EXPECT_EQ(hooksBeforeCompletion, 1);
     EXPECT_FALSE(hookOnMain);
+}
+
+TEST_F(HttpClientTest, ReplyBodyPastTheBoundFailsAsALostConnection) {
+    std::atomic<int> hookCalls{0};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest&) { ++hookCalls; });
+    struct Case {
+        const char* bound;  // TUKA_MAX_REPLY_BYTES
+        std::size_t bytes;
+        bool chunked;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"1000", 1000, false, true},  {"1000", 1001, false, false},
+        {"1000", 1000, true, true},   {"1000", 1001, true, false},
+        {"1000", 0, false, true},     {"", 3u << 20, true, true},  // the default bound is 4 MiB
+        {"abc", 5u << 20, true, false},  // no number: the default
+        {"", 5u << 20, false, false},
+    };
+    int expectedHooks = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bound) + " " + std::to_string(c.bytes) + (c.chunked ? " chunked" : ""));
+        setenv("TUKA_MAX_REPLY_BYTES", c.bound, 1);
+        auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(c.bytes) + (c.chunked ? "&chunked=1" : "")));
+        auto seen = watch(request);
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+        settle();
+        EXPECT_EQ(hookCalls, ++expectedHooks);
+        if (c.fits) {
+            EXPECT_EQ(seen->completions, 1);
+            EXPECT_EQ(seen->body.size(), c.bytes);
+        } else {
+            EXPECT_EQ(seen->failures, 1);
+            EXPECT_EQ(seen->error.kind, HttpErrorKind::ConnectionFailed);
+            EXPECT_NE(seen->error.message.find("larger than allowed"), std::string::npos) << seen->error.message;
+            EXPECT_EQ(seen->body, "");
+        }
+    }
+    unsetenv("TUKA_MAX_REPLY_BYTES");
+}
+
+TEST_F(HttpClientTest, ReplyJsonIsParsedOnceAndSharedByHookAndDelivery) {
+    std::atomic<const Value*> inHook{nullptr};
+    HttpClient::shared().setFinishingHook([&](const HttpRequest& r) { inHook = &r.responseJson(); });
+    struct Case {
+        std::string path;
+        bool json;
+    };
+    for (const Case& c : {Case{"/echo?a=1", true}, Case{"/status/404", false}}) {
+        SCOPED_TRACE(c.path);
+        auto request = HttpRequest::create(url(c.path));
+        EXPECT_TRUE(request->responseJson().is_null());  // no reply yet
+        const Value* inDelivery = nullptr;
+        request->setCompletionBlock([&](const HttpRequestPtr& r) { inDelivery = &r->responseJson(); });
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return inDelivery != nullptr; }));
+        EXPECT_EQ(inDelivery, inHook.load());
+        EXPECT_EQ(inDelivery->is_object(), c.json);
+        if (c.json) {
+            EXPECT_EQ((*inDelivery)["params"]["a"], "1");
+        } else {
+            EXPECT_TRUE(inDelivery->is_null());
+        }
+    }
 }
 
 class RecordingDelegate : public HttpRequestDelegate {

@@ -108,10 +108,16 @@ TEST_F(ReachabilityTest, NotifierAnnouncesStartAndEachChangeOnMain) {
     runUntilIdle();
     EXPECT_EQ(seen, std::vector<NetworkStatus>{NotReachable});
 
+    // Nothing is polled: hours pass without a timer or a read, until the interfaces change.
+    EXPECT_EQ(RunLoop::main().pendingCount(), 0u);
     writeInterface(dir, iface("eth0", "up"));
-    advance(Reachability::kPollInterval);
+    advance(4 * 3600);
+    EXPECT_EQ(seen.size(), 1u);
+    Reachability::interfacesChanged();
+    runUntilIdle();
     EXPECT_EQ(seen, (std::vector<NetworkStatus>{NotReachable, ReachableViaWiFi}));
-    advance(Reachability::kPollInterval * 3);  // no change, no notification
+    Reachability::interfacesChanged();  // no change, no notification
+    runUntilIdle();
     EXPECT_EQ(seen.size(), 2u);
 
     Reachability::setOverride(ReachableViaWWAN);
@@ -122,7 +128,8 @@ TEST_F(ReachabilityTest, NotifierAnnouncesStartAndEachChangeOnMain) {
 
     monitor->stopNotifier();
     Reachability::setOverride(NotReachable);
-    advance(Reachability::kPollInterval * 2);
+    Reachability::interfacesChanged();
+    runUntilIdle();
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(foreign, 0);
 

@@ -136,6 +136,17 @@ TEST_F(ApplicationTest, ScheduledNotificationsOutlastTheProcess) {
     EXPECT_EQ(delegate->log.back(), "local active later");
     app.cancelAllLocalNotifications();
     EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+
+    // Outside text that is not UTF-8 (a server's order number) is stored with replacements.
+    auto odd = reminder("odd", 100, std::string("4\xff" "2\xc3"));
+    odd->alertBody = std::string("\xe4\xb8");
+    app.scheduleLocalNotification(odd);
+    app.reset();
+    list = app.scheduledLocalNotifications();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->userInfo.value("oid", ""), "4\uFFFD" "2\uFFFD");
+    EXPECT_EQ(list[0]->alertBody, "\uFFFD");
+    EXPECT_EQ(list[0]->userInfo.value("kLocalNotifierType", 0), 30);
 }
 
 TEST_F(ApplicationTest, UrlsPushAndKeyboard) {

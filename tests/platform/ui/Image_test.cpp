@@ -14,13 +14,14 @@ TEST(Image, NamesResolveThroughTheManifest) {
     EXPECT_EQ(b, c);
     EXPECT_EQ(a->size(), (Size{10, 10}));
     EXPECT_EQ(a->scale(), 2);
-    EXPECT_FALSE(a->hasPixels());  // no artwork: a placeholder
+    EXPECT_TRUE(a->hasPixels());  // drawn by the build
     EXPECT_EQ(Image::named("no_such_picture"), nullptr);
     EXPECT_EQ(Image::missingNames(), (std::vector<std::string>{"no_such_picture"}));
     EXPECT_EQ(Image::named(""), nullptr);
     Image::addToManifest("test_only", {5, 6});
     ASSERT_NE(Image::named("test_only"), nullptr);
     EXPECT_EQ(Image::named("test_only")->size(), (Size{5, 6}));
+    EXPECT_FALSE(Image::named("test_only")->hasPixels());  // not drawn: a placeholder of its size
 }
 
 TEST(Image, StretchingCroppingAndBlurring) {

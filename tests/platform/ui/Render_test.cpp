@@ -145,3 +145,20 @@ TEST_F(Render, SnapshotOfAViewIsAnImageOfItsSize) {
     hidden->setHidden(true);
     EXPECT_EQ(render::renderView(*hidden, 1).argb[0], 0u);
 }
+
+// Caps that meet (a 4-pixel image with 2-pixel caps on each side) stretch the column where
+// they meet across the middle instead of leaving it empty.
+TEST_F(Render, CapsThatMeetStretchTheColumnBetweenThem) {
+    PixelBuffer src;
+    src.width = 4;
+    src.height = 1;
+    src.argb = {0xffff0000u, 0xffff0000u, 0xff0000ffu, 0xff0000ffu};  // red | blue
+    auto image = Image::fromPixels(src, 1)->resizable({0, 2, 0, 2}, ImageResizingMode::Stretch);
+    auto view = ImageView::create({0, 0, 40, 1});
+    view->setImage(image);
+    PixelBuffer px = render::renderView(*view, 1);
+    ASSERT_EQ(px.width, 40);
+    EXPECT_EQ(px.argb[0], 0xffff0000u);   // left cap
+    EXPECT_EQ(px.argb[20], 0xff0000ffu);  // the middle: the first column of the right cap
+    EXPECT_EQ(px.argb[39], 0xff0000ffu);  // right cap
+}

@@ -264,6 +264,25 @@ TEST_F(DevServerTest, MultipartFormFieldsAreSignedAndFilesAreNot) {
     EXPECT_EQ(log[0].files[0].content, bytes);
 }
 
+// The log keeps the latest requests only, by count and by the bytes they carry.
+TEST_F(DevServerTest, RequestLogIsBounded) {
+    for (std::size_t i = 0; i < DevServer::kLogLimit + 3; ++i) ASSERT_TRUE(get("p_getconfig", {{"n", std::to_string(i)}}));
+    auto log = server_.requests();
+    ASSERT_EQ(log.size(), DevServer::kLogLimit);
+    EXPECT_EQ(log.front().param("n"), "3");
+    EXPECT_EQ(log.back().param("n"), std::to_string(DevServer::kLogLimit + 2));
+
+    server_.clearRequests();
+    server_.setReply("uploadlog", {{"errno", 0}, {"errmsg", ""}});
+    const std::string big(DevServer::kLogBytes / 3, 'x');
+    for (const char* tel : {"1", "2", "3"})
+        ASSERT_TRUE(post("uploadlog", {{"tel", tel}}, {{"log", big, "file", "application/octet-stream"}}));
+    log = server_.requests("uploadlog");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].form.at("tel"), "2");
+    EXPECT_EQ(log[1].files.at(0).content.size(), big.size());
+}
+
 TEST_F(DevServerTest, RoutesByBaseAndVerb) {
     struct Case {
         const char* what;

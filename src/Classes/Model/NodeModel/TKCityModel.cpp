@@ -11,7 +11,7 @@ std::shared_ptr<TKCityModel> TKCityModel::parseDataFromJson(const plat::Value& j
 
     auto tips = std::make_shared<TKTipListModel>();
     tips->setTipTitle(stringValueForKey(json, "tip_title", std::nullopt, 2));
-    if (auto amounts = arrayValueForKey(json, "tip", std::nullopt)) {
+    if (auto amounts = arrayValueForKey(json, "tip")) {
         for (const auto& amount : *amounts) {
             // Numbers and numeric texts only; a null or a dictionary is no amount.
             if (!amount.is_number() && !amount.is_boolean() && !amount.is_string()) continue;

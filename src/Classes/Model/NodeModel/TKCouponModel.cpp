@@ -22,7 +22,7 @@ std::shared_ptr<TKCouponModel> TKCouponModel::parseDataFromJson(const plat::Valu
     m->coupon_id_ = tkmodel::rawText(json, "coupon_id");
     m->paying_ = tkmodel::rawText(json, "paying");
     m->pay_ = tkmodel::rawText(json, "pay");
-    if (auto ranges = arrayValueForKey(json, "formula", std::nullopt)) {
+    if (auto ranges = arrayValueForKey(json, "formula")) {
         for (const auto& element : *ranges)
             if (auto range = TKFormulaModel::parseDataFromJson(element)) m->formula_.push_back(range);
     }

@@ -40,16 +40,24 @@ std::shared_ptr<TKDriverModel> TKDriverModel::parseDataFromJson(const plat::Valu
     m->goodCmtCount_ = intValueForKey(json, "cnt_good_cmt", 0);
     m->phoneNumber_ = tkmodel::rawText(json, "phone");
 
-    // Without a photo link of its own the driver gets the server's signed photo link.
-    if (!TKGlobal::isValidString(m->avatar_url_)) {
-        if (std::optional<std::string> link = photoURL(m->did_)) m->avatar_url_ = std::move(link);
-    }
+    m->photoLinkDue_ = !TKGlobal::isValidString(m->avatar_url_);
 
     // Both keys sent (null counts) but a coordinate unusable: the taxi cannot be placed.
     if (json.contains("lat") && json.contains("lng") &&
         (static_cast<double>(m->lat_) < 0.1 || static_cast<double>(m->lng_) < 0.1))
         return nullptr;
     return m;
+}
+
+const std::optional<std::string>& TKDriverModel::avatar_url() const {
+    if (photoLinkDue_) {
+        // Until the server client has registered its link maker the link stays due.
+        if (std::optional<std::string> link = photoURL(did_)) {
+            photoLinkDue_ = false;
+            avatar_url_ = std::move(link);
+        }
+    }
+    return avatar_url_;
 }
 
 plat::Value TKDriverModel::toData() const {
@@ -60,7 +68,7 @@ plat::Value TKDriverModel::toData() const {
     safeSetValue(d, identity_, "identity");
     safeSetValue(d, card_, "card");
     safeSetValue(d, plat::Value(tkmodel::fmtF(rank_)), "level");
-    safeSetValue(d, avatar_url_, "avatar_url");
+    safeSetValue(d, avatar_url(), "avatar_url");
     safeSetValue(d, plat::Value(std::to_string(orderCount_)), "cnt_order");
     safeSetValue(d, plat::Value(std::to_string(goodCmtCount_)), "cnt_good_cmt");
     safeSetValue(d, phoneNumber_, "phone");
@@ -71,7 +79,7 @@ std::string TKDriverModel::description() const {
     using tkmodel::obj;
     return tkmodel::objectText(className(), this) + ",did=" + obj(did_) + ",name=" + obj(name_) +
            ",company=" + obj(company_) + ",identity=" + obj(identity_) + ",card=" + obj(card_) +
-           ",avatar_url=" + obj(avatar_url_) + ",phoneNumber=" + obj(phoneNumber_) +
+           ",avatar_url=" + obj(avatar_url()) + ",phoneNumber=" + obj(phoneNumber_) +
            ",rank=" + tkmodel::fmtF(rank_) + ",orderCount=" + std::to_string(orderCount_);
 }
 
@@ -81,7 +89,7 @@ void TKDriverModel::encodeWithCoder(plat::Coder& coder) const {
     coder.encode("company", tkmodel::textValue(company_));
     coder.encode("identity", tkmodel::textValue(identity_));
     coder.encode("card", tkmodel::textValue(card_));
-    coder.encode("avatar_url", tkmodel::textValue(avatar_url_));
+    coder.encode("avatar_url", tkmodel::textValue(avatar_url()));
     coder.encode("phoneNumber", tkmodel::textValue(phoneNumber_));
     coder.encode("rank", static_cast<double>(rank_));
     coder.encode("lat", static_cast<double>(lat_));

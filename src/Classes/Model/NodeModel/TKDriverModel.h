@@ -45,8 +45,13 @@ public:
     void setIdentity(std::optional<std::string> v) { identity_ = std::move(v); }
     const std::optional<std::string>& card() const { return card_; }
     void setCard(std::optional<std::string> v) { card_ = std::move(v); }
-    const std::optional<std::string>& avatar_url() const { return avatar_url_; }
-    void setAvatar_url(std::optional<std::string> v) { avatar_url_ = std::move(v); }
+    // A driver parsed without a photo link of its own gets the server's signed photo link, made
+    // when it is first read: most taxis on the map are never looked at.
+    const std::optional<std::string>& avatar_url() const;
+    void setAvatar_url(std::optional<std::string> v) {
+        avatar_url_ = std::move(v);
+        photoLinkDue_ = false;
+    }
     float rank() const { return rank_; }
     void setRank(float v) { rank_ = v; }
     std::int32_t orderCount() const { return orderCount_; }
@@ -67,7 +72,8 @@ private:
     std::optional<std::string> company_;
     std::optional<std::string> identity_;
     std::optional<std::string> card_;
-    std::optional<std::string> avatar_url_;
+    mutable std::optional<std::string> avatar_url_;
+    mutable bool photoLinkDue_ = false;
     float rank_ = 0;
     std::int32_t orderCount_ = 0;
     std::int32_t goodCmtCount_ = 0;

@@ -22,10 +22,14 @@ inline std::optional<std::string> rawText(const plat::Value& json, const std::st
     return stringValueForKey(json, key, std::nullopt, 2);
 }
 
-// The object under the key, or the JSON null (which every model parses to nothing).
-inline plat::Value object(const plat::Value& json, const std::string& key) {
-    return dictionaryValueForKey(json, key, std::nullopt).value_or(plat::Value());
+// The object under the key, or the JSON null (which every model parses to nothing); a
+// reference into json, never a copy.
+inline const plat::Value& object(const plat::Value& json, const std::string& key) {
+    static const plat::Value kNone;
+    const plat::Value* found = dictionaryValueForKey(json, key);
+    return found ? *found : kNone;
 }
+const plat::Value& object(const plat::Value&& json, const std::string& key) = delete;
 
 // A nested model archived under the key; nothing when the model is absent.
 template <class Model>

@@ -40,12 +40,12 @@ std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromJson(
 
 std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromNavTimeJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
-    auto info = dictionaryValueForKey(json, "info", std::nullopt);
+    auto info = dictionaryValueForKey(json, "info");
     if (!info) return nullptr;
     if (intValueForKey(*info, "error", -1) != 0) return nullptr;
     // The figures sit beside "info", not inside it.
     std::int32_t metres = 0, minutes = 0;
-    if (auto detail = dictionaryValueForKey(json, "detail", std::nullopt)) {
+    if (auto detail = dictionaryValueForKey(json, "detail")) {
         metres = intValueForKey(*detail, "distance", -1);
         minutes = intValueForKey(*detail, "time", -1);
     }

@@ -8,8 +8,7 @@ std::shared_ptr<TKRecallTipModel> TKRecallTipModel::parseDataFromJson(const plat
     static const plat::Value kDefaultOntime = {"手气不好，再试一把~", "人品用光？再来一把~", "事不过三，这回一定行~",
                                                "还在坚持？截图发微博@途卡打车 有惊喜哟！"};
     auto m = std::make_shared<TKRecallTipModel>();
-    const plat::Value ontime = arrayValueForKey(json, "ontime", kDefaultOntime).value_or(kDefaultOntime);
-    for (const auto& tip : ontime) {
+    for (const auto& tip : *arrayValueForKey(json, "ontime", &kDefaultOntime)) {
         if (TKGlobal::isValidString(tip)) m->realTip_.push_back(tip.get<std::string>());
     }
     m->preTip_ = stringValueForKey(json, "pre", std::nullopt, 2);

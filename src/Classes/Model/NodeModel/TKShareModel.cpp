@@ -5,7 +5,7 @@
 std::shared_ptr<TKShareModel> TKShareModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKShareModel>();
-    if (auto wb = dictionaryValueForKey(json, "wb", std::nullopt)) m->wbShareModel_ = TKWbShareModel::parseDataFromJson(*wb);
+    if (auto wb = dictionaryValueForKey(json, "wb")) m->wbShareModel_ = TKWbShareModel::parseDataFromJson(*wb);
     return m;
 }
 

@@ -30,7 +30,7 @@ std::shared_ptr<TKAddrRecommendListModel> TKAddrRecommendListModel::parseDataFro
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKAddrRecommendListModel>();
     m->initDataFromJson(json);
-    if (auto addrs = arrayValueForKey(json, "addrlist", std::nullopt)) {
+    if (auto addrs = arrayValueForKey(json, "addrlist")) {
         for (const auto& element : *addrs) {
             if (auto candidate = TKAddrRecommendModel::parseDataFromJson(element)) m->list().push_back(candidate);
         }
@@ -53,7 +53,7 @@ std::shared_ptr<TKAddrRecommendListModel> TKAddrRecommendListModel::parseDataFro
     if (json.is_null()) return nullptr;
     auto m = std::make_shared<TKAddrRecommendListModel>();
     m->initDataFromJson(json);
-    if (auto results = arrayValueForKey(json, "result", std::nullopt))
+    if (auto results = arrayValueForKey(json, "result"))
         appendInCity(*m, *results, city, TKAddrRecommendModel::parseDataFromSuggestionJson);
     return m;
 }
@@ -61,7 +61,7 @@ std::shared_ptr<TKAddrRecommendListModel> TKAddrRecommendListModel::parseDataFro
 std::shared_ptr<TKAddrRecommendListModel> TKAddrRecommendListModel::parseDataFromPlaceSearchResultList(
     const plat::Value& json, const std::optional<std::string>& city) {
     if (!json.is_object()) return nullptr;
-    auto results = arrayValueForKey(json, "result", std::nullopt);
+    auto results = arrayValueForKey(json, "result");
     if (!results) return nullptr;
     auto m = std::make_shared<TKAddrRecommendListModel>();
     m->initDataFromJson(json);

@@ -14,7 +14,7 @@ std::shared_ptr<TKAddressListModel> TKAddressListModel::parseDataFromJson(const 
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKAddressListModel>();
     m->initDataFromJson(json);
-    if (auto addrs = arrayValueForKey(json, "addrlist", std::nullopt)) {
+    if (auto addrs = arrayValueForKey(json, "addrlist")) {
         for (const auto& element : *addrs) {
             if (auto entry = TKAddressModel::parseDataFromJson(element)) m->list().push_back(entry);
         }

@@ -6,7 +6,7 @@ std::shared_ptr<TKCityListModel> TKCityListModel::parse(const plat::Value& json,
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKCityListModel>();
     m->initDataFromJson(json);
-    if (auto cities = arrayValueForKey(json, key, std::nullopt)) {
+    if (auto cities = arrayValueForKey(json, key)) {
         for (const auto& element : *cities) {
             if (auto city = TKCityModel::parseDataFromJson(element)) m->list().push_back(city);
         }

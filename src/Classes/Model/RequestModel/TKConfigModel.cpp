@@ -18,12 +18,13 @@ const char* TKConfigModel::defaultCompanyText() {
 }
 
 std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Value& json) {
-    plat::Value reply = json;
-    if (!reply.is_object()) {
-        auto cached = plat::UserDefaults::standard().object("kConfigData");
+    // The reply is read where it lies; only the cached one, read from the defaults, is held here.
+    std::optional<plat::Value> cached;
+    if (!json.is_object()) {
+        cached = plat::UserDefaults::standard().object("kConfigData");
         if (!cached || !cached->is_object()) return nullptr;
-        reply = std::move(*cached);
     }
+    const plat::Value& reply = cached ? *cached : json;
     auto m = std::make_shared<TKConfigModel>();
     m->initDataFromJson(reply);
     if (m->errorCode() != 0) return nullptr;
@@ -36,9 +37,7 @@ std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Valu
     m->is_use_um_ = intValueForKey(reply, "is_use_um", 0);
 
     static const plat::Value kDefaultComplaints = {"黑车", "多收费", "绕路", "态度恶劣", "其他投诉理由"};
-    const plat::Value complaints =
-        arrayValueForKey(reply, "complaint_tip", kDefaultComplaints).value_or(kDefaultComplaints);
-    for (const auto& tip : complaints) {
+    for (const auto& tip : *arrayValueForKey(reply, "complaint_tip", &kDefaultComplaints)) {
         if (!TKGlobal::isValidString(tip)) continue;  // skipped ones use up no number
         m->complaintTipArr_.push_back(TKIDDescriptionModel::parseDataWithID(
             static_cast<std::int32_t>(m->complaintTipArr_.size()), tip.get<std::string>()));
@@ -47,10 +46,10 @@ std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Valu
     m->commentTip_ = stringValueForKey(reply, "comment_tip", "——这次服务还满意吗？", 2);
     m->waitTip_ = stringValueForKey(reply, "wait_tip", "——车将到，请到路边等待", 2);
 
-    if (auto recall = dictionaryValueForKey(reply, "recall_tip", std::nullopt))
+    if (auto recall = dictionaryValueForKey(reply, "recall_tip"))
         m->recallTipModel_ = TKRecallTipModel::parseDataFromJson(*recall);
 
-    if (auto share = dictionaryValueForKey(reply, "share", std::nullopt)) m->shareModel_ = TKShareModel::parseDataFromJson(*share);
+    if (auto share = dictionaryValueForKey(reply, "share")) m->shareModel_ = TKShareModel::parseDataFromJson(*share);
     if (!m->shareModel_) {
         m->shareModel_ = std::make_shared<TKShareModel>();
         m->shareModel_->addDefaultValue();

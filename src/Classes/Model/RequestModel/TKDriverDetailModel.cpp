@@ -30,7 +30,7 @@ std::shared_ptr<TKDriverDetailModel> TKDriverDetailModel::parseDataFromJson(cons
     m->rank_ = tkmodel::rawText(json, "d_rank");
     m->orderCount_ = tkmodel::rawText(json, "d_striveorder_count");
     m->head_url_ = tkmodel::rawText(json, "head_url");
-    if (auto comments = arrayValueForKey(json, "d_comment_info", std::nullopt)) {
+    if (auto comments = arrayValueForKey(json, "d_comment_info")) {
         for (const auto& element : *comments)
             if (auto comment = TKCommentModel::parseDataFromJson(element)) m->list().push_back(comment);
     }

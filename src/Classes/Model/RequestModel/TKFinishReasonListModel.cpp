@@ -9,7 +9,7 @@ std::shared_ptr<TKFinishReasonListModel> TKFinishReasonListModel::parseDataFromJ
     auto m = std::make_shared<TKFinishReasonListModel>();
     m->initDataFromJson(json);
     m->title_ = stringValueForKey(json, "orderover_title", "没有上车？告诉我们原因吧。", 2);
-    if (auto tips = arrayValueForKey(json, "orderover_tip_id", std::nullopt)) {
+    if (auto tips = arrayValueForKey(json, "orderover_tip_id")) {
         for (const auto& element : *tips) {
             const auto ids = stringValueForKey(element, "id", std::nullopt, 2);
             const auto titles = stringValueForKey(element, "title", std::nullopt, 2);

@@ -6,6 +6,6 @@ std::shared_ptr<TKGuideTipsModel> TKGuideTipsModel::parseDataFromJson(const plat
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKGuideTipsModel>();
     m->initDataFromJson(json);
-    m->tips_ = arrayValueForKey(json, "tips", std::nullopt);
+    if (const plat::Value* tips = arrayValueForKey(json, "tips")) m->tips_ = *tips;
     return m;
 }

@@ -8,13 +8,13 @@ std::shared_ptr<TKHistoryListModel> TKHistoryListModel::parseDataFromJson(const 
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKHistoryListModel>();
     m->initDataFromJson(json);
-    if (auto waiting = arrayValueForKey(json, "order_waiting", std::nullopt)) {
+    if (auto waiting = arrayValueForKey(json, "order_waiting")) {
         for (const auto& element : *waiting) {
             auto order = TKWaitOrderModel::parseDataFromJson(element);
             if (order && order->waitstatus() != 0) m->waitingList_.push_back(order);
         }
     }
-    if (auto done = arrayValueForKey(json, "order_done", std::nullopt)) {
+    if (auto done = arrayValueForKey(json, "order_done")) {
         for (const auto& element : *done)
             if (auto order = TKDoneOrderModel::parseDataFromJson(element)) m->list().push_back(order);
     }

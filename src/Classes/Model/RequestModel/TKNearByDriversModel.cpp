@@ -13,7 +13,7 @@ std::shared_ptr<TKNearByDriversModel> TKNearByDriversModel::parseDataFromJson(co
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKNearByDriversModel>();
     m->initDataFromJson(json);
-    auto drivers = arrayValueForKey(json, "drivers", std::nullopt);
+    auto drivers = arrayValueForKey(json, "drivers");
     if (!drivers) return m;
     for (const auto& element : *drivers) {
         if (auto driver = TKDriverModel::parseDataFromJson(element)) m->list().push_back(driver);

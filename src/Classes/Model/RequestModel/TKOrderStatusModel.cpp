@@ -10,7 +10,7 @@ std::shared_ptr<TKOrderStatusModel> TKOrderStatusModel::parseDataFromJson(const 
     m->initDataFromJson(json);
     m->status_ = intValueForKey(json, "status", 0);
     m->driverNum_ = intValueForKey(json, "driver_num", 0);
-    if (auto pos = dictionaryValueForKey(json, "pos", std::nullopt)) {
+    if (auto pos = dictionaryValueForKey(json, "pos")) {
         // A taxi sent without a usable position fails the whole reply.
         m->pos_ = TKOrderStatusPosModel::parseDataFromJson(*pos);
         if (!m->pos_) return nullptr;

@@ -14,7 +14,7 @@ std::shared_ptr<TKReverseGeoCodingModel> TKReverseGeoCodingModel::parseDataFromJ
         entry->setDisplayname(addr);
         m->list().push_back(entry);
     }
-    if (auto results = arrayValueForKey(json, "result", std::nullopt)) {
+    if (auto results = arrayValueForKey(json, "result")) {
         for (const auto& element : *results) {
             if (auto entry = TKGeoCodingModel::parseDataFromJson(element)) m->list().push_back(entry);
         }
@@ -29,7 +29,7 @@ std::shared_ptr<TKGeoCodingModel> TKReverseGeoCodingModel::getDefaultGeoCodingMo
 
 bool TKReverseGeoCodingModel::shouldReplaceOnCoor(TKCoordinate coor) const {
     if (!currentGeoModel_) return true;
-    return TKMapUtils::disLon(coor.longitude, coor.latitude, coor_.longitude, coor_.latitude) >= kReplaceDistance;
+    return TKCoordinate::sphereDistance(coor.longitude, coor.latitude, coor_.longitude, coor_.latitude) >= kReplaceDistance;
 }
 
 std::shared_ptr<TKReverseGeoCodingModel> TKReverseGeoCodingModel::fileterUserSelect(

@@ -13,13 +13,13 @@ const char* const kUnknownPlace = "未知";
 std::shared_ptr<TKTecentLocationListModel> TKTecentLocationListModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKTecentLocationListModel>();
-    const auto details = dictionaryValueForKey(json, "details", std::nullopt);
+    const auto details = dictionaryValueForKey(json, "details");
     m->name_ = kUnknownPlace;
     if (details) {
-        const auto pois = arrayValueForKey(*details, "poilist", std::nullopt);
+        const auto pois = arrayValueForKey(*details, "poilist");
         if (pois && !pois->empty() && pois->front().is_object())
             m->name_ = stringValueForKey(pois->front(), "name", kUnknownPlace, 2);
-        if (auto subnation = dictionaryValueForKey(*details, "subnation", std::nullopt))
+        if (auto subnation = dictionaryValueForKey(*details, "subnation"))
             m->city_ = stringValueForKey(*subnation, "city", std::string(), 2);
     }
     OVLogInfo("model={}", m->description());

@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 
+#include <mutex>
+
 #include "Classes/TuKaKit/Api/Signature.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CoreKit/TKIdentifier.h"
@@ -9,6 +11,7 @@
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Sandbox.h"
 
 namespace {
 
@@ -41,7 +44,16 @@ std::string TKApiAccess::escapeValue(const std::string& value) {
 }
 
 std::optional<std::string> TKApiAccess::deviceIdentifier() {
-    return TKUniqueGlobalDeviceIdentifier(plat::Device::current());
+    // Every request and every driver's photo link carries it: read from the keychain (which
+    // stays its store) once, then kept. Tests may switch sandboxes, so it is kept per root.
+    static std::mutex lock;
+    static std::string root;
+    static std::optional<std::string> known;
+    std::lock_guard guard(lock);
+    if (known && root == plat::Sandbox::root()) return known;
+    known = TKUniqueGlobalDeviceIdentifier(plat::Device::current());
+    root = plat::Sandbox::root();
+    return known;
 }
 
 void TKApiAccess::addCommonParameters(plat::Value& params) {

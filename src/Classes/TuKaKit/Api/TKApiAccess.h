@@ -17,7 +17,7 @@
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
 #include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpRequest.h"
 
@@ -190,7 +190,7 @@ private:
     // Sets the callbacks and starts the request: a reply is decoded and handed to onReply, a
     // failure goes to the delegate with failureType (none when failureType is absent).
     void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
-    static plat::Value decodedReply(const plat::HttpRequest& request);
+    static const plat::Value& decodedReply(const plat::HttpRequest& request);
     // The network-error hook on the shared HTTP client and the driver models' photo link; once,
     // by the first client made.
     static void installHooks();
@@ -198,6 +198,7 @@ private:
     // The common parameters: "os", "appversion", "channel", "datatype" and "imei" (absent ones
     // left out).
     static void addCommonParameters(plat::Value& params);
+    // The device identifier, read once per sandbox and kept in memory.
     static std::optional<std::string> deviceIdentifier();
 
     std::weak_ptr<TKApiAccessDelegate> delegate_;

@@ -32,8 +32,10 @@ TKApiAccess::ClientRef TKApiAccess::selfRef() {
     return ref;
 }
 
-plat::Value TKApiAccess::decodedReply(const plat::HttpRequest& request) {
-    return plat::parseJson(request.responseString()).value_or(plat::Value(nullptr));
+const plat::Value& TKApiAccess::decodedReply(const plat::HttpRequest& request) {
+    // Parsed once, by the network-error hook on the worker when it ran; an unreadable reply
+    // (not JSON, nested too deep) is null.
+    return request.responseJson();
 }
 
 void TKApiAccess::startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType,
@@ -106,9 +108,10 @@ void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
                                  " timeOutDesc::" + OVLoger::maskSecrets(plat::describe(error.userInfo())) +
                                  "-->>" + OVLoger::maskSecrets(request.url());
         TKFileUtil::writeMaskedException(line);
-    } else if (!plat::parseJson(request.responseString())) {
+    } else if (!request.responseIsJson()) {
+        // The entry keeps only its first bytes; cutting first spares masking the whole body.
+        const std::string body = TKFileUtil::cutText(request.responseString(), 2 * TKFileUtil::kExceptionEntryLimit);
         TKFileUtil::writeMaskedException("#####" + OVLoger::maskSecrets(request.url()) +
-                                         "----->response not json::::" +
-                                         OVLoger::maskSecrets(request.responseString()));
+                                         "----->response not json::::" + OVLoger::maskSecrets(body));
     }
 }

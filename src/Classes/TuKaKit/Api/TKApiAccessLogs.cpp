@@ -8,7 +8,6 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TKSharedState.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"

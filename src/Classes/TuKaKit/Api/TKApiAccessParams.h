@@ -7,7 +7,7 @@
 
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 
@@ -22,7 +22,7 @@ inline std::string coordinateText(double value) { return tkmodel::fmtF(value); }
 // "lat" and "lng" of the passenger's last accepted position (0,0 before the first fix); with
 // onlyValid, nothing unless both are above 0.1.
 inline void setPosition(plat::Value& params, bool onlyValid = false) {
-    const auto location = LocationService::sharedInstance();
+    const auto location = TKLocationSource::current();
     if (onlyValid && !location->checkValidCoor()) return;
     const TKCoordinate position = location->coor();
     params["lat"] = coordinateText(position.latitude);

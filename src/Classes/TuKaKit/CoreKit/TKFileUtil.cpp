@@ -95,18 +95,26 @@ void TKFileUtil::writeException(const std::string& text) {
     writeMaskedException(OVLoger::maskSecrets(text));
 }
 
+std::string TKFileUtil::cutText(const std::string& text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t end = maxBytes;
+    // Back to a lead byte, so no character is split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "…";
+}
+
 void TKFileUtil::writeMaskedException(const std::string& maskedText) {
     const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     const std::string path = pathOf("exp_log");
+    const std::string entry = "\n【" + phone.value_or("(null)") + "__" + TKDateUtil::currentDate() + "=======" +
+                              cutText(maskedText, kExceptionEntryLimit) + "】\n";
 
     std::lock_guard<std::mutex> guard(exceptionLogLock());
     if (!createIfMissing(path)) return;
-    if (plat::file::size(path).value_or(0) >= kExceptionLogLimit) {
+    if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
         plat::file::remove(path);
         if (!createIfMissing(path)) return;
     }
-    const std::string entry = "\n【" + phone.value_or("(null)") + "__" + TKDateUtil::currentDate() + "=======" +
-                              maskedText + "】\n";
     plat::file::append(path, entry);
 }
 

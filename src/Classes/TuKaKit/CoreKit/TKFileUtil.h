@@ -4,6 +4,7 @@
 //
 // The exception log is uploaded with the passenger's feedback, so tokens, SMS codes and push
 // tokens in an entry are masked before it is written; phone numbers stay.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,7 +49,9 @@ public:
     static std::string waitRealOrderPath();
 
     // Appends "\n【<phone>__<yyyy-MM-dd HH:mm:ss>=======<text>】\n" to "exp_log" and flushes it
-    // to disk. A file of 1 MiB or more starts over first. Safe from any thread.
+    // to disk. A text longer than kExceptionEntryLimit bytes is cut there (at a character's
+    // start) and ends in "…". The file starts over first when the entry would take it past
+    // kExceptionLogLimit, so it never grows past that. Safe from any thread.
     static void writeException(const std::string& text);
     // The same for a text whose outside parts the caller has masked already: the rest is
     // written as it is (a fixed "code:%d" stays readable).
@@ -58,6 +61,10 @@ public:
     static void removeCrashLog();
 
     static constexpr std::uint64_t kExceptionLogLimit = 1048576;
+    static constexpr std::size_t kExceptionEntryLimit = 16 * 1024;
+    // The text cut to at most maxBytes bytes at a UTF-8 character's start, with "…" added when
+    // anything was cut.
+    static std::string cutText(const std::string& text, std::size_t maxBytes);
 
 private:
     static std::string pathOf(const char* name);

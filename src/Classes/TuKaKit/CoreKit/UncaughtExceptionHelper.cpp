@@ -36,6 +36,11 @@ constexpr off_t kExceptionLogLimit = 1048576;
 // service; a main thread that is blocked must not keep the process from ending.
 constexpr auto kMainThreadWait = std::chrono::seconds(1);
 
+// The handlers run here, so that a stack overflow (hostile input nested too deep) is still
+// recorded: the overflowed stack has no room left for the handler.
+constexpr std::size_t kSignalStackSize = 256 * 1024;
+alignas(16) char gSignalStack[kSignalStackSize];
+
 std::terminate_handler gPreviousTerminate = nullptr;
 std::atomic<bool> gInTerminate{false};
 
@@ -293,9 +298,16 @@ void installCrashCapture() {
     const std::terminate_handler previous = std::set_terminate(terminateHandler);
     if (previous != terminateHandler) gPreviousTerminate = previous;
 
+    // The main thread's; other threads overflowing their stack end unrecorded.
+    stack_t altStack{};
+    altStack.ss_sp = gSignalStack;
+    altStack.ss_size = sizeof gSignalStack;
+    const bool onAltStack = ::sigaltstack(&altStack, nullptr) == 0;
+
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onFatalSignal;
+    action.sa_flags = onAltStack ? SA_ONSTACK : 0;
     sigemptyset(&action.sa_mask);
     for (int sig : kFatalSignals) ::sigaction(sig, &action, nullptr);
     // A peer that closed its socket is an error of that write, not a crash.

@@ -9,8 +9,6 @@
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSettingStore.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
-#include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "orvan-framework/Library/OVConfigTool.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLogTool.h"
@@ -190,7 +188,9 @@ void TKGlobalSetting::save() {
 
 void TKGlobalSetting::deleteAllUserInfo() {
     deleteAddreList();
-    TKLocalNotifier::sharedInstance()->cancelAllLocalNotification();
+    // What the order notifier's cancel-all does; reached here directly because the notifier
+    // itself builds on the shared state.
+    plat::Application::shared().cancelAllLocalNotifications();
     plat::Application::shared().setApplicationIconBadgeNumber(0);
     savePassengerToken(std::nullopt);
     save();

@@ -3,6 +3,7 @@
 // the server configuration in force, the city and address of the passenger's position, the
 // order being made or followed and the flags screens leave for each other. Main thread only,
 // except creation and the operations of the serial queue.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -300,7 +301,7 @@ private:
     bool isClickRecall_ = false;
     bool hasUnFinishOrder_ = false;
     bool isRecord_ = false;
-    bool recordGranted_ = true;
+    std::atomic<bool> recordGranted_{true};  // written where the permission answer arrives
     bool isTipAppear_ = false;
     plat::ImagePtr currentScreenImg_;
     bool showLogining_ = false;

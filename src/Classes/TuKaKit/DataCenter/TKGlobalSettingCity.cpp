@@ -3,7 +3,7 @@
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSettingStore.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 using namespace tkstate;
@@ -87,14 +87,14 @@ void TKGlobalSetting::saveCurrentCity(const std::optional<std::string>& name) {
 
 void TKGlobalSetting::saveCurrentAddress(const std::shared_ptr<TKReverseGeoCodingModel>& model,
                                          const std::optional<std::string>& /*city*/) {
-    if (currentAddress_ && !currentAddress_->shouldReplaceOnCoor(LocationService::sharedInstance()->coor())) return;
+    if (currentAddress_ && !currentAddress_->shouldReplaceOnCoor(TKLocationSource::current()->coor())) return;
     innerSaveGeoModel(model);
 }
 
 void TKGlobalSetting::innerSaveGeoModel(const std::shared_ptr<TKReverseGeoCodingModel>& model) {
     currentAddress_ = model;
     currentDisplayAddress_ = model;
-    const TKCoordinate coor = LocationService::sharedInstance()->coor();
+    const TKCoordinate coor = TKLocationSource::current()->coor();
     if (currentAddress_) currentAddress_->setCoor(coor);
     if (currentDisplayAddress_) currentDisplayAddress_->setCoor(coor);
     const auto entry = model ? model->getDefaultGeoCodingModel() : nullptr;

@@ -26,6 +26,12 @@ bool isZeroAsFloat(double v) {
     return std::fabs(v) < std::numeric_limits<float>::max() && static_cast<float>(v) == 0.0f;
 }
 
+// The code below this folder reads the position through what is provided here, at start-up.
+[[maybe_unused]] const bool kProvided = [] {
+    TKLocationSource::provide([] { return std::shared_ptr<TKLocationSource>(LocationService::sharedInstance()); });
+    return true;
+}();
+
 }  // namespace
 
 std::shared_ptr<LocationService> LocationService::sharedInstance() {

@@ -104,6 +104,11 @@ TEST_F(TKDriverModelTest, MissingOrEmptyLinkBecomesSignedPhotoLink) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->avatar_url(), c.avatar) << c.json;
     }
+    // The link is made when first read, by any reader; one set by hand stays as set.
+    EXPECT_EQ(TKDriverModel::parseDataFromJson(J(R"({"did":"d1"})"))->toData()["avatar_url"], signedLink);
+    auto cleared = TKDriverModel::parseDataFromJson(J(R"({"did":"d1"})"));
+    cleared->setAvatar_url(std::nullopt);
+    EXPECT_EQ(cleared->avatar_url(), std::nullopt);
     // Without an id the link carries none.
     auto anonymous = TKDriverModel::parseDataFromJson(J(R"({})"));
     ASSERT_TRUE(anonymous->avatar_url().has_value());

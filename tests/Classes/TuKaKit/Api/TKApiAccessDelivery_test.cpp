@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -232,6 +234,71 @@ TEST_F(TKApiAccessDeliveryTest, ConfigReplyIsOfferedRawOnlyAfterTheModelCallback
             EXPECT_EQ(delegate_->savedConfig->value("errno", -1), 0);
         }
     }
+}
+
+TEST_F(TKApiAccessDeliveryTest, ConfigNestedTooDeepIsAnUnreadableReplyAndTheClientGoesOn) {
+    const std::size_t depth = 100000;
+    const std::string deep = R"({"errno":0,"citylist":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    server_.setRawBody("p_getconfig", deep);
+    api_->getConfigByAppTypeByVersion(std::string("0"));
+    awaitEvents(1);
+    // As any reply that is not JSON: the callback without a model, nothing to save, one log line.
+    ASSERT_EQ(delegate_->events.size(), 1u);
+    EXPECT_EQ(delegate_->events[0].what, "config");
+    EXPECT_FALSE(delegate_->events[0].hasModel);
+    EXPECT_EQ(count(exceptionLog(), "----->response not json::::"), 1);
+    EXPECT_LE(exceptionLog().size(), TKFileUtil::kExceptionEntryLimit + 1024);
+
+    clearRecords();
+    server_.clearScript("p_getconfig");
+    api_->getConfigByAppTypeByVersion(std::string("0"));
+    awaitEvents(1);
+    std::vector<std::string> got;
+    for (const Event& e : delegate_->events) got.push_back(e.what);
+    EXPECT_EQ(got, (std::vector<std::string>{"config", "saveConfig"}));
+    EXPECT_TRUE(delegate_->events[0].hasModel);
+}
+
+TEST_F(TKApiAccessDeliveryTest, ReplyPastTheSizeBoundFailsAsANetworkErrorWithoutBeingKept) {
+    const std::size_t bound = plat::HttpClient::kDefaultMaxReplyBytes;
+    auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<std::size_t>(usage.ru_maxrss);
+    };
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "length undeclared" : "length declared");
+        clearRecords();
+        server_.setLargeReply("p_getconfig", 50u << 20, chunked);
+        const std::size_t before = peakKiB();
+        api_->getConfigByAppTypeByVersion(std::string("0"));
+        awaitEvents(1, 60);
+        const std::size_t grownKiB = peakKiB() - before;
+
+        ASSERT_EQ(delegate_->events.size(), 1u);
+        const Event& e = delegate_->events[0];
+        EXPECT_EQ(e.what, "fail");
+        EXPECT_EQ(e.type, TKApiRequestType::kConfig);
+        ASSERT_TRUE(e.error.has_value());
+        EXPECT_EQ(e.error->kind, plat::HttpErrorKind::ConnectionFailed);
+        // Never more than the bound (and one regrowth of it) on top of what the process held;
+        // the address sanitizer also keeps freed blocks and their shadow for a while.
+#if defined(__SANITIZE_ADDRESS__)
+        const std::size_t allowed = 4 * bound + (16u << 20);
+#else
+        const std::size_t allowed = 2 * bound + (8u << 20);
+#endif
+        EXPECT_LT(grownKiB, allowed / 1024);
+        EXPECT_LE(exceptionLog().size(), TKFileUtil::kExceptionEntryLimit + 1024);
+    }
+    // Within the bound the same reply reads as usual.
+    clearRecords();
+    server_.setLargeReply("p_getconfig", bound / 2, true);
+    api_->getConfigByAppTypeByVersion(std::string("0"));
+    awaitEvents(1, 60);
+    ASSERT_FALSE(delegate_->events.empty());
+    EXPECT_EQ(delegate_->events[0].what, "config");
+    EXPECT_TRUE(delegate_->events[0].hasModel);
 }
 
 TEST_F(TKApiAccessDeliveryTest, SmsCodeReplyWithoutCodeGivesNoModel) {

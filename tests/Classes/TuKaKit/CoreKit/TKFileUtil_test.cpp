@@ -35,16 +35,40 @@ TEST_F(TKFileUtilTest, ExceptionEntriesAreAppendedWithPhoneAndTime) {
     EXPECT_FALSE(TKFileUtil::crashLogPath().has_value());
 }
 
-TEST_F(TKFileUtilTest, ExceptionLogStartsOverAtOneMebibyte) {
-    for (std::uint64_t size : {TKFileUtil::kExceptionLogLimit, TKFileUtil::kExceptionLogLimit - 1}) {
+TEST_F(TKFileUtilTest, ExceptionLogStartsOverBeforeAnEntryWouldTakeItPastOneMebibyte) {
+    const std::uint64_t limit = TKFileUtil::kExceptionLogLimit;
+    const std::uint64_t room = limit - entry("(null)", "new").size();  // the largest file it fits after
+    for (std::uint64_t size : {limit, limit - 1, room + 1, room}) {
         SCOPED_TRACE(size);
         const std::string old(size, 'x');
         ASSERT_TRUE(plat::file::writeAtomic(expLog(), old));
         TKFileUtil::writeException("new");
-        const std::string expected = size >= TKFileUtil::kExceptionLogLimit ? entry("(null)", "new")
-                                                                            : old + entry("(null)", "new");
+        const std::string expected = size > room ? entry("(null)", "new") : old + entry("(null)", "new");
         EXPECT_EQ(read(expLog()), expected);
+        EXPECT_LE(read(expLog()).size(), limit);
     }
+}
+
+TEST_F(TKFileUtilTest, OneEntryAddsAtMostItsLimitAndTheLogStaysUnderItsCap) {
+    const std::size_t cap = TKFileUtil::kExceptionEntryLimit;
+    struct Case {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {std::string(cap, 'a'), std::string(cap, 'a')},
+        {std::string(cap + 1, 'a'), std::string(cap, 'a') + "…"},
+        // "中" is three bytes: the cut never splits it.
+        {std::string(cap - 1, 'a') + "中", std::string(cap - 1, 'a') + "…"},
+        {std::string(8u << 20, 'b'), std::string(cap, 'b') + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        TKFileUtil::removeCrashLog();
+        TKFileUtil::writeException(c.text);
+        EXPECT_EQ(read(expLog()), entry("(null)", c.written));
+    }
+    for (int i = 0; i < 100; ++i) TKFileUtil::writeException(std::string(1u << 20, 'c'));
+    EXPECT_LE(plat::file::size(expLog()).value_or(0), TKFileUtil::kExceptionLogLimit);
 }
 
 TEST_F(TKFileUtilTest, ExceptionLogCarriesNoTokensOrCodes) {

@@ -116,6 +116,16 @@ protected:
     std::string marker;
 };
 
+// Recurses until the stack is gone, as a parser without a depth bound would on hostile input.
+volatile int gDepthLimit = 1 << 30;  // never reached: the stack ends first
+__attribute__((noinline)) int overflowStack(int depth) {
+    volatile char frame[512];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    if (depth >= gDepthLimit) return 0;
+    return overflowStack(depth + 1) + frame[(depth + 1) % sizeof frame];
+}
+void overflowTheStack() { (void)overflowStack(0); }
+
 void raiseFpe() { ::raise(SIGFPE); }
 void raiseBus() { ::raise(SIGBUS); }
 
@@ -127,6 +137,7 @@ TEST_F(CrashCaptureTest, FatalSignalWritesOneEntryAndEndsWithTheSignal) {
     };
     const Case cases[] = {
         {"null write", writeThroughNull, SIGSEGV},
+        {"stack overflow", overflowTheStack, SIGSEGV},
         {"abort", [] { std::abort(); }, SIGABRT},
         {"illegal instruction", [] { __builtin_trap(); }, SIGILL},
         {"floating-point error", raiseFpe, SIGFPE},

@@ -1,0 +1,246 @@
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+
+#include <cmath>
+
+#include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "platform/device/Location.h"
+#include "platform/foundation/Device.h"
+
+namespace {
+
+std::function<void()>& gpsErrorHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+plat::Coordinate2D onMap(TKCoordinate c) { return {c.latitude, c.longitude}; }
+
+TKCoordinate passenger() { return LocationService::sharedInstance()->coor(); }
+
+double metresBetween(TKCoordinate a, TKCoordinate b) {
+    return TKMapUtils::disLon(a.longitude, a.latitude, b.longitude, b.latitude);
+}
+
+}  // namespace
+
+std::shared_ptr<TKMapViewManager> TKMapViewManager::sharedInstance() {
+    static const std::shared_ptr<TKMapViewManager> instance = [] {
+        std::shared_ptr<TKMapViewManager> m(new TKMapViewManager());
+        m->init();
+        return m;
+    }();
+    return instance;
+}
+
+TKMapViewManager::~TKMapViewManager() = default;
+
+void TKMapViewManager::setShowGPSErrorHook(std::function<void()> hook) { gpsErrorHook() = std::move(hook); }
+
+void TKMapViewManager::init() {
+    auto& center = plat::NotificationCenter::defaultCenter();
+    std::weak_ptr<TKMapViewManager> weak = weak_from_this();
+    auto route = [weak](void (TKMapViewManager::*method)(const plat::Notification&)) {
+        return [weak, method](const plat::Notification& n) {
+            if (auto self = weak.lock()) ((*self).*method)(n);
+        };
+    };
+    observers_.push_back(center.addObserver(kLocationSucced, route(&TKMapViewManager::locationSuccess)));
+    observers_.push_back(center.addObserver(kLocationFailed, route(&TKMapViewManager::locationFailed)));
+    observers_.push_back(center.addObserver(kHeadingChanged, route(&TKMapViewManager::headChanged)));
+}
+
+// ---- the map view ----
+
+const plat::MapViewPtr& TKMapViewManager::mapView() {
+    if (mapView_) return mapView_;
+    const auto& device = plat::Device::current();
+    mapView_ = plat::MapView::create(plat::Rect{0, 0, static_cast<float>(device.screenWidth()),
+                                                static_cast<float>(device.screenHeight())});
+    mapView_->setDelegate(weak_from_this());
+    animateType_ = kAnimateNone;
+    mapView_->setMapType(plat::MapType::Standard);
+    const TKCoordinate c = passenger();
+    if (c.latitude != 0 && c.longitude != 0) currentAddress();
+    search_ = plat::RouteSearch::create();
+    search_->setDelegate(weak_from_this());
+    highlightIndex_ = 0;
+    return mapView_;
+}
+
+void TKMapViewManager::removeMapview() {
+    if (!mapView_) return;
+    mapView_->setDelegate({});
+    mapView_.reset();
+}
+
+// ---- the passenger's position ----
+
+void TKMapViewManager::locationSuccess(const plat::Notification&) {
+    lastUserCoor_ = updateUserWithCoor(lastUserCoor_, 70, [this] { updateUserLocation(); });
+    lastUpdateCoor_ = updateUserWithCoor(lastUpdateCoor_, 100, [this] { updateLocationView(); });
+}
+
+TKCoordinate TKMapViewManager::updateUserWithCoor(TKCoordinate stored, int distance,
+                                                  const std::function<void()>& action) {
+    const TKCoordinate now = passenger();
+    if (stored.latitude > 0 && stored.longitude > 0) {
+        // Compared in single precision, as the thresholds always were.
+        const float moved = static_cast<float>(metresBetween(stored, now));
+        if (moved < static_cast<float>(distance)) return stored;
+    }
+    if (action) action();
+    return now;
+}
+
+void TKMapViewManager::updateUserLocation() {
+    if (commonState_ == 10 || commonState_ == 13) {
+        // The new view comes out selected, so that its bubble pops.
+        isSelected_ = true;
+        addFreshUserAnnotation();
+    } else if (commonState_ == 15) {
+        addFreshUserAnnotation();
+    }
+}
+
+void TKMapViewManager::addFreshUserAnnotation() {
+    const auto& map = mapView();
+    if (userAnnotation_) map->removeAnnotation(userAnnotation_);
+    userAnnotation_ = PointAnnotation::create(PointAnnotation::kPassenger, "");
+    userAnnotation_->setCoordinate(onMap(passenger()));
+    map->addAnnotation(userAnnotation_);
+}
+
+void TKMapViewManager::updateLocationView() {
+    currentAddress();
+    if (commonState_ == 10) mapView()->setCenterCoordinate(onMap(passenger()), false);
+}
+
+void TKMapViewManager::removeUserLocation() {
+    if (!userAnnotation_) return;
+    if (mapView_) mapView_->removeAnnotation(userAnnotation_);
+    userAnnotation_.reset();
+}
+
+void TKMapViewManager::locationFailed(const plat::Notification& notification) {
+    if (hasShowOpenGPS_) return;
+    const auto error = plat::LocationError::fromValue(notification.object);
+    if (!error || error->domain != plat::kLocationErrorDomain || error->code != 1) return;
+    hasShowOpenGPS_ = true;
+    if (gpsErrorHook()) gpsErrorHook()();
+}
+
+void TKMapViewManager::headChanged(const plat::Notification&) {
+    if (commonState_ != 15) return;
+    double heading = LocationService::sharedInstance()->headingData().trueHeading;
+    if (heading > 180) heading -= 360;
+    mapView()->setRotation(static_cast<int>(heading));
+}
+
+// ---- the camera ----
+
+void TKMapViewManager::resumeDriverView() { moveToUserLocationWithSuitableDistance(suitableDriverDistance_); }
+
+void TKMapViewManager::moveToUserLocationWithSuitableDistance(double radius) {
+    addFreshUserAnnotation();
+    const auto& map = mapView();
+    const TKCoordinate c = passenger();
+    if (radius == 0) {
+        animateType_ = kAnimateNone;
+        map->setCenterCoordinate(onMap(c), true);
+        return;
+    }
+    suitableDistance_ = radius;
+    const plat::Coordinate2D centre = map->centerCoordinate();
+    if (isEqualCoor(c, TKCoordinate{centre.latitude, centre.longitude})) {
+        animateType_ = kAnimateZoomed;
+        changeRegionWithRadius(radius);
+    } else {
+        animateType_ = kAnimateCentred;
+        map->setCenterCoordinate(onMap(c), true);
+    }
+}
+
+bool TKMapViewManager::isEqualCoor(TKCoordinate coor1, TKCoordinate coor2) {
+    const double epsilon = 1e-5f;
+    return std::fabs(coor1.latitude - coor2.latitude) < epsilon && std::fabs(coor1.longitude - coor2.longitude) < epsilon;
+}
+
+void TKMapViewManager::changeRegionWithRadius(double radius) {
+    // Not above 0 (a negative radius or not a number) would give no zoom at all.
+    if (!(radius > 0)) return;
+    double zoom = 19 - std::log2(radius / 160);
+    if (zoom > 19) zoom = 19;
+    if (zoom < 3) zoom = 3;
+    mapView()->setZoomLevel(static_cast<float>(zoom));
+}
+
+TKCoordinate TKMapViewManager::driverPosition() {
+    const auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+    if (!status || !status->pos()) return {};
+    return {static_cast<double>(status->pos()->lat()), static_cast<double>(status->pos()->lng())};
+}
+
+void TKMapViewManager::enter3DModel(bool enter) {
+    const auto& map = mapView();
+    if (!enter) {
+        map->setOverlooking(0);
+        LocationService::sharedInstance()->stopHeadingUpdate();
+        animateType_ = kAnimateNone;
+        return;
+    }
+    animateType_ = kAnimateOnboardBegun;
+    map->setOverlooking(-45);
+    map->setCompassPosition({map->compassPosition().x, 30});
+    isAnimateOnboard_ = true;
+    const TKCoordinate driver = driverPosition(), c = passenger();
+    suitableCenter_ = {(driver.latitude + c.latitude) / 2, (driver.longitude + c.longitude) / 2};
+}
+
+void TKMapViewManager::mapViewRegionDidChangeAnimated(plat::MapView& map, bool) {
+    switch (animateType_) {
+    case kAnimateOnboardBegun: {
+        animateType_ = kAnimateCentred;
+        const TKCoordinate c = passenger();
+        if (!TKGlobal::isValidCoor2D(c.latitude, c.longitude)) return;
+        const double d = metresBetween(driverPosition(), c);
+        // Too far for one picture: the zoom step stays pending with the last radius.
+        if (!(d < 50000)) return;
+        suitableDistance_ = d * 3 * 0.5;
+        map.setCenterCoordinate(onMap(suitableCenter_), true);
+        return;
+    }
+    case kAnimateCentred:
+        animateType_ = kAnimateZoomed;
+        changeRegionWithRadius(suitableDistance_);
+        return;
+    case kAnimateZoomed:
+        if (isAnimateOnboard_) {
+            animateType_ = kAnimateNone;
+            isAnimateOnboard_ = false;
+            return;
+        }
+        if (!isPopedLocationBubble_ && commonState_ == 10) {
+            isPopedLocationBubble_ = true;
+            if (userAnnotation_)
+                if (auto view = map.viewForAnnotation(userAnnotation_)) view->setSelected(true);
+        }
+        animateType_ = kAnimateFlattened;
+        if (map.overlooking() == 0) {
+            animateType_ = kAnimateNone;
+        } else {
+            map.setOverlooking(0);
+            LocationService::sharedInstance()->stopHeadingUpdate();
+        }
+        return;
+    case kAnimateFlattened:
+        map.setRotation(0);
+        animateType_ = kAnimateNone;
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,101 @@
+// The map states: what the map shows for each state the order-flow pages declare.
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+
+void TKMapViewManager::setOrderTypeOrderState(std::int32_t orderType, std::int32_t state) {
+    setOrderType(orderType);
+    setCommonState(state);
+}
+
+void TKMapViewManager::setCommonState(std::int32_t state) {
+    if (state == commonState_) return;
+    if (commonState_ == 15) removeWaitTaxiView();
+    if (commonState_ == 13) removeWaitResponseView();
+    commonState_ = state;
+
+    const auto& map = mapView();
+    // The replay tap stays with the manager; the next voice bubble attaches it again.
+    if (state != 11 && tapMap_) map->removeGestureRecognizer(tapMap_.get());
+    if (state != 12) {
+        if (recordTextBubble_) {
+            recordTextBubble_->removeFromSuperview();
+            recordTextBubble_.reset();
+        }
+        if (recordGestureTap_) {
+            map->removeGestureRecognizer(recordGestureTap_.get());
+            recordGestureTap_.reset();
+        }
+    }
+    map->setMapType(state == 15 && orderType_ == 20 ? plat::MapType::Traffic : plat::MapType::Standard);
+
+    switch (state) {
+    case 10:
+        isSelected_ = false;
+        if (recordBubble_) {
+            recordBubble_->removeFromSuperview();
+            recordBubble_.reset();
+        }
+        removeRoute();
+        LocationService::sharedInstance()->stopHeadingUpdate();
+        break;
+    case 11:
+        popUserRecordView(true);
+        moveToUserLocationWithSuitableDistance(200);
+        break;
+    case 12:
+        popUserRecordTextView();
+        break;
+    case 13:
+        setInnerTaxiCount(0);
+        if (orderType_ == 22) {
+            preWaitResponse();
+        } else if (orderType_ == 20 || orderType_ == 21) {
+            moveToUserLocationWithSuitableDistance(suitableDriverDistance_);
+            popWaitResponseBubble();
+            highlightIndex_ = 0;
+            showHighlightAnnotation();
+        }
+        break;
+    case 14:
+        if (orderType_ == 20) popUserRecordView(true);
+        break;
+    case 15:
+        if (orderType_ == 20 || orderType_ == 21) {
+            realTimeWait();
+        } else if (orderType_ == 22) {
+            waitOnBoardReser();
+            reserWaitTaxiCamera();
+            showRoute();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The taxi is on its way: show it with the passenger inside the picture.
+void TKMapViewManager::realTimeWait() {
+    const auto& map = mapView();
+    if (!userAnnotation_) {
+        for (const auto& a : std::vector<plat::AnnotationPtr>(map->annotations())) {
+            auto point = std::dynamic_pointer_cast<PointAnnotation>(a);
+            if (point && point->annotationType() == PointAnnotation::kPassenger) map->removeAnnotation(a);
+        }
+        addFreshUserAnnotation();
+    }
+    waitOnBoardReal();
+    const TKCoordinate c = LocationService::sharedInstance()->coor();
+    const TKCoordinate driver = driverPosition();
+    suitableCenter_ = {(c.latitude + driver.latitude) / 2, (c.longitude + driver.longitude) / 2};
+
+    // Never closer than what the view shows between its middle and 80 pt below its top.
+    const plat::Rect bounds = map->bounds();
+    const plat::Coordinate2D middle = map->convertPointToCoordinate({160, bounds.origin.y + bounds.size.height / 2});
+    const plat::Coordinate2D upper = map->convertPointToCoordinate({160, 80});
+    const double least = TKMapUtils::disLon(middle.longitude, middle.latitude, upper.longitude, upper.latitude);
+    suitableDistance_ = TKMapUtils::disLon(c.longitude, c.latitude, driver.longitude, driver.latitude);
+    if (least > suitableDistance_) suitableDistance_ = least;
+    map->setRegion(plat::regionMakeWithDistance({driver.latitude, driver.longitude}, 2 * suitableDistance_,
+                                                2 * suitableDistance_),
+                   true);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "DevServer.h"
+#include "Signing.h"
+#include "platform/foundation/File.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "platform/sdk/ImageDownloader.h"
+#include "platform/ui/ImageView.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+
+namespace {
+
+class ImageDownloaderTest : public tuka::test::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_GT(server.start(0), 0);
+        ImageDownloader::shared().clearCache();
+    }
+    void TearDown() override {
+        server.stop();
+        UiTest::TearDown();
+    }
+
+    // The signed photo link of a driver, as the dev server checks it.
+    std::string photoUrl(const std::string& did) const {
+        return server.apiBase() + "/p_getdriverphoto?driverId=" + did +
+               "&sig=" + tuka::dev::signature({{"driverId", did}}, server.salt());
+    }
+    std::size_t photoRequests() const { return server.requests("p_getdriverphoto").size(); }
+
+    tuka::dev::DevServer server;
+    std::shared_ptr<ImageView> view = ImageView::create({0, 0, 61, 61});
+};
+
+TEST_F(ImageDownloaderTest, ThePictureReplacesThePlaceholderAndIsCached) {
+    ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_EQ(view->image()->name(), "driver_default");  // until the picture arrives
+    ui.finishDownloads();
+    ASSERT_NE(view->image(), nullptr);
+    EXPECT_TRUE(view->image()->hasPixels());
+    EXPECT_EQ(view->image()->size(), (Size{96, 96}));
+    EXPECT_EQ(photoRequests(), 1u);
+
+    // Another view of the same picture shows it at once, without asking again.
+    auto other = ImageView::create({0, 0, 61, 61});
+    ImageDownloader::shared().setImageWithURL(other, photoUrl("D1001"), "driver_default");
+    EXPECT_EQ(other->image(), view->image());
+    EXPECT_EQ(photoRequests(), 1u);
+
+    // Two callers of one address share one request.
+    int calls = 0;
+    for (int i = 0; i < 2; ++i)
+        ImageDownloader::shared().download(photoUrl("D1002"), [&](const ImageDownload& d) {
+            EXPECT_NE(d.image, nullptr);
+            EXPECT_EQ(d.status, 200);
+            ++calls;
+        });
+    ui.finishDownloads();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(photoRequests(), 2u);
+}
+
+TEST_F(ImageDownloaderTest, AFailedDownloadKeepsThePlaceholder) {
+    int hookCalls = 0;  // the server client's error handling must never hear of a picture
+    HttpClient::shared().setFinishingHook([&](const HttpRequest&) { ++hookCalls; });
+    server.setRawBody("p_getdriverphoto", "not a picture");
+    tuka::dev::DevServer closed;
+    ASSERT_GT(closed.start(0), 0);
+    const std::string refused = closed.apiBase() + "/p_getdriverphoto";
+    closed.stop();
+
+    struct Case {
+        const char* what;
+        std::string url;
+        int status;
+    };
+    const Case cases[] = {
+        {"bytes that are no picture", photoUrl("D1001"), 200},
+        {"no such photo (404)", photoUrl("D9999"), 404},
+        {"nobody listening", refused, 0},
+        {"not http", "file:///etc/passwd", 0},
+        {"not http either", "ftp://127.0.0.1/photo.png", 0},
+        {"no URL", "", 0},
+    };
+    for (const Case& c : cases) {
+        if (c.status == 404) server.clearScript("p_getdriverphoto");
+        ImageDownloader::shared().setImageWithURL(view, c.url, "driver_default");
+        ImageDownload got;
+        got.status = -1;
+        ImageDownloader::shared().download(c.url, [&](const ImageDownload& d) { got = d; });
+        ui.finishDownloads();
+        ASSERT_NE(view->image(), nullptr) << c.what;
+        EXPECT_EQ(view->image()->name(), "driver_default") << c.what;
+        EXPECT_EQ(got.image, nullptr) << c.what;
+        EXPECT_EQ(got.status, c.status) << c.what;
+        EXPECT_FALSE(got.error.empty()) << c.what;
+    }
+    EXPECT_EQ(hookCalls, 0);
+    HttpClient::shared().setFinishingHook(nullptr);
+}
+
+TEST_F(ImageDownloaderTest, AnOversizedReplyFailsAndALaterAddressWins) {
+    server.setRawBody("p_getdriverphoto", std::string(ImageDownloader::kMaxBytes + 1, 'x'));
+    ImageDownload got;
+    ImageDownloader::shared().download(photoUrl("D1001"), [&](const ImageDownload& d) { got = d; });
+    ui.finishDownloads();
+    EXPECT_EQ(got.image, nullptr);
+    EXPECT_NE(got.error.find("larger"), std::string::npos) << got.error;
+    server.clearScript("p_getdriverphoto");
+
+    // The view asked for one driver, then another before the first arrived: the second shows.
+    ImageDownloader::shared().setImageWithURL(view, photoUrl("D1003"), "driver_default");
+    ImageDownloader::shared().setImageWithURL(view, photoUrl("D1004"), "driver_default");
+    ui.finishDownloads();
+    EXPECT_EQ(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1004")));
+    EXPECT_NE(ImageDownloader::shared().cachedImage(photoUrl("D1003")), nullptr);  // cached all the same
+    EXPECT_NE(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1003")));
+}
+
+// A screen with an arrived photo, a photo that failed (its placeholder) and a blurred snapshot
+// of both, written to docs/example-pictures.png with TUKA_DOCS_DIR set, for a person to look at.
+TEST_F(ImageDownloaderTest, ExampleScreenShowsPhotosAndABlur) {
+    auto window = Window::create();
+    window->setBackgroundColor(Color::rgb(238, 240, 240));
+    window->makeKeyAndVisible();
+    auto card = View::create({20, 40, 280, 180});
+    card->setBackgroundColor(Color::white());
+    card->layer().setCornerRadius(9);
+    window->addSubview(card);
+    auto caption = [&](Rect frame, const std::string& text) {
+        auto l = Label::create(frame);
+        l->setText(text);
+        l->setFont(Font::system(14));
+        l->setTextColor(Color::rgb(97, 97, 97));
+        l->setTextAlignment(TextAlignment::Center);
+        card->addSubview(l);
+    };
+    auto arrived = ImageView::create({40, 30, 61, 61});
+    auto failed = ImageView::create({180, 30, 61, 61});
+    card->addSubview(arrived);
+    card->addSubview(failed);
+    caption({10, 110, 120, 20}, "王建国的照片");
+    caption({150, 110, 120, 20}, "照片没有下载到");
+    ImageDownloader::shared().setImageWithURL(arrived, photoUrl("D1001"), "driver_default");
+    ImageDownloader::shared().setImageWithURL(failed, photoUrl("D9999"), "driver_default");
+    ui.finishDownloads();
+
+    auto blurred = ImageView::create({20, 250, 280, 180});
+    blurred->setImage(render::snapshot(*card)->blurred(4));
+    window->addSubview(blurred);
+    auto note = Label::create({20, 440, 280, 20});
+    note->setText("上面的卡片，模糊半径 4");
+    note->setFont(Font::system(14));
+    note->setTextAlignment(TextAlignment::Center);
+    window->addSubview(note);
+
+    ASSERT_TRUE(arrived->image() && arrived->image()->hasPixels());
+    ASSERT_TRUE(failed->image() && failed->image()->name() == "driver_default");
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writeScreenPng(dir + "/example-pictures.png", 2));
+}
+
+}  // namespace

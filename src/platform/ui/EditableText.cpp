@@ -22,6 +22,24 @@ void EditableText<Base>::setText(std::string text) {
 }
 
 template <class Base>
+void EditableText<Base>::setFont(const Font& f) {
+    font_ = f;
+    textReplaced();
+}
+
+template <class Base>
+void EditableText<Base>::setTextColor(Color c) {
+    textColor_ = c;
+    this->setNeedsDisplay();
+}
+
+template <class Base>
+void EditableText<Base>::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    this->setNeedsDisplay();
+}
+
+template <class Base>
 void EditableText<Base>::setSelectedRange(Range r) {
     std::size_t n = utf16Length(text_);
     r.location = std::min(r.location, n);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 
@@ -22,6 +23,12 @@ public:
 
     const std::string& text() const { return text_; }
     void setText(std::string text);  // asks nobody, posts nothing; the caret goes to the end
+    const Font& font() const { return font_; }
+    void setFont(const Font& f);
+    Color textColor() const { return textColor_; }
+    void setTextColor(Color c);
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a);
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }
@@ -70,6 +77,9 @@ protected:
     std::string text_;
     Range selection_;
     bool editing_ = false;
+    Font font_ = Font::system(17);  // the text view starts smaller
+    Color textColor_ = Color::black();
+    TextAlignment alignment_ = TextAlignment::Left;
 
 private:
     bool change(Range range, const std::string& replacement, std::optional<Range> marked);

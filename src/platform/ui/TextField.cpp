@@ -34,21 +34,6 @@ void TextField::setPlaceholder(std::string p) {
     setNeedsDisplay();
 }
 
-void TextField::setFont(const Font& f) {
-    font_ = f;
-    setNeedsDisplay();
-}
-
-void TextField::setTextColor(Color c) {
-    textColor_ = c;
-    setNeedsDisplay();
-}
-
-void TextField::setTextAlignment(TextAlignment a) {
-    alignment_ = a;
-    setNeedsDisplay();
-}
-
 void TextField::setBorderStyle(TextBorderStyle s) {
     borderStyle_ = s;
     setNeedsDisplay();

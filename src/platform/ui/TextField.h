@@ -46,12 +46,6 @@ public:
 
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string p);
-    const Font& font() const { return font_; }
-    void setFont(const Font& f);
-    Color textColor() const { return textColor_; }
-    void setTextColor(Color c);
-    TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a);
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle s);
     ImagePtr background() const { return background_; }
@@ -104,9 +98,6 @@ private:
 
     std::weak_ptr<TextFieldDelegate> delegate_;
     std::string placeholder_;
-    Font font_ = Font::system(17);
-    Color textColor_ = Color::black();
-    TextAlignment alignment_ = TextAlignment::Left;
     TextBorderStyle borderStyle_ = TextBorderStyle::None;
     ImagePtr background_;
     bool secure_ = false;

@@ -12,6 +12,7 @@ namespace plat {
 std::shared_ptr<TextView> TextView::create(const Rect& frame) { return std::make_shared<TextView>(frame); }
 
 TextView::TextView(const Rect& frame) : EditableText<ScrollView>(frame) {
+    font_ = Font::system(12);
     setBackgroundColor(Color::white());
     updateContentSize();
 }
@@ -27,22 +28,6 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
 
 void TextView::textReplaced() {
     updateContentSize();
-    setNeedsDisplay();
-}
-
-void TextView::setFont(const Font& f) {
-    font_ = f;
-    updateContentSize();
-    setNeedsDisplay();
-}
-
-void TextView::setTextColor(Color c) {
-    textColor_ = c;
-    setNeedsDisplay();
-}
-
-void TextView::setTextAlignment(TextAlignment a) {
-    alignment_ = a;
     setNeedsDisplay();
 }
 

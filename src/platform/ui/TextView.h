@@ -40,12 +40,6 @@ public:
     std::weak_ptr<TextViewDelegate> delegate() const { return textDelegate_; }
     void setDelegate(std::weak_ptr<TextViewDelegate> d);
 
-    const Font& font() const { return font_; }
-    void setFont(const Font& f);
-    Color textColor() const { return textColor_; }
-    void setTextColor(Color c);
-    TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a);
     bool isEditable() const { return editable_; }
     void setEditable(bool e);
 
@@ -80,9 +74,6 @@ private:
     void updateContentSize();
 
     std::weak_ptr<TextViewDelegate> textDelegate_;
-    Font font_ = Font::system(12);
-    Color textColor_ = Color::black();
-    TextAlignment alignment_ = TextAlignment::Left;
     bool editable_ = true;
 };
 

@@ -2,6 +2,8 @@
 # and runs every test. Both install missing Debian packages first.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
+# Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
+CMAKE_ARGS ?=
 
 .PHONY: all deps configure build test asan fuzz demo run clean
 
@@ -11,7 +13,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake --preset $(PRESET) >/dev/null
+	@cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET)

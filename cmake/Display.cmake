@@ -2,16 +2,17 @@
 # extras and the window benchmark.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
-tuka_library(plat_display src/platform/display
-  PUBLIC plat_ui plat_map plat_audio plat_device PkgConfig::SDL2)
+# A back end only the program uses: not part of `plat`, so the libraries and their tests stay
+# headless.
+tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device PkgConfig::SDL2)
 
 # A small screen (bar, menu button, text field, list) in the window, for the Xvfb test and
 # the benchmark until the client's own program opens the window.
 add_library(window_demo_scene STATIC tools/window-demo/DemoScene.cpp)
 target_include_directories(window_demo_scene PUBLIC "${CMAKE_SOURCE_DIR}/tools/window-demo")
-target_link_libraries(window_demo_scene PUBLIC plat_display)
+target_link_libraries(window_demo_scene PUBLIC plat_display PRIVATE tuka_options)
 add_executable(window_demo tools/window-demo/main.cpp)
-target_link_libraries(window_demo PRIVATE window_demo_scene)
+target_link_libraries(window_demo PRIVATE window_demo_scene tuka_options)
 
 if(TARGET test_platform_display)
   target_link_libraries(test_platform_display PRIVATE window_demo_scene)

@@ -1,88 +1,122 @@
 # Helpers that keep the build free of per-file lists: sources are found by folder.
+#
+# Every area of src/ is one library that sees only its own folders and those of the areas it
+# links: its include root (build/areas/<name>) holds links to its folders under their paths in
+# src/, so "Classes/TuKaKit/Api/TKApiAccess.h" resolves only where the Api area is a dependency.
+# An include into an area that is not a dependency does not build.
 
-# The first target of a kind builds the precompiled header; the others reuse it, so each
-# header set is compiled once (every target shares the compile options that matter to it).
-function(tuka_pch target kind)
-  get_property(owner GLOBAL PROPERTY ${kind})
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
-    set_property(GLOBAL PROPERTY ${kind} ${target})
+# Warnings, sanitizers and the linker settings of every target of the project. The precompiled
+# headers are reused across targets only when these are the same everywhere.
+function(tuka_options_target)
+  add_library(tuka_options INTERFACE)
+  # -pthread everywhere: Pango and GLib bring it (it defines _REENTRANT), and a precompiled
+  # header is only used by a compile with the same definitions.
+  target_compile_options(tuka_options INTERFACE -Wall -Wextra -pthread)
+  target_link_options(tuka_options INTERFACE -pthread)
+  if(TUKA_WERROR)
+    target_compile_options(tuka_options INTERFACE -Werror)
   endif()
+  if(TUKA_SANITIZE)
+    target_compile_options(tuka_options INTERFACE
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(tuka_options INTERFACE -fsanitize=address,undefined)
+  endif()
+  # A program loads only the shared libraries it calls into.
+  target_link_options(tuka_options INTERFACE -Wl,--as-needed)
 endfunction()
 
-# tuka_library(name "dir;dir" [EXCLUDE files...] PUBLIC deps...)
-function(tuka_library name dirs)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC" ${ARGN})
+# One precompiled header per kind of target, built once and reused by all of that kind.
+function(tuka_pch_target name)
+  add_library(${name} STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  target_link_libraries(${name} PRIVATE tuka_options ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${TUKA_PCH})
+endfunction()
+
+# tuka_area(name DIRS dir... [ROOT_DIRS dir...] [EXCLUDE file...] [PUBLIC dep...] [PRIVATE dep...])
+# DIRS: folders of src/ that are the area's (sources and headers).
+# ROOT_DIRS: folders whose headers the area exposes but whose sources other areas build.
+function(tuka_area name)
+  cmake_parse_arguments(ARG "" "" "DIRS;ROOT_DIRS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  set(root "${CMAKE_BINARY_DIR}/areas/${name}")
   set(sources "")
-  foreach(dir ${dirs})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+  foreach(dir ${ARG_DIRS} ${ARG_ROOT_DIRS})
+    get_filename_component(parent "${root}/${dir}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    # A folder that does not exist yet gets its link too; it resolves once the folder is made.
+    file(REMOVE "${root}/${dir}")
+    file(CREATE_LINK "${TUKA_SRC}/${dir}" "${root}/${dir}" SYMBOLIC)
+  endforeach()
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${TUKA_SRC}/${dir}/*.cpp")
     list(APPEND sources ${found})
   endforeach()
+  foreach(claimed ${TUKA_CLAIMED_SOURCES})
+    list(REMOVE_ITEM sources ${claimed})
+  endforeach()
   foreach(ex ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/${ex}")
+    list(REMOVE_ITEM sources "${TUKA_SRC}/${ex}")
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC "${TUKA_SRC}")
-    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC})
-    # The system's code adds the logger's macros; the platform's does not.
-    set(kind TUKA_PCH_PLAT)
-    if(NOT name MATCHES "^plat_")
-      set(kind TUKA_PCH_${name})
-    endif()
-    tuka_pch(${name} ${kind} ${TUKA_PCH})
+    target_include_directories(${name} PUBLIC "${root}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} tuka_options)
+    target_precompile_headers(${name} REUSE_FROM tuka_pch)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${TUKA_SRC}")
-    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
+    target_include_directories(${name} INTERFACE "${root}")
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
   endif()
+  set(TUKA_CLAIMED_SOURCES ${TUKA_CLAIMED_SOURCES} ${sources} PARENT_SCOPE)
 endfunction()
 
-# One test program per folder of tests/ that holds *_test.cpp files (tests/support excluded);
+# Test programs: one per platform area (it links that area only, so one area's work never
+# blocks another's build) and one per other top folder of tests/ (tests/support excluded).
 # gtest_discover_tests runs every test in its own process.
 function(tuka_tests)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
   add_library(tuka_test_support STATIC ${support} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
-  target_include_directories(tuka_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests" "${TUKA_SRC}")
-  target_link_libraries(tuka_test_support PUBLIC plat_foundation GTest::gtest GTest::gmock)
+  target_include_directories(tuka_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
+  target_link_libraries(tuka_test_support PUBLIC plat_foundation GTest::gtest GTest::gmock PRIVATE tuka_options)
   # Every test program can start the dev server in-process.
   if(TARGET devserver_lib)
     target_link_libraries(tuka_test_support PUBLIC devserver_lib)
   endif()
+  tuka_pch_target(tuka_test_pch GTest::gtest)
+  target_precompile_headers(tuka_test_pch PRIVATE <gtest/gtest.h>)
+  target_precompile_headers(tuka_test_support REUSE_FROM tuka_test_pch)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*_test.cpp")
   set(groups "")
   foreach(t ${tests})
-    get_filename_component(dir ${t} DIRECTORY)
-    list(APPEND groups ${dir})
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" ${t})
+    if(rel MATCHES "^(platform/[^/]+)/")
+      set(group ${CMAKE_MATCH_1})
+    else()
+      string(REGEX REPLACE "/.*" "" group ${rel})
+    endif()
+    string(REGEX REPLACE "[/ -]" "_" exe "test_${group}")
+    list(APPEND groups ${exe})
+    list(APPEND ${exe}_sources ${t})
+    set(${exe}_group ${group})
   endforeach()
   list(REMOVE_DUPLICATES groups)
-  foreach(dir ${groups})
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" ${dir})
-    string(REGEX REPLACE "[/ -]" "_" exe "test_${rel}")
-    file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*_test.cpp")
-    add_executable(${exe} ${srcs} "${CMAKE_SOURCE_DIR}/tests/support/main.cc")
-    # Platform tests link only their own area, so one area's work never blocks another's build.
+  foreach(exe ${groups})
+    add_executable(${exe} ${${exe}_sources} "${CMAKE_SOURCE_DIR}/tests/support/main.cc")
     set(lib tuka)
-    if(rel MATCHES "^platform/([a-z]+)")
+    if(${exe}_group MATCHES "^platform/([a-z]+)")
       set(lib plat_${CMAKE_MATCH_1})
-      if(lib STREQUAL "plat_render")
-        set(lib plat_ui)
+      # The view tests use the UI driver (tests/support/UiDriver.h), which drives the whole
+      # platform: the renderer, the map, the network, the sound simulator.
+      if(lib MATCHES "^plat_(ui|render|map|sdk|display)$")
+        set(lib plat)
       endif()
     endif()
-    target_link_libraries(${exe} PRIVATE tuka_test_support ${lib})
+    target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options)
     # The network tests run a real HTTP server on 127.0.0.1 (Debian's cpp-httplib is compiled).
     if(exe STREQUAL "test_platform_net")
       target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)
     endif()
-    # One test header per macro set: platform tests see no logger macros.
-    set(kind TUKA_TEST_PCH_TUKA)
-    if(lib MATCHES "^plat_")
-      set(kind TUKA_TEST_PCH_PLAT)
-    endif()
-    tuka_pch(${exe} ${kind} ${TUKA_PCH} <gtest/gtest.h>)
+    target_precompile_headers(${exe} REUSE_FROM tuka_test_pch)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()

@@ -137,10 +137,9 @@ constexpr int kHistoryPage = 10;
 
 // An order nobody took waits again with the tip given (a resend, or a reservation kept).
 nlohmann::json waitAgain(Call& call) {
-    const std::string phone = passengerOf(call);
-    if (phone.empty()) return invalidToken();
-    Order* order = ownOrder(call, phone);
-    if (!order) return noSuchOrder();
+    const OwnOrder own = passengerAndOwnOrder(call);
+    if (own.refusal) return *own.refusal;
+    Order* order = own.order;
     const auto tip = intParam(call, "tip", order->tip);
     if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
     if (order->status == Order::kTaken || order->status == Order::kArrived)
@@ -227,10 +226,9 @@ void addOrderOperations(OperationTable& table) {
     }};
 
     table["p_cancelorder"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         if (order->status == Order::kAboard) return envelope(err::kOrderClosed, "您已上车，订单无法取消");
         if (order->status == Order::kEnded) return envelope(err::kOrderClosed, "订单已结束");
         call.world.end(*order);
@@ -245,10 +243,9 @@ void addOrderOperations(OperationTable& table) {
 
     // A raise that comes after the taking is refused with the driver who took the order.
     table["p_changetip"] = {Base::Api, Verb::Get, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         const auto tip = intParam(call, "tip");
         if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
         nlohmann::json reply;

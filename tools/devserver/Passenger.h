@@ -30,6 +30,25 @@ inline nlohmann::json noSuchOrder() {
     return envelope(err::kNoSuchOrder, "订单不存在");
 }
 
+// The passenger of the token and their own order: both, or the reply that refuses the call
+// (an unknown token first, then an order that is not theirs).
+struct OwnOrder {
+    std::string phone;
+    Order* order = nullptr;
+    std::optional<nlohmann::json> refusal;
+};
+
+inline OwnOrder passengerAndOwnOrder(Call& call, const std::string& oidParam = "oid") {
+    OwnOrder own;
+    own.phone = passengerOf(call);
+    if (own.phone.empty()) {
+        own.refusal = invalidToken();
+    } else if (!(own.order = ownOrder(call, own.phone, oidParam))) {
+        own.refusal = noSuchOrder();
+    }
+    return own;
+}
+
 // A whole number; the fallback when the parameter is absent, nothing when it is not a number.
 inline std::optional<int> intParam(const Call& call, const std::string& name, std::optional<int> fallback = {}) {
     const auto text = call.request.param(name);

@@ -9,10 +9,9 @@ void addPaymentOperations(OperationTable& table) {
     // The parameters of a chat-app payment of a ride (amounts in fen). Paying itself happens in
     // the chat app; the client then says so in "is_payed" of the result query.
     table["wxPay/genPayParams"] = {Base::Pay, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone, "out_trade_no");
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call, "out_trade_no");
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         if (order->paid) return envelope(err::kAlreadyPaid, "订单已支付");
         if (order->status != Order::kAboard) return envelope(err::kOrderState, "上车后才能支付");
         const auto total = intParam(call, "total_fee");

@@ -21,10 +21,9 @@ std::string maskedPhone(const std::string& phone) {
 void addTripOperations(OperationTable& table) {
     // Boarding is possible once a driver has the order.
     table["p_setoncar"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         if (order->status == Order::kWaiting) return envelope(err::kOrderState, "还没有司机接单");
         if (order->status == Order::kEnded) return envelope(err::kOrderClosed, "订单已结束");
         call.world.board(*order);
@@ -33,10 +32,9 @@ void addTripOperations(OperationTable& table) {
 
     // Ends an order before boarding, with the passenger's reason.
     table["p_terminateorder"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         const auto reason = intParam(call, "pcomplainttype", 0);
         if (!reason) return envelope(err::kBadRequest, "参数错误");
         if (!order->active()) return envelope(err::kOrderClosed, "订单已结束");
@@ -48,10 +46,10 @@ void addTripOperations(OperationTable& table) {
 
     // One rating per ride, 0 to 5 stars; it goes to the driver's page.
     table["p_comment"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        const std::string& phone = own.phone;
+        Order* order = own.order;
         const auto score = intParam(call, "score1");
         if (!score || *score < 0 || *score > 5) return envelope(err::kBadRequest, "参数错误");
         if (order->status != Order::kAboard) return envelope(err::kOrderState, "上车后才能评价");
@@ -71,10 +69,9 @@ void addTripOperations(OperationTable& table) {
     }};
 
     table["p_complaint"] = {Base::Api, Verb::Post, [](Call& call) {
-        const std::string phone = passengerOf(call);
-        if (phone.empty()) return invalidToken();
-        Order* order = ownOrder(call, phone);
-        if (!order) return noSuchOrder();
+        const OwnOrder own = passengerAndOwnOrder(call);
+        if (own.refusal) return *own.refusal;
+        Order* order = own.order;
         const auto type = intParam(call, "type", 0);
         if (!type) return envelope(err::kBadRequest, "参数错误");
         if (order->driverId.empty()) return envelope(err::kOrderState, "还没有司机接单");

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Classes/TuKaKit/CoreKit/DateHelpers.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 
@@ -154,7 +154,7 @@ std::optional<std::string> OVLoger::getLogTypeString(std::int32_t type) {
 std::string OVLoger::getOVLoggerPath() const { return plat::Sandbox::caches() + "/OVLogger"; }
 
 std::optional<std::string> OVLoger::getFileNameByAddingDays(std::int32_t days) const {
-    const Date dayDate = dateByAddingDays(Date::now(), days);
+    const Date dayDate = plat::calendar::addingDays(Date::now(), days);
     const std::string path = getOVLoggerPath() + "/" + dailyFileName(Clock::local(dayDate));
     if (!plat::file::exists(path)) return std::nullopt;
     return path;
@@ -171,7 +171,7 @@ std::vector<std::string> OVLoger::getNeedZipPaths() const {
 std::string OVLoger::getZipFileName() const { return getOVLoggerPath() + "/Log.zip"; }
 
 std::vector<std::string> OVLoger::getNeedDeletePaths() const {
-    const std::string cutOff = dailyFileName(Clock::local(dateByAddingDays(Date::now(), -30)));
+    const std::string cutOff = dailyFileName(Clock::local(plat::calendar::addingDays(Date::now(), -30)));
     const std::string folder = getOVLoggerPath();
     std::vector<std::string> paths;
     for (const std::string& name : plat::file::list(folder)) {

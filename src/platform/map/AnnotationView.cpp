@@ -1,7 +1,7 @@
 #include "platform/map/AnnotationView.h"
 
 #include "platform/map/MapView.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/map/MapBackdrop.h"
 #include "platform/map/PinAnnotationView.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/render/Renderer.h"
 
 namespace plat {

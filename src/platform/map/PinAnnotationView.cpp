@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 // pixel gives no context (create answers null).
 #include <memory>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 
 typedef struct _cairo_surface cairo_surface_t;

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"

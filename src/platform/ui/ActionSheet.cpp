@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ui/ShownList.h"
 #include "platform/ui/View.h"
 
 namespace plat {
-namespace {
-std::vector<std::shared_ptr<ActionSheet>>& shownSheets() {
-    static std::vector<std::shared_ptr<ActionSheet>> list;
-    return list;
-}
-}  // namespace
+
+using Shown = ShownList<ActionSheet>;
 
 std::shared_ptr<ActionSheet> ActionSheet::create(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
                                                  std::optional<std::string> cancel,
@@ -45,7 +42,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     if (visible_) return;
     view_ = view;
     visible_ = true;
-    shownSheets().push_back(shared_from_this());  // the shown sheet keeps itself alive
+    Shown::add(shared_from_this());  // the shown sheet keeps itself alive
 }
 
 void ActionSheet::clickButton(int index) {
@@ -60,21 +57,16 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->actionSheetWillDismiss(*this, index);
     visible_ = false;
-    auto& list = shownSheets();
-    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    Shown::remove(keep);
     if (auto d = delegate_.lock()) d->actionSheetDidDismiss(*this, index);
 }
 
-std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() { return shownSheets(); }
+std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() { return Shown::all(); }
 
-std::shared_ptr<ActionSheet> ActionSheet::frontmost() {
-    auto& list = shownSheets();
-    return list.empty() ? nullptr : list.back();
-}
+std::shared_ptr<ActionSheet> ActionSheet::frontmost() { return Shown::frontmost(); }
 
 void ActionSheet::dismissAll() {
-    for (auto& s : shownSheets()) s->visible_ = false;
-    shownSheets().clear();
+    for (auto& item : Shown::takeAll()) item->visible_ = false;
 }
 
 }  // namespace plat

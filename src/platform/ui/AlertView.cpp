@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ui/ShownList.h"
+
 namespace plat {
-namespace {
-std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
-    static std::vector<std::shared_ptr<AlertView>> list;
-    return list;
-}
-}  // namespace
+
+using Shown = ShownList<AlertView>;
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message,
                                              std::weak_ptr<AlertViewDelegate> delegate,
@@ -43,7 +41,7 @@ int AlertView::firstOtherButtonIndex() const {
 void AlertView::show() {
     if (visible_) return;
     visible_ = true;
-    shownAlerts().push_back(shared_from_this());  // the shown alert keeps itself alive
+    Shown::add(shared_from_this());  // the shown alert keeps itself alive
 }
 
 void AlertView::clickButton(int index) {
@@ -58,22 +56,16 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->alertViewWillDismiss(*this, index);
     visible_ = false;
-    auto& list = shownAlerts();
-    list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    Shown::remove(keep);
     if (auto d = delegate_.lock()) d->alertViewDidDismiss(*this, index);
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return shownAlerts(); }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return Shown::all(); }
 
-std::shared_ptr<AlertView> AlertView::frontmost() {
-    auto& list = shownAlerts();
-    return list.empty() ? nullptr : list.back();
-}
+std::shared_ptr<AlertView> AlertView::frontmost() { return Shown::frontmost(); }
 
 void AlertView::dismissAll() {
-    auto list = shownAlerts();
-    for (auto& a : list) a->visible_ = false;
-    shownAlerts().clear();
+    for (auto& item : Shown::takeAll()) item->visible_ = false;
 }
 
 }  // namespace plat

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 
 namespace plat {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewAnimation.h"

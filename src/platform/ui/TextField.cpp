@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Value.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"
 
@@ -21,39 +21,16 @@ std::string dots(const std::string& text) {
 
 std::shared_ptr<TextField> TextField::create(const Rect& frame) { return std::make_shared<TextField>(frame); }
 
-TextField::TextField(const Rect& frame) : Control(frame) {
+TextField::TextField(const Rect& frame) : EditableText<Control>(frame) {
     setContentVerticalAlignment(ContentVerticalAlignment::Center);
 }
-
-TextField::~TextField() { Keyboard::release(*this); }
 
 std::shared_ptr<TextField> TextField::fromNotification(const Notification& n) {
     return std::dynamic_pointer_cast<TextField>(text_input::viewOf(n));
 }
 
-void TextField::setText(std::string text) {
-    text_ = std::move(text);
-    selection_ = {utf16Length(text_), 0};
-    setNeedsDisplay();
-}
-
 void TextField::setPlaceholder(std::string p) {
     placeholder_ = std::move(p);
-    setNeedsDisplay();
-}
-
-void TextField::setFont(const Font& f) {
-    font_ = f;
-    setNeedsDisplay();
-}
-
-void TextField::setTextColor(Color c) {
-    textColor_ = c;
-    setNeedsDisplay();
-}
-
-void TextField::setTextAlignment(TextAlignment a) {
-    alignment_ = a;
     setNeedsDisplay();
 }
 
@@ -101,13 +78,6 @@ void TextField::setRightViewMode(TextFieldViewMode m) {
     setNeedsLayout();
 }
 
-void TextField::setSelectedRange(Range r) {
-    std::size_t n = utf16Length(text_);
-    r.location = std::min(r.location, n);
-    r.length = std::min(r.length, n - r.location);
-    selection_ = r;
-}
-
 bool TextField::shows(TextFieldViewMode mode) const {
     switch (mode) {
         case TextFieldViewMode::Never: return false;
@@ -118,51 +88,32 @@ bool TextField::shows(TextFieldViewMode mode) const {
     return false;
 }
 
-// ---- first responder ----
+// ---- what is asked and announced ----
 
-bool TextField::isFirstResponder() const { return Keyboard::firstResponder().get() == this; }
+bool TextField::shouldBeginEditing() {
+    auto d = delegate_.lock();
+    return !d || d->textFieldShouldBeginEditing(*this);
+}
 
-bool TextField::becomeFirstResponder() {
-    if (isFirstResponder()) return true;
-    if (!canBecomeFirstResponder()) return false;
-    auto keep = weak_from_this().lock();
-    if (auto d = delegate_.lock(); d && !d->textFieldShouldBeginEditing(*this)) return false;
-    if (!Keyboard::makeWayFor(*this)) return false;
-    editing_ = true;
-    selection_ = {utf16Length(text_), 0};
-    Keyboard::take(*this, inputView_);
+bool TextField::shouldEndEditing() {
+    auto d = delegate_.lock();
+    return !d || d->textFieldShouldEndEditing(*this);
+}
+
+bool TextField::shouldChangeText(Range range, const std::string& replacement) {
+    auto d = delegate_.lock();
+    return !d || d->textFieldShouldChangeCharacters(*this, range, replacement);
+}
+
+void TextField::didBeginEditing() {
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(control::EditingDidBegin);
     NotificationCenter::defaultCenter().post(TextFieldTextDidBeginEditingNotification, notificationObject());
-    return true;
 }
 
-bool TextField::resignFirstResponder() {
-    if (!isFirstResponder()) return true;
-    if (auto d = delegate_.lock(); d && !d->textFieldShouldEndEditing(*this)) return false;
-    finishEditing();
-    return true;
-}
-
-bool TextField::endEditing(bool force) {
-    bool resigned = false;
-    if (isFirstResponder()) {
-        if (force) {
-            finishEditing();
-            resigned = true;
-        } else {
-            resigned = resignFirstResponder();
-        }
-    }
-    return View::endEditing(force) || resigned;
-}
-
-void TextField::finishEditing() {
-    auto keep = weak_from_this().lock();
-    editing_ = false;
-    Keyboard::release(*this);
+void TextField::didEndEditing() {
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->textFieldDidEndEditing(*this);
@@ -170,37 +121,12 @@ void TextField::finishEditing() {
     NotificationCenter::defaultCenter().post(TextFieldTextDidEndEditingNotification, notificationObject());
 }
 
-void TextField::willMoveToWindow(Window* newWindow) {
-    if (!newWindow && isFirstResponder()) finishEditing();
+void TextField::didChangeText() {
+    sendActionsForControlEvents(control::EditingChanged);
+    NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, notificationObject());
 }
 
 // ---- keys ----
-
-bool TextField::change(Range range, const std::string& replacement) {
-    auto keep = weak_from_this().lock();
-    std::size_t n = utf16Length(text_);
-    range.location = std::min(range.location, n);
-    range.length = std::min(range.length, n - range.location);
-    if (auto d = delegate_.lock(); d && !d->textFieldShouldChangeCharacters(*this, range, replacement)) return false;
-    text_ = text_input::replace(text_, range, replacement);
-    setSelectedRange({range.location + utf16Length(replacement), 0});
-    setNeedsDisplay();
-    sendActionsForControlEvents(control::EditingChanged);
-    NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, notificationObject());
-    return true;
-}
-
-bool TextField::insertText(const std::string& text) {
-    if (!editing_) return false;
-    return change(selection_, text);
-}
-
-bool TextField::deleteBackward() {
-    if (!editing_) return false;
-    Range r = selection_.length > 0 ? selection_ : text_input::characterBefore(text_, selection_.location);
-    if (r.length == 0) return false;
-    return change(r, "");
-}
 
 bool TextField::returnKey() {
     if (!editing_) return false;
@@ -215,9 +141,8 @@ bool TextField::clear() {
     if (!editing_ && !becomeFirstResponder()) return false;
     text_.clear();
     selection_ = {};
-    setNeedsDisplay();
-    sendActionsForControlEvents(control::EditingChanged);
-    NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, notificationObject());
+    textReplaced();
+    didChangeText();
     return true;
 }
 

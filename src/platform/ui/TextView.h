@@ -1,13 +1,13 @@
 #pragma once
-// A scrolling multi-line text, editable by default. Like the text field it takes the keyboard
-// when tapped and offers each change to its delegate (range in UTF-16 code units, replacement)
-// before making it; after a change the delegate hears did-change and
+// A scrolling multi-line text, editable by default, editing as EditableText does: each change is
+// offered to its delegate before it is made; after a change the delegate hears did-change and
 // TextViewTextDidChangeNotification is posted. The return key inserts "\n". An input method's
 // composition is marked text: setMarkedText replaces the marked part (or the selection) and
 // keeps it marked, unmarkText commits it; markedRange is absent when nothing is marked.
 #include <optional>
 #include <string>
 
+#include "platform/ui/EditableText.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
@@ -28,51 +28,27 @@ public:
     virtual void textViewDidChange(TextView&) {}
 };
 
-class TextView : public ScrollView {
+class TextView : public EditableText<ScrollView> {
 public:
     // Space between the bounds and the text.
     static constexpr float kInsetX = 5, kInsetY = 8;
 
     static std::shared_ptr<TextView> create(const Rect& frame = {});
     explicit TextView(const Rect& frame = {});
-    ~TextView() override;
     const char* className() const override { return "TextView"; }
 
     std::weak_ptr<TextViewDelegate> delegate() const { return textDelegate_; }
     void setDelegate(std::weak_ptr<TextViewDelegate> d);
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text);  // asks nobody, posts nothing; the caret goes to the end
-    const Font& font() const { return font_; }
-    void setFont(const Font& f);
-    Color textColor() const { return textColor_; }
-    void setTextColor(Color c);
-    TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a);
     bool isEditable() const { return editable_; }
     void setEditable(bool e);
-    KeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
-    ReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(ReturnKeyType t) { returnKeyType_ = t; }
-    ViewPtr inputView() const { return inputView_; }
-    void setInputView(ViewPtr v) { inputView_ = std::move(v); }
 
     bool canBecomeFirstResponder() const override { return editable_; }
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
-    bool isFirstResponder() const;
-    bool isEditing() const { return editing_; }
-    bool endEditing(bool force) override;
 
-    // Keys, while editing (see the text field).
-    bool insertText(const std::string& text);
-    bool deleteBackward();
-    bool setMarkedText(const std::string& marked);
-    bool unmarkText();
-    std::optional<Range> markedRange() const { return marked_; }
-    Range selectedRange() const { return selection_; }
-    void setSelectedRange(Range r);
+    // The input method's composition.
+    using EditableText::markedRange;
+    using EditableText::setMarkedText;
+    using EditableText::unmarkText;
 
     std::string displayedText() const override { return text_; }
     Value notificationObject() { return text_input::notificationObject(*this); }
@@ -85,24 +61,20 @@ public:
     void touchesMoved(const TouchSet&, const Event&) override {}
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet&, const Event&) override {}
-    void willMoveToWindow(Window* newWindow) override;
 
 private:
-    bool change(Range range, const std::string& replacement, std::optional<Range> marked);
-    void finishEditing();
+    bool shouldBeginEditing() override;
+    bool shouldEndEditing() override;
+    bool shouldChangeText(Range range, const std::string& replacement) override;
+    void didBeginEditing() override;
+    void didEndEditing() override;
+    void didChangeText() override;
+    void textReplaced() override;
+
     void updateContentSize();
 
     std::weak_ptr<TextViewDelegate> textDelegate_;
-    std::string text_;
-    Range selection_;
-    std::optional<Range> marked_;
-    Font font_ = Font::system(12);
-    Color textColor_ = Color::black();
-    TextAlignment alignment_ = TextAlignment::Left;
-    bool editable_ = true, editing_ = false;
-    KeyboardType keyboardType_ = KeyboardType::Default;
-    ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
-    ViewPtr inputView_;
+    bool editable_ = true;
 };
 
 using TextViewPtr = std::shared_ptr<TextView>;

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 namespace plat {
 namespace {

@@ -13,11 +13,15 @@ namespace tkmodel {
 // "%@" of a text: an absent one reads "(null)".
 inline std::string obj(const std::optional<std::string>& text) { return text ? *text : std::string("(null)"); }
 
-// "%f" of a number; a float passes as a float first (39.9f prints "39.900002").
+// "%f" of a number, however long; a float passes as a float first (39.9f prints "39.900002").
+// The server parameters are written with it too.
 inline std::string fmtF(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", value);
-    return buf;
+    const int length = std::snprintf(nullptr, 0, "%f", value);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f", value);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 inline std::string fmtD(std::int32_t value) { return std::to_string(value); }

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -35,7 +35,7 @@ TKRequestModel& TKRequestModel::initDataFromJson(const plat::Value& json) {
         OVLoger::GetInstance()->addLog(className() + ",errorCode=101", __FILE__, __func__, __LINE__, 2,
                                        true);
         TukAnalytics::didEvent(std::string("errno_101"));
-        TKGlobalSetting::sharedInstance()->savePassengerToken(std::nullopt);
+        TKSharedState::current()->savePassengerToken(std::nullopt);
         auto& center = plat::NotificationCenter::defaultCenter();
         center.post("TK_kUnfinishTip", plat::Value(false));
         center.post("InvalidTokenNotification");

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "Classes/Model/RequestModel/TKTipListModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "platform/foundation/Value.h"
 
 class TKCityModel {

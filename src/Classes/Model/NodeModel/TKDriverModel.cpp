@@ -1,10 +1,28 @@
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 
+#include <atomic>
+
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/Model/NodeModel/TKModelCoding.h"
-#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "orvan-framework/Library/OVExtension.h"
+
+namespace {
+
+std::atomic<TKDriverModel::PhotoURLBuilder>& photoURLBuilder() {
+    static std::atomic<TKDriverModel::PhotoURLBuilder> builder{nullptr};
+    return builder;
+}
+
+}  // namespace
+
+void TKDriverModel::setPhotoURLBuilder(PhotoURLBuilder builder) { photoURLBuilder().store(builder); }
+
+std::optional<std::string> TKDriverModel::photoURL(const std::optional<std::string>& driverId) {
+    const PhotoURLBuilder builder = photoURLBuilder().load();
+    if (!builder) return std::nullopt;
+    return builder(driverId);
+}
 
 std::shared_ptr<TKDriverModel> TKDriverModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
@@ -33,8 +51,11 @@ std::shared_ptr<TKDriverModel> TKDriverModel::parseDataFromJson(const plat::Valu
 
 const std::optional<std::string>& TKDriverModel::avatar_url() const {
     if (photoLinkDue_) {
-        photoLinkDue_ = false;
-        avatar_url_ = TKApiAccess().getDriverPhotoURL(did_);
+        // Until the server client has registered its link maker the link stays due.
+        if (std::optional<std::string> link = photoURL(did_)) {
+            photoLinkDue_ = false;
+            avatar_url_ = std::move(link);
+        }
     }
     return avatar_url_;
 }

@@ -26,6 +26,11 @@ public:
     // either is below 0.1 (a present but unusable position).
     static std::shared_ptr<TKDriverModel> parseDataFromJson(const plat::Value& json);
 
+    // Makes the signed photo link of a driver id; the server client sets it when the first one
+    // is made. Without it a driver keeps the link of the reply.
+    using PhotoURLBuilder = std::string (*)(const std::optional<std::string>& driverId);
+    static void setPhotoURLBuilder(PhotoURLBuilder builder);
+
     // The server form without coordinates; keys of absent texts are left out.
     plat::Value toData() const;
     virtual std::string description() const;
@@ -61,6 +66,7 @@ public:
     void setPhoneNumber(std::optional<std::string> v) { phoneNumber_ = std::move(v); }
 
 private:
+    static std::optional<std::string> photoURL(const std::optional<std::string>& driverId);
     std::optional<std::string> did_;
     std::optional<std::string> name_;
     std::optional<std::string> company_;

@@ -16,7 +16,7 @@
 #include "Classes/Model/NodeModel/TKShareModel.h"
 #include "Classes/Model/RequestModel/TKCityListModel.h"
 #include "Classes/Model/RequestModel/TKFinishReasonListModel.h"
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 
 class TKConfigModel : public TKRequestListModel<plat::Value> {
 public:

@@ -8,7 +8,7 @@
 #include "Classes/Model/RequestModel/TKCityListModel.h"
 #include "Classes/Model/RequestModel/TKComplainsListModel.h"
 #include "Classes/Model/RequestModel/TKFinishReasonListModel.h"
-#include "Classes/Model/RequestModel/TKTipListModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 
 class TKConfigParameterModel : public TKRequestModel {
 public:

@@ -29,7 +29,7 @@ std::shared_ptr<TKGeoCodingModel> TKReverseGeoCodingModel::getDefaultGeoCodingMo
 
 bool TKReverseGeoCodingModel::shouldReplaceOnCoor(TKCoordinate coor) const {
     if (!currentGeoModel_) return true;
-    return TKMapUtils::disLon(coor.longitude, coor.latitude, coor_.longitude, coor_.latitude) >= kReplaceDistance;
+    return TKCoordinate::sphereDistance(coor.longitude, coor.latitude, coor_.longitude, coor_.latitude) >= kReplaceDistance;
 }
 
 std::shared_ptr<TKReverseGeoCodingModel> TKReverseGeoCodingModel::fileterUserSelect(

@@ -8,7 +8,7 @@
 
 #include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/Model/NodeModel/TKGeoCodingModel.h"
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 
 class TKReverseGeoCodingModel : public TKRequestListModel<TKGeoCodingModel> {
 public:

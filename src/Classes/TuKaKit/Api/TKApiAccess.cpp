@@ -5,7 +5,7 @@
 #include "Classes/TuKaKit/Api/Signature.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CoreKit/TKIdentifier.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
@@ -59,15 +59,15 @@ std::optional<std::string> TKApiAccess::deviceIdentifier() {
 void TKApiAccess::addCommonParameters(plat::Value& params) {
     safeSetValue(params, std::optional<std::string>(plat::Device::current().systemVersion()), "os");
     safeSetValue(params, std::optional<std::string>(plat::Bundle::main().version()), "appversion");
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->channel(), "channel");
+    safeSetValue(params, TKSharedState::current()->channel(), "channel");
     safeSetValue(params, std::optional<std::string>("101"), "datatype");
+    safeSetValue(params, deviceIdentifier(), "imei");
 }
 
-std::string TKApiAccess::urlWithParameters(const plat::Value& params, const std::string& methodName) const {
+std::string TKApiAccess::urlWithParameters(const plat::Value& params, const std::string& methodName) {
     plat::Value pairs = params.is_object() ? params : plat::Value::object();
     addCommonParameters(pairs);
     const std::string methodUrl = rootURL() + "/" + methodName;
-    safeSetValue(pairs, deviceIdentifier(), "imei");
     pairs["sig"] = Signature::getSigature(pairs);
 
     std::string query;
@@ -79,7 +79,7 @@ std::string TKApiAccess::urlWithParameters(const plat::Value& params, const std:
 }
 
 plat::HttpRequestPtr TKApiAccess::postDataWithGet(const plat::Value& params, const std::string& methodName,
-                                                  bool shouldContinueWhenBackground) const {
+                                                  bool shouldContinueWhenBackground) {
     const std::string url = urlWithParameters(params, methodName);
     plat::HttpRequestPtr request = plat::HttpRequest::create(url);
     request->setMethod("GET");
@@ -90,27 +90,22 @@ plat::HttpRequestPtr TKApiAccess::postDataWithGet(const plat::Value& params, con
 }
 
 plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const std::optional<std::string>& rootUrl,
-                                                   const std::string& methodName) const {
+                                                   const std::string& methodName) {
     if (!params.is_object()) params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
 
+    plat::Value common = plat::Value::object();
+    addCommonParameters(common);
     plat::Value pairs = params;
-    const std::string os = plat::Device::current().systemVersion();
-    const std::string appVersion = plat::Bundle::main().version();
-    const std::optional<std::string> imei = deviceIdentifier();
-    const std::optional<std::string> channel = TKGlobalSetting::sharedInstance()->channel();
-    pairs["os"] = os;
-    pairs["appversion"] = appVersion;
-    safeSetValue(pairs, imei, "imei");
-    safeSetValue(pairs, channel, "channel");
-    pairs["datatype"] = "101";
+    pairs.update(common);
     const std::string sig = Signature::getSigature(pairs);
 
     const std::string base = rootUrl && !rootUrl->empty() ? *rootUrl : rootURL();
     // An absent identifier or channel is left out here as it is in the signature.
-    std::string url = base + "/" + methodName + "?sig=" + sig + "&os=" + os + "&appversion=" + appVersion;
-    if (imei) url += "&imei=" + *imei;
-    if (channel) url += "&channel=" + *channel;
+    std::string url = base + "/" + methodName + "?sig=" + escapeValue(sig);
+    for (const char* key : {"os", "appversion", "imei", "channel"}) {
+        if (common.contains(key)) url += std::string("&") + key + "=" + escapeValue(textOf(common[key]));
+    }
     OVLogInfo("_____url={},pairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(pairs)));
 
     plat::HttpRequestPtr request = plat::HttpRequest::create(url);
@@ -121,7 +116,7 @@ plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const st
     return request;
 }
 
-plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const std::string& methodName) const {
+plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const std::string& methodName) {
     return postDataWithPost(params, std::nullopt, methodName);
 }
 
@@ -134,7 +129,7 @@ void TKApiAccess::setList(const std::vector<std::string>& list, plat::Value& par
     params[key] = joined;
 }
 
-std::string TKApiAccess::getDriverPhotoURL(const std::optional<std::string>& driverId) const {
+std::string TKApiAccess::getDriverPhotoURL(const std::optional<std::string>& driverId) {
     plat::Value params = plat::Value::object();
     safeSetValue(params, driverId, "driverId");
     return urlWithParameters(params, "p_getdriverphoto");

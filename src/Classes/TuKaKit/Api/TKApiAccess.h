@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpRequest.h"
 
-class TKApiAccess : public plat::HttpRequestDelegate, public std::enable_shared_from_this<TKApiAccess> {
+class TKApiAccess : public plat::HttpRequestDelegate,
+                    public TKLogUploader,
+                    public std::enable_shared_from_this<TKApiAccess> {
 public:
     // The user-info key of a request's type number, and the notification of the network-error
     // hook (object: the HTTP status, 0 when no reply came; user info: the request's).
@@ -126,7 +129,7 @@ public:
     // Device, activation, logs and feedback (TKApiAccessLogs.cpp).
     void collectDeviceToken(const Text& pushToken, const Text& phone);
     void avtiveWithMac(const Text& mac, const Text& idfa, const Text& idfv);
-    void uploadTraceLog(const Text& zipPath, const std::vector<std::string>& filesAtPaths, int userType);
+    void uploadTraceLog(const Text& zipPath, const std::vector<std::string>& filesAtPaths, int userType) override;
     void sendCrashLog();
     void feedBackWithContent(const Text& content, const Text& area);
 
@@ -152,20 +155,20 @@ public:
     static int requestTypeOf(const plat::Value& userInfo);
 
     // The link of a driver's photo: a signed GET link of "p_getdriverphoto". Nothing is sent.
-    std::string getDriverPhotoURL(const std::optional<std::string>& driverId) const;
+    static std::string getDriverPhotoURL(const std::optional<std::string>& driverId);
 
     // ---- Builders ----
     // An unstarted GET of the signed link of urlWithParameters().
-    plat::HttpRequestPtr postDataWithGet(const plat::Value& params, const std::string& methodName,
-                                         bool shouldContinueWhenBackground) const;
+    static plat::HttpRequestPtr postDataWithGet(const plat::Value& params, const std::string& methodName,
+                                                bool shouldContinueWhenBackground);
     // The signed GET link on the API base. Values are escaped fully, so a typed "&", "=" or "+"
     // stays part of its value.
-    std::string urlWithParameters(const plat::Value& params, const std::string& methodName) const;
+    static std::string urlWithParameters(const plat::Value& params, const std::string& methodName);
     // An unstarted POST form request. "token" of params becomes the shared state's token when it
     // has one. An absent or empty base means the API base.
-    plat::HttpRequestPtr postDataWithPost(plat::Value& params, const std::optional<std::string>& rootUrl,
-                                          const std::string& methodName) const;
-    plat::HttpRequestPtr postDataWithPost(plat::Value& params, const std::string& methodName) const;
+    static plat::HttpRequestPtr postDataWithPost(plat::Value& params, const std::optional<std::string>& rootUrl,
+                                                 const std::string& methodName);
+    static plat::HttpRequestPtr postDataWithPost(plat::Value& params, const std::string& methodName);
     // The texts joined with ":" under the name.
     static void setList(const std::vector<std::string>& list, plat::Value& params, const std::string& key);
 
@@ -188,9 +191,12 @@ private:
     // failure goes to the delegate with failureType (none when failureType is absent).
     void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
     static const plat::Value& decodedReply(const plat::HttpRequest& request);
-    static void installNetworkErrorHook();
+    // The network-error hook on the shared HTTP client and the driver models' photo link; once,
+    // by the first client made.
+    static void installHooks();
 
-    // The first four common parameters; "imei" is added separately.
+    // The common parameters: "os", "appversion", "channel", "datatype" and "imei" (absent ones
+    // left out).
     static void addCommonParameters(plat::Value& params);
     // The device identifier, read once per sandbox and kept in memory.
     static std::optional<std::string> deviceIdentifier();

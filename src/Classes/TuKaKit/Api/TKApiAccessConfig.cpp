@@ -6,7 +6,7 @@
 #include "Classes/Model/RequestModel/TKGuideTipsModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 void TKApiAccess::appUpdateByAppType(const Text& appType, const Text& version, const Text& os, const Text& model,
@@ -30,7 +30,7 @@ void TKApiAccess::appUpdateByAppType(const Text& appType, const Text& version, c
 void TKApiAccess::loadCityList() {
     plat::Value params = plat::Value::object();
     tkapi::setPosition(params);
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     startRequest(postDataWithGet(params, "getcitylist", true), TKApiRequestType::kActivity,
                  [](TKApiAccess& self, const plat::Value& reply) {
                      auto model = TKCityListModel::parseDataFromJson(reply);
@@ -40,7 +40,7 @@ void TKApiAccess::loadCityList() {
 
 void TKApiAccess::getGuideTips() {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     tkapi::setPosition(params);
     startRequest(postDataWithGet(params, "op_tips", true), TKApiRequestType::kGuideTips,
                  [](TKApiAccess& self, const plat::Value& reply) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
@@ -12,11 +13,11 @@
 #include "platform/net/HttpClient.h"
 
 TKApiAccess::TKApiAccess() {
-    installNetworkErrorHook();
+    installHooks();
 }
 
 TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {
-    installNetworkErrorHook();
+    installHooks();
 }
 
 TKApiAccess::~TKApiAccess() {
@@ -86,9 +87,12 @@ void TKApiAccess::cancelPoiViewRequest() {
     cancelRequestForType(TKApiRequestType::kRecommend);
 }
 
-void TKApiAccess::installNetworkErrorHook() {
+void TKApiAccess::installHooks() {
     static std::once_flag once;
-    std::call_once(once, [] { plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook); });
+    std::call_once(once, [] {
+        plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook);
+        TKDriverModel::setPhotoURLBuilder(&TKApiAccess::getDriverPhotoURL);
+    });
 }
 
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {

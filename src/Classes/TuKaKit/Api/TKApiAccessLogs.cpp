@@ -7,8 +7,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
@@ -52,7 +51,7 @@ void TKApiAccess::collectDeviceToken(const Text& /*pushToken: the saved one is s
 }
 
 void TKApiAccess::avtiveWithMac(const Text& mac, const Text& idfa, const Text& idfv) {
-    auto setting = TKGlobalSetting::sharedInstance();
+    auto setting = TKSharedState::current();
     plat::Value params = plat::Value::object();
     safeSetValue(params, mac, "mac");
     safeSetValue(params, idfa, "idfa");
@@ -69,7 +68,7 @@ void TKApiAccess::avtiveWithMac(const Text& mac, const Text& idfa, const Text& i
 }
 
 void TKApiAccess::uploadTraceLog(const Text& zipPath, const std::vector<std::string>& filesAtPaths, int userType) {
-    auto setting = TKGlobalSetting::sharedInstance();
+    auto setting = TKSharedState::current();
     plat::Value params = plat::Value::object();
     params["usertype"] = std::to_string(userType);
     params["ostype"] = "1";
@@ -110,7 +109,7 @@ void TKApiAccess::sendCrashLog() {
     std::optional<plat::Data> bytes = plat::file::read(*path);
     if (!bytes || bytes->size() < kMinCrashLogSize) return;
 
-    const std::optional<std::string> phone = TKGlobalSetting::sharedInstance()->phoneNumber();
+    const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     plat::Value params = plat::Value::object();
     safeSetValue(params, phone, "tel");
     safeSetValue(params, phone, "phone");
@@ -130,7 +129,7 @@ void TKApiAccess::sendCrashLog() {
 
 void TKApiAccess::feedBackWithContent(const Text& content, const Text& area) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     safeSetValue(params, content, "feedback");
     safeSetValue(params, area, "area");
     startRequest(postDataWithPost(params, "p_feedback"), TKApiRequestType::kFeedBack,

@@ -9,7 +9,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Clock.h"
@@ -37,12 +37,12 @@ void attachVoice(const plat::HttpRequestPtr& request, const std::optional<plat::
 }
 
 std::string networkStatusText() {
-    return intText(TKGlobalSetting::sharedInstance()->networkStatus());
+    return intText(TKSharedState::current()->networkStatus());
 }
 
 // Puts the stored token back into memory when the shared state holds none.
 void restoreTokenIfMissing() {
-    auto settings = TKGlobalSetting::sharedInstance();
+    auto settings = TKSharedState::current();
     if (!isValidText(settings->getPassengerToken()))
         settings->savePassengerToken(plat::UserDefaults::standard().string("token"));
 }
@@ -77,10 +77,10 @@ void TKApiAccess::newOrderByToken(const Text& token, int type, int input, float 
     safeSetValue(params, tkapi::savedPushToken(), "tokenstr");
     safeSetValue(params, lastOid, "cancel_oid");
     if (finishType >= 1) params["cancel_type"] = intText(finishType);
-    if (const auto destination = TKGlobalSetting::sharedInstance()->commonAddressOrderModel();
-        destination && TKGlobal::isValidCoor2D(destination->lat(), destination->lng())) {
-        params["tlat"] = coordinateText(destination->lat());
-        params["tlng"] = coordinateText(destination->lng());
+    if (const auto destination = TKSharedState::current()->commonAddressOrderCoordinate();
+        destination && TKGlobal::isValidCoor2D(destination->first, destination->second)) {
+        params["tlat"] = coordinateText(destination->first);
+        params["tlng"] = coordinateText(destination->second);
     }
     if (voice) params["voicetime"] = coordinateText(voiceTime);
 
@@ -159,7 +159,7 @@ void TKApiAccess::simplePreOrderLat(float lat, float lng, const Text& from, cons
                                     int fCoType, const Text& to, const Text& toAddress, const Text& tUid,
                                     int tCoType, int area, const Text& time, int tip, TKCoordinate fromCoor,
                                     TKCoordinate toCoor, const Text& lastOid, int finishType) {
-    auto settings = TKGlobalSetting::sharedInstance();
+    auto settings = TKSharedState::current();
     preOrderByToken(settings->getPassengerUserToken(), 1, 1, lat, lng, std::nullopt, from, fromAddress, fUid,
                     fCoType, to, toAddress, tUid, tCoType, area, time, tip, settings->channel(), fromCoor, toCoor,
                     lastOid, finishType);
@@ -210,7 +210,7 @@ void TKApiAccess::cancelOrderByToken(const Text& token, const Text& oid, int typ
 
 void TKApiAccess::preOrderWait(const Text& oid, int tip) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     safeSetValue(params, oid, "oid");
     params["tip"] = intText(tip);
     startRequest(postDataWithPost(params, "p_wait"), TKApiRequestType::kPreOrderWait,
@@ -226,7 +226,7 @@ void TKApiAccess::changeTip(int tip, const Text& oid) {
     params["tip"] = intText(tip);
     tkapi::setPosition(params, true);
     restoreTokenIfMissing();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     startRequest(postDataWithGet(params, "p_changetip", false), TKApiRequestType::kChangeTip,
                  [](TKApiAccess& self, const plat::Value& reply) {
                      auto model = TKOrderStatusModel::parseDataFromJson(reply);
@@ -238,7 +238,7 @@ void TKApiAccess::requestUnFinishedOrderWithToken(const Text& token) {
     Text sent = token;
     if (!isValidText(sent)) {
         savedErrorRecord("token is nil", __func__, __LINE__);
-        sent = TKGlobalSetting::sharedInstance()->getPassengerUserToken();
+        sent = TKSharedState::current()->getPassengerUserToken();
     }
     plat::Value params = plat::Value::object();
     safeSetValue(params, sent, "token");

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "Classes/Model/Base/TKModelText.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 
@@ -16,19 +17,12 @@ inline std::string intText(long long value) {
     return std::to_string(value);
 }
 
-inline std::string coordinateText(double value) {
-    const int length = std::snprintf(nullptr, 0, "%f", value);
-    if (length <= 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%f", value);
-    text.resize(static_cast<size_t>(length));
-    return text;
-}
+inline std::string coordinateText(double value) { return tkmodel::fmtF(value); }
 
 // "lat" and "lng" of the passenger's last accepted position (0,0 before the first fix); with
 // onlyValid, nothing unless both are above 0.1.
 inline void setPosition(plat::Value& params, bool onlyValid = false) {
-    const auto location = LocationService::sharedInstance();
+    const auto location = TKLocationSource::current();
     if (onlyValid && !location->checkValidCoor()) return;
     const TKCoordinate position = location->coor();
     params["lat"] = coordinateText(position.latitude);

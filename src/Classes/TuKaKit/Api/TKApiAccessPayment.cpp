@@ -4,7 +4,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 // The amounts are the caller's texts, passed on unchanged.
@@ -13,7 +13,7 @@ void TKApiAccess::genPayParamsWithOid(const Text& oid, const Text& totalFee, con
     plat::Value params = plat::Value::object();
     safeSetValue(params, oid, "out_trade_no");
     safeSetValue(params, totalFee, "total_fee");
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->phoneNumber(), "phone");
+    safeSetValue(params, TKSharedState::current()->phoneNumber(), "phone");
     safeSetValue(params, discount, "discount_fee");
     safeSetValue(params, couponId, "coupon_id");
     startRequest(postDataWithPost(params, TKApiSettings::payBase(), "wxPay/genPayParams"),

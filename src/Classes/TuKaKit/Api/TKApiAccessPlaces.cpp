@@ -8,7 +8,7 @@
 #include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 // The record class of the log shares its name with the trace macro: declare it first.
 #include "orvan-framework/Library/OVLoger.h"
@@ -41,7 +41,7 @@ std::string errorDescription(const plat::HttpError& error) {
 plat::Value placeQueryParams(const std::optional<std::string>& query, const std::optional<std::string>& city,
                              bool filter) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     safeSetValue(params, city, "city");
     safeSetValue(params, query, "query");
     params["filter"] = flagText(filter);
@@ -114,7 +114,7 @@ void TKApiAccess::removeAddressByToken(const Text& token, const Text& name) {
 void TKApiAccess::getAddrRecommendByArea(int area, int qtype, const Text& from, const Text& to,
                                          const Text& setupTime) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     params["area"] = tkapi::intText(area);
     params["qtype"] = tkapi::intText(qtype);
     tkapi::setPosition(params);
@@ -181,7 +181,7 @@ void TKApiAccess::placeSearchLogWithSourceType(const Text& sourceType, int order
     safeSetValue(params, tag, "tag");
     safeSetValue(params, runtime, "runtime");
     safeSetValue(params, isHand, "is_hand");
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->phoneNumber(), "phone");
+    safeSetValue(params, TKSharedState::current()->phoneNumber(), "phone");
     params["city_id"] = textOr(cityID, "0");
     if (TKGlobal::isValidCoor2D(lat, lng)) {
         params["lat"] = tkapi::coordinateText(lat);
@@ -206,7 +206,7 @@ void TKApiAccess::getReverseGeoCodingByLat(float lat, float lng) {
     plat::Value params = plat::Value::object();
     params["lat"] = tkapi::coordinateText(lat);
     params["lng"] = tkapi::coordinateText(lng);
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->phoneNumber(), "phone");
+    safeSetValue(params, TKSharedState::current()->phoneNumber(), "phone");
 
     plat::HttpRequestPtr request = postDataWithGet(params, "p_reversegeocoding", true);
     const ClientRef ref = selfRef();

@@ -5,7 +5,7 @@
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::string joined(const std::vector<std::string>& list, char separator) {
 }  // namespace
 
 void TKApiAccess::getSnsConfig() {
-    auto setting = TKGlobalSetting::sharedInstance();
+    auto setting = TKSharedState::current();
     plat::Value params = plat::Value::object();
     safeSetValue(params, setting->getPassengerUserToken(), "token");
     safeSetValue(params, setting->channel(), "channel");
@@ -44,7 +44,7 @@ void TKApiAccess::getSnsConfig() {
 
 void TKApiAccess::getActivityInfo() {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     startRequest(postDataWithGet(params, "p_activityinfo", true), TKApiRequestType::kActivity,
                  [](TKApiAccess& self, const plat::Value& reply) {
                      auto model = TKActivityInfoModel::parseDataFromJson(reply);
@@ -54,7 +54,7 @@ void TKApiAccess::getActivityInfo() {
 
 void TKApiAccess::getLotteryShareContent(const Text& grade) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerUserToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerUserToken(), "token");
     safeSetValue(params, grade, "grade");
     startRequest(postDataWithGet(params, "p_lotteryshare", true), TKApiRequestType::kActivity,
                  [](TKApiAccess& self, const plat::Value& reply) {
@@ -64,7 +64,7 @@ void TKApiAccess::getLotteryShareContent(const Text& grade) {
 }
 
 void TKApiAccess::shareCallbackWithActivityId(const Text& activityId, int shareType) {
-    auto setting = TKGlobalSetting::sharedInstance();
+    auto setting = TKSharedState::current();
     plat::Value params = plat::Value::object();
     safeSetValue(params, setting->getPassengerToken(), "token");
     safeSetValue(params, setting->phoneNumber(), "phone");
@@ -78,7 +78,7 @@ void TKApiAccess::shareCallbackWithActivityId(const Text& activityId, int shareT
 void TKApiAccess::smsRecommendFriendList(const std::vector<std::string>& phones,
                                          const std::vector<std::string>& names) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     params["phonestr"] = joined(phones, ':');
     params["namestr"] = joined(names, ':');
     startRequest(postDataWithPost(params, "p_smsrecommend"), TKApiRequestType::kSmsRecommend,

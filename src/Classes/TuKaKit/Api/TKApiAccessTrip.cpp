@@ -5,7 +5,7 @@
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 using tkapi::coordinateText;
@@ -30,7 +30,7 @@ void setPair(plat::Value& params, float lat, float lng, const char* latKey, cons
 
 void TKApiAccess::setOnCarForOid(const Text& oid) {
     plat::Value params = plat::Value::object();
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     safeSetValue(params, oid, "oid");
     startRequest(postDataWithPost(params, "p_setoncar"), TKApiRequestType::kSetOnCar,
                  deliverRequestModel<&TKApiAccessDelegate::tkApiAccessSetOnCarModel>);
@@ -106,7 +106,7 @@ void TKApiAccess::getDriverDetailWithID(const Text& driverId, int page) {
     plat::Value params = plat::Value::object();
     safeSetValue(params, driverId, "did");
     params["page"] = intText(page);
-    safeSetValue(params, TKGlobalSetting::sharedInstance()->getPassengerToken(), "token");
+    safeSetValue(params, TKSharedState::current()->getPassengerToken(), "token");
     startRequest(postDataWithGet(params, "p_getdriverinfo", false), TKApiRequestType::kDriverDetail,
                  [](TKApiAccess& self, const plat::Value& reply) {
                      std::shared_ptr<TKRequestModel> model = TKDriverDetailModel::parseDataFromJson(reply);

@@ -1,7 +1,8 @@
 #include "Classes/TuKaKit/CoreKit/DateHelpers.h"
 
 #include <cmath>
-#include <limits>
+
+#include "platform/foundation/Calendar.h"
 
 namespace {
 
@@ -11,72 +12,14 @@ using plat::LocalTime;
 
 constexpr double kDay = 86400.0;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+using plat::calendar::clampToInt32;
+using plat::calendar::dateFromNaive;
 
-void civilFromDays(std::int64_t z, LocalTime& t) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    t.day = int(doy - (153 * mp + 2) / 5 + 1);
-    t.month = int(mp < 10 ? mp + 3 : mp - 9);
-    t.year = int(yoe + era * 400 + (t.month <= 2));
-}
-
-// "Naive" seconds: the local clock reading counted as if it were UTC. Calendar arithmetic is
-// plain addition on these; only the way back to a moment needs the zone.
 double naiveOf(int year, int month, int day, std::int64_t secondsOfDay) {
-    return double(daysFromCivil(year, month, day)) * kDay + double(secondsOfDay);
+    return plat::calendar::naiveSeconds(year, month, day, secondsOfDay);
 }
 
-double naiveOf(Date date) {
-    const LocalTime t = Clock::local(date);
-    const double fraction = date.seconds - std::floor(date.seconds);
-    return naiveOf(t.year, t.month, t.day, t.hour * 3600 + t.minute * 60 + t.second) + fraction;
-}
-
-Date dateFromNaive(double naive) {
-    const double whole = std::floor(naive);
-    const auto w = static_cast<std::int64_t>(whole);
-    std::int64_t days = w / 86400;
-    std::int64_t rest = w % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    LocalTime t;
-    civilFromDays(days, t);
-    t.hour = int(rest / 3600);
-    t.minute = int(rest / 60 % 60);
-    t.second = int(rest % 60);
-    Date out;
-    if (!Clock::fromLocal(t, out)) {
-        // A clock time skipped by a summer-time change: read it with the offset in force
-        // before the change, which lands as far after the change as it lay inside the gap.
-        const long before = Clock::local(Date{whole - kDay}).gmtOffset;
-        out = Date{whole - double(before)};
-    }
-    return Date{out.seconds + (naive - whole)};
-}
-
-std::int32_t clampToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= double(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= double(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
+double naiveOf(Date date) { return plat::calendar::naiveSeconds(date); }
 
 Date atTimeOfDay(Date date, int hour, int minute, int second) {
     const LocalTime t = Clock::local(date);
@@ -92,9 +35,7 @@ Date onFirstOfJanuary1970(int hour, int minute) {
 Date nextHour(Date date) { return date.addingSeconds(3600); }
 Date prevHour(Date date) { return date.addingSeconds(-3600); }
 
-Date dateByAddingDays(Date date, std::int32_t days) {
-    return dateFromNaive(naiveOf(date) + double(days) * kDay);
-}
+Date dateByAddingDays(Date date, std::int32_t days) { return plat::calendar::addingDays(date, days); }
 
 Date dateByAddingMinutes(Date date, std::int32_t minutes) {
     return date.addingSeconds(double(minutes) * 60.0);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
+#include "platform/foundation/Calendar.h"
 
 namespace {
 
@@ -52,25 +53,6 @@ bool readDateTime(std::string_view text, LocalTime& t) {
     return t.hour <= 23 && t.minute <= 59 && t.second <= 59;
 }
 
-// Day number of a calendar date (days since 1970-01-01), for counting calendar days without
-// regard to the zone: days around a summer-time change are 23 or 25 hours long.
-std::int64_t dayNumber(int y, int m, int d) {
-    std::int64_t yy = y - (m <= 2);
-    const std::int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
-    const std::int64_t yoe = yy - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
-std::int32_t truncateToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= double(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= double(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 std::optional<Date> TKDateUtil::dateFromDateTime(std::string_view dateTime) {
@@ -105,8 +87,8 @@ std::string TKDateUtil::dateCompare(std::string_view dateTime) {
     LocalTime given;
     if (dateTime.size() < 11 || !readDay(dateTime, given)) return std::string(dateTime);
     const LocalTime today = Clock::local(Date::now());
-    const std::int64_t daysAgo = dayNumber(today.year, today.month, today.day) -
-                                 dayNumber(given.year, given.month, given.day);
+    const std::int64_t daysAgo = plat::calendar::daysFromCivil(today.year, today.month, today.day) -
+                                 plat::calendar::daysFromCivil(given.year, given.month, given.day);
     switch (daysAgo) {
         case 0: return "今天";
         case -1: return "明天";
@@ -119,7 +101,7 @@ std::string TKDateUtil::dateCompare(std::string_view dateTime) {
 std::int32_t TKDateUtil::dateTimeCompare(std::string_view dateTime) {
     if (dateTime.size() < 11) return 0;
     const auto date = dateFromDateTime(dateTime);
-    return date ? truncateToInt32(Date::now().timeIntervalSince(*date)) : 0;
+    return date ? plat::calendar::clampToInt32(Date::now().timeIntervalSince(*date)) : 0;
 }
 
 std::string TKDateUtil::currentDate() { return dateTimeStringYYYY_MM_DD_HH_MM_SS(Date::now()); }

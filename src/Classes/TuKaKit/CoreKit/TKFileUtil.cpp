@@ -2,9 +2,8 @@
 
 #include <mutex>
 
-#include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
@@ -50,12 +49,7 @@ std::string TKFileUtil::cityListPath() {
     return existingPathOf("citylist.dat");
 }
 
-void TKFileUtil::writeHistoryAddr(const std::shared_ptr<TKAddrRecommendListModel>& model) {
-    if (!model) return;
-    plat::Value entries = plat::Value::array();
-    for (const auto& item : model->list()) {
-        if (item) entries.push_back(item->toDict());
-    }
+void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     const std::string path = pathOf("history_addr.dat");
     if (!createIfMissing(path)) return;
     plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
@@ -110,7 +104,7 @@ std::string TKFileUtil::cutText(const std::string& text, std::size_t maxBytes) {
 }
 
 void TKFileUtil::writeMaskedException(const std::string& maskedText) {
-    const std::optional<std::string> phone = TKGlobalSetting::sharedInstance()->phoneNumber();
+    const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     const std::string path = pathOf("exp_log");
     const std::string entry = "\n【" + phone.value_or("(null)") + "__" + TKDateUtil::currentDate() + "=======" +
                               cutText(maskedText, kExceptionEntryLimit) + "】\n";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/foundation/Value.h"
 
@@ -25,7 +26,16 @@ public:
 
     // "history_addr.dat": the entries' dictionaries (toDict) in list order, as an XML property
     // list array. An absent model leaves the file alone.
-    static void writeHistoryAddr(const std::shared_ptr<TKAddrRecommendListModel>& model);
+    // Any list model whose list() holds entries with toDict() will do.
+    template <class List = TKAddrRecommendListModel>
+    static void writeHistoryAddr(const std::type_identity_t<std::shared_ptr<List>>& model) {
+        if (!model) return;
+        plat::Value entries = plat::Value::array();
+        for (const auto& item : model->list()) {
+            if (item) entries.push_back(item->toDict());
+        }
+        writeHistoryEntries(entries);
+    }
     // The saved array; absent when there is no file or it is not a property-list array.
     static std::optional<plat::Value> loadHistoryAddr();
     static void delHistoryAddr();
@@ -58,5 +68,7 @@ public:
 
 private:
     static std::string pathOf(const char* name);
+    // Writes "history_addr.dat".
+    static void writeHistoryEntries(const plat::Value& entries);
     static std::string existingPathOf(const char* name);
 };

@@ -5,9 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "Classes/Model/NodeModel/TKCityModel.h"
-#include "Classes/Model/RequestModel/TKConfigModel.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/TKAddress.h"
 #include "platform/foundation/Device.h"
@@ -110,15 +108,8 @@ bool TKGlobal::isValidTime(const AnyValue& value) {
 
 bool TKGlobal::isValidCoor2D(double latitude, double longitude) { return latitude > 0.1 && longitude > 0.1; }
 
-std::optional<std::string> TKGlobal::convertCityName(const std::optional<std::string>& name,
-                                                     const std::vector<std::shared_ptr<TKCityModel>>& cityList) {
-    if (!isValidString(name)) return name;
-    for (const auto& city : cityList) {
-        if (!city || !isValidString(city->name())) continue;
-        const std::string& cityName = *city->name();
-        if (safeHasPrefix(*name, cityName) || safeHasPrefix(cityName, *name)) return cityName;
-    }
-    return name;
+bool TKGlobal::isCityNameMatch(const std::string& name, const std::string& cityName) {
+    return safeHasPrefix(name, cityName) || safeHasPrefix(cityName, name);
 }
 
 std::string TKGlobal::filterPhoneNumber(const std::string& text) {
@@ -149,9 +140,8 @@ void TKGlobal::skipICloud(const std::optional<std::string>& path) {
 }
 
 void TKGlobal::showAppStoreReviews() {
-    const auto config = TKGlobalSetting::sharedInstance()->configModel();
-    if (config && isValidString(config->iosCommentUrl())) {
-        plat::Application::shared().openURL(*config->iosCommentUrl());
+    if (const std::optional<std::string> url = TKSharedState::current()->appCommentUrl(); isValidString(url)) {
+        plat::Application::shared().openURL(*url);
     } else {
         plat::Application::shared().openURL(appStoreReviewUrl());
     }

@@ -13,8 +13,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
-class TKCityModel;
-
 class TKGlobal {
 public:
     // Anything a caller may hand to the validity tests: a text, an absent text, or a decoded
@@ -57,8 +55,18 @@ public:
 
     // The service city whose name begins with the given one or with which it begins, the first
     // in list order; otherwise the name unchanged ("北京市" becomes "北京").
+    // Any city model with name() will do.
+    template <class City>
     static std::optional<std::string> convertCityName(const std::optional<std::string>& name,
-                                                      const std::vector<std::shared_ptr<TKCityModel>>& cityList);
+                                                      const std::vector<std::shared_ptr<City>>& cityList) {
+        if (!isValidString(name)) return name;
+        for (const auto& city : cityList) {
+            if (city && isValidString(city->name()) && isCityNameMatch(*name, *city->name())) return *city->name();
+        }
+        return name;
+    }
+    // One name begins with the other.
+    static bool isCityNameMatch(const std::string& name, const std::string& cityName);
 
     static std::string filterPhoneNumber(const std::string& text);  // digits only
     // Trimmed, then without white space, undefined characters, symbols and the punctuation

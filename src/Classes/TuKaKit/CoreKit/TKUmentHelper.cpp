@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 
 std::shared_ptr<TKUmentHelper> TKUmentHelper::sharedInstance() {
     static const std::shared_ptr<TKUmentHelper> instance(new TKUmentHelper);
@@ -11,8 +11,7 @@ std::shared_ptr<TKUmentHelper> TKUmentHelper::sharedInstance() {
 }
 
 void TKUmentHelper::umengStat() {
-    const auto config = TKGlobalSetting::sharedInstance()->configModel();
-    if (config && config->is_use_um() != 0) TukAnalytics::beginEvent(std::string("launch_and_load_drivers"));
+    if (TKSharedState::current()->analyticsSwitchOn()) TukAnalytics::beginEvent(std::string("launch_and_load_drivers"));
     TukAnalytics::startAnalytics();
 }
 

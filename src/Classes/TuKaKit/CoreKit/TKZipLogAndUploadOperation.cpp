@@ -4,10 +4,6 @@
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
 
-TKZipLogAndUploadOperation::~TKZipLogAndUploadOperation() {
-    if (apiAccess_) apiAccess_->setDelegate({});
-}
-
 void TKZipLogAndUploadOperation::main() {
     // Records still pending in the logger are not part of the zip.
     auto logger = OVLoger::GetInstance();
@@ -16,6 +12,6 @@ void TKZipLogAndUploadOperation::main() {
     if (plat::file::exists(zipPath)) plat::file::remove(zipPath);
     if (!createZipFile(zipPath, paths) || paths.empty()) return;
 
-    if (!apiAccess_) apiAccess_ = std::make_shared<TKApiAccess>();
-    apiAccess_->uploadTraceLog(zipPath, paths, kUserType);
+    if (!apiAccess_) apiAccess_ = TKLogUploader::make();
+    if (apiAccess_) apiAccess_->uploadTraceLog(zipPath, paths, kUserType);
 }

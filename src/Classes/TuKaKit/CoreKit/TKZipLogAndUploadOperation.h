@@ -4,22 +4,21 @@
 // serial queue; nobody hears the reply and the daily files stay.
 #include <memory>
 
-#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
 
 class TKZipLogAndUploadOperation {
 public:
     static constexpr int kUserType = 3;
 
     TKZipLogAndUploadOperation() = default;
-    ~TKZipLogAndUploadOperation();
     TKZipLogAndUploadOperation(const TKZipLogAndUploadOperation&) = delete;
     TKZipLogAndUploadOperation& operator=(const TKZipLogAndUploadOperation&) = delete;
 
     void main();
 
-    std::shared_ptr<TKApiAccess> apiAccess() const { return apiAccess_; }
-    void setApiAccess(std::shared_ptr<TKApiAccess> access) { apiAccess_ = std::move(access); }
+    std::shared_ptr<TKLogUploader> apiAccess() const { return apiAccess_; }
+    void setApiAccess(std::shared_ptr<TKLogUploader> access) { apiAccess_ = std::move(access); }
 
 private:
-    std::shared_ptr<TKApiAccess> apiAccess_;
+    std::shared_ptr<TKLogUploader> apiAccess_;
 };

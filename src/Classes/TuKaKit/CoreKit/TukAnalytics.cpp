@@ -1,14 +1,14 @@
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
-#include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalyticsInstance.h"
 #include "Classes/TuKaKit/CoreKit/TukZipTraceLogAndUploadOperation.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "platform/sdk/Analytics.h"
 
 namespace {
@@ -29,13 +29,14 @@ std::shared_ptr<TukZipTraceLogAndUploadOperation>& lastSendOperation() {
 }  // namespace
 
 std::string TukAnalytics::analyticsKey() {
-    return TKApiSettings::settingOr("TUKA_ANALYTICS_KEY", kAnalyticsKey);
+    const char* value = std::getenv("TUKA_ANALYTICS_KEY");
+    return value && *value ? std::string(value) : std::string(kAnalyticsKey);
 }
 
 void TukAnalytics::startAnalytics() {
     auto& analytics = plat::Analytics::shared();
     analytics.setCrashReportEnabled(true);
-    analytics.startWithAppKey(analyticsKey(), TKGlobalSetting::sharedInstance()->channel());
+    analytics.startWithAppKey(analyticsKey(), TKSharedState::current()->channel());
     analytics.setLogEnabled(false);
 }
 
@@ -47,8 +48,7 @@ void TukAnalytics::didEvent(const std::optional<std::string>& name) {
 
 void TukAnalytics::event(const std::optional<std::string>&) {
     // Only the switch is read; these call sites stay without effect.
-    const auto config = TKGlobalSetting::sharedInstance()->configModel();
-    [[maybe_unused]] const bool enabled = config && config->is_use_um() != 0;
+    [[maybe_unused]] const bool enabled = TKSharedState::current()->analyticsSwitchOn();
 }
 
 void TukAnalytics::beginEvent(const std::optional<std::string>& page) {
@@ -73,7 +73,7 @@ void TukAnalytics::startSend() {
         std::lock_guard guard(sendLock());
         lastSendOperation() = operation;
     }
-    TKGlobalSetting::sharedInstance()->addOperation([operation] { operation->main(); });
+    TKSharedState::current()->addOperation([operation] { operation->main(); });
 }
 
 std::vector<std::string> TukAnalytics::reportedEvents() {

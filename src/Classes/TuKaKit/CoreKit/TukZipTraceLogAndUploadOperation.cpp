@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 
-#include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/TuKaKit/CoreKit/DateHelpers.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalyticsInstance.h"
 #include "Classes/TuKaKit/CoreKit/ZipFiles.h"
@@ -49,10 +48,6 @@ std::string dayText(int daysFromToday) {
 }
 
 }  // namespace
-
-TukZipTraceLogAndUploadOperation::~TukZipTraceLogAndUploadOperation() {
-    if (apiAccess_) apiAccess_->setDelegate({});
-}
 
 std::vector<std::string> TukZipTraceLogAndUploadOperation::archivesBeingSent() {
     std::lock_guard guard(sendingLock());
@@ -102,15 +97,26 @@ void TukZipTraceLogAndUploadOperation::main() {
     }
     if (!createZipFile(zipPath, paths) || paths.empty()) return;
 
-    if (!apiAccess_) apiAccess_ = std::make_shared<TKApiAccess>(weak_from_this());
+    if (!apiAccess_) {
+        apiAccess_ = TKLogUploader::make([weak = weak_from_this()](bool answered, bool accepted,
+                                                                   const std::optional<std::vector<std::string>>& sent) {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (answered) {
+                self->uploadAnswered(accepted, sent);
+            } else {
+                self->uploadFailed();
+            }
+        });
+    }
+    if (!apiAccess_) return;
     sentPaths_ = paths;
     markSending(sentPaths_, true);
     uploading_ = weak_from_this().lock();
     apiAccess_->uploadTraceLog(zipPath, paths, kUserType);
 }
 
-void TukZipTraceLogAndUploadOperation::tkApiAccessFailWithErrorWithType(TKApiAccess&,
-                                                                        const std::optional<plat::HttpError>&, int) {
+void TukZipTraceLogAndUploadOperation::uploadFailed() {
     // The archives stay for the next upload.
     markSending(sentPaths_, false);
     uploadFinished();
@@ -124,9 +130,9 @@ void TukZipTraceLogAndUploadOperation::deleFileWithFilesPaths(const std::optiona
     });
 }
 
-void TukZipTraceLogAndUploadOperation::tkApiAccessGetTraceLogModelFilesAtPaths(
-    TKApiAccess&, Ptr<TKRequestModel> model, const std::optional<std::vector<std::string>>& paths) {
-    if (model && model->isValid()) {
+void TukZipTraceLogAndUploadOperation::uploadAnswered(bool accepted,
+                                                      const std::optional<std::vector<std::string>>& paths) {
+    if (accepted) {
         // Released for another upload only once they are gone.
         deleFileWithFilesPaths(paths.value_or(sentPaths_));
     } else {

@@ -13,16 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "Classes/TuKaKit/Api/TKApiAccess.h"
-#include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
 
-class TukZipTraceLogAndUploadOperation : public TKApiAccessDelegate,
-                                         public std::enable_shared_from_this<TukZipTraceLogAndUploadOperation> {
+class TukZipTraceLogAndUploadOperation : public std::enable_shared_from_this<TukZipTraceLogAndUploadOperation> {
 public:
     static constexpr int kUserType = 2;
 
     TukZipTraceLogAndUploadOperation() = default;
-    ~TukZipTraceLogAndUploadOperation() override;
     TukZipTraceLogAndUploadOperation(const TukZipTraceLogAndUploadOperation&) = delete;
     TukZipTraceLogAndUploadOperation& operator=(const TukZipTraceLogAndUploadOperation&) = delete;
 
@@ -32,15 +29,15 @@ public:
     // in names those to delete. Names shorter than 8 characters are dropped from both.
     std::optional<std::vector<std::string>> needZipInContentsOfDirectory(std::vector<std::string>& names) const;
     void main();
-    void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,
-                                          int type) override;
+    // The upload got no reply: the archives stay for the next upload.
+    void uploadFailed();
     // Deletes the files on a background job; absent does nothing.
     void deleFileWithFilesPaths(const std::optional<std::vector<std::string>>& paths);
-    void tkApiAccessGetTraceLogModelFilesAtPaths(TKApiAccess& access, Ptr<TKRequestModel> model,
-                                                 const std::optional<std::vector<std::string>>& paths) override;
+    // The server's reply: accepted archives are deleted, refused ones stay.
+    void uploadAnswered(bool accepted, const std::optional<std::vector<std::string>>& paths);
 
-    std::shared_ptr<TKApiAccess> apiAccess() const { return apiAccess_; }
-    void setApiAccess(std::shared_ptr<TKApiAccess> access) { apiAccess_ = std::move(access); }
+    std::shared_ptr<TKLogUploader> apiAccess() const { return apiAccess_; }
+    void setApiAccess(std::shared_ptr<TKLogUploader> access) { apiAccess_ = std::move(access); }
 
     // Archives whose upload is under way (full paths).
     static std::vector<std::string> archivesBeingSent();
@@ -48,7 +45,7 @@ public:
 private:
     void uploadFinished();
 
-    std::shared_ptr<TKApiAccess> apiAccess_;
+    std::shared_ptr<TKLogUploader> apiAccess_;
     std::vector<std::string> sentPaths_;
     // Itself while its upload is under way.
     std::shared_ptr<TukZipTraceLogAndUploadOperation> uploading_;

@@ -18,8 +18,8 @@
 #include <typeinfo>
 
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -59,7 +59,7 @@ plat::ObserverToken gLoginObserver;
 void refreshStamp() {
     const int next = 1 - gStampIndex.load();
     Stamp& s = gStamps[next];
-    const std::optional<std::string> phone = TKGlobalSetting::sharedInstance()->phoneNumber();
+    const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     const std::string text = phone.value_or("(null)");
     const std::size_t n = std::min(text.size(), sizeof s.phone - 1);
     std::memcpy(s.phone, text.data(), n);
@@ -104,16 +104,8 @@ void addLocalTime(FixedText& out, double now, long gmtOffset) {
         rem += 86400;
         --days;
     }
-    // Days since 1970-01-01 to a civil date.
-    const long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long day = doy - (153 * mp + 2) / 5 + 1;
-    const long long month = mp < 10 ? mp + 3 : mp - 9;
-    const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    const plat::calendar::CivilDay civil = plat::calendar::civilFromDays(days);
+    const long long day = civil.day, month = civil.month, year = civil.year;
     out.addNumber(year, 4);
     out.add("-");
     out.addNumber(month, 2);
@@ -232,8 +224,23 @@ void describeException(const std::exception_ptr& e, std::string& name, std::stri
     std::abort();
 }
 
+std::mutex& locationStopperLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void()>& locationStopper() {
+    static std::function<void()> stop;
+    return stop;
+}
+
 void stopLocationService() {
-    auto stop = [] { LocationService::sharedInstance()->stopAllLocationChange(); };
+    std::function<void()> stop;
+    {
+        std::lock_guard guard(locationStopperLock());
+        stop = locationStopper();
+    }
+    if (!stop) return;
     if (plat::RunLoop::main().isMainThread()) {
         stop();
         return;
@@ -263,6 +270,11 @@ __attribute__((noinline)) void terminateHandler() {
 }
 
 }  // namespace
+
+void UncaughtExceptionHelper::setLocationStopper(std::function<void()> stop) {
+    std::lock_guard guard(locationStopperLock());
+    locationStopper() = std::move(stop);
+}
 
 std::atomic<std::int32_t>& UncaughtExceptionHelper::captureCount() {
     static std::atomic<std::int32_t> count{0};

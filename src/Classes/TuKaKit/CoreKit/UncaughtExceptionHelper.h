@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
 
     // "reason::::%@\ndetail:::::%@" with the lines in the platform's list form.
     static std::string entryText(const std::string& reason, const std::vector<std::string>& lines);
+
+    // How the capture stops the location service (run on the main thread); the service sets it
+    // when it is made.
+    static void setLocationStopper(std::function<void()> stop);
 
     // Captures so far, of both kinds; from the eleventh on the handlers record nothing.
     static std::atomic<std::int32_t>& captureCount();

@@ -24,9 +24,10 @@
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
-#include "Classes/Model/RequestModel/TKTipListModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Value.h"
@@ -37,7 +38,9 @@ namespace plat {
 class ViewController;
 }
 
-class TKGlobalSetting : public TKApiAccessDelegate, public std::enable_shared_from_this<TKGlobalSetting> {
+class TKGlobalSetting : public TKApiAccessDelegate,
+                        public TKSharedState,
+                        public std::enable_shared_from_this<TKGlobalSetting> {
 public:
     static std::shared_ptr<TKGlobalSetting> sharedInstance();
     TKGlobalSetting(const TKGlobalSetting&) = delete;
@@ -46,6 +49,9 @@ public:
     // The server configuration in force.
     std::shared_ptr<TKConfigModel> configModel() const { return configModel_; }
     void setConfigModel(std::shared_ptr<TKConfigModel> model) { configModel_ = std::move(model); }
+    // Of the configuration in force: the comment link and the analytics switch (is_use_um).
+    std::optional<std::string> appCommentUrl() const override;
+    bool analyticsSwitchOn() const override;
 
     // ---- Identity: passenger token, phone number, distribution channel ----
     // Holder of the passenger token; a null token means logged out.
@@ -53,14 +59,14 @@ public:
     void setPassengerUserModel(std::shared_ptr<TKPassengerUserModel> v) { passengerUserModel_ = std::move(v); }
     bool hasLogin() const;
     // The in-memory token; when there is none, the stored "token" is read and kept in memory.
-    std::optional<std::string> getPassengerUserToken();
+    std::optional<std::string> getPassengerUserToken() override;
     // The token in memory only; save() stores it.
-    void savePassengerToken(std::optional<std::string> token);
-    std::optional<std::string> getPassengerToken() const;
-    const std::optional<std::string>& phoneNumber() const { return phoneNumber_; }
+    void savePassengerToken(std::optional<std::string> token) override;
+    std::optional<std::string> getPassengerToken() const override;
+    const std::optional<std::string>& phoneNumber() const override { return phoneNumber_; }
     void setPhoneNumber(std::optional<std::string> v) { phoneNumber_ = std::move(v); }
     // Sent as "channel" with every request.
-    const std::optional<std::string>& channel() const { return channel_; }
+    const std::optional<std::string>& channel() const override { return channel_; }
     void setChannel(std::optional<std::string> v) { channel_ = std::move(v); }
     // Writes "token" and "phoneNumber" to the user defaults (an absent value removes the key).
     void save();
@@ -68,7 +74,7 @@ public:
 
     // ---- Application in the background (set by the application delegate) ----
     // While YES the location service asks for no fixes.
-    bool backGroundRun() const { return backGroundRun_; }
+    bool backGroundRun() const override { return backGroundRun_; }
     void setBackGroundRun(bool v) { backGroundRun_ = v; }
     // ---- end of application in the background ----
 
@@ -142,6 +148,7 @@ public:
     std::shared_ptr<TKRealTimeOrderModel> realTimeOrderModel() const { return realTimeOrderModel_; }
     void setRealTimeOrderModel(std::shared_ptr<TKRealTimeOrderModel> v) { realTimeOrderModel_ = std::move(v); }
     std::shared_ptr<TKAddressModel> commonAddressOrderModel() const { return commonAddressOrderModel_; }
+    std::optional<std::pair<double, double>> commonAddressOrderCoordinate() const override;
     void setCommonAddressOrderModel(std::shared_ptr<TKAddressModel> v) { commonAddressOrderModel_ = std::move(v); }
     std::int32_t tip() const { return tip_; }
     void setTip(std::int32_t v) { tip_ = v; }
@@ -170,7 +177,7 @@ public:
     void setIsOrdering(bool v);
     void resetRealTimeOrderParam();
     void saveOrderOid(const std::optional<std::string>& oid);
-    const std::optional<std::string>& getOrderOid() const { return innerOrderOid_; }
+    const std::optional<std::string>& getOrderOid() const override { return innerOrderOid_; }
     std::optional<std::string> getPreOrderOid() const;
     // Order type 20 real-time voice, 21 real-time text, 22 reservation, 23 none; map state 10-16.
     std::int32_t getOrderType() const { return innerOrderType_; }
@@ -238,13 +245,13 @@ public:
 
     // ---- Serial queue and network ----
     // Runs on the serial queue, one at a time, in the order added.
-    void addOperation(std::function<void()> operation);
+    void addOperation(std::function<void()> operation) override;
     plat::OperationQueue& operationQueue() { return *operationQueue_; }
     void startNotify();
     void reachabilityChanged(const plat::Notification& notification);
     std::shared_ptr<plat::Reachability> reachability() const { return reachability_; }
     // 0 not reachable, 1 mobile network, 2 WiFi.
-    unsigned networkStatus() const { return networkStatus_; }
+    unsigned networkStatus() const override { return networkStatus_; }
     void setNetworkStatus(unsigned v) { networkStatus_ = v; }
 
 private:

@@ -13,7 +13,7 @@
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TukDeleteVoiceFileOperation.h"
-#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Archive.h"
@@ -359,7 +359,7 @@ void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
     }
     model->setTime(time ? time : TKDateUtil::currentDate());
     model->setType(20);
-    const TKCoordinate own = LocationService::sharedInstance()->coor();
+    const TKCoordinate own = TKLocationSource::current()->coor();
     model->setLatf(tkmodel::fmtF(own.latitude));
     model->setLngf(tkmodel::fmtF(own.longitude));
     const auto orderStatus = setting->orderStatus();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Classes/TuKaKit/DataCenter/TKOrderInfoModel.h"
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
 

@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
+#include "Classes/TuKaKit/CoreKit/UncaughtExceptionHelper.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/map/MapCoordinates.h"
@@ -25,6 +26,12 @@ bool isZeroAsFloat(double v) {
     return std::fabs(v) < std::numeric_limits<float>::max() && static_cast<float>(v) == 0.0f;
 }
 
+// The code below this folder reads the position through what is provided here, at start-up.
+[[maybe_unused]] const bool kProvided = [] {
+    TKLocationSource::provide([] { return std::shared_ptr<TKLocationSource>(LocationService::sharedInstance()); });
+    return true;
+}();
+
 }  // namespace
 
 std::shared_ptr<LocationService> LocationService::sharedInstance() {
@@ -32,6 +39,8 @@ std::shared_ptr<LocationService> LocationService::sharedInstance() {
     static const std::shared_ptr<LocationService>* const instance = [] {
         auto* made = new std::shared_ptr<LocationService>(new LocationService());
         (*made)->init();
+        // A crash stops the updates before the process ends.
+        UncaughtExceptionHelper::setLocationStopper([] { LocationService::sharedInstance()->stopAllLocationChange(); });
         return made;
     }();
     return *instance;
@@ -63,7 +72,7 @@ void LocationService::startHeadingUpdate() {
 }
 
 void LocationService::startLocationGPSUpdate() {
-    if (TKGlobalSetting::sharedInstance()->backGroundRun()) return;
+    if (TKSharedState::current()->backGroundRun()) return;
     locationManager_->startUpdatingLocation();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 #include "platform/device/LocationManager.h"
 #include "platform/foundation/Clock.h"
@@ -17,7 +18,8 @@ inline constexpr const char* kLocationSucced = "kLocationSucced";
 inline constexpr const char* kLocationFailed = "kLocationFailed";
 inline constexpr const char* kHeadingChanged = "kHeadingChanged";
 
-class LocationService : public plat::LocationManagerDelegate,
+class LocationService : public TKLocationSource,
+                        public plat::LocationManagerDelegate,
                         public std::enable_shared_from_this<LocationService> {
 public:
     struct HeadingData {
@@ -31,7 +33,7 @@ public:
     ~LocationService() override;
 
     // Both coordinates of coor above 0.1: before the first fix it is 0,0.
-    bool checkValidCoor() const;
+    bool checkValidCoor() const override;
 
     void startHeadingUpdate();
     // The timer's action: asks for location updates unless the application is in the background.
@@ -45,9 +47,9 @@ public:
     void stopAllLocationChange();
 
     // Location services are on and this application was not refused (last error code not 1).
-    bool locationServicesEnabled() const;
+    bool locationServicesEnabled() const override;
 
-    TKCoordinate coor() const { return coor_; }
+    TKCoordinate coor() const override { return coor_; }
     void setCoor(TKCoordinate v) { coor_ = v; }
     TKCoordinate standardCoor() const { return standardCoor_; }
     void setStandardCoor(TKCoordinate v) { standardCoor_ = v; }

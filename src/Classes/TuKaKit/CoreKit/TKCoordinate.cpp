@@ -1,4 +1,4 @@
-#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ Point3 onSphere(double lon, double lat) {
 
 }  // namespace
 
-double TKMapUtils::disLon(double lon1, double lat1, double lon2, double lat2) {
+double TKCoordinate::sphereDistance(double lon1, double lat1, double lon2, double lat2) {
     const Point3 a = onSphere(lon1, lat1);
     const Point3 b = onSphere(lon2, lat2);
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -1,4 +1,4 @@
-#include "platform/render/GraphicsContext.h"
+#include "platform/ui/GraphicsContext.h"
 
 #include <cairo.h>
 

@@ -1,4 +1,4 @@
-#include "Classes/Model/RequestModel/TKTipListModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 
 #include "orvan-framework/Library/OVExtension.h"
 

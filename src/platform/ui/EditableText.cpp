@@ -1,0 +1,161 @@
+#include "platform/ui/EditableText.h"
+
+#include <algorithm>
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ScrollView.h"
+
+namespace plat {
+
+template <class Base>
+EditableText<Base>::~EditableText() {
+    Keyboard::release(*this);
+}
+
+template <class Base>
+void EditableText<Base>::setText(std::string text) {
+    text_ = std::move(text);
+    selection_ = {utf16Length(text_), 0};
+    marked_.reset();
+    textReplaced();
+}
+
+template <class Base>
+void EditableText<Base>::setFont(const Font& f) {
+    font_ = f;
+    textReplaced();
+}
+
+template <class Base>
+void EditableText<Base>::setTextColor(Color c) {
+    textColor_ = c;
+    this->setNeedsDisplay();
+}
+
+template <class Base>
+void EditableText<Base>::setTextAlignment(TextAlignment a) {
+    alignment_ = a;
+    this->setNeedsDisplay();
+}
+
+template <class Base>
+void EditableText<Base>::setSelectedRange(Range r) {
+    std::size_t n = utf16Length(text_);
+    r.location = std::min(r.location, n);
+    r.length = std::min(r.length, n - r.location);
+    selection_ = r;
+}
+
+// ---- first responder ----
+
+template <class Base>
+bool EditableText<Base>::isFirstResponder() const {
+    return Keyboard::firstResponder().get() == this;
+}
+
+template <class Base>
+bool EditableText<Base>::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!this->canBecomeFirstResponder()) return false;
+    auto keep = this->weak_from_this().lock();
+    if (!shouldBeginEditing()) return false;
+    if (!Keyboard::makeWayFor(*this)) return false;
+    editing_ = true;
+    selection_ = {utf16Length(text_), 0};
+    Keyboard::take(*this, inputView_);
+    didBeginEditing();
+    return true;
+}
+
+template <class Base>
+bool EditableText<Base>::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    if (!shouldEndEditing()) return false;
+    finishEditing();
+    return true;
+}
+
+template <class Base>
+bool EditableText<Base>::endEditing(bool force) {
+    bool resigned = false;
+    if (isFirstResponder()) {
+        if (force) {
+            finishEditing();
+            resigned = true;
+        } else {
+            resigned = resignFirstResponder();
+        }
+    }
+    return View::endEditing(force) || resigned;
+}
+
+template <class Base>
+void EditableText<Base>::finishEditing() {
+    auto keep = this->weak_from_this().lock();
+    editing_ = false;
+    marked_.reset();
+    Keyboard::release(*this);
+    didEndEditing();
+}
+
+template <class Base>
+void EditableText<Base>::willMoveToWindow(Window* newWindow) {
+    if (!newWindow && isFirstResponder()) finishEditing();
+}
+
+// ---- keys ----
+
+template <class Base>
+bool EditableText<Base>::change(Range range, const std::string& replacement, std::optional<Range> marked) {
+    auto keep = this->weak_from_this().lock();
+    std::size_t n = utf16Length(text_);
+    range.location = std::min(range.location, n);
+    range.length = std::min(range.length, n - range.location);
+    if (!shouldChangeText(range, replacement)) return false;
+    text_ = text_input::replace(text_, range, replacement);
+    setSelectedRange({range.location + utf16Length(replacement), 0});
+    marked_ = marked;
+    textReplaced();
+    didChangeText();
+    return true;
+}
+
+template <class Base>
+bool EditableText<Base>::insertText(const std::string& text) {
+    if (!editing_) return false;
+    return change(marked_.value_or(selection_), text, std::nullopt);
+}
+
+template <class Base>
+bool EditableText<Base>::deleteBackward() {
+    if (!editing_) return false;
+    if (marked_) {
+        std::string m = utf16Substr(text_, marked_->location, marked_->length);
+        return setMarkedText(utf16Substr(m, 0, text_input::characterBefore(m, utf16Length(m)).location));
+    }
+    Range r = selection_.length > 0 ? selection_ : text_input::characterBefore(text_, selection_.location);
+    if (r.length == 0) return false;
+    return change(r, "", std::nullopt);
+}
+
+template <class Base>
+bool EditableText<Base>::setMarkedText(const std::string& marked) {
+    if (!editing_) return false;
+    Range range = marked_.value_or(selection_);
+    std::optional<Range> next;
+    if (!marked.empty()) next = Range{std::min(range.location, utf16Length(text_)), utf16Length(marked)};
+    return change(range, marked, next);
+}
+
+template <class Base>
+bool EditableText<Base>::unmarkText() {
+    if (!marked_) return false;
+    marked_.reset();
+    return true;
+}
+
+template class EditableText<Control>;
+template class EditableText<ScrollView>;
+
+}  // namespace plat

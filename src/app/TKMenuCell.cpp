@@ -5,7 +5,7 @@
 #include "platform/ui/Label.h"
 
 TKMenuCell::TKMenuCell(Passkey, std::string reuseIdentifier)
-    : plat::TableViewCell(plat::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
+    : plat::TableViewCell(Key{}, plat::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 plat::ViewPtr TKMenuCell::makeDivider(float y) {
     float width = static_cast<float>(plat::Device::current().screenWidth());

@@ -5,10 +5,10 @@
 namespace plat {
 
 std::shared_ptr<Annotation> Annotation::create(Coordinate2D coordinate) {
-    return std::make_shared<Annotation>(coordinate);
+    return std::make_shared<Annotation>(Key{}, coordinate);
 }
 
-Annotation::Annotation(Coordinate2D coordinate) : coordinate_(coordinate) {}
+Annotation::Annotation(Key, Coordinate2D coordinate) : coordinate_(coordinate) {}
 
 void Annotation::setCoordinate(Coordinate2D coordinate) {
     if (coordinate == coordinate_) return;

@@ -11,9 +11,15 @@ namespace plat {
 class MapView;
 
 class Annotation : public std::enable_shared_from_this<Annotation> {
+protected:
+    // Only Annotation and its subclasses can make one, so everything else goes through create.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     static std::shared_ptr<Annotation> create(Coordinate2D coordinate = {});
-    explicit Annotation(Coordinate2D coordinate = {});  // for subclasses; others use create
+    explicit Annotation(Key, Coordinate2D coordinate = {});  // for subclasses; others use create
     virtual ~Annotation() = default;
     Annotation(const Annotation&) = delete;
     Annotation& operator=(const Annotation&) = delete;

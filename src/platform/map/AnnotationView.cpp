@@ -6,11 +6,11 @@
 namespace plat {
 
 std::shared_ptr<AnnotationView> AnnotationView::create(AnnotationPtr annotation, std::string reuseIdentifier) {
-    return std::make_shared<AnnotationView>(std::move(annotation), std::move(reuseIdentifier));
+    return std::make_shared<AnnotationView>(Key{}, std::move(annotation), std::move(reuseIdentifier));
 }
 
-AnnotationView::AnnotationView(AnnotationPtr annotation, std::string reuseIdentifier)
-    : annotation_(std::move(annotation)), reuseIdentifier_(std::move(reuseIdentifier)) {}
+AnnotationView::AnnotationView(Key, AnnotationPtr annotation, std::string reuseIdentifier)
+    : View(Key{}), annotation_(std::move(annotation)), reuseIdentifier_(std::move(reuseIdentifier)) {}
 
 void AnnotationView::setAnnotation(AnnotationPtr annotation) {
     annotation_ = std::move(annotation);

@@ -15,7 +15,7 @@ namespace plat {
 class AnnotationView : public View {
 public:
     static std::shared_ptr<AnnotationView> create(AnnotationPtr annotation, std::string reuseIdentifier);
-    AnnotationView(AnnotationPtr annotation, std::string reuseIdentifier);  // for subclasses
+    explicit AnnotationView(Key, AnnotationPtr annotation, std::string reuseIdentifier);  // for subclasses
     const char* className() const override { return "AnnotationView"; }
 
     AnnotationPtr annotation() const { return annotation_; }

@@ -29,9 +29,9 @@ int normalisedRotation(int degrees) {
 }
 }  // namespace
 
-std::shared_ptr<MapView> MapView::create(const Rect& frame) { return std::make_shared<MapView>(frame); }
+std::shared_ptr<MapView> MapView::create(const Rect& frame) { return std::make_shared<MapView>(Key{}, frame); }
 
-MapView::MapView(const Rect& frame) : View(frame) {
+MapView::MapView(Key, const Rect& frame) : View(Key{}, frame) {
     setClipsToBounds(true);
     setBackgroundColor(Color::rgb(244, 241, 234));
 }

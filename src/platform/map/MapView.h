@@ -27,7 +27,7 @@ public:
     static constexpr double kAnimationDuration = 0.3;
 
     static std::shared_ptr<MapView> create(const Rect& frame = {});
-    explicit MapView(const Rect& frame = {});  // use create
+    explicit MapView(Key, const Rect& frame = {});  // use create
     ~MapView() override;
     const char* className() const override { return "MapView"; }
 

@@ -9,11 +9,11 @@
 namespace plat {
 
 std::shared_ptr<PinAnnotationView> PinAnnotationView::create(AnnotationPtr annotation, std::string reuseIdentifier) {
-    return std::make_shared<PinAnnotationView>(std::move(annotation), std::move(reuseIdentifier));
+    return std::make_shared<PinAnnotationView>(Key{}, std::move(annotation), std::move(reuseIdentifier));
 }
 
-PinAnnotationView::PinAnnotationView(AnnotationPtr annotation, std::string reuseIdentifier)
-    : AnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+PinAnnotationView::PinAnnotationView(Key, AnnotationPtr annotation, std::string reuseIdentifier)
+    : AnnotationView(Key{}, std::move(annotation), std::move(reuseIdentifier)) {
     setBounds({0, 0, kPinSize.width, kPinSize.height});
 }
 

@@ -11,7 +11,7 @@ enum class PinColor { Red, Green, Purple };
 class PinAnnotationView : public AnnotationView {
 public:
     static std::shared_ptr<PinAnnotationView> create(AnnotationPtr annotation, std::string reuseIdentifier);
-    PinAnnotationView(AnnotationPtr annotation, std::string reuseIdentifier);  // for subclasses
+    explicit PinAnnotationView(Key, AnnotationPtr annotation, std::string reuseIdentifier);  // for subclasses
     const char* className() const override { return "PinAnnotationView"; }
 
     PinColor pinColor() const { return pinColor_; }

@@ -7,10 +7,10 @@
 namespace plat {
 
 std::shared_ptr<ActivityIndicator> ActivityIndicator::create(ActivityIndicatorStyle style) {
-    return std::make_shared<ActivityIndicator>(style);
+    return std::make_shared<ActivityIndicator>(Key{}, style);
 }
 
-ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style) : style_(style) {
+ActivityIndicator::ActivityIndicator(Key, ActivityIndicatorStyle style) : View(Key{}), style_(style) {
     Size s = sizeThatFits({});
     setFrame({0, 0, s.width, s.height});
     setHidden(true);

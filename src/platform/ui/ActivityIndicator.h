@@ -9,7 +9,7 @@ enum class ActivityIndicatorStyle { WhiteLarge, White, Gray };
 class ActivityIndicator : public View {
 public:
     static std::shared_ptr<ActivityIndicator> create(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
-    explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    explicit ActivityIndicator(Key, ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
     const char* className() const override { return "ActivityIndicator"; }
 
     ActivityIndicatorStyle style() const { return style_; }

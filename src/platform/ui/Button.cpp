@@ -8,13 +8,13 @@
 namespace plat {
 
 std::shared_ptr<Button> Button::create(ButtonType type, const Rect& frame) {
-    auto b = std::make_shared<Button>(frame, type);
+    auto b = std::make_shared<Button>(Key{}, frame, type);
     b->addSubview(b->imageView_);
     b->addSubview(b->titleLabel_);
     return b;
 }
 
-Button::Button(const Rect& frame, ButtonType type) : Control(frame), type_(type) {
+Button::Button(Key, const Rect& frame, ButtonType type) : Control(Key{}, frame), type_(type) {
     titleLabel_ = Label::create();
     titleLabel_->setFont(Font::system(Font::buttonFontSize()));
     titleLabel_->setTextAlignment(TextAlignment::Center);

@@ -17,7 +17,7 @@ enum class ButtonType { Custom, System };
 class Button : public Control {
 public:
     static std::shared_ptr<Button> create(ButtonType type = ButtonType::Custom, const Rect& frame = {});
-    explicit Button(const Rect& frame = {}, ButtonType type = ButtonType::Custom);
+    explicit Button(Key, const Rect& frame = {}, ButtonType type = ButtonType::Custom);
     const char* className() const override { return "Button"; }
     ButtonType buttonType() const { return type_; }
 

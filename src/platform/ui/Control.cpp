@@ -6,7 +6,7 @@
 
 namespace plat {
 
-Control::Control(const Rect& frame) : View(frame) {}
+Control::Control(Key, const Rect& frame) : View(Key{}, frame) {}
 
 void Control::setEnabled(bool e) {
     if (enabled_ == e) return;

@@ -38,7 +38,7 @@ class Control : public View {
 public:
     using Action = std::function<void(Control& sender, const Event* event)>;
 
-    explicit Control(const Rect& frame = {});
+    explicit Control(Key, const Rect& frame = {});
     const char* className() const override { return "Control"; }
 
     bool isEnabled() const { return enabled_; }

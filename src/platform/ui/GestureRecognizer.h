@@ -75,6 +75,10 @@ public:
     bool shouldBegin();
 
 protected:
+    // Only subclasses can make one, so everything else goes through their create.
+    struct Key {
+        explicit Key() = default;
+    };
     GestureRecognizer() = default;
     Point lastWindowPoint_;
     bool touching_ = false;

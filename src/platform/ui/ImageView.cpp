@@ -7,16 +7,16 @@
 
 namespace plat {
 
-std::shared_ptr<ImageView> ImageView::create(const Rect& frame) { return std::make_shared<ImageView>(frame); }
+std::shared_ptr<ImageView> ImageView::create(const Rect& frame) { return std::make_shared<ImageView>(Key{}, frame); }
 
 std::shared_ptr<ImageView> ImageView::withImage(ImagePtr image) {
     Size s = image ? image->size() : Size{};
-    auto v = std::make_shared<ImageView>(Rect{0, 0, s.width, s.height});
+    auto v = std::make_shared<ImageView>(Key{}, Rect{0, 0, s.width, s.height});
     v->setImage(std::move(image));
     return v;
 }
 
-ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(Key, const Rect& frame) : View(Key{}, frame) { setUserInteractionEnabled(false); }
 
 ImageView::~ImageView() {
     if (timer_) timer_->invalidate();

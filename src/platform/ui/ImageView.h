@@ -14,7 +14,7 @@ public:
     static std::shared_ptr<ImageView> create(const Rect& frame = {});
     // Sized to the image, at the origin.
     static std::shared_ptr<ImageView> withImage(ImagePtr image);
-    explicit ImageView(const Rect& frame = {});
+    explicit ImageView(Key, const Rect& frame = {});
     ~ImageView() override;
     const char* className() const override { return "ImageView"; }
 

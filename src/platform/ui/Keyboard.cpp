@@ -12,7 +12,7 @@ namespace {
 // Shown and hidden without telling the application: it is not one of its windows.
 class InputWindow : public Window {
 public:
-    explicit InputWindow(const Rect& frame) : Window(frame) { setWindowLevel(LevelNormal + 1); }
+    explicit InputWindow(const Rect& frame) : Window(Key{}, frame) { setWindowLevel(LevelNormal + 1); }
     const char* className() const override { return "InputWindow"; }
 
 protected:

@@ -8,9 +8,9 @@
 
 namespace plat {
 
-std::shared_ptr<Label> Label::create(const Rect& frame) { return std::make_shared<Label>(frame); }
+std::shared_ptr<Label> Label::create(const Rect& frame) { return std::make_shared<Label>(Key{}, frame); }
 
-Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label(Key, const Rect& frame) : View(Key{}, frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::optional<std::string> text) {
     if (text == text_) return;

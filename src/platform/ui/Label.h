@@ -12,7 +12,7 @@ namespace plat {
 class Label : public View {
 public:
     static std::shared_ptr<Label> create(const Rect& frame = {});
-    explicit Label(const Rect& frame = {});
+    explicit Label(Key, const Rect& frame = {});
     const char* className() const override { return "Label"; }
 
     // Absent and empty differ only for callers that ask; both show nothing.

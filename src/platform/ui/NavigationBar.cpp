@@ -12,9 +12,9 @@ std::optional<Color>& appearanceTint() {
 }
 }  // namespace
 
-std::shared_ptr<NavigationBar> NavigationBar::create() { return std::make_shared<NavigationBar>(); }
+std::shared_ptr<NavigationBar> NavigationBar::create() { return std::make_shared<NavigationBar>(Key{}); }
 
-NavigationBar::NavigationBar() : View({0, 0, 320, kHeight}) {
+NavigationBar::NavigationBar(Key) : View(Key{}, {0, 0, 320, kHeight}) {
     titleLabel_ = Label::create();
     titleLabel_->setFont(Font::boldSystem(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);

@@ -15,7 +15,7 @@ class NavigationBar : public View {
 public:
     static constexpr float kHeight = 44;
     static std::shared_ptr<NavigationBar> create();
-    NavigationBar();
+    explicit NavigationBar(Key);
     const char* className() const override { return "NavigationBar"; }
 
     ImagePtr backgroundImage() const { return background_; }

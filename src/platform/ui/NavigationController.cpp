@@ -12,7 +12,7 @@ namespace {
 
 class NavigationView : public View {
 public:
-    explicit NavigationView(const Rect& frame) : View(frame) {}
+    explicit NavigationView(const Rect& frame) : View(Key{}, frame) {}
     void layoutSubviews() override {
         if (auto nav = owner.lock()) nav->layoutContent();
     }

@@ -6,9 +6,11 @@
 
 namespace plat {
 
-std::shared_ptr<PageControl> PageControl::create(const Rect& frame) { return std::make_shared<PageControl>(frame); }
+std::shared_ptr<PageControl> PageControl::create(const Rect& frame) {
+    return std::make_shared<PageControl>(Key{}, frame);
+}
 
-PageControl::PageControl(const Rect& frame) : Control(frame) {}
+PageControl::PageControl(Key, const Rect& frame) : Control(Key{}, frame) {}
 
 void PageControl::setNumberOfPages(int n) {
     pages_ = std::max(0, n);

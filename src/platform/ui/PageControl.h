@@ -8,7 +8,7 @@ namespace plat {
 class PageControl : public Control {
 public:
     static std::shared_ptr<PageControl> create(const Rect& frame = {});
-    explicit PageControl(const Rect& frame = {});
+    explicit PageControl(Key, const Rect& frame = {});
     const char* className() const override { return "PageControl"; }
 
     int numberOfPages() const { return pages_; }

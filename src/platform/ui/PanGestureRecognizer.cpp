@@ -10,7 +10,7 @@ constexpr float kHysteresis = 10;
 }
 
 std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::create(Action action) {
-    auto r = std::make_shared<PanGestureRecognizer>();
+    auto r = std::make_shared<PanGestureRecognizer>(Key{});
     if (action) r->addTarget(std::move(action));
     return r;
 }

@@ -33,7 +33,7 @@ public:
     void touchesCancelled(const Touch& touch) override;
     void reset() override;
 
-    PanGestureRecognizer() = default;
+    explicit PanGestureRecognizer(Key) {}
 
 private:
     Point toView(Point windowVector, const View* view) const;

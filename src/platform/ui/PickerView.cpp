@@ -12,9 +12,9 @@ constexpr float kSideMargin = 9, kGap = 5;
 constexpr float kTapSlop = 10;
 }  // namespace
 
-std::shared_ptr<PickerView> PickerView::create(const Rect& frame) { return std::make_shared<PickerView>(frame); }
+std::shared_ptr<PickerView> PickerView::create(const Rect& frame) { return std::make_shared<PickerView>(Key{}, frame); }
 
-PickerView::PickerView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+PickerView::PickerView(Key, const Rect& frame) : View(Key{}, frame) { setClipsToBounds(true); }
 
 void PickerView::setDataSource(std::weak_ptr<PickerViewDataSource> d) {
     dataSource_ = std::move(d);

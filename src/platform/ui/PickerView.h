@@ -44,7 +44,7 @@ public:
     static constexpr float kRowHeight = 32;
 
     static std::shared_ptr<PickerView> create(const Rect& frame = {});
-    explicit PickerView(const Rect& frame = {});
+    explicit PickerView(Key, const Rect& frame = {});
     const char* className() const override { return "PickerView"; }
 
     std::weak_ptr<PickerViewDataSource> dataSource() const { return dataSource_; }

@@ -15,7 +15,7 @@ const Font kLabelFont = Font::boldSystem(16);
 }  // namespace
 
 std::shared_ptr<ProgressHUD> ProgressHUD::withView(const ViewPtr& host) {
-    auto hud = std::make_shared<ProgressHUD>(host ? host->bounds() : Rect{});
+    auto hud = std::make_shared<ProgressHUD>(Key{}, host ? host->bounds() : Rect{});
     hud->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
     return hud;
 }
@@ -61,7 +61,7 @@ int ProgressHUD::hideAllFor(const ViewPtr& host, bool animated) {
     return static_cast<int>(all.size());
 }
 
-ProgressHUD::ProgressHUD(const Rect& frame) : View(frame) {
+ProgressHUD::ProgressHUD(Key, const Rect& frame) : View(Key{}, frame) {
     setAlpha(0);
     spinner_ = ActivityIndicator::create(ActivityIndicatorStyle::WhiteLarge);
     spinner_->startAnimating();

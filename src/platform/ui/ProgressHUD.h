@@ -36,7 +36,7 @@ public:
 
     // A HUD the size of the host, not yet added nor shown.
     static std::shared_ptr<ProgressHUD> withView(const ViewPtr& host);
-    explicit ProgressHUD(const Rect& frame = {});
+    explicit ProgressHUD(Key, const Rect& frame = {});
     ~ProgressHUD() override;
     const char* className() const override { return "ProgressHUD"; }
 

@@ -12,6 +12,7 @@ namespace plat {
 // touch stops the content moving.
 class ScrollPan : public PanGestureRecognizer {
 public:
+    ScrollPan() : PanGestureRecognizer(Key{}) {}
     const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
     void touchesBegan(const Touch& t) override {
         if (auto sv = scrollView()) sv->touchDown();
@@ -38,9 +39,9 @@ constexpr float kRestDistance = 0.5f;
 float axisDistance(Point a, Point b) { return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)); }
 }  // namespace
 
-std::shared_ptr<ScrollView> ScrollView::create(const Rect& frame) { return std::make_shared<ScrollView>(frame); }
+std::shared_ptr<ScrollView> ScrollView::create(const Rect& frame) { return std::make_shared<ScrollView>(Key{}, frame); }
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) {
+ScrollView::ScrollView(Key, const Rect& frame) : View(Key{}, frame) {
     setClipsToBounds(true);
     pan_ = std::make_shared<ScrollPan>();
     pan_->addTarget([](GestureRecognizer& g) {

@@ -38,7 +38,7 @@ public:
     static constexpr double kScrollAnimationDuration = 0.3;
 
     static std::shared_ptr<ScrollView> create(const Rect& frame = {});
-    explicit ScrollView(const Rect& frame = {});
+    explicit ScrollView(Key, const Rect& frame = {});
     ~ScrollView() override;
     const char* className() const override { return "ScrollView"; }
 

@@ -11,10 +11,10 @@ namespace plat {
 float TableView::Section::height() const { return header + std::accumulate(rows.begin(), rows.end(), 0.0f) + footer; }
 
 std::shared_ptr<TableView> TableView::create(const Rect& frame, TableViewStyle style) {
-    return std::make_shared<TableView>(frame, style);
+    return std::make_shared<TableView>(Key{}, frame, style);
 }
 
-TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(Key, const Rect& frame, TableViewStyle style) : ScrollView(Key{}, frame), style_(style) {
     bool grouped = style == TableViewStyle::Grouped;
     headerHeight_ = footerHeight_ = grouped ? 10 : 22;
     setAlwaysBounceVertical(true);

@@ -56,7 +56,7 @@ public:
     static constexpr double kUpdateAnimationDuration = 0.3;
 
     static std::shared_ptr<TableView> create(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
-    explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
+    explicit TableView(Key, const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
     const char* className() const override { return "TableView"; }
     TableViewStyle style() const { return style_; }
 

@@ -19,13 +19,13 @@ void highlightContent(View& v, bool on) {
 }  // namespace
 
 std::shared_ptr<TableViewCell> TableViewCell::create(TableViewCellStyle style, std::string reuseIdentifier) {
-    auto c = std::make_shared<TableViewCell>(style, std::move(reuseIdentifier));
+    auto c = std::make_shared<TableViewCell>(Key{}, style, std::move(reuseIdentifier));
     c->ensureParts();
     return c;
 }
 
-TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View({0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+TableViewCell::TableViewCell(Key, TableViewCellStyle style, std::string reuseIdentifier)
+    : View(Key{}, {0, 0, 320, 44}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
     contentView_ = View::create(bounds());
     separator_ = View::create();

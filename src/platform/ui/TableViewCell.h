@@ -21,7 +21,8 @@ class TableViewCell : public View {
 public:
     static std::shared_ptr<TableViewCell> create(TableViewCellStyle style = TableViewCellStyle::Default,
                                                  std::string reuseIdentifier = {});
-    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
+    explicit TableViewCell(Key, TableViewCellStyle style = TableViewCellStyle::Default,
+                           std::string reuseIdentifier = {});
     const char* className() const override { return "TableViewCell"; }
 
     TableViewCellStyle style() const { return style_; }

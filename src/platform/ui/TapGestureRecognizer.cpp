@@ -11,7 +11,7 @@ constexpr double kTapGap = 0.35;
 }  // namespace
 
 std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::create(Action action) {
-    auto r = std::make_shared<TapGestureRecognizer>();
+    auto r = std::make_shared<TapGestureRecognizer>(Key{});
     if (action) r->addTarget(std::move(action));
     return r;
 }

@@ -26,7 +26,7 @@ public:
     void touchesEnded(const Touch& touch) override;
     void reset() override;
 
-    TapGestureRecognizer() = default;
+    explicit TapGestureRecognizer(Key) {}
 
 private:
     int tapsRequired_ = 1, touchesRequired_ = 1, taps_ = 0;

@@ -19,9 +19,9 @@ std::string dots(const std::string& text) {
 }
 }  // namespace
 
-std::shared_ptr<TextField> TextField::create(const Rect& frame) { return std::make_shared<TextField>(frame); }
+std::shared_ptr<TextField> TextField::create(const Rect& frame) { return std::make_shared<TextField>(Key{}, frame); }
 
-TextField::TextField(const Rect& frame) : EditableText<Control>(frame) {
+TextField::TextField(Key, const Rect& frame) : EditableText<Control>(Key{}, frame) {
     setContentVerticalAlignment(ContentVerticalAlignment::Center);
 }
 

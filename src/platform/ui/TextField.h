@@ -38,7 +38,7 @@ enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 class TextField : public EditableText<Control> {
 public:
     static std::shared_ptr<TextField> create(const Rect& frame = {});
-    explicit TextField(const Rect& frame = {});
+    explicit TextField(Key, const Rect& frame = {});
     const char* className() const override { return "TextField"; }
 
     std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }

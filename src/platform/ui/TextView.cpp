@@ -9,9 +9,9 @@
 
 namespace plat {
 
-std::shared_ptr<TextView> TextView::create(const Rect& frame) { return std::make_shared<TextView>(frame); }
+std::shared_ptr<TextView> TextView::create(const Rect& frame) { return std::make_shared<TextView>(Key{}, frame); }
 
-TextView::TextView(const Rect& frame) : EditableText<ScrollView>(frame) {
+TextView::TextView(Key, const Rect& frame) : EditableText<ScrollView>(Key{}, frame) {
     font_ = Font::system(12);
     setBackgroundColor(Color::white());
     updateContentSize();

@@ -34,7 +34,7 @@ public:
     static constexpr float kInsetX = 5, kInsetY = 8;
 
     static std::shared_ptr<TextView> create(const Rect& frame = {});
-    explicit TextView(const Rect& frame = {});
+    explicit TextView(Key, const Rect& frame = {});
     const char* className() const override { return "TextView"; }
 
     std::weak_ptr<TextViewDelegate> delegate() const { return textDelegate_; }

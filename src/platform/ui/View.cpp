@@ -11,9 +11,9 @@
 
 namespace plat {
 
-std::shared_ptr<View> View::create(const Rect& frame) { return std::make_shared<View>(frame); }
+std::shared_ptr<View> View::create(const Rect& frame) { return std::make_shared<View>(Key{}, frame); }
 
-View::View(const Rect& frame) {
+View::View(Key, const Rect& frame) {
     bounds_ = {0, 0, frame.width(), frame.height()};
     center_ = {frame.x() + frame.width() / 2, frame.y() + frame.height() / 2};
 }

@@ -49,9 +49,15 @@ enum : unsigned {
 }
 
 class View : public std::enable_shared_from_this<View> {
+protected:
+    // Only View and its subclasses can make one, so everything else goes through create.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     static std::shared_ptr<View> create(const Rect& frame = {});
-    explicit View(const Rect& frame = {});
+    explicit View(Key, const Rect& frame = {});
     virtual ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;

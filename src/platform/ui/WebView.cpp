@@ -41,12 +41,12 @@ bool hasScheme(const std::string& s) {
 }  // namespace
 
 std::shared_ptr<WebView> WebView::create(const Rect& frame) {
-    auto w = std::make_shared<WebView>(frame);
+    auto w = std::make_shared<WebView>(Key{}, frame);
     w->layoutSubviews();
     return w;
 }
 
-WebView::WebView(const Rect& frame) : View(frame) {
+WebView::WebView(Key, const Rect& frame) : View(Key{}, frame) {
     setBackgroundColor(Color::white());
     scrollView_ = ScrollView::create(bounds());
     scrollView_->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);

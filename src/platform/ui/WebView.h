@@ -50,7 +50,7 @@ struct WebLoadOutcome {
 class WebView : public View {
 public:
     static std::shared_ptr<WebView> create(const Rect& frame = {});
-    explicit WebView(const Rect& frame = {});
+    explicit WebView(Key, const Rect& frame = {});
     ~WebView() override;
     const char* className() const override { return "WebView"; }
 

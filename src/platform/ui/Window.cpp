@@ -9,10 +9,10 @@ namespace plat {
 std::shared_ptr<Window> Window::create(std::optional<Rect> frame) {
     Rect f = frame.value_or(Rect{0, 0, static_cast<float>(Device::current().screenWidth()),
                                  static_cast<float>(Device::current().screenHeight())});
-    return std::make_shared<Window>(f);
+    return std::make_shared<Window>(Key{}, f);
 }
 
-Window::Window(const Rect& frame) : View(frame) { setHidden(true); }
+Window::Window(Key, const Rect& frame) : View(Key{}, frame) { setHidden(true); }
 
 Window::~Window() { Application::shared().windowGone(this); }
 

@@ -15,7 +15,7 @@ public:
 
     // A window over the whole screen unless a frame is given.
     static std::shared_ptr<Window> create(std::optional<Rect> frame = std::nullopt);
-    explicit Window(const Rect& frame);
+    explicit Window(Key, const Rect& frame);
     ~Window() override;
     const char* className() const override { return "Window"; }
 

@@ -79,7 +79,8 @@ AnnotationPtr named(const std::string& title, Coordinate2D c) {
 // A view 30 points square whose hit test also reaches subviews outside its bounds.
 class WideHitView : public AnnotationView {
 public:
-    using AnnotationView::AnnotationView;
+    WideHitView(AnnotationPtr annotation, std::string reuseIdentifier)
+        : AnnotationView(Key{}, std::move(annotation), std::move(reuseIdentifier)) {}
     std::shared_ptr<View> hitTest(Point p, const Event* e) override {
         if (!takesTouches()) return nullptr;
         std::shared_ptr<View> candidate = pointInside(p, e) ? shared_from_this() : nullptr;

@@ -40,7 +40,7 @@ public:
 
 class TrackingControl : public Control {
 public:
-    using Control::Control;
+    explicit TrackingControl(const Rect& frame = {}) : Control(Key{}, frame) {}
     bool beginTracking(const Touch&, const Event&) override {
         calls.push_back("begin");
         return true;

@@ -13,7 +13,7 @@ using State = GestureRecognizer::State;
 namespace {
 class TouchLog : public View {
 public:
-    using View::View;
+    explicit TouchLog(const Rect& frame = {}) : View(Key{}, frame) {}
     void touchesBegan(const TouchSet&, const Event&) override { log.push_back("began"); }
     void touchesMoved(const TouchSet&, const Event&) override { log.push_back("moved"); }
     void touchesEnded(const TouchSet&, const Event&) override { log.push_back("ended"); }

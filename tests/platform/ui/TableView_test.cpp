@@ -21,7 +21,7 @@ namespace {
 class LoggingCell : public TableViewCell {
 public:
     LoggingCell(std::string id, std::vector<std::string>* log)
-        : TableViewCell(TableViewCellStyle::Default, std::move(id)), log_(log) {}
+        : TableViewCell(Key{}, TableViewCellStyle::Default, std::move(id)), log_(log) {}
     void setSelected(bool selected, bool animated) override {
         TableViewCell::setSelected(selected, animated);
         if (log_) log_->push_back(std::string(selected ? "selected" : "deselected") + (animated ? " animated" : ""));

@@ -104,7 +104,7 @@ TEST(View, AutoresizingFollowsTheSuperviewsSize) {
 namespace {
 class CountingView : public View {
 public:
-    using View::View;
+    explicit CountingView(const Rect& frame = {}) : View(Key{}, frame) {}
     void layoutSubviews() override { ++layouts; }
     int layouts = 0;
 };

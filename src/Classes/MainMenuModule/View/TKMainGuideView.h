@@ -23,7 +23,7 @@ class TKMainGuideView : public plat::View {
 
 public:
     static std::shared_ptr<TKMainGuideView> create(const plat::Rect& frame);
-    TKMainGuideView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+    TKMainGuideView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
     const char* className() const override { return "TKMainGuideView"; }
 
     void comfirmClicked();

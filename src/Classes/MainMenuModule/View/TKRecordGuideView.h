@@ -17,7 +17,7 @@ class TKRecordGuideView : public plat::View, public AudioManagerDelegate {
 
 public:
     static std::shared_ptr<TKRecordGuideView> create(const plat::Rect& frame);
-    TKRecordGuideView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+    TKRecordGuideView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
     ~TKRecordGuideView() override;
     const char* className() const override { return "TKRecordGuideView"; }
 

@@ -42,7 +42,7 @@ std::shared_ptr<plat::AnimationGroup> selectionGroup(plat::Point center, float s
 
 }  // namespace
 
-TKRecordView::TKRecordView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+TKRecordView::TKRecordView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
 
 std::shared_ptr<TKRecordView> TKRecordView::create(const plat::Rect& frame) {
     auto view = std::make_shared<TKRecordView>(Passkey{}, frame);

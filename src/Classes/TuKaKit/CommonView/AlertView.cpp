@@ -13,7 +13,7 @@ std::shared_ptr<AlertView> AlertView::create() {
     return box;
 }
 
-AlertView::AlertView(Passkey) : plat::ImageView({0, 0, kBoxSide, kBoxSide}) {}
+AlertView::AlertView(Passkey) : plat::ImageView(Key{}, {0, 0, kBoxSide, kBoxSide}) {}
 
 void AlertView::build() {
     setBackgroundColor(plat::Color::black().withAlpha(0.7f));

@@ -19,7 +19,7 @@ public:
     using Completion = std::function<void(const std::optional<OVError>& error)>;
 
     static std::shared_ptr<BDImageView> create(const plat::Rect& frame);
-    BDImageView(Passkey, const plat::Rect& frame) : plat::ImageView(frame) {}
+    BDImageView(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
     const char* className() const override { return "BDImageView"; }
 
     // Blurs the image (radius in the image's points; its edges extended, so the border does not

@@ -11,7 +11,9 @@ std::shared_ptr<BLRecommandScrollView> BLRecommandScrollView::create(const plat:
 }
 
 BLRecommandScrollView::BLRecommandScrollView(Passkey, const plat::Rect& frame)
-    : plat::View(frame), scrollView_(plat::ScrollView::create(bounds())), pageControl_(plat::PageControl::create()) {
+    : plat::View(Key{}, frame),
+      scrollView_(plat::ScrollView::create(bounds())),
+      pageControl_(plat::PageControl::create()) {
     float w = bounds().width(), h = bounds().height();
     scrollView_->setContentSize({3 * w, h});
     scrollView_->setShowsHorizontalScrollIndicator(false);

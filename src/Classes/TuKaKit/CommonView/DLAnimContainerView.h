@@ -11,7 +11,7 @@ class DLAnimContainerView : public plat::View {
 
 public:
     static std::shared_ptr<DLAnimContainerView> create(const plat::Rect& frame);
-    DLAnimContainerView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+    DLAnimContainerView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
     const char* className() const override { return "DLAnimContainerView"; }
 
     bool animated() const { return animated_; }

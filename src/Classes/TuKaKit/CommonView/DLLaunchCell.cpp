@@ -54,7 +54,7 @@ std::shared_ptr<DLLaunchCell> DLLaunchCell::create(plat::TableViewCellStyle styl
 }
 
 DLLaunchCell::DLLaunchCell(Passkey, plat::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : plat::TableViewCell(style, reuseIdentifier), backImageView_(plat::ImageView::create({0, 0, 320, 25})) {
+    : plat::TableViewCell(Key{}, style, reuseIdentifier), backImageView_(plat::ImageView::create({0, 0, 320, 25})) {
     setBackgroundColor(kOrange);
 }
 

@@ -25,7 +25,7 @@ std::shared_ptr<DLStarRatingControl> DLStarRatingControl::create(const plat::Rec
 
 DLStarRatingControl::DLStarRatingControl(Passkey, const plat::Rect& frame, std::uint32_t numberOfStars,
                                          bool fractional)
-    : plat::Control(frame), numberOfStars_(numberOfStars), fractional_(fractional) {}
+    : plat::Control(Key{}, frame), numberOfStars_(numberOfStars), fractional_(fractional) {}
 
 void DLStarRatingControl::setupView() {
     setClipsToBounds(true);

@@ -15,7 +15,7 @@ public:
     // initWithDefault:highlighted:position:allowFractions:
     static std::shared_ptr<DLStarView> create(plat::ImagePtr star, plat::ImagePtr highlightedStar, int position,
                                               bool allowFractions);
-    explicit DLStarView(Passkey) {}
+    explicit DLStarView(Passkey) : plat::Button(Key{}) {}
     const char* className() const override { return "DLStarView"; }
 
     // The tenth of the image that belongs to this view (by its tag), in the image's scale.

@@ -12,6 +12,6 @@ class DLTextImageView : public plat::ImageView {
 public:
     // Sized to the image (empty without one).
     static std::shared_ptr<DLTextImageView> create(plat::ImagePtr image);
-    DLTextImageView(Passkey, const plat::Rect& frame) : plat::ImageView(frame) {}
+    DLTextImageView(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
     const char* className() const override { return "DLTextImageView"; }
 };

@@ -11,7 +11,7 @@ std::shared_ptr<PullableView> PullableView::create(const plat::Rect& frame) {
 }
 
 PullableView::PullableView(Passkey, const plat::Rect& frame)
-    : plat::View(frame),
+    : plat::View(Key{}, frame),
       handleView_(plat::View::create({0, frame.height() - 40, frame.width(), 40})),
       dragRecognizer_(plat::PanGestureRecognizer::create()),
       tapRecognizer_(plat::TapGestureRecognizer::create()) {

@@ -60,7 +60,7 @@ void setGrayLook(plat::Button& b) { setLook(b, "gray_button_normal", "gray_butto
 
 }  // namespace
 
-TKAlertView::TKAlertView(Passkey, const plat::Rect& frame) : plat::Window(frame) {}
+TKAlertView::TKAlertView(Passkey, const plat::Rect& frame) : plat::Window(Key{}, frame) {}
 
 TKAlertView::~TKAlertView() = default;
 

@@ -5,7 +5,7 @@ std::shared_ptr<TKCustomColorButton> TKCustomColorButton::create(const plat::Rec
 }
 
 TKCustomColorButton::TKCustomColorButton(Passkey, const plat::Rect& frame)
-    : plat::Button(frame, plat::ButtonType::Custom) {
+    : plat::Button(Key{}, frame, plat::ButtonType::Custom) {
     setTitleColor(plat::Color::white(), plat::control::Highlighted);
 }
 

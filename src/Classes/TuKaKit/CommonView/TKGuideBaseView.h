@@ -15,7 +15,7 @@ public:
     // initWithFrame:title:detail1:detail2:
     static std::shared_ptr<TKGuideBaseView> create(const plat::Rect& frame, const std::string& title,
                                                    const std::string& detail1, const std::string& detail2);
-    TKGuideBaseView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+    TKGuideBaseView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
     const char* className() const override { return "TKGuideBaseView"; }
 
     std::shared_ptr<plat::Label> titleLabel() const { return title_; }

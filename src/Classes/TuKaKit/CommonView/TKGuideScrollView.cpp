@@ -17,7 +17,7 @@ std::shared_ptr<TKGuideScrollView> TKGuideScrollView::create(const plat::Rect& f
 }
 
 TKGuideScrollView::TKGuideScrollView(Passkey, const plat::Rect& frame, std::vector<std::string> dataArray)
-    : plat::View(frame), dataArray_(std::move(dataArray)) {}
+    : plat::View(Key{}, frame), dataArray_(std::move(dataArray)) {}
 
 TKGuideScrollView::~TKGuideScrollView() {
     if (scrollView_) scrollView_->stopAutoScroll();

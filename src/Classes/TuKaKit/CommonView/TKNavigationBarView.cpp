@@ -25,7 +25,7 @@ std::shared_ptr<TKNavigationBarView> TKNavigationBarView::create(const plat::Rec
     return bar;
 }
 
-TKNavigationBarView::TKNavigationBarView(Passkey, const plat::Rect& frame) : plat::ImageView(frame) {}
+TKNavigationBarView::TKNavigationBarView(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
 
 void TKNavigationBarView::removeTitleView() { drop(titleView_); }
 void TKNavigationBarView::removeLastTitleView() { drop(lastTitleView_); }

@@ -24,7 +24,7 @@ std::shared_ptr<TKSlideGuideView> TKSlideGuideView::create(const plat::Rect& fra
     return v;
 }
 
-TKSlideGuideView::TKSlideGuideView(Passkey, const plat::Rect& frame) : plat::View(frame) {
+TKSlideGuideView::TKSlideGuideView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {
     float w = frame.width();
     homeImageView_ = imageView({46, 32, 40, 40}, "slide_guide_home");
     workImageView_ = imageView({w - 86, 32, 40, 40}, "slide_guide_work");

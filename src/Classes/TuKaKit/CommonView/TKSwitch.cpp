@@ -17,7 +17,7 @@ std::shared_ptr<TKSwitch> TKSwitch::create(const plat::Rect& frame) {
 }
 
 TKSwitch::TKSwitch(Passkey, const plat::Rect& frame)
-    : plat::Control(frame),
+    : plat::Control(Key{}, frame),
       barImageView_(plat::ImageView::create({4, 7, 61, 19})),
       handleButton_(plat::Button::create(plat::ButtonType::Custom, {kOffPosition, 0, 32, 32})) {}
 

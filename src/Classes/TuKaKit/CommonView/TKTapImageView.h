@@ -20,7 +20,7 @@ class TKTapImageView : public plat::ImageView {
 
 public:
     static std::shared_ptr<TKTapImageView> create(const plat::Rect& frame);
-    TKTapImageView(Passkey, const plat::Rect& frame) : plat::ImageView(frame) {}
+    TKTapImageView(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
     const char* className() const override { return "TKTapImageView"; }
 
     bool canBecomeFirstResponder() const { return true; }

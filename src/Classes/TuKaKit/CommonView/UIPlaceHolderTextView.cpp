@@ -22,7 +22,7 @@ std::shared_ptr<UIPlaceHolderTextView> UIPlaceHolderTextView::create(const plat:
     return v;
 }
 
-UIPlaceHolderTextView::UIPlaceHolderTextView(Passkey, const plat::Rect& frame) : plat::TextView(frame) {}
+UIPlaceHolderTextView::UIPlaceHolderTextView(Passkey, const plat::Rect& frame) : plat::TextView(Key{}, frame) {}
 
 UIPlaceHolderTextView::~UIPlaceHolderTextView() {
     observer_.reset();

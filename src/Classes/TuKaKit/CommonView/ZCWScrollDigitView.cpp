@@ -8,7 +8,7 @@ std::shared_ptr<ZCWScrollDigitView> ZCWScrollDigitView::create(const plat::Rect&
     return std::make_shared<ZCWScrollDigitView>(Passkey{}, frame);
 }
 
-ZCWScrollDigitView::ZCWScrollDigitView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+ZCWScrollDigitView::ZCWScrollDigitView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
 
 void ZCWScrollDigitView::didConfigFinish() {
     if (!backgroundView_) {

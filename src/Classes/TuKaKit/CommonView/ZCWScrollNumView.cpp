@@ -49,7 +49,7 @@ std::shared_ptr<ZCWScrollNumView> ZCWScrollNumView::create(const plat::Rect& fra
     return std::make_shared<ZCWScrollNumView>(Passkey{}, frame);
 }
 
-ZCWScrollNumView::ZCWScrollNumView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+ZCWScrollNumView::ZCWScrollNumView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
 
 unsigned ZCWScrollNumView::digitFromNum(unsigned number, unsigned index) {
     for (unsigned i = 0; i < index && number > 0; ++i) number /= 10;

@@ -14,7 +14,7 @@ std::shared_ptr<DriverBubbleView> DriverBubbleView::create(const plat::Rect& fra
     return view;
 }
 
-DriverBubbleView::DriverBubbleView(Passkey, const plat::Rect& frame) : plat::Control(frame) {}
+DriverBubbleView::DriverBubbleView(Passkey, const plat::Rect& frame) : plat::Control(Key{}, frame) {}
 
 void DriverBubbleView::build() {
     const plat::Color grey = TKBubbleBaseView::grey();

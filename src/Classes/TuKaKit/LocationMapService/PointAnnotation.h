@@ -19,7 +19,7 @@ public:
     // A route point is made without a name and gets its type afterwards.
     static std::shared_ptr<PointAnnotation> create(std::int32_t type = 0,
                                                    std::optional<std::string> name = std::nullopt);
-    explicit PointAnnotation(Passkey) {}
+    explicit PointAnnotation(Passkey) : plat::Annotation(Key{}) {}
 
     const std::optional<std::string>& annotationName() const { return annotationName_; }
     void setAnnotationName(std::optional<std::string> v) { annotationName_ = std::move(v); }

@@ -6,7 +6,7 @@ std::shared_ptr<TKBubbleBaseView> TKBubbleBaseView::create(const plat::Rect& fra
     return view;
 }
 
-TKBubbleBaseView::TKBubbleBaseView(Passkey, const plat::Rect& frame) : plat::View(frame) {}
+TKBubbleBaseView::TKBubbleBaseView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
 
 plat::Color TKBubbleBaseView::orange() { return plat::Color::rgb(0xFF, 0x7F, 0x01); }
 plat::Color TKBubbleBaseView::grey() { return plat::Color::fromFloats(0.4f, 0.4f, 0.4f); }

@@ -8,7 +8,7 @@ std::shared_ptr<TKLocationAnnotation> TKLocationAnnotation::create(plat::Annotat
 }
 
 TKLocationAnnotation::TKLocationAnnotation(Passkey, plat::AnnotationPtr annotation, std::string reuseIdentifier)
-    : plat::PinAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {}
+    : plat::PinAnnotationView(Key{}, std::move(annotation), std::move(reuseIdentifier)) {}
 
 std::shared_ptr<plat::View> TKLocationAnnotation::hitTest(plat::Point point, const plat::Event* event) {
     if (!isUserInteractionEnabled() || isHidden() || alpha() == 0) return nullptr;

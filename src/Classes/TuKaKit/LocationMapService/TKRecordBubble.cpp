@@ -11,7 +11,7 @@ std::shared_ptr<TKRecordBubble> TKRecordBubble::create(const plat::Rect& frame) 
     return view;
 }
 
-TKRecordBubble::TKRecordBubble(Passkey, const plat::Rect& frame) : plat::ImageView(frame) {}
+TKRecordBubble::TKRecordBubble(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
 
 void TKRecordBubble::build() {
     const float height = bounds().size.height;

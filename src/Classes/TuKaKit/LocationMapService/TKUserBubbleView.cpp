@@ -25,7 +25,7 @@ std::shared_ptr<TKUserBubbleView> TKUserBubbleView::create() {
     return view;
 }
 
-TKUserBubbleView::TKUserBubbleView(Passkey) : plat::Button({}, plat::ButtonType::Custom) {}
+TKUserBubbleView::TKUserBubbleView(Passkey) : plat::Button(Key{}, {}, plat::ButtonType::Custom) {}
 
 void TKUserBubbleView::build() {
     const plat::Color orange = TKBubbleBaseView::orange();

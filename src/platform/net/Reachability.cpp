@@ -62,8 +62,13 @@ bool watchLinkEvents() {
             return false;
         }
         static std::atomic<bool> pending{false};
+        // The caller goes on only once the thread is set up and about to listen: a thread still
+        // starting may hold the allocator's locks, which a fork of this process would keep held.
+        static std::atomic<bool> listening{false};
         std::thread([fd] {
             char buf[8192];
+            listening = true;
+            listening.notify_all();
             for (;;) {
                 const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
                 if (n < 0 && errno == EINTR) continue;
@@ -75,6 +80,7 @@ bool watchLinkEvents() {
                 });
             }
         }).detach();
+        listening.wait(false);
         return true;
     }();
     return watching;

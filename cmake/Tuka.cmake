@@ -5,6 +5,13 @@
 # src/, so "Classes/TuKaKit/Api/TKApiAccess.h" resolves only where the Api area is a dependency.
 # An include into an area that is not a dependency does not build.
 
+# Source files are compiled a few to a unit: the units share the parse of the headers and the
+# template instantiations the files have in common, which is most of a clean build's work. Names
+# in a file's unnamed namespace must therefore be unique within its library or test program.
+# -DTUKA_UNITY=OFF compiles file by file (quicker when one file changes again and again).
+option(TUKA_UNITY "Compile sources in batches (unity build)" ON)
+set(TUKA_UNITY_BATCH 8 CACHE STRING "Source files compiled together in one unit")
+
 # Warnings, sanitizers and the linker settings of every target of the project. The precompiled
 # headers are reused across targets only when these are the same everywhere.
 function(tuka_options_target)
@@ -61,6 +68,10 @@ function(tuka_area name)
     target_include_directories(${name} PUBLIC "${root}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} tuka_options)
     target_precompile_headers(${name} REUSE_FROM tuka_pch)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${TUKA_UNITY} UNITY_BUILD_BATCH_SIZE ${TUKA_UNITY_BATCH})
+    # Types of a file's unnamed namespace used by that file's own classes are fine; the warning
+    # only fires because the file is included into its unit.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${root}")
@@ -81,7 +92,12 @@ function(tuka_tests)
   if(TARGET devserver_lib)
     target_link_libraries(tuka_test_support PUBLIC devserver_lib)
   endif()
-  tuka_pch_target(tuka_test_pch GTest::gtest)
+  # Test code is compiled without optimisation and with line tables only: it is half of what the
+  # build compiles and runs in milliseconds either way; the code under test keeps its own flags.
+  add_library(tuka_test_options INTERFACE)
+  target_compile_options(tuka_test_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
+  target_link_libraries(tuka_test_support PRIVATE tuka_test_options)
+  tuka_pch_target(tuka_test_pch GTest::gtest tuka_test_options)
   target_precompile_headers(tuka_test_pch PRIVATE <gtest/gtest.h>)
   target_precompile_headers(tuka_test_support REUSE_FROM tuka_test_pch)
 
@@ -111,7 +127,10 @@ function(tuka_tests)
         set(lib plat)
       endif()
     endif()
-    target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options)
+    target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options tuka_test_options)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TUKA_UNITY} UNITY_BUILD_BATCH_SIZE ${TUKA_UNITY_BATCH})
+    # A fixture in a file's unnamed namespace is fine: the file is its only user.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
     # The network tests run a real HTTP server on 127.0.0.1 (Debian's cpp-httplib is compiled).
     if(exe STREQUAL "test_platform_net")
       target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)

@@ -1,5 +1,6 @@
 #include "support/PlatformTest.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,6 +63,11 @@ void PlatformTest::TearDown() {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
 void PlatformTest::advance(double seconds) { plat::RunLoop::main().advance(seconds); }

@@ -7,6 +7,9 @@
 
 namespace tuka::test {
 
+// The permission bits of a file, 0 when it does not exist.
+unsigned modeOf(const std::string& path);
+
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -11,7 +11,7 @@
 namespace plat {
 namespace {
 
-constexpr double kMeterWindow = 0.05;  // seconds of sound one meter reading measures
+constexpr double kPlayMeterWindow = 0.05;  // seconds of sound one meter reading measures
 const char* const kFinishKey = "finish";
 
 }  // namespace
@@ -97,7 +97,7 @@ void AudioPlayer::updateMeters() {
         return;
     }
     const double t = currentTime();
-    const float level = sound_.averagePower(0, std::max(0.0, t - kMeterWindow), t);
+    const float level = sound_.averagePower(0, std::max(0.0, t - kPlayMeterWindow), t);
     average_ = level <= kSilenceDecibels ? kSilenceDecibels
                                          : std::max(kSilenceDecibels, level + 20.0f * std::log10(volume_));
 }

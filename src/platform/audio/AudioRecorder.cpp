@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kMinRate = 1000, kMaxRate = 48000;
 constexpr std::size_t kSamplesAt = 4096;  // where the samples start in the file
-constexpr double kMeterWindow = 0.05;     // seconds of samples one meter reading measures
+constexpr double kRecordMeterWindow = 0.05;     // seconds of samples one meter reading measures
 constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 
 void setBe(Data& out, std::size_t at, std::uint64_t v, int bytes) {
@@ -195,7 +195,7 @@ void AudioRecorder::updateMeters() {
     // No curve: measure the scripted samples just heard (silence past their end).
     const double rate = script_.sampleRate > 0 ? script_.sampleRate : 0.0;
     const double count = static_cast<double>(script_.samples.size());
-    const auto first = static_cast<std::size_t>(std::clamp(std::floor((t - kMeterWindow) * rate), 0.0, count));
+    const auto first = static_cast<std::size_t>(std::clamp(std::floor((t - kRecordMeterWindow) * rate), 0.0, count));
     const auto last = static_cast<std::size_t>(std::clamp(std::ceil(t * rate), 0.0, count));
     average_ = last > first ? averagePowerOf(script_.samples.data() + first, last - first) : kSilenceDecibels;
 }

@@ -7,7 +7,7 @@
 
 namespace plat {
 
-using Shown = ShownList<ActionSheet>;
+using ShownSheets = ShownList<ActionSheet>;
 
 std::shared_ptr<ActionSheet> ActionSheet::create(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
                                                  std::optional<std::string> cancel,
@@ -42,7 +42,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     if (visible_) return;
     view_ = view;
     visible_ = true;
-    Shown::add(shared_from_this());  // the shown sheet keeps itself alive
+    ShownSheets::add(shared_from_this());  // the shown sheet keeps itself alive
 }
 
 void ActionSheet::clickButton(int index) {
@@ -57,16 +57,16 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->actionSheetWillDismiss(*this, index);
     visible_ = false;
-    Shown::remove(keep);
+    ShownSheets::remove(keep);
     if (auto d = delegate_.lock()) d->actionSheetDidDismiss(*this, index);
 }
 
-std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() { return Shown::all(); }
+std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() { return ShownSheets::all(); }
 
-std::shared_ptr<ActionSheet> ActionSheet::frontmost() { return Shown::frontmost(); }
+std::shared_ptr<ActionSheet> ActionSheet::frontmost() { return ShownSheets::frontmost(); }
 
 void ActionSheet::dismissAll() {
-    for (auto& item : Shown::takeAll()) item->visible_ = false;
+    for (auto& item : ShownSheets::takeAll()) item->visible_ = false;
 }
 
 }  // namespace plat

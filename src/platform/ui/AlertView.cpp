@@ -6,7 +6,7 @@
 
 namespace plat {
 
-using Shown = ShownList<AlertView>;
+using ShownAlerts = ShownList<AlertView>;
 
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message,
                                              std::weak_ptr<AlertViewDelegate> delegate,
@@ -41,7 +41,7 @@ int AlertView::firstOtherButtonIndex() const {
 void AlertView::show() {
     if (visible_) return;
     visible_ = true;
-    Shown::add(shared_from_this());  // the shown alert keeps itself alive
+    ShownAlerts::add(shared_from_this());  // the shown alert keeps itself alive
 }
 
 void AlertView::clickButton(int index) {
@@ -56,16 +56,16 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->alertViewWillDismiss(*this, index);
     visible_ = false;
-    Shown::remove(keep);
+    ShownAlerts::remove(keep);
     if (auto d = delegate_.lock()) d->alertViewDidDismiss(*this, index);
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return Shown::all(); }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return ShownAlerts::all(); }
 
-std::shared_ptr<AlertView> AlertView::frontmost() { return Shown::frontmost(); }
+std::shared_ptr<AlertView> AlertView::frontmost() { return ShownAlerts::frontmost(); }
 
 void AlertView::dismissAll() {
-    for (auto& item : Shown::takeAll()) item->visible_ = false;
+    for (auto& item : ShownAlerts::takeAll()) item->visible_ = false;
 }
 
 }  // namespace plat

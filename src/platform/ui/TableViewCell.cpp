@@ -7,7 +7,7 @@
 
 namespace plat {
 namespace {
-constexpr float kMargin = 15;
+constexpr float kCellMargin = 15;
 
 void highlightContent(View& v, bool on) {
     for (auto& s : v.subviews()) {
@@ -150,7 +150,7 @@ void TableViewCell::layoutSubviews() {
     float contentWidth = b.width();
     if (accessoryView_) {
         Size s = accessoryView_->frame().size;
-        float x = b.width() - kMargin - s.width;
+        float x = b.width() - kCellMargin - s.width;
         accessoryView_->setFrame({x, (b.height() - s.height) / 2, s.width, s.height});
         contentWidth = std::max(0.0f, x - 5);
     }
@@ -160,13 +160,13 @@ void TableViewCell::layoutSubviews() {
     separator_->setFrame({separatorInset_, b.height() - 0.5f, std::max(0.0f, b.width() - separatorInset_), 0.5f});
     bringSubviewToFront(separator_.get());
 
-    float x = kMargin;
+    float x = kCellMargin;
     if (imageView_ && imageView_->image()) {
         Size s = imageView_->image()->size();
-        imageView_->setFrame({kMargin, (b.height() - s.height) / 2, s.width, s.height});
-        x = kMargin + s.width + kMargin;
+        imageView_->setFrame({kCellMargin, (b.height() - s.height) / 2, s.width, s.height});
+        x = kCellMargin + s.width + kCellMargin;
     }
-    float width = std::max(0.0f, contentWidth - x - kMargin);
+    float width = std::max(0.0f, contentWidth - x - kCellMargin);
     if (style_ == TableViewCellStyle::Subtitle && detailTextLabel_) {
         float th = textLabel_ ? text::measure(textLabel_->text().value_or(" "), textLabel_->font()).height : 0;
         float dh = text::measure(detailTextLabel_->text().value_or(" "), detailTextLabel_->font()).height;
@@ -176,7 +176,7 @@ void TableViewCell::layoutSubviews() {
     } else if (style_ == TableViewCellStyle::Value1 && detailTextLabel_) {
         float dw =
             std::min(width, text::measure(detailTextLabel_->text().value_or(""), detailTextLabel_->font()).width);
-        detailTextLabel_->setFrame({contentWidth - kMargin - dw, 0, dw, b.height()});
+        detailTextLabel_->setFrame({contentWidth - kCellMargin - dw, 0, dw, b.height()});
         if (textLabel_) textLabel_->setFrame({x, 0, std::max(0.0f, width - dw - 5), b.height()});
     } else if (textLabel_) {
         textLabel_->setFrame({x, 0, width, b.height()});

@@ -17,13 +17,9 @@
 
 namespace file = plat::file;
 using plat::Sandbox;
+using tuka::test::modeOf;
 
 namespace {
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 class FileTest : public tuka::test::PlatformTest {};
 

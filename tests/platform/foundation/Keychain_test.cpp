@@ -6,6 +6,7 @@
 #include "support/PlatformTest.h"
 
 using plat::Keychain;
+using tuka::test::modeOf;
 
 namespace {
 
@@ -17,11 +18,6 @@ protected:
     }
     std::string store() const { return root() + "/Library/Keychains/keychain.plist"; }
 };
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
 
 }  // namespace
 

@@ -19,7 +19,7 @@ using tuka::test::UiTest;
 
 namespace {
 
-const Coordinate2D kBeijing{39.915, 116.404};
+const Coordinate2D kMapCentre{39.915, 116.404};
 
 // Route ends get their named pictures; everything else the map's own pin.
 class Delegate : public MapViewDelegate, public RouteSearchDelegate {
@@ -69,7 +69,7 @@ TEST_F(MapRender, ExampleMapLooksLikeAStreetMap) {
     auto delegate = std::make_shared<Delegate>();
     delegate->map = map;
     map->setDelegate(delegate);
-    map->setRegion(regionMakeWithDistance(kBeijing, 2800, 2800));
+    map->setRegion(regionMakeWithDistance(kMapCentre, 2800, 2800));
 
     auto search = RouteSearch::create();
     search->setDelegate(delegate);

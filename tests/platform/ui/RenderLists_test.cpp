@@ -14,19 +14,9 @@
 
 using namespace plat;
 using tuka::test::UiTest;
+using tuka::test::inkIn;
 
 namespace {
-
-// Pixels inside r (points, at scale 2) that differ from the colour at r's top-left corner.
-int inkIn(const PixelBuffer& px, Rect r) {
-    int count = 0;
-    int x0 = static_cast<int>(r.x() * 2), y0 = static_cast<int>(r.y() * 2);
-    std::uint32_t bg = px.argb[static_cast<size_t>(y0) * px.width + x0];
-    for (int y = y0; y < static_cast<int>(r.maxY() * 2); ++y)
-        for (int x = x0; x < static_cast<int>(r.maxX() * 2); ++x)
-            if (px.argb[static_cast<size_t>(y) * px.width + x] != bg) ++count;
-    return count;
-}
 
 // A settings list in two sections, a departure-time wheel.
 class Screen : public TableViewDataSource,

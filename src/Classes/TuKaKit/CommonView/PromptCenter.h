@@ -58,7 +58,7 @@ public:
     float animateTime() const { return animateTime_; }
     bool isShow() const { return isShow_; }
     const std::vector<Entry>& mutableArrayData() const { return mutableArrayData_; }
-    std::shared_ptr<AlertView> alertView() const { return alertView_; }
+    std::shared_ptr<::AlertView> alertView() const { return alertView_; }
     const plat::TimerPtr& timer() const { return timerShowInterval_; }
 
 private:
@@ -72,7 +72,7 @@ private:
     float animateTime_ = 0;
     bool isShow_ = false;
     std::vector<Entry> mutableArrayData_;
-    std::shared_ptr<AlertView> alertView_;
+    std::shared_ptr<::AlertView> alertView_;
     plat::TimerPtr timerShowInterval_;
     // Tells a fade-out's end from a later one, so that a fade cut short by removeAllPrompt
     // does not take down a box shown after it.

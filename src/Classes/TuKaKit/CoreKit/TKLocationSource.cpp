@@ -11,7 +11,7 @@ public:
     bool locationServicesEnabled() const override { return plat::LocationManager::locationServicesEnabled(); }
 };
 
-std::function<std::shared_ptr<TKLocationSource>()>& source() {
+std::function<std::shared_ptr<TKLocationSource>()>& locationSource() {
     static std::function<std::shared_ptr<TKLocationSource>()> fn;
     return fn;
 }
@@ -19,11 +19,11 @@ std::function<std::shared_ptr<TKLocationSource>()>& source() {
 }  // namespace
 
 std::shared_ptr<TKLocationSource> TKLocationSource::current() {
-    if (source()) {
-        if (auto made = source()()) return made;
+    if (locationSource()) {
+        if (auto made = locationSource()()) return made;
     }
     static const std::shared_ptr<TKLocationSource> none = std::make_shared<NoFix>();
     return none;
 }
 
-void TKLocationSource::provide(std::function<std::shared_ptr<TKLocationSource>()> fn) { source() = std::move(fn); }
+void TKLocationSource::provide(std::function<std::shared_ptr<TKLocationSource>()> fn) { locationSource() = std::move(fn); }

@@ -30,7 +30,7 @@ std::mutex& sourceLock() {
     return lock;
 }
 
-std::function<std::shared_ptr<TKSharedState>()>& source() {
+std::function<std::shared_ptr<TKSharedState>()>& stateSource() {
     static std::function<std::shared_ptr<TKSharedState>()> fn;
     return fn;
 }
@@ -41,7 +41,7 @@ std::shared_ptr<TKSharedState> TKSharedState::current() {
     std::function<std::shared_ptr<TKSharedState>()> fn;
     {
         std::lock_guard guard(sourceLock());
-        fn = source();
+        fn = stateSource();
     }
     if (fn) {
         if (auto state = fn()) return state;
@@ -52,5 +52,5 @@ std::shared_ptr<TKSharedState> TKSharedState::current() {
 
 void TKSharedState::provide(std::function<std::shared_ptr<TKSharedState>()> fn) {
     std::lock_guard guard(sourceLock());
-    source() = std::move(fn);
+    stateSource() = std::move(fn);
 }

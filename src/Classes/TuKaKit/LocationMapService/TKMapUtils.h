@@ -11,4 +11,7 @@ public:
     static double disLon(double lon1, double lat1, double lon2, double lat2) {
         return TKCoordinate::sphereDistance(lon1, lat1, lon2, lat2);
     }
+    static double metresBetween(TKCoordinate a, TKCoordinate b) {
+        return disLon(a.longitude, a.latitude, b.longitude, b.latitude);
+    }
 };

@@ -21,10 +21,6 @@ plat::Coordinate2D onMap(TKCoordinate c) { return {c.latitude, c.longitude}; }
 
 TKCoordinate passenger() { return LocationService::sharedInstance()->coor(); }
 
-double metresBetween(TKCoordinate a, TKCoordinate b) {
-    return TKMapUtils::disLon(a.longitude, a.latitude, b.longitude, b.latitude);
-}
-
 }  // namespace
 
 std::shared_ptr<TKMapViewManager> TKMapViewManager::sharedInstance() {
@@ -89,7 +85,7 @@ TKCoordinate TKMapViewManager::updateUserWithCoor(TKCoordinate stored, int dista
     const TKCoordinate now = passenger();
     if (stored.latitude > 0 && stored.longitude > 0) {
         // Compared in single precision, as the thresholds always were.
-        const float moved = static_cast<float>(metresBetween(stored, now));
+        const float moved = static_cast<float>(TKMapUtils::metresBetween(stored, now));
         if (moved < static_cast<float>(distance)) return stored;
     }
     if (action) action();
@@ -206,7 +202,7 @@ void TKMapViewManager::mapViewRegionDidChangeAnimated(plat::MapView& map, bool) 
         animateType_ = kAnimateCentred;
         const TKCoordinate c = passenger();
         if (!TKGlobal::isValidCoor2D(c.latitude, c.longitude)) return;
-        const double d = metresBetween(driverPosition(), c);
+        const double d = TKMapUtils::metresBetween(driverPosition(), c);
         // Too far for one picture: the zoom step stays pending with the last radius.
         if (!(d < 50000)) return;
         suitableDistance_ = d * 3 * 0.5;

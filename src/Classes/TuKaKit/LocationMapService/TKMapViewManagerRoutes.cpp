@@ -56,10 +56,6 @@ Reservation reservation() { return {TKGlobalSetting::sharedInstance()->preOrder(
 bool atLeastTenth(TKCoordinate c) { return c.latitude >= 0.1 && c.longitude >= 0.1; }
 bool valid(TKCoordinate c) { return TKGlobal::isValidCoor2D(c.latitude, c.longitude); }
 
-double metresBetween(TKCoordinate a, TKCoordinate b) {
-    return TKMapUtils::disLon(a.longitude, a.latitude, b.longitude, b.latitude);
-}
-
 TKCoordinate midpoint(TKCoordinate a, TKCoordinate b) {
     return {(a.latitude + b.latitude) / 2, (a.longitude + b.longitude) / 2};
 }
@@ -153,7 +149,7 @@ void TKMapViewManager::preWaitResponse() {
         map->setRegion(plat::regionMakeWithDistance({centre.latitude, centre.longitude}, metres, metres), true);
     };
     if (atLeastTenth(start) && atLeastTenth(destination)) {
-        region(midpoint(start, destination), metresBetween(start, destination));
+        region(midpoint(start, destination), TKMapUtils::metresBetween(start, destination));
     } else {
         animateType_ = kAnimateNone;
         region(atLeastTenth(start) ? start : r.cityCentre(), 10000);
@@ -175,7 +171,7 @@ void TKMapViewManager::reserWaitTaxiCamera() {
     if (withinHour) {
         const TKCoordinate driver = driverPosition();
         if (valid(driver) && valid(start)) {
-            const double d = 2 * metresBetween(driver, start);
+            const double d = 2 * TKMapUtils::metresBetween(driver, start);
             region(driver, d);
         } else if (valid(start)) {
             region(start, 10000);
@@ -187,7 +183,7 @@ void TKMapViewManager::reserWaitTaxiCamera() {
     } else {
         const TKCoordinate destination = r.destination();
         if (valid(start) && valid(destination)) {
-            region(midpoint(start, destination), 2 * metresBetween(start, destination) / 3);
+            region(midpoint(start, destination), 2 * TKMapUtils::metresBetween(start, destination) / 3);
         } else if (valid(start)) {
             region(start, 10000);
         } else {

@@ -42,8 +42,8 @@ using tuka::test::ApiCallback;
 // Parameter name -> value; nullopt where any value will do.
 using Params = std::map<std::string, std::optional<std::string>>;
 
-constexpr const char* kPhone = "13800138000";
-constexpr const char* kPushToken = "push-0123456789abcdef";
+constexpr const char* kOrderingPhone = "13800138000";
+constexpr const char* kOrderingPushToken = "push-0123456789abcdef";
 // Where the passenger stands: "39.900000", "116.400000".
 constexpr TKCoordinate kHere{39.9, 116.4};
 
@@ -53,14 +53,14 @@ protected:
         ApiServerTest::SetUp();
         setenv("TUKA_NAVTIME_BASE", server_.navTimeBase().c_str(), 1);
         setenv("TUKA_LOCATION_URL", server_.locationUrl().c_str(), 1);
-        server_.withWorld([this](World& world) { token_ = world.issueToken(kPhone); });
+        server_.withWorld([this](World& world) { token_ = world.issueToken(kOrderingPhone); });
         auto settings = TKGlobalSetting::sharedInstance();
         settings->savePassengerToken(token_);
-        settings->setPhoneNumber(std::string(kPhone));
+        settings->setPhoneNumber(std::string(kOrderingPhone));
         settings->setChannel(std::string("1001"));
         settings->setNetworkStatus(2);
         LocationService::sharedInstance()->setCoor(kHere);
-        plat::UserDefaults::standard().setString("tokenStr", std::string(kPushToken));
+        plat::UserDefaults::standard().setString("tokenStr", std::string(kOrderingPushToken));
     }
     void TearDown() override {
         unsetenv("TUKA_NAVTIME_BASE");
@@ -144,7 +144,7 @@ std::vector<Row> operationRows(const std::string& token, const std::string& oid)
         return base;
     };
     const Params orderCommon = {{"lat", "39.500000"}, {"lng", "116.250000"}, {"nettype", "2"},
-                                {"token", token},     {"channel", "1001"},   {"tokenstr", kPushToken}};
+                                {"token", token},     {"channel", "1001"},   {"tokenstr", kOrderingPushToken}};
     const Params reservation = with(orderCommon, {{"input", "1"},
                                                   {"area", "1"},
                                                   {"apptime", std::nullopt},
@@ -252,7 +252,7 @@ std::vector<Row> operationRows(const std::string& token, const std::string& oid)
          Base::Pay, Verb::Post, "wxPay/genPayParams",
          {{"out_trade_no", oid},
           {"total_fee", "2350"},
-          {"phone", kPhone},
+          {"phone", kOrderingPhone},
           {"discount_fee", "300"},
           {"coupon_id", "CP1"},
           {"token", token}},

@@ -14,7 +14,7 @@ using tuka::test::UiTest;
 
 namespace {
 
-class Listener : public DLStarRatingDelegate {
+class StarListener : public DLStarRatingDelegate {
 public:
     void newRating(DLStarRatingControl&, float rating) override { ratings.push_back(rating); }
     std::vector<float> ratings;
@@ -49,7 +49,7 @@ protected:
     static Point at(float star) { return {30 + star * 30, 15}; }
 
     std::shared_ptr<Window> window;
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<StarListener> listener = std::make_shared<StarListener>();
     std::vector<std::string> sounds;
 };
 

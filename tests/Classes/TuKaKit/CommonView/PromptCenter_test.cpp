@@ -34,7 +34,7 @@ protected:
         UiTest::TearDown();
     }
     static std::shared_ptr<PromptCenter> center() { return PromptCenter::sharedInstance(); }
-    static std::shared_ptr<AlertView> box() { return center()->alertView(); }
+    static std::shared_ptr<::AlertView> box() { return center()->alertView(); }
     // The text of the box while it is in a window (fading or not); "" when it is in none.
     static std::string showing() {
         auto b = box();

@@ -12,7 +12,7 @@ using tuka::test::UiTest;
 
 namespace {
 
-class Listener : public PullableViewDelegate {
+class PullListener : public PullableViewDelegate {
 public:
     void pullableViewDidChangeState(PullableView&, bool opened) override { states.push_back(opened); }
     std::vector<bool> states;
@@ -34,7 +34,7 @@ protected:
     }
     std::shared_ptr<Window> window;
     std::shared_ptr<PullableView> panel;
-    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+    std::shared_ptr<PullListener> listener = std::make_shared<PullListener>();
 };
 
 TEST_F(PullableTest, DragsStopAtTheEndsAndSettleByTheVelocity) {

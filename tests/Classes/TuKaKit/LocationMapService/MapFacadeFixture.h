@@ -19,6 +19,9 @@
 namespace tuka::test {
 
 // Metres per degree of latitude on the facade's sphere (radius 6378700 m).
+// Where the passenger stands in these tests: central Beijing.
+inline const TKCoordinate kPassenger{39.9087, 116.3975};
+
 inline double degreesForMetres(double metres) { return metres / (6378700.0 * M_PI / 180.0); }
 
 class MapFacadeTest : public PlatformTest {

@@ -19,12 +19,11 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/ViewAnimation.h"
 
+using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
 using tuka::test::UiDriver;
 
 namespace {
-
-const TKCoordinate kPassenger{39.9087, 116.3975};
 
 struct Home : TKModifyCurrentAddressDelegate {
     void modifyAddressClicked() override { ++address; }

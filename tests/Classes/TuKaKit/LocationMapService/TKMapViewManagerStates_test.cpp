@@ -11,11 +11,10 @@
 #include "platform/map/Polyline.h"
 
 using tuka::test::degreesForMetres;
+using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
 
 namespace {
-
-const TKCoordinate kPassenger{39.9087, 116.3975};
 
 // City: a reservation with nothing known frames the city's centre, 0,0 without a configuration.
 enum class Centre { Unchanged, Passenger, Driver, City };

@@ -11,11 +11,10 @@
 #include "MapFacadeFixture.h"
 
 using tuka::test::degreesForMetres;
+using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
 
 namespace {
-
-const TKCoordinate kPassenger{39.9087, 116.3975};
 
 // n taxis north of the passenger, the i-th (i + 1) × 100 m away.
 std::vector<std::shared_ptr<TKDriverModel>> taxis(int n, double firstLatitude = kPassenger.latitude) {

@@ -12,12 +12,11 @@
 #include "platform/device/Location.h"
 
 using tuka::test::degreesForMetres;
+using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
 using tuka::test::UiDriver;
 
 namespace {
-
-const TKCoordinate kPassenger{39.9087, 116.3975};
 
 double zoomFor(double radius) { return 19 - std::log2(radius / 160); }
 

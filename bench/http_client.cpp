@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
+#include "support/TimesReporter.h"
 
 namespace {
 
@@ -99,32 +99,18 @@ void BM_MinimalLibcurl(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimalLibcurl)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double client = times_["BM_HttpClientOneAtATime"], minimal = times_["BM_MinimalLibcurl"];
-        if (client > 0 && minimal > 0)
-            std::printf("client request rate / minimal libcurl rate: %.2f\n", minimal / client);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::RunLoop::main().adoptCurrentThread();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double client = reporter.time("BM_HttpClientOneAtATime/real_time"),
+                 minimal = reporter.time("BM_MinimalLibcurl/real_time");
+    if (client > 0 && minimal > 0)
+        std::printf("client request rate / minimal libcurl rate: %.2f\n", minimal / client);
     benchmark::Shutdown();
     curl_global_cleanup();
     return 0;

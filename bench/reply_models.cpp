@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 
 #include "Classes/Model/RequestModel/TKConfigModel.h"
@@ -23,6 +21,7 @@
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Value.h"
+#include "support/TimesReporter.h"
 
 namespace {
 
@@ -123,29 +122,6 @@ void delivery(benchmark::State& state) {
 }
 
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> nanos;  // "model/1" -> ns
-
-private:
-    std::set<std::string> medians_;
-
-public:
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median stands for the run.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str())))
-                nanos[run.run_name.str()] = run.GetAdjustedCPUTime();
-            if (median) medians_.insert(run.run_name.str());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,14 +137,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("model", model)->Arg(i);
         benchmark::RegisterBenchmark("delivery", delivery)->Arg(i);
     }
-    RatioReporter reporter;
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-20s %10s %10s %10s %8s %8s\n", "reply", "raw ns", "model ns", "deliv ns", "model/raw",
                 "deliv/raw");
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        const double r = reporter.nanos["raw/" + n], m = reporter.nanos["model/" + n],
-                     d = reporter.nanos["delivery/" + n];
+        const double r = reporter.time("raw/" + n), m = reporter.time("model/" + n),
+                     d = reporter.time("delivery/" + n);
         if (r <= 0) continue;
         std::printf("%-20s %10.0f %10.0f %10.0f %8.2fx %8.2fx\n", reply(i).name, r, m, d, m / r, d / r);
     }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/TimesReporter.h"
 
 namespace {
 
@@ -63,25 +63,6 @@ void BM_EmptyStart(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyStart)->Unit(benchmark::kMillisecond);
 
-// Prints the client's start over the empty start after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times_.count("BM_EmptyStart") && times_.count("BM_ClientStart") && times_["BM_EmptyStart"] > 0)
-            std::printf("client start / empty start: %.1fx\n", times_["BM_ClientStart"] / times_["BM_EmptyStart"]);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,8 +72,10 @@ int main(int argc, char** argv) {
     setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
     plat::RunLoop::main().adoptCurrentThread();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double client = reporter.time("BM_ClientStart"), empty = reporter.time("BM_EmptyStart");
+    if (client > 0 && empty > 0) std::printf("client start / empty start: %.1fx\n", client / empty);
     benchmark::Shutdown();
     std::filesystem::remove_all(home);
     return 0;

@@ -329,7 +329,7 @@ bool DesktopWindow::redrawIfChanged() {
 void DesktopWindow::redraw() {
     layoutScreen();
     shown_ = display::screenFingerprint();
-    last_ = render::renderScreen(scale_);
+    render::renderScreen(last_, scale_);
     present(last_);
     ++frames_;
 }

@@ -82,6 +82,9 @@ std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& optio
     // Frames are drawn by Cairo and copied: the window system's own frame buffer is enough,
     // and a 3-D renderer (often software, with a thread per core) would cost more than it saves.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The mouse is the finger: the click that brings the window to the front taps as well
+    // (SDL drops a click that comes with the focus by default).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
         return nullptr;

@@ -273,15 +273,18 @@ void DesktopWindow::text(const char* utf8) {
         if (t->markedRange()) t->setMarkedText("");
         t->insertText(utf8);
     } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        if (f->markedRange()) f->setMarkedText("");
         // One character at a time, as keys arrive, so a field's length limit sees each.
         for (const auto& c : text_input::characters(utf8)) f->insertText(c);
     }
 }
 
 void DesktopWindow::composing(const char* utf8) {
-    // A text field shows no composition of its own; the committed text reaches it as text.
-    if (auto t = std::dynamic_pointer_cast<TextView>(Keyboard::firstResponder())) {
+    auto r = Keyboard::firstResponder();
+    if (auto t = std::dynamic_pointer_cast<TextView>(r)) {
         if (*utf8 || t->markedRange()) t->setMarkedText(utf8);
+    } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        if (*utf8 || f->markedRange()) f->setMarkedText(utf8);
     }
 }
 

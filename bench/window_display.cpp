@@ -82,7 +82,12 @@ struct HeadlessScene {
 
 void BM_RenderScreenScale2(benchmark::State& state) {
     static HeadlessScene scene;
-    for (auto _ : state) benchmark::DoNotOptimize(plat::render::renderScreen(2));
+    // Into one kept buffer, as the window draws its frames.
+    plat::PixelBuffer frame;
+    for (auto _ : state) {
+        plat::render::renderScreen(frame, 2);
+        benchmark::DoNotOptimize(frame.argb.data());
+    }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderScreenScale2)->Unit(benchmark::kMillisecond);

@@ -82,6 +82,9 @@ std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& optio
     // Frames are drawn by Cairo and copied: the window system's own frame buffer is enough,
     // and a 3-D renderer (often software, with a thread per core) would cost more than it saves.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The mouse is the finger: the click that brings the window to the front taps as well
+    // (SDL drops a click that comes with the focus by default).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
         return nullptr;
@@ -270,15 +273,18 @@ void DesktopWindow::text(const char* utf8) {
         if (t->markedRange()) t->setMarkedText("");
         t->insertText(utf8);
     } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        if (f->markedRange()) f->setMarkedText("");
         // One character at a time, as keys arrive, so a field's length limit sees each.
         for (const auto& c : text_input::characters(utf8)) f->insertText(c);
     }
 }
 
 void DesktopWindow::composing(const char* utf8) {
-    // A text field shows no composition of its own; the committed text reaches it as text.
-    if (auto t = std::dynamic_pointer_cast<TextView>(Keyboard::firstResponder())) {
+    auto r = Keyboard::firstResponder();
+    if (auto t = std::dynamic_pointer_cast<TextView>(r)) {
         if (*utf8 || t->markedRange()) t->setMarkedText(utf8);
+    } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        if (*utf8 || f->markedRange()) f->setMarkedText(utf8);
     }
 }
 
@@ -329,7 +335,7 @@ bool DesktopWindow::redrawIfChanged() {
 void DesktopWindow::redraw() {
     layoutScreen();
     shown_ = display::screenFingerprint();
-    last_ = render::renderScreen(scale_);
+    render::renderScreen(last_, scale_);
     present(last_);
     ++frames_;
 }

@@ -1,6 +1,7 @@
 #include "platform/display/ScreenFingerprint.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Clock.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 namespace plat::display {
@@ -76,6 +78,14 @@ void walk(Hash& h, const View& v) {
         h.add(f->placeholder());
         h.add(f->isEditing());
         h.add(f->textColor());
+    }
+    // The composition is drawn underlined: committing it changes the picture, not the text.
+    std::optional<Range> marked;
+    if (auto* f = dynamic_cast<const TextField*>(&v)) marked = f->markedRange();
+    if (auto* t = dynamic_cast<const TextView*>(&v)) marked = t->markedRange();
+    if (marked) {
+        h.add(marked->location);
+        h.add(marked->length);
     }
     if (auto* p = dynamic_cast<const PageControl*>(&v)) {
         h.add(p->currentPage());

@@ -265,15 +265,25 @@ ImagePtr snapshot(View& view, float scale) {
     return Image::fromPixels(renderView(view, scale), scale, "snapshot");
 }
 
-PixelBuffer renderScreen(float scale) {
+void renderScreen(PixelBuffer& into, float scale) {
     scale = deviceScale(scale);
     float w = static_cast<float>(Device::current().screenWidth());
     float h = static_cast<float>(Device::current().screenHeight());
-    cairo_surface_t* s = newSurface(w, h, scale);
+    const int pw = std::max(1, static_cast<int>(std::ceil(w * scale)));
+    const int ph = std::max(1, static_cast<int>(std::ceil(h * scale)));
+    // Cairo draws straight into the caller's pixels (an ARGB32 row is 4 bytes a pixel, no
+    // padding): a frame allocates and copies nothing once the buffer has the screen's size.
+    into.width = pw;
+    into.height = ph;
+    into.argb.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into.argb.data()),
+                                                             CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
+    // Every pixel of the reused buffer is painted over, even at a scale that leaves a part-pixel.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
     GraphicsContext ctx(cr);
-    ctx.fillRect({0, 0, w, h}, Color::black());
     auto windows = Keyboard::screenWindows();
     for (auto& win : windows) {
         win->layoutIfNeeded();
@@ -283,8 +293,13 @@ PixelBuffer renderScreen(float scale) {
     for (auto& sheet : ActionSheet::visibleSheets()) drawActionSheet(ctx, *sheet, w, h);
     for (auto& a : AlertView::visibleAlerts()) drawAlert(ctx, *a, w, h);
     cairo_destroy(cr);
-    PixelBuffer px = fromSurface(s);
+    cairo_surface_flush(s);
     cairo_surface_destroy(s);
+}
+
+PixelBuffer renderScreen(float scale) {
+    PixelBuffer px;
+    renderScreen(px, scale);
     return px;
 }
 

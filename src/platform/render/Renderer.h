@@ -23,6 +23,9 @@ bool writeViewPng(View& view, const std::string& path, float scale = 0);
 // the keyboard's place among them), the status bar while it is shown, then action sheets and
 // alerts.
 PixelBuffer renderScreen(float scale = 0);
+// The same into a buffer kept between frames: its memory is reused, so a window that redraws
+// allocates nothing per frame (a fresh 2.9-MB buffer a frame can cost a page fault per 4 KB).
+void renderScreen(PixelBuffer& into, float scale = 0);
 bool writeScreenPng(const std::string& path, float scale = 0);
 
 bool writePng(const PixelBuffer& pixels, const std::string& path);

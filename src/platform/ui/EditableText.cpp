@@ -149,6 +149,13 @@ bool EditableText<Base>::setMarkedText(const std::string& marked) {
 }
 
 template <class Base>
+std::pair<std::size_t, std::size_t> EditableText<Base>::markedBytes() const {
+    if (!marked_) return {0, 0};
+    const std::size_t from = utf16Substr(text_, 0, marked_->location).size();
+    return {from, from + utf16Substr(text_, marked_->location, marked_->length).size()};
+}
+
+template <class Base>
 bool EditableText<Base>::unmarkText() {
     if (!marked_) return false;
     marked_.reset();

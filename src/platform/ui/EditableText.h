@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/TextInput.h"
@@ -59,6 +60,8 @@ protected:
     bool setMarkedText(const std::string& marked);
     bool unmarkText();
     std::optional<Range> markedRange() const { return marked_; }
+    // The marked text's bytes in text(), for drawing it underlined: [first, second).
+    std::pair<std::size_t, std::size_t> markedBytes() const;
 
     // Asked before editing begins, ends (not when forced) and before each change.
     virtual bool shouldBeginEditing() = 0;

@@ -172,6 +172,17 @@ void GraphicsContext::drawText(const std::string& text, const Rect& box, const T
         o.maxLines = style.numberOfLines;
     }
     PangoLayout* layout = text::detail::createLayout(text, style.font, o);
+    const std::size_t to = std::min(style.underlineTo, text.size());
+    if (style.underlineFrom < to) {
+        PangoAttrList* attrs = pango_layout_get_attributes(layout);
+        attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+        PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        line->start_index = static_cast<guint>(style.underlineFrom);
+        line->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, line);
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
     float x = box.x();
     if (o.width < 0) {
         float w = text::detail::linesWidth(layout, 0);

@@ -1,5 +1,6 @@
 #pragma once
 // Drawing calls over a Cairo context, in points. Views draw their own content through it.
+#include <cstddef>
 #include <string>
 
 #include "platform/ui/Color.h"
@@ -18,6 +19,9 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
     LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
     int numberOfLines = 1;  // 0: any number
+    // Bytes [underlineFrom, underlineTo) of the text are underlined (an input method's
+    // composition); nothing when they are equal.
+    std::size_t underlineFrom = 0, underlineTo = 0;
 };
 
 class GraphicsContext {

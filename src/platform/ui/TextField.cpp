@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/GraphicsContext.h"
@@ -230,6 +231,7 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         ctx.drawText(placeholder_, line, style);
     } else {
         style.color = isEnabled() ? textColor_ : textColor_.withAlpha(textColor_.alpha * 0.44f);
+        if (!secure_) std::tie(style.underlineFrom, style.underlineTo) = markedBytes();
         ctx.drawText(secure_ ? dots(text_) : text_, line, style);
     }
     if (showsClearButton()) {

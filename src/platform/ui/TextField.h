@@ -3,7 +3,7 @@
 // deleteBackward (the UI driver types and pastes with them): each change is first offered to the
 // delegate, and only an accepted change is made; then the editing-changed actions run and
 // TextFieldTextDidChangeNotification is posted. Setting the text from code asks nobody and
-// posts nothing.
+// posts nothing. An input method's composition is marked text, as in the text view.
 #include <memory>
 #include <string>
 
@@ -64,6 +64,11 @@ public:
     void setRightViewMode(TextFieldViewMode m);
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+
+    // The input method's composition, shown underlined in place until committed.
+    using EditableText::markedRange;
+    using EditableText::setMarkedText;
+    using EditableText::unmarkText;
 
     // The return key: asks the delegate.
     bool returnKey();

@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/GraphicsContext.h"
@@ -90,6 +91,7 @@ void TextView::draw(GraphicsContext& ctx, const Rect&) {
     style.alignment = alignment_;
     style.numberOfLines = 0;
     style.lineBreakMode = LineBreakMode::WordWrap;
+    std::tie(style.underlineFrom, style.underlineTo) = markedBytes();
     ctx.drawText(text_, {kInsetX, kInsetY, bounds().width() - 2 * kInsetX, content.height - 2 * kInsetY}, style);
 }
 

@@ -3,7 +3,8 @@
 // offered to its delegate before it is made; after a change the delegate hears did-change and
 // TextViewTextDidChangeNotification is posted. The return key inserts "\n". An input method's
 // composition is marked text: setMarkedText replaces the marked part (or the selection) and
-// keeps it marked, unmarkText commits it; markedRange is absent when nothing is marked.
+// keeps it marked (drawn underlined), unmarkText commits it; markedRange is absent when nothing
+// is marked.
 #include <optional>
 #include <string>
 

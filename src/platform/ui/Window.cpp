@@ -21,8 +21,9 @@ void Window::setWindowLevel(float level) {
 }
 
 void Window::makeKeyAndVisible() {
-    setHidden(false);
+    // Key before shown: controllers that appear with the window find it as the key window.
     makeKeyWindow();
+    setHidden(false);
 }
 
 void Window::makeKeyWindow() {

@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 
@@ -133,8 +134,18 @@ TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {
     label->setHidden(false);
     EXPECT_EQ(plat::display::screenFingerprint(), coloured);
 
+    // A composition committed as it stands keeps the text and loses its underline.
+    auto field = plat::TextField::create({10, 40, 200, 30});
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(field->setMarkedText("西站"));
+    const auto composing = plat::display::screenFingerprint();
+    ASSERT_TRUE(field->unmarkText());
+    const auto committed = plat::display::screenFingerprint();
+    EXPECT_NE(committed, composing);
+
     plat::AlertView::create("提示", "网络不给力", {}, std::string("好"))->show();
-    EXPECT_NE(plat::display::screenFingerprint(), coloured);
+    EXPECT_NE(plat::display::screenFingerprint(), committed);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "support/UiDriver.h"
@@ -275,4 +279,78 @@ TEST_F(TextInputTest, TextViewComposesMarkedTextAndRefusesTheReturnKey) {
 
     view->setEditable(false);
     EXPECT_FALSE(view->becomeFirstResponder());
+}
+
+// A field takes the composition as the text view does: each step offered and announced, the
+// backspace taking a letter of the composition, the choice replacing it whole; the marked part
+// is drawn underlined in place and nothing else is (docs/example-marked-text.png with
+// TUKA_DOCS_DIR set).
+TEST_F(TextInputTest, TextFieldComposesMarkedTextUnderlinedInPlace) {
+    window->setBackgroundColor(Color::rgb(240, 240, 240));
+    phone->removeFromSuperview();
+    code->removeFromSuperview();
+    auto title = Label::create({20, 56, 280, 20});
+    title->setText("目的地");
+    title->setFont(Font::boldSystem(15));
+    window->addSubview(title);
+    auto place = TextField::create({20, 80, 280, 36});
+    place->setBorderStyle(TextBorderStyle::RoundedRect);
+    place->setFont(Font::system(16));
+    place->setPlaceholder("请输入目的地");
+    auto d = std::make_shared<FieldDelegate>();
+    place->setDelegate(d);
+    window->addSubview(place);
+    int notes = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver(TextFieldTextDidChangeNotification,
+                                                                 [&](const Notification&) { ++notes; });
+    UiDriver::tap(*place);
+    ASSERT_EQ(UiDriver::firstResponder(), place);
+    UiDriver::typeText("北京");
+    EXPECT_TRUE(place->setMarkedText("x"));
+    EXPECT_TRUE(place->setMarkedText("xiz"));
+    EXPECT_TRUE(place->deleteBackward());  // the composition loses its last letter, not "京"
+    EXPECT_EQ(place->text(), "北京xi");
+    EXPECT_EQ(place->markedRange(), (Range{2, 2}));
+    EXPECT_TRUE(place->setMarkedText("西站"));
+    EXPECT_EQ(d->offered.back(), (Change{2, 2, "西站"}));
+    const int notesWhileComposing = notes;
+
+    // Drawn: the composed text with a line under "西站" only.
+    UiDriver::runUntilIdle();
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writePng(render::renderScreen(2), dir + "/example-marked-text.png"));
+    const PixelBuffer marked = render::renderView(*place, 2);
+    ASSERT_TRUE(place->unmarkText());
+    place->setNeedsDisplay();
+    const PixelBuffer plain = render::renderView(*place, 2);
+    const float left = place->textRect().x() + text::measure("北京", place->font()).width;
+    const float right = place->textRect().x() + text::measure("北京西站", place->font()).width;
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20;
+    for (int y = 0; y < marked.height; ++y)
+        for (int x = 0; x < marked.width; ++x)
+            if (marked.argb[std::size_t(y) * marked.width + x] != plain.argb[std::size_t(y) * plain.width + x]) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+            }
+    ASSERT_GE(maxX, 0) << "no underline";
+    EXPECT_GE(minX, int(left * 2) - 2);
+    EXPECT_LE(maxX, int(right * 2) + 2);
+    EXPECT_GT(maxX - minX, int((right - left) * 2) - 6);
+    EXPECT_GT(minY, marked.height / 2);  // under the text, not through it
+
+    // Composing again, then choosing: the choice replaces the composition in one change.
+    EXPECT_TRUE(place->setMarkedText("nan"));
+    EXPECT_TRUE(place->insertText("南"));
+    EXPECT_FALSE(place->markedRange());
+    EXPECT_EQ(place->text(), "北京西站南");
+    EXPECT_EQ(d->offered.back(), (Change{4, 3, "南"}));
+    EXPECT_EQ(notes, notesWhileComposing + 2);
+    // Editing ends with nothing left marked.
+    EXPECT_TRUE(place->setMarkedText("zhan"));
+    place->resignFirstResponder();
+    EXPECT_FALSE(place->markedRange());
+    EXPECT_FALSE(place->setMarkedText("x"));  // not editing
 }

@@ -1,0 +1,263 @@
+#pragma once
+// Programs in real windows on a private Xvfb display, for the tests that click with xdotool and
+// take screenshots with xwd. The waits here are on outside programs (the X server, a window
+// being drawn), bounded, never on this process's clock. Header-only: the test programs that use
+// it link the platform's UI, the support library does not.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Image.h"
+
+namespace tuka::test {
+
+// The first of the programs the window tests need (Xvfb, xdotool, xwd) that is not installed,
+// empty when all are.
+std::string missingWindowTool();
+
+// Starts a program (searched on PATH) with the environment; its stdout goes to *out (a pipe)
+// unless out is null, and stderr goes away. The pid, or -1.
+pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out);
+// Runs a program to its end: its stdout, or nullopt when it could not start or failed.
+std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
+// Ends a started program (SIGTERM) and reaps it.
+void stopProgram(pid_t& pid);
+
+// A 24/32-bit TrueColor ZPixmap XWD dump (what xwd writes of an Xvfb window) as opaque ARGB.
+std::optional<plat::PixelBuffer> readXwd(const std::string& dump);
+// The share of pixels with a channel more than 8 apart (antialiasing may round differently);
+// 1 when the sizes differ.
+double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuffer& b);
+
+// Polls cond every 20 ms until it holds or the seconds have passed; answers cond's last value.
+template <typename F>
+bool waitFor(F cond, double seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return cond();
+}
+
+class XvfbSession {
+public:
+    XvfbSession() = default;
+    ~XvfbSession() { stop(); }
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Starts Xvfb on a free display number, big enough for a 640x1136 window; false when it
+    // did not come up.
+    bool start();
+    void stop();
+    const std::string& display() const { return display_; }
+
+    // This process's environment with DISPLAY naming this display, no WAYLAND_DISPLAY, the
+    // sound device off, and each NAME=value of extra in place of an inherited NAME.
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
+    // The last visible window whose name matches the pattern (SDL may make helper windows
+    // first), waiting for it to be mapped; empty when none shows.
+    std::string findWindow(const std::string& namePattern) const;
+    std::optional<plat::PixelBuffer> screenshot(const std::string& window) const;
+    // Runs xdotool with the arguments; false when it failed.
+    bool xdotool(const std::vector<std::string>& args) const;
+
+private:
+    std::string display_;
+    pid_t server_ = -1;
+};
+
+}  // namespace tuka::test
+
+// ---- definitions ----
+
+extern char** environ;
+
+namespace tuka::test {
+
+namespace xvfb_detail {
+
+inline bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+inline std::uint32_t be32(const std::string& d, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+inline std::string nameOf(const std::string& assignment) { return assignment.substr(0, assignment.find('=')); }
+
+}  // namespace xvfb_detail
+
+inline std::string missingWindowTool() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+        if (!xvfb_detail::onPath(tool)) return tool;
+    return {};
+}
+
+inline pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out) {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (out && pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out) {
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (out) {
+        close(fds[1]);
+        *out = fds[0];
+    }
+    return pid;
+}
+
+inline std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int fd = -1;
+    const pid_t pid = startProgram(args, env, &fd);
+    if (pid < 0) {
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+inline void stopProgram(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+inline std::optional<plat::PixelBuffer> readXwd(const std::string& d) {
+    if (d.size() < 100) return std::nullopt;
+    using xvfb_detail::be32;
+    const std::uint32_t headerSize = be32(d, 0), format = be32(d, 8), width = be32(d, 16), height = be32(d, 20);
+    const std::uint32_t byteOrder = be32(d, 28), bpp = be32(d, 44), bytesPerLine = be32(d, 48);
+    const std::uint32_t ncolors = be32(d, 76);
+    if (format != 2 || bpp != 32 || width == 0 || height == 0 || width > 4096 || height > 4096) return std::nullopt;
+    if (bytesPerLine < width * 4 || ncolors > 65536) return std::nullopt;
+    const std::size_t data = std::size_t(headerSize) + std::size_t(ncolors) * 12;
+    if (d.size() < data + std::size_t(bytesPerLine) * height) return std::nullopt;
+    plat::PixelBuffer px;
+    px.width = static_cast<int>(width);
+    px.height = static_cast<int>(height);
+    px.argb.resize(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = data + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+            std::uint32_t v = be32(d, at);
+            if (byteOrder == 0) v = __builtin_bswap32(v);
+            px.argb[std::size_t(y) * width + x] = 0xff000000u | (v & 0xffffffu);
+        }
+    return px;
+}
+
+inline double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuffer& b) {
+    if (a.width != b.width || a.height != b.height || a.argb.empty()) return 1.0;
+    std::size_t diff = 0;
+    for (std::size_t i = 0; i < a.argb.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int ca = static_cast<int>((a.argb[i] >> shift) & 0xff), cb = static_cast<int>((b.argb[i] >> shift) & 0xff);
+            if (std::abs(ca - cb) > 8) {
+                ++diff;
+                break;
+            }
+        }
+    }
+    return double(diff) / double(a.argb.size());
+}
+
+// ---- the display ----
+
+inline bool XvfbSession::start() {
+    int n = 100 + static_cast<int>(getpid() % 800);
+    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
+           access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
+        ++n;
+    display_ = ":" + std::to_string(n);
+    server_ = startProgram({"Xvfb", display_, "-screen", "0", "800x1240x24", "-nolisten", "tcp"}, environment(), nullptr);
+    if (server_ <= 0) return false;
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    return waitFor([&] { return access(socket.c_str(), F_OK) == 0; });
+}
+
+inline void XvfbSession::stop() { stopProgram(server_); }
+
+inline std::vector<std::string> XvfbSession::environment(const std::vector<std::string>& extra) const {
+    std::vector<std::string> set = extra;
+    set.push_back("DISPLAY=" + display_);
+    set.push_back("TUKA_AUDIO=0");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        const std::string name = xvfb_detail::nameOf(v);
+        bool replaced = name == "WAYLAND_DISPLAY";
+        for (const auto& s : set) replaced = replaced || xvfb_detail::nameOf(s) == name;
+        if (!replaced) env.push_back(v);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+inline std::string XvfbSession::findWindow(const std::string& namePattern) const {
+    std::string window;
+    waitFor([&] {
+        auto ids = runProgram({"xdotool", "search", "--onlyvisible", "--name", namePattern}, environment());
+        if (!ids) return false;
+        std::istringstream lines(*ids);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) window = line;
+        return !window.empty();
+    });
+    return window;
+}
+
+inline std::optional<plat::PixelBuffer> XvfbSession::screenshot(const std::string& window) const {
+    auto dump = runProgram({"xwd", "-silent", "-id", window}, environment());
+    if (!dump) return std::nullopt;
+    return readXwd(*dump);
+}
+
+inline bool XvfbSession::xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"xdotool"};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all, environment()).has_value();
+}
+
+}  // namespace tuka::test

@@ -2,7 +2,8 @@
 // crash capture, analytics, the map kit, the side menu with its four content screens in the
 // key window, location, push registration, the version check's timer) and one drawing of the
 // screen, against an empty start: an application whose delegate only puts an empty screen in
-// a key window, drawn the same way. The launch's requests go to a closed port on 127.0.0.1.
+// a key window, drawn the same way. Also a redraw of the home screen alone. The launch's
+// requests go to a closed port on 127.0.0.1.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,6 +51,23 @@ void BM_ClientStart(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClientStart)->Unit(benchmark::kMillisecond);
+
+// A full redraw of the client's home screen at scale 2 into a kept buffer, as the window draws
+// each changed frame (frames per second in the counter).
+void BM_RenderHomeScale2(benchmark::State& state) {
+    auto app = TKAppDelegate::launch();
+    plat::RunLoop::main().runUntilIdle();
+    plat::PixelBuffer frame;
+    plat::render::renderScreen(frame, 2);  // fonts and layouts loaded once, as in the client
+    for (auto _ : state) {
+        plat::render::renderScreen(frame, 2);
+        benchmark::DoNotOptimize(frame.argb.data());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    app.reset();
+    drop();
+}
+BENCHMARK(BM_RenderHomeScale2)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyStart(benchmark::State& state) {
     for (auto _ : state) {

@@ -111,7 +111,7 @@ std::uint64_t screenFingerprint() {
     h.add(app.isStatusBarHidden());
     if (!app.isStatusBarHidden()) {
         // The status bar shows the minute.
-        h.add(app.statusBarStyle());
+        h.add(app.shownStatusBarStyle());
         const LocalTime t = Clock::local(Date::now());
         h.add(t.hour * 60 + t.minute);
     }

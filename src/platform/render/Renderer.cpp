@@ -103,7 +103,7 @@ cairo_surface_t* newSurface(float wPoints, float hPoints, float scale) {
 }
 
 void drawStatusBar(GraphicsContext& ctx, float width) {
-    bool light = Application::shared().statusBarStyle() == 1;
+    bool light = Application::shared().shownStatusBarStyle() == 1;
     Color c = light ? Color::white() : Color::black();
     TextStyle style;
     style.font = Font::boldSystem(12);

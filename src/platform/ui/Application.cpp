@@ -7,6 +7,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -341,6 +342,12 @@ void Application::receiveRemoteNotification(const Value& payload, bool opened) {
 // ---- status bar and keyboard ----
 
 void Application::setStatusBarHidden(bool hidden, bool) { statusBarHidden_ = hidden; }
+
+int Application::shownStatusBarStyle() const {
+    if (auto key = keyWindow())
+        if (auto root = key->rootViewController()) return root->preferredStatusBarStyle();
+    return statusBarStyle_;
+}
 
 Rect Application::statusBarFrame() const {
     if (statusBarHidden_) return {};

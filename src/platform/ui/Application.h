@@ -157,6 +157,10 @@ public:
     void setStatusBarHidden(bool hidden, bool animated = false);
     int statusBarStyle() const { return statusBarStyle_; }
     void setStatusBarStyle(int style) { statusBarStyle_ = style; }
+    // The style the status bar is drawn in (1: light text): the key window's root controller
+    // decides when there is one, as each screen knows what lies under the bar; else the style
+    // set above.
+    int shownStatusBarStyle() const;
     Rect statusBarFrame() const;
     bool isNetworkActivityIndicatorVisible() const { return networkIndicator_; }
     void setNetworkActivityIndicatorVisible(bool v) { networkIndicator_ = v; }

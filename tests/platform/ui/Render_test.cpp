@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/UiDriver.h"
 
@@ -151,4 +153,46 @@ TEST_F(Render, CapsThatMeetStretchTheColumnBetweenThem) {
     EXPECT_EQ(px.argb[0], 0xffff0000u);   // left cap
     EXPECT_EQ(px.argb[20], 0xff0000ffu);  // the middle: the first column of the right cap
     EXPECT_EQ(px.argb[39], 0xff0000ffu);  // right cap
+}
+
+// The status bar's text is light where the key window's controller asks for it (its screen
+// puts a dark strip under the bar), else in the application's style.
+TEST_F(Render, StatusBarTextFollowsTheKeyWindowsController) {
+    class Controller : public ViewController {
+    public:
+        explicit Controller(int style) : style_(style) {}
+        int preferredStatusBarStyle() const override { return style_; }
+
+    private:
+        int style_;
+    };
+    struct Case {
+        const char* name;
+        std::optional<int> controllerStyle;
+        int applicationStyle;
+        bool light;
+    };
+    const Case cases[] = {
+        {"controller asks for light text", 1, 0, true},
+        {"controller's dark text wins over the application's", 0, 1, false},
+        {"no controller: the application's light text", std::nullopt, 1, true},
+        {"no controller, default style", std::nullopt, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::shared().setStatusBarStyle(c.applicationStyle);
+        auto window = Window::create();
+        window->setBackgroundColor(Color::black());
+        if (c.controllerStyle) window->setRootViewController(std::make_shared<Controller>(*c.controllerStyle));
+        window->makeKeyAndVisible();
+        PixelBuffer px = render::renderScreen(2);
+        int white = 0;  // near-white pixels where the clock is drawn
+        for (int y = 6; y < 38; ++y)
+            for (int x = 260; x < 380; ++x)
+                if ((px.argb[static_cast<size_t>(y) * px.width + x] & 0xff) > 0xc0) ++white;
+        if (c.light)
+            EXPECT_GT(white, 50);
+        else
+            EXPECT_EQ(white, 0);
+    }
 }

@@ -20,15 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using plat::PixelBuffer;
+using tuka::test::outputDir;
 using tuka::test::waitFor;
 
 constexpr const char* kPhone = "13800138000";
 constexpr const char* kPosition = "39.9087,116.3975";
-
-std::string outputDir() {
-    const char* d = std::getenv("TUKA_TEST_OUTPUT");
-    return d && *d ? d : "/tmp";
-}
 
 class TukaWindow : public tuka::test::PlatformTest {
 protected:

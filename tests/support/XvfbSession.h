@@ -34,6 +34,11 @@ pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::
 std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
 // Ends a started program (SIGTERM) and reaps it.
 void stopProgram(pid_t& pid);
+// Where the window tests leave their screenshots: TUKA_TEST_OUTPUT, else /tmp.
+inline std::string outputDir() {
+    const char* d = std::getenv("TUKA_TEST_OUTPUT");
+    return d && *d ? d : "/tmp";
+}
 
 // A 24/32-bit TrueColor ZPixmap XWD dump (what xwd writes of an Xvfb window) as opaque ARGB.
 std::optional<plat::PixelBuffer> readXwd(const std::string& dump);

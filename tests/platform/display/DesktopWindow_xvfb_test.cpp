@@ -25,12 +25,8 @@ namespace {
 
 using plat::PixelBuffer;
 using tuka::test::differentFraction;
+using tuka::test::outputDir;
 using tuka::test::waitFor;
-
-std::string outputDir() {
-    const char* d = std::getenv("TUKA_TEST_OUTPUT");
-    return d && *d ? d : "/tmp";
-}
 
 class DesktopWindowXvfb : public tuka::test::PlatformTest {
 protected:

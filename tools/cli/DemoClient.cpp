@@ -104,7 +104,15 @@ bool DemoClient::run() {
     if (!followOrder(*oid_, options_.cancel ? 1 : 2, status)) return false;
 
     if (options_.cancel) {
-        if (!step("Cancel", [&] { api_->cancelOrderByToken(token_, oid_, 1); })) return false;
+        takenFirst_ = false;
+        if (!step("Cancel", [&] { api_->cancelOrderByToken(token_, oid_, 1); })) {
+            if (!takenFirst_) return false;
+            // As the passenger's pages do: the driver keeps a cancelled order, so it is ended
+            // with a reason.
+            out_ << "A driver took the order first; it is ended instead.\n";
+            if (!step("End", [&] { api_->terminateOrderByToken(token_, oid_, 32, std::string("已不需要用车")); }))
+                return false;
+        }
     } else {
         if (!step("Aboard", [&] { api_->setOnCarForOid(oid_); })) return false;
     }
@@ -253,6 +261,11 @@ void DemoClient::tkApiAccessGetOrderStatusModel(TKApiAccess&, Ptr<TKOrderStatusM
 
 void DemoClient::tkApiAccessCancelOrderModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
     printReply(model.get(), "TKOrderStatusModel");
+    takenFirst_ = model && (model->errorCode() == 1002 || model->errorCode() == 1003) && model->driver();
+}
+
+void DemoClient::tkApiAccessTerminateOrderModel(TKApiAccess&, Ptr<TKRequestModel> model) {
+    printReply(model.get(), "TKRequestModel");
 }
 
 void DemoClient::tkApiAccessSetOnCarModel(TKApiAccess&, Ptr<TKRequestModel> model) {

@@ -42,6 +42,7 @@ public:
     void tkApiAccessGetOrderStatusModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) override;
     void tkApiAccessCancelOrderModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) override;
     void tkApiAccessSetOnCarModel(TKApiAccess&, Ptr<TKRequestModel> model) override;
+    void tkApiAccessTerminateOrderModel(TKApiAccess&, Ptr<TKRequestModel> model) override;
 
 private:
     // Starts one operation, prints the request it made, waits for its one report and prints it.
@@ -60,6 +61,7 @@ private:
     plat::HttpRequestPtr current_;  // the request of the step under way
     bool reported_ = false;
     bool succeeded_ = false;
+    bool takenFirst_ = false;  // the cancel was refused: a driver took the order first
 
     std::optional<std::string> token_;
     std::optional<std::string> oid_;

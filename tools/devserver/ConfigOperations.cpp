@@ -46,16 +46,6 @@ void addConfigOperations(OperationTable& table) {
                          "加小费，司机抢单更积极"};
         return reply;
     }};
-
-    // The passenger guide's notice.
-    table["p_getnotice"] = {Base::Api, Verb::Get, [](Call& call) {
-        if (call.param("notice").empty()) return envelope(err::kBadRequest, "参数错误");
-        nlohmann::json reply = envelope();
-        reply["notice"] = call.param("notice");
-        reply["title"] = "乘客指南";
-        reply["content"] = "说出或输入目的地，附近的出租车司机会收到您的订单。";
-        return reply;
-    }};
 }
 
 }  // namespace tuka::dev

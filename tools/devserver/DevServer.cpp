@@ -157,6 +157,7 @@ struct DevServer::Impl {
         addPaymentOperations(operations);
         addLogOperations(operations);
         addPhotoOperations(rawOperations);
+        addWebOperations(rawOperations);
         addOutsideServices(operations);
     }
 
@@ -182,6 +183,7 @@ struct DevServer::Impl {
     OperationTable operations;
     RawOperationTable rawOperations;
     World world;
+    std::function<void(const std::string&)> requestLine;  // set before start()
 };
 
 void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res, Base base,
@@ -246,6 +248,13 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
         }
     }
     answer(rec, wellFormed, script, res);
+    if (requestLine) {
+        static const char* const kBases[] = {"api", "pay", "outside", "web"};
+        std::string line = std::string(verb == Verb::Get ? "GET " : "POST ") + kBases[static_cast<int>(base)] + " " +
+                           rec.method.substr(0, 200) + " " + std::to_string(res.status);
+        if (!rec.signatureValid && base != Base::Outside && base != Base::Web) line += " (bad signature)";
+        requestLine(line);
+    }
 }
 
 void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const Script& script,
@@ -255,8 +264,8 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
         res.set_content(dump(body), kJsonType);
     };
     if (!wellFormed) return json(200, envelope(err::kBadRequest, "参数错误"));
-    // The outside services sign nothing.
-    if (rec.base != Base::Outside && !rec.signatureValid)
+    // The outside services and the web pages sign nothing.
+    if (rec.base != Base::Outside && rec.base != Base::Web && !rec.signatureValid)
         return json(200, envelope(err::kBadSignature, "签名错误"));
 
     switch (script.kind) {
@@ -275,8 +284,13 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     }
 
     std::lock_guard lock(mutex);
-    if (auto raw = rawOperations.find(rec.method);
-        raw != rawOperations.end() && raw->second.base == rec.base && raw->second.verb == rec.verb) {
+    if (rec.base == Base::Web) {
+        RawReply reply = webPage(rec.method, world);
+        res.status = reply.status;
+        return res.set_content(reply.body, reply.contentType);
+    }
+    if (auto raw = rawOperations.find(rec.method); raw != rawOperations.end() && raw->second.base == rec.base) {
+        if (raw->second.verb != rec.verb) return json(405, envelope(err::kBadRequest, "请求方式错误"));
         Call call{rec, world};
         RawReply reply = raw->second.run(call);
         res.status = reply.status;
@@ -315,6 +329,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->server.Get(R"(/navtime/?)", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Get, "navtime");
     });
+    impl->server.Get(R"(/web/(.+))", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Web, Verb::Get);
+    });
     impl->server.Post("/loc", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Post, "loc");
     });
@@ -335,6 +352,7 @@ int DevServer::start(int port) {
     {
         std::lock_guard lock(impl.mutex);
         impl.stopping = false;
+        impl.world.setSelfBase("http://" + std::string(kHost) + ":" + std::to_string(bound));
     }
     impl.port = bound;
     impl.listener = std::thread([&impl] {
@@ -439,6 +457,16 @@ void DevServer::clearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
     impl_->logBytes = 0;
+}
+
+void DevServer::setScenario(Scenario scenario) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->world.setScenario(std::move(scenario));
+}
+
+void DevServer::setRequestLine(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requestLine = std::move(sink);
 }
 
 void DevServer::withWorld(const std::function<void(World&)>& fn) {

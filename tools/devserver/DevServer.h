@@ -39,8 +39,9 @@ inline constexpr int kAlreadyPaid = 1011;
 inline constexpr int kBadAmount = 1014;
 }  // namespace err
 
-// Outside: the map services the client reaches without signing ("navtime", "loc").
-enum class Base { Api, Pay, Outside };
+// Outside: the map services the client reaches without signing ("navtime", "loc"). Web: the
+// pages and pictures under "/web/" that a browser loads, logged by their path ("activity/1001").
+enum class Base { Api, Pay, Outside, Web };
 enum class Verb { Get, Post };
 
 struct FilePart {
@@ -107,6 +108,12 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();
+
+    // How orders go from now on, and the configuration changes the scenario brings.
+    void setScenario(Scenario scenario);
+    // Called with one line per request once it is answered ("GET api p_getconfig 200"); set
+    // before start().
+    void setRequestLine(std::function<void(const std::string&)> sink);
 
     // Runs fn with the world under the server's lock (to seed or inspect state); fn must not
     // call back into the server.

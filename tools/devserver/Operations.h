@@ -55,5 +55,13 @@ void addTripOperations(OperationTable& table);       // TripOperations.cpp
 void addPaymentOperations(OperationTable& table);    // PaymentOperations.cpp
 void addLogOperations(OperationTable& table);        // LogOperations.cpp
 void addPhotoOperations(RawOperationTable& table);   // PhotoOperations.cpp
+void addWebOperations(RawOperationTable& table);     // WebPages.cpp
+
+// A PNG picture of the given size, its colours chosen by the seed (PhotoOperations.cpp).
+std::string drawBanner(int width, int height, const std::string& seed);
+// The photo of a driver of the fleet, as a PNG (PhotoOperations.cpp).
+std::string driverPortrait(const std::string& did);
+// The pages and pictures under "/web/", for any browser: nothing signed (WebPages.cpp).
+RawReply webPage(const std::string& path, const World& world);
 
 }  // namespace tuka::dev

@@ -89,7 +89,8 @@ nlohmann::json doneOrder(const World& world, const Order& order) {
                            {"status", order.status},
                            {"close", order.status == Order::kEnded ? 1 : 0},
                            {"is_cmt", order.rated ? 1 : 0},
-                           {"cmt_style", 0}};
+                           {"cmt_style", order.cmtStyle}};
+    if (order.cmtStyle == 1) json["cmt_content"] = order.comment;
     if (order.rated) {
         json["score1"] = std::to_string(order.score);
         json["cmt_content"] = order.comment;
@@ -107,6 +108,7 @@ nlohmann::json doneOrder(const World& world, const Order& order) {
         if (d.did != order.driverId) continue;
         json["driver"] = world.driverJson(d, std::nullopt);
         json["coupon"] = world.couponOf(order);
+        if (const nlohmann::json share = world.shareOf(order); !share.is_null()) json["share"] = share;
     }
     return json;
 }
@@ -130,6 +132,7 @@ nlohmann::json waitingOrder(const World& world, const Order& order) {
         json["driver"] = world.driverJson(d, std::nullopt);
         json["coupon"] = world.couponOf(order);
     }
+    if (const nlohmann::json share = world.shareOf(order); !share.is_null()) json["share"] = share;
     return json;
 }
 
@@ -142,8 +145,12 @@ nlohmann::json waitAgain(Call& call) {
     Order* order = own.order;
     const auto tip = intParam(call, "tip", order->tip);
     if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
-    if (order->status == Order::kTaken || order->status == Order::kArrived)
-        return envelope(err::kOrderTaken, "已有司机接单");
+    call.world.advance(*order);
+    if (order->status == Order::kTaken || order->status == Order::kArrived) {
+        nlohmann::json reply = envelope(err::kOrderTaken, "已有司机接单");
+        reply.update(call.world.statusOf(*order));
+        return reply;
+    }
     if (order->status != Order::kWaiting) return envelope(err::kOrderClosed, "订单已结束");
     call.world.waitAgain(*order, *tip);
     return envelope();
@@ -225,12 +232,22 @@ void addOrderOperations(OperationTable& table) {
         return reply;
     }};
 
+    // A driver who took the order first keeps it: the refusal carries him (1002 on his way,
+    // 1003 once he is there), as the waiting pages expect.
     table["p_cancelorder"] = {Base::Api, Verb::Post, [](Call& call) {
         const OwnOrder own = passengerAndOwnOrder(call);
         if (own.refusal) return *own.refusal;
         Order* order = own.order;
+        call.world.advance(*order);
         if (order->status == Order::kAboard) return envelope(err::kOrderClosed, "您已上车，订单无法取消");
         if (order->status == Order::kEnded) return envelope(err::kOrderClosed, "订单已结束");
+        if ((order->status == Order::kTaken || order->status == Order::kArrived) &&
+            call.world.planOf(*order).refuseCancelAfterTaking) {
+            nlohmann::json reply = order->status == Order::kTaken ? envelope(err::kOrderTaken, "司机已接单，正在赶来")
+                                                                 : envelope(err::kOrderClosed, "司机已到达上车地点");
+            reply.update(call.world.statusOf(*order));
+            return reply;
+        }
         call.world.end(*order);
         order->cancelType = intParam(call, "type", 0).value_or(0);
         nlohmann::json reply = call.world.statusOf(*order);
@@ -248,6 +265,7 @@ void addOrderOperations(OperationTable& table) {
         Order* order = own.order;
         const auto tip = intParam(call, "tip");
         if (!tip || *tip < 0) return envelope(err::kBadRequest, "参数错误");
+        call.world.advance(*order);
         nlohmann::json reply;
         if (order->status == Order::kWaiting) {
             order->tip = *tip;
@@ -264,6 +282,7 @@ void addOrderOperations(OperationTable& table) {
     table["p_todoorder"] = {Base::Api, Verb::Get, [](Call& call) {
         const std::string phone = passengerOf(call);
         if (phone.empty()) return invalidToken();
+        call.world.expireOrders();
         int count = 0;
         for (const auto& [oid, order] : call.world.orders)
             if (order.phone == phone && order.active()) ++count;
@@ -280,6 +299,7 @@ void addOrderOperations(OperationTable& table) {
         if (phone.empty()) return invalidToken();
         const auto page = intParam(call, "pagenum", 0);
         if (!page || *page < 0) return envelope(err::kBadRequest, "参数错误");
+        call.world.expireOrders();
         std::vector<const Order*> mine;
         for (const auto& [oid, order] : call.world.orders)
             if (order.phone == phone) mine.push_back(&order);

@@ -1,5 +1,7 @@
 // The driver's photo: a small picture drawn for each driver of the fleet, as a PNG.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,12 +29,12 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 // RGB rows, each behind its filter byte (0), deflated.
-std::string png(int side, const std::vector<std::uint8_t>& rgb) {
+std::string png(int width, int height, const std::vector<std::uint8_t>& rgb) {
     std::string raw;
-    for (int y = 0; y < side; ++y) {
+    for (int y = 0; y < height; ++y) {
         raw.push_back(0);
-        raw.append(reinterpret_cast<const char*>(&rgb[static_cast<std::size_t>(y * side * 3)]),
-                   static_cast<std::size_t>(side * 3));
+        raw.append(reinterpret_cast<const char*>(&rgb[static_cast<std::size_t>(y * width * 3)]),
+                   static_cast<std::size_t>(width * 3));
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
@@ -42,8 +44,8 @@ std::string png(int side, const std::vector<std::uint8_t>& rgb) {
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
     std::string header;
-    putBe32(header, static_cast<std::uint32_t>(side));
-    putBe32(header, static_cast<std::uint32_t>(side));
+    putBe32(header, static_cast<std::uint32_t>(width));
+    putBe32(header, static_cast<std::uint32_t>(height));
     header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
     putChunk(out, "IHDR", header);
     putChunk(out, "IDAT", packed);
@@ -67,10 +69,32 @@ std::string portrait(const std::string& did) {
             for (int k = 0; k < 3; ++k) rgb[static_cast<std::size_t>((y * kSide + x) * 3 + k)] = c[k];
         }
     }
-    return png(kSide, rgb);
+    return png(kSide, kSide, rgb);
 }
 
 }  // namespace
+
+std::string driverPortrait(const std::string& did) { return portrait(did); }
+
+std::string drawBanner(int width, int height, const std::string& seed) {
+    const std::uint32_t hash = static_cast<std::uint32_t>(std::hash<std::string>{}(seed));
+    const int hue = static_cast<int>(hash % 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // A diagonal gradient with light stripes, its colours turned by the seed.
+            const double t = double(x + y) / double(width + height);
+            const bool stripe = std::abs((x - y * 2 + static_cast<int>(hash % 97)) % 80) < 12;
+            const std::uint8_t base[3] = {static_cast<std::uint8_t>(250 - 40 * t), static_cast<std::uint8_t>(140 + 60 * t),
+                                          static_cast<std::uint8_t>(40 + 50 * t)};
+            for (int k = 0; k < 3; ++k) {
+                const int v = base[(k + hue) % 3] + (stripe ? 30 : 0);
+                rgb[static_cast<std::size_t>((y * width + x) * 3 + k)] = static_cast<std::uint8_t>(std::min(255, v));
+            }
+        }
+    }
+    return png(width, height, rgb);
+}
 
 void addPhotoOperations(RawOperationTable& table) {
     // The link the client builds for a driver's photo; a driver not in the fleet has none.

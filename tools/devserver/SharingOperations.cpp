@@ -9,8 +9,9 @@ namespace tuka::dev {
 namespace {
 
 constexpr const char* kActivityId = "1001";
-constexpr const char* kActivityPage = "http://www.tukadache.com/activity/1001";
-constexpr const char* kActivityPicture = "http://www.tukadache.com/activity/1001/banner.png";
+
+std::string activityPage(const World& world) { return world.selfBase + "/web/activity/" + kActivityId; }
+std::string activityPicture(const World& world) { return activityPage(world) + "/banner.png"; }
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -35,14 +36,18 @@ bool isPhoneNumber(const std::string& text) {
 }  // namespace
 
 void addSharingOperations(OperationTable& table) {
-    // What the waiting pages offer to share.
-    table["p_snsconfig"] = {Base::Api, Verb::Get, [](Call&) {
+    // What the waiting pages offer to share for the order: a text item (icon type 0), an
+    // activity picture (1), a kind the client does not know (2) or a refusal, as its plan says.
+    table["p_snsconfig"] = {Base::Api, Verb::Get, [](Call& call) {
+        int item = 0;
+        if (const Order* order = call.world.findOrder(call.param("oid"))) item = call.world.planOf(*order).shareItem;
+        if (item < 0) return envelope(err::kServerError, "系统忙碌中");
         nlohmann::json reply = envelope();
-        reply["title"] = "我在用途卡打车";
-        reply["detail"] = "说一声就能叫到出租车，你也试试！";
-        reply["pic_url"] = kActivityPicture;
-        reply["icon_type"] = 0;
-        reply["redirect"] = kActivityPage;
+        reply["title"] = item == 1 ? "打车抽奖，天天有礼" : "我在用途卡打车";
+        reply["detail"] = "说一声就能叫到出租车，你也试试！" + activityPage(call.world);
+        reply["pic_url"] = activityPicture(call.world);
+        reply["icon_type"] = item;
+        reply["redirect"] = activityPage(call.world);
         reply["icon_name"] = "告诉朋友";
         reply["activity_title"] = "途卡活动";
         reply["activityid"] = kActivityId;
@@ -50,11 +55,11 @@ void addSharingOperations(OperationTable& table) {
     }};
 
     // The side menu's banner: code 1 shows it.
-    table["p_activityinfo"] = {Base::Api, Verb::Get, [](Call&) {
+    table["p_activityinfo"] = {Base::Api, Verb::Get, [](Call& call) {
         nlohmann::json reply = envelope();
         reply["code"] = 1;
-        reply["redirect"] = kActivityPage;
-        reply["pic_url"] = kActivityPicture;
+        reply["redirect"] = activityPage(call.world);
+        reply["pic_url"] = activityPicture(call.world);
         reply["activity_title"] = "途卡活动";
         return reply;
     }};
@@ -65,9 +70,9 @@ void addSharingOperations(OperationTable& table) {
         reply["title"] = "途卡抽奖";
         reply["content"] =
             grade.empty() ? std::string("我参加了途卡抽奖活动") : "我在途卡抽奖中了" + grade + "等奖";
-        reply["pic"] = kActivityPicture;
-        reply["url"] = kActivityPage;
-        reply["weixin_pic"] = kActivityPicture;
+        reply["pic"] = activityPicture(call.world);
+        reply["url"] = activityPage(call.world);
+        reply["weixin_pic"] = activityPicture(call.world);
         reply["activityid"] = kActivityId;
         return reply;
     }};

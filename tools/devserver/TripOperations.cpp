@@ -61,7 +61,7 @@ void addTripOperations(OperationTable& table) {
             if (*score >= 4) ++driver->goodComments;
             const nlohmann::json comment = {{"passenger_phone", maskedPhone(phone)},
                                             {"comment_level", std::to_string(*score)},
-                                            {"comment_time", World::nowText().substr(0, 16)},
+                                            {"comment_time", std::to_string(static_cast<long long>(call.world.now()))},
                                             {"comment_txt", order->comment}};
             driver->comments.insert(driver->comments.begin(), comment);
         }
@@ -124,6 +124,7 @@ void addTripOperations(OperationTable& table) {
                       {"d_level_count", level},
                       {"d_rank", driver->level >= 4.8 ? "金牌司机" : "星级司机"},
                       {"d_striveorder_count", std::to_string(driver->orders)},
+                      {"head_url", call.world.selfBase + "/web/driver/" + driver->did + ".png"},
                       {"d_comment_info", comments}});
         return reply;
     }};

@@ -2,26 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include <openssl/rand.h>
 
 #include "Signing.h"
+#include "Streets.h"
 
 namespace tuka::dev {
 
 namespace {
 
-constexpr double kMetresPerDegree = 111320.0;
 constexpr double kPi = 3.14159265358979323846;
 // Where the free taxis stand around a position, in metres north and east of it.
 constexpr double kTaxiOffsets[][2] = {{320, 210}, {-410, 380}, {560, -270}, {-230, -690}, {820, 530}, {-880, -140}};
 // A taxi covers 500 m a minute in town.
 constexpr double kMetresPerMinute = 500;
-
-std::pair<double, double> moved(double lat, double lng, double north, double east) {
-    return {lat + north / kMetresPerDegree, lng + east / (kMetresPerDegree * std::cos(lat * kPi / 180))};
-}
 
 double number(const nlohmann::json& value, double fallback) {
     if (value.is_number()) return value.get<double>();
@@ -34,16 +32,23 @@ double number(const nlohmann::json& value, double fallback) {
     return fallback;
 }
 
+const char* const kCommentTexts[] = {"师傅很准时，车里很干净", "路线熟悉", "服务态度好", "开车很稳",
+                                     "到得很快", "", "师傅很热情，帮忙放行李", "车内没有异味"};
+
+// Comments of the last weeks, newest first, with their times in seconds since 1970.
 Driver driver(std::string did, std::string name, std::string company, std::string card, std::string phone,
               double level, int orders, int good) {
     Driver d{std::move(did), std::move(name), std::move(company), std::move(card), std::move(phone), level,
              orders, good, {}};
-    d.comments = {
-        {{"passenger_phone", "139****2211"}, {"comment_level", "5"}, {"comment_time", "2026-11-30 18:42"},
-         {"comment_txt", "师傅很准时，车里很干净"}},
-        {{"passenger_phone", "186****0937"}, {"comment_level", "4"}, {"comment_time", "2026-11-21 08:15"},
-         {"comment_txt", "路线熟悉"}},
-    };
+    const std::time_t now = std::time(nullptr);
+    for (int i = 0; i < 23; ++i) {
+        char masked[16];
+        std::snprintf(masked, sizeof masked, "1%02d****%04d", 30 + (i * 7) % 60, (i * 1307 + 211) % 10000);
+        d.comments.push_back({{"passenger_phone", masked},
+                              {"comment_level", std::to_string(i % 5 == 3 ? 3 : 5 - i % 2)},
+                              {"comment_time", std::to_string(now - 3600 * (5 + 19 * i))},
+                              {"comment_txt", kCommentTexts[i % std::size(kCommentTexts)]}});
+    }
     return d;
 }
 
@@ -56,15 +61,26 @@ World::World() {
         {"coor_interval", 9},
         {"audio_time", "13"},
         {"is_use_um", 0},
+        {"wait_tip", "——车将到，请到路边等待"},
+        {"comment_tip", "——这次服务还满意吗？"},
+        {"complaint_tip", {"黑车", "多收费", "绕路", "态度恶劣", "其他投诉理由"}},
+        {"orderover_title", "没有上车？告诉我们原因吧。"},
+        {"orderover_tip_id",
+         {{{"id", "30:31:32:33"}, {"title", "与司机达成一致，取消订单:投诉司机没来接我:已不需要用车:司机要求加价"}}}},
+        {"recall_tip",
+         {{"ontime", {"手气不好，再试一把~", "附近司机都在忙，加点小费试试？", "换个说法，司机更容易听懂"}},
+          {"pre", "暂时没有司机接单，加点小费再等等吧"}}},
+        {"commany", "途卡出行（北京）科技有限公司|地址:北京市朝阳区建国路88号|客服电话:4008-123-456|邮箱:help@tukataxi.cn"},
+        {"share", {{"wb", {{"title", "途卡一下，马上出发"}, {"detail", "我在用途卡打车，说一声就能叫到出租车，你也试试！"}}}}},
         {"city",
-         {{{"c_id", "1"},
-           {"c_name", "北京"},
-           {"c_lat", 39.915},
-           {"c_lng", 116.404},
-           {"call_type", 0},
-           {"tip", {0, 5, 10}},
-           {"tip_title", "加小费"}}}},
+         {{{"c_id", "1"}, {"c_name", "北京"}, {"c_lat", 39.915}, {"c_lng", 116.404}, {"call_type", 0},
+           {"call_msg", ""}, {"tip", {0, 5, 10}}, {"tip_title", "加小费"}},
+          {{"c_id", "2"}, {"c_name", "上海"}, {"c_lat", 31.2304}, {"c_lng", 121.4737}, {"call_type", 1},
+           {"call_msg", "上海暂时只能文字叫车，请输入您要去的地方"}, {"tip", {0, 3, 5, 8}}, {"tip_title", "加点小费"}},
+          {{"c_id", "3"}, {"c_name", "广州"}, {"c_lat", 23.1291}, {"c_lng", 113.2644}, {"call_type", 2},
+           {"call_msg", "广州推荐文字叫车，说出目的地也可以"}, {"tip", {0, 10, 20}}, {"tip_title", "小费"}}}},
     };
+    setSelfBase("http://127.0.0.1");
     drivers = {
         driver("D1001", "王建国", "北京银建出租汽车公司", "京B·T2356", "13910001001", 4.9, 1280, 1102),
         driver("D1002", "李明", "北京首汽出租汽车公司", "京B·T5821", "13910001002", 4.8, 962, 801),
@@ -86,6 +102,7 @@ std::string World::issueToken(const std::string& phone) {
                     .substr(0, 32);
     } while (tokens.count(token));
     tokens[token] = phone;
+    seedHistory(phone);
     return token;
 }
 
@@ -94,14 +111,69 @@ std::string World::phoneOf(const std::string& token) const {
     return it == tokens.end() ? std::string() : it->second;
 }
 
+void World::setScenario(Scenario s) {
+    scenario = std::move(s);
+    if (scenario.config.is_object()) config.merge_patch(scenario.config);
+}
+
+void World::setSelfBase(const std::string& base) {
+    selfBase = base;
+    config["share"]["wb"]["pic_url"] = base + "/web/share.png";
+    config["IOS_app_comment_url"] = base + "/web/rate";
+}
+
+double World::now() const {
+    if (frozenNow) return *frozenNow;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 // ---- Orders ----
+
+OrderPlan World::planOf(const Order& order) const {
+    if (order.plan) return *order.plan;
+    OrderPlan plan;
+    plan.takeAtPoll = takeAtPoll;
+    plan.arriveAfterPolls = arriveAfterPolls;
+    plan.timeoutAtPoll = timeoutAtPoll;
+    plan.approachMetres = approachMetres;
+    plan.refuseCancelAfterTaking = refuseCancelAfterTaking;
+    if (order.reservation) plan.arriveAfterPolls = 0;
+    return plan;
+}
 
 Order& World::addOrder(Order order) {
     order.seq = nextOrder_++;
     order.oid = std::to_string(880000 + order.seq);
-    if (order.time.empty()) order.time = nowText();
+    order.sentAt = now();
+    if (order.time.empty()) order.time = timeText(order.sentAt);
+    if (order.reservation) {
+        order.departAt = parseTime(order.time).value_or(order.sentAt);
+        if (scenario.reservation) order.plan = scenario.reservation;
+    } else {
+        const std::size_t nth = static_cast<std::size_t>(realTimeOrders_++);
+        if (nth < scenario.orders.size()) {
+            order.plan = scenario.orders[nth];
+        } else if (scenario.order) {
+            order.plan = scenario.order;
+        }
+    }
     order.reached = static_cast<int>(taxisAround(order.lat, order.lng).size());
-    return orders[order.oid] = std::move(order);
+    pruneOrders();
+    const std::string oid = order.oid;
+    return orders[oid] = std::move(order);
+}
+
+void World::pruneOrders() {
+    while (orders.size() >= kOrderLimit) {
+        auto oldest = orders.end();
+        for (auto it = orders.begin(); it != orders.end(); ++it)
+            if (!it->second.active() && (oldest == orders.end() || it->second.seq < oldest->second.seq)) oldest = it;
+        if (oldest == orders.end()) {
+            for (auto it = orders.begin(); it != orders.end(); ++it)
+                if (oldest == orders.end() || it->second.seq < oldest->second.seq) oldest = it;
+        }
+        orders.erase(oldest);
+    }
 }
 
 Order* World::findOrder(const std::string& oid) {
@@ -115,24 +187,66 @@ Driver* World::findDriver(const std::string& did) {
     return nullptr;
 }
 
+Driver* World::freeDriver(const std::string& wanted) {
+    if (Driver* d = findDriver(wanted); d && !isBusy(d->did)) return d;
+    for (auto& d : drivers)
+        if (!isBusy(d.did)) return &d;
+    return nullptr;
+}
+
 void World::poll(Order& order) {
     ++order.polls;
-    if (order.status == Order::kTaken) {
-        if (order.polls - order.takenAtPoll >= std::max(1, arriveAfterPolls)) order.status = Order::kArrived;
-        return;
+    advance(order);
+    const OrderPlan plan = planOf(order);
+    if (plan.endAtPoll > 0 && order.polls >= plan.endAtPoll && order.status < plan.endStatus) {
+        order.status = plan.endStatus;
+        if (plan.endStatus == Order::kAboard)
+            if (Driver* d = findDriver(order.driverId)) ++d->orders;
     }
-    if (order.status != Order::kWaiting) return;
-    if (takeAtPoll > 0 && order.polls >= takeAtPoll) {
-        for (const auto& d : drivers) {
-            if (isBusy(d.did)) continue;
-            order.driverId = d.did;
+}
+
+void World::advance(Order& order) {
+    const OrderPlan plan = planOf(order);
+    const double t = now();
+    if (order.status == Order::kWaiting) {
+        const bool byPoll = plan.takeAtPoll > 0 && order.polls >= plan.takeAtPoll;
+        const bool byTime = plan.takeAfterSeconds > 0 && t - order.sentAt >= plan.takeAfterSeconds;
+        Driver* d = byPoll || byTime ? freeDriver(plan.driver) : nullptr;
+        if (d) {
+            order.driverId = d->did;
             order.status = Order::kTaken;
             order.takenAtPoll = order.polls;
+            order.takenAt = t;
             order.timedOut = false;
+        } else {
+            if (plan.timeoutAtPoll > 0 && order.polls >= plan.timeoutAtPoll) order.timedOut = true;
+            // A reservation nobody took runs out after its departure, a real-time order after
+            // its last sending.
+            const double from = order.reservation ? std::max(order.sentAt, order.departAt) : order.sentAt;
+            if (plan.expireAfterSeconds > 0 && t - from >= plan.expireAfterSeconds) {
+                order.status = Order::kEnded;
+                order.timedOut = true;
+                order.expired = true;
+            }
             return;
         }
     }
-    if (timeoutAtPoll > 0 && order.polls >= timeoutAtPoll) order.timedOut = true;
+    if (order.status != Order::kTaken) return;
+    bool arrived = false;
+    if (order.reservation) {
+        arrived = t >= order.departAt;
+    } else if (plan.arriveAfterPolls <= 0 && plan.arriveAfterSeconds <= 0) {
+        arrived = order.polls - order.takenAtPoll >= 1;
+    } else {
+        arrived = (plan.arriveAfterPolls > 0 && order.polls - order.takenAtPoll >= plan.arriveAfterPolls) ||
+                  (plan.arriveAfterSeconds > 0 && t - order.takenAt >= plan.arriveAfterSeconds);
+    }
+    if (arrived) order.status = Order::kArrived;
+}
+
+void World::expireOrders() {
+    for (auto& [oid, order] : orders)
+        if (order.status == Order::kWaiting) advance(order);
 }
 
 bool World::isBusy(const std::string& did) const {
@@ -147,6 +261,7 @@ void World::waitAgain(Order& order, int tip) {
     order.reached = static_cast<int>(taxisAround(order.lat, order.lng).size());
     order.polls = 0;
     order.timedOut = false;
+    order.sentAt = now();
 }
 
 void World::board(Order& order) {
@@ -159,14 +274,40 @@ void World::end(Order& order) {
     order.status = Order::kEnded;
 }
 
-std::pair<double, double> World::taxiPosition(const Order& order) const {
-    double share = 0;  // of the way still to go
-    if (order.status == Order::kTaken) {
-        const int steps = std::max(1, arriveAfterPolls);
-        share = std::max(0.0, 1.0 - double(order.polls - order.takenAtPoll) / steps);
+double World::remainingMetres(const Order& order) const {
+    if (order.status != Order::kTaken) return 0;
+    const OrderPlan plan = planOf(order);
+    const double t = now();
+    double done = 0;  // share of the way behind the taxi
+    if (order.reservation) {
+        const double setOff = order.departAt - plan.approachSeconds;
+        done = plan.approachSeconds > 0 ? (t - setOff) / plan.approachSeconds : (t >= order.departAt ? 1 : 0);
+    } else if (plan.arriveAfterPolls <= 0 && plan.arriveAfterSeconds <= 0) {
+        done = order.polls - order.takenAtPoll;
+    } else {
+        if (plan.arriveAfterPolls > 0) done = double(order.polls - order.takenAtPoll) / plan.arriveAfterPolls;
+        if (plan.arriveAfterSeconds > 0) done = std::max(done, (t - order.takenAt) / plan.arriveAfterSeconds);
     }
-    // The taxi comes from the north-east.
-    return moved(order.lat, order.lng, 0.6 * approachMetres * share, 0.8 * approachMetres * share);
+    return plan.approachMetres * (1 - std::clamp(done, 0.0, 1.0));
+}
+
+std::pair<double, double> World::taxiPosition(const Order& order) const {
+    const StreetRoute route({order.lat, order.lng}, planOf(order).approachMetres);
+    return route.at(remainingMetres(order));
+}
+
+nlohmann::json World::shareOf(const Order& order) const {
+    if (!planOf(order).share) return nullptr;
+    return {{"show_sharebutton", 1},
+            {"weixin_share_title", "我刚用途卡打到了车"},
+            {"weixin_share_content", "说一声就有出租车来接，司机" + std::string(order.driverId.empty() ? "" : "师傅") + "很快就到"},
+            {"weibo_share_content", "刚用@途卡打车 叫到了出租车，又快又省心 " + selfBase + "/web/activity/1001"},
+            {"share_pic", selfBase + "/web/share.png"},
+            {"weixin_share_url", selfBase + "/web/activity/1001"},
+            {"weixin_share_pic", selfBase + "/web/share.png"},
+            {"activityid", "1001"},
+            {"weixin_template", 0},
+            {"weixin_share_pic_2", selfBase + "/web/activity/1001/banner.png"}};
 }
 
 nlohmann::json World::statusOf(const Order& order) const {
@@ -179,8 +320,14 @@ nlohmann::json World::statusOf(const Order& order) const {
     const auto [lat, lng] = taxiPosition(order);
     reply["driver"] = driverJson(*d, onTheWay ? std::optional(std::pair(lat, lng)) : std::nullopt);
     reply["coupon"] = couponOf(order);
+    if (const nlohmann::json share = shareOf(order); !share.is_null()) reply["share"] = share;
+    if (order.rated) {
+        reply["is_cmt"] = 1;
+        reply["cmt_content"] = order.comment;
+        reply["score"] = order.score;
+    }
     if (onTheWay) {
-        const double metres = distanceMetres(order.lat, order.lng, lat, lng);
+        const double metres = remainingMetres(order);
         // The GPS position lies a little south-west of the map's.
         reply["pos"] = {{"lat", lat},
                         {"lng", lng},
@@ -193,6 +340,53 @@ nlohmann::json World::statusOf(const Order& order) const {
     return reply;
 }
 
+void World::seedHistory(const std::string& phone) {
+    if (phone.empty() || !scenario.history.is_array() || scenario.history.empty()) return;
+    if (!seededPhones_.insert(phone).second) return;
+    const double t = now();
+    const int realTimeOrders = realTimeOrders_;  // past orders use up no plan of the scenario
+    // The list is newest first; the history lists the last added first.
+    for (auto it = scenario.history.rbegin(); it != scenario.history.rend(); ++it) {
+        const nlohmann::json& past = *it;
+        const std::size_t slot = static_cast<std::size_t>(scenario.history.rend() - it) - 1;
+        Order order;
+        order.phone = phone;
+        order.from = past.value("from", std::string("北京站"));
+        order.to = past.value("to", std::string());
+        order.tip = past.value("tip", 0);
+        const double when = t - 86400.0 * past.value("days_ago", 0) - 3600.0 * static_cast<double>(slot);
+        order.time = timeText(when);
+        const auto [lat, lng] = serviceCentre();
+        order.lat = lat;
+        order.lng = lng;
+        OrderPlan plan;
+        plan.share = past.value("share", true);
+        plan.takeAtPoll = 0;
+        plan.expireAfterSeconds = 0;
+        if (past.value("kind", std::string("done")) == "waiting") {
+            order.reservation = true;
+            // Taken ones ("1") have their driver already.
+            if (past.value("wait_status", 5) != 5) {
+                order.status = Order::kTaken;
+                order.driverId = drivers[slot % drivers.size()].did;
+            }
+        } else {
+            order.reservation = past.value("reservation", false);
+            order.driverId = drivers[slot % drivers.size()].did;
+            order.status = past.value("closed", false) ? Order::kEnded : Order::kAboard;
+            order.rated = past.value("rated", false);
+            order.score = past.value("score", 0);
+            order.comment = past.value("comment", std::string());
+            order.cmtStyle = past.value("cmt_style", 0);
+            order.paid = order.status == Order::kAboard;
+        }
+        Order& added = addOrder(std::move(order));
+        added.plan = plan;
+        added.departAt = when;
+    }
+    realTimeOrders_ = realTimeOrders;
+}
+
 nlohmann::json World::taxisAround(double lat, double lng) const {
     nlohmann::json list = nlohmann::json::array();
     if (!(lat > 0.1 && lng > 0.1)) return list;
@@ -200,7 +394,8 @@ nlohmann::json World::taxisAround(double lat, double lng) const {
     for (const auto& d : drivers) {
         if (slot == std::size(kTaxiOffsets)) break;
         if (isBusy(d.did)) continue;
-        list.push_back(driverJson(d, moved(lat, lng, kTaxiOffsets[slot][0], kTaxiOffsets[slot][1])));
+        list.push_back(driverJson(d, cruisingTaxi({lat, lng}, kTaxiOffsets[slot][0], kTaxiOffsets[slot][1],
+                                                  static_cast<int>(slot), now())));
         ++slot;
     }
     return list;
@@ -267,12 +462,31 @@ double World::distanceMetres(double lat1, double lng1, double lat2, double lng2)
 }
 
 std::string World::nowText() {
-    const std::time_t now = std::time(nullptr);
+    return timeText(static_cast<double>(std::time(nullptr)));
+}
+
+std::string World::timeText(double seconds) {
+    const std::time_t when = static_cast<std::time_t>(std::floor(seconds));
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
+}
+
+std::optional<double> World::parseTime(const std::string& text) {
+    std::tm local{};
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                    &local.tm_hour, &local.tm_min, &local.tm_sec, &used) != 6 ||
+        used != static_cast<int>(text.size()))
+        return std::nullopt;
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const std::time_t t = std::mktime(&local);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<double>(t);
 }
 
 }  // namespace tuka::dev

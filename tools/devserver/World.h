@@ -1,17 +1,21 @@
 #pragma once
 // The server's state, kept in memory for the life of one DevServer.
 //
-// An order lives on the status polls of its passenger: it waits for a driver (status 0); at the
-// poll `takeAtPoll` a driver of the fleet takes it (1) about `approachMetres` away; on each later
-// poll the taxi comes closer, and `arriveAfterPolls` polls after the taking it is at the
-// passenger (2). Boarding makes it 3; a cancel or an early end before boarding makes it 4. An
-// order that has had its boarding can be paid and rated.
+// An order lives on the status polls of its passenger and on the world's clock, as its plan says
+// (Scenario.h): it waits for a driver (status 0); at a poll or after some seconds a driver of the
+// fleet takes it (1) some way off; the taxi comes closer along the streets, and arrives (2).
+// Boarding makes it 3; a cancel or an early end before boarding makes it 4, and so does an order
+// nobody took for too long. An order that has had its boarding can be paid and rated. Orders
+// without a plan of their own follow the world's settings below as they stand at each poll.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "Scenario.h"
 
 namespace tuka::dev {
 
@@ -43,11 +47,16 @@ struct Order {
     double lat = 0, lng = 0;      // where the taxi comes to
     double toLat = 0, toLng = 0;  // the destination, when known
     std::string time;             // "yyyy-MM-dd HH:mm:ss": when ordered, or the departure
+    double departAt = 0;          // a reservation's departure, seconds since 1970
+    double sentAt = 0;            // when sent or sent again, seconds since 1970
+    double takenAt = 0;
+    std::optional<OrderPlan> plan;  // none: the world's settings
     int status = kWaiting;
     int reached = 0;  // taxis the order was pushed to
     int polls = 0;    // status polls since the order was sent or sent again
     int takenAtPoll = 0;
     bool timedOut = false;
+    bool expired = false;  // ended by the server: nobody took it
     std::string driverId;
     // Ended without a ride: the cancel's type, or the reason of an early end.
     std::optional<int> cancelType;
@@ -61,6 +70,10 @@ struct Order {
     int discountFee = 0;
     std::string couponId;
     bool paid = false;
+    int payQueries = 0;      // result queries since the last pay parameters
+    std::string prepayId;
+    std::string payAnswer;   // what the desktop pay dialog said: "paid", "cancelled" or empty
+    int cmtStyle = 0;        // 1: the rating was a complaint
     bool rated = false;
     int score = 0;
     std::string comment;
@@ -90,6 +103,19 @@ struct World {
     double approachMetres = 1000;  // how far away the driver is when he takes the order
     int realDistanceEnabled = 1;   // lets the client ask the travel-time service
 
+    // Cancels after the taking get errno 1002 (taken) or 1003 (arrived) with the driver.
+    bool refuseCancelAfterTaking = true;
+
+    // The scenario in force; its configuration is merged in by setScenario.
+    Scenario scenario;
+    void setScenario(Scenario s);
+    // The clock of the world: the real one, or a fixed time that tests set and move.
+    std::optional<double> frozenNow;
+    double now() const;
+    // "http://127.0.0.1:<port>", for the links replies carry to pages and pictures served here.
+    std::string selfBase;
+    void setSelfBase(const std::string& base);  // also the links of the configuration
+
     std::vector<Driver> drivers;         // the fleet
     std::map<std::string, Order> orders;  // by order id
 
@@ -99,11 +125,19 @@ struct World {
     std::string phoneOf(const std::string& token) const;
 
     // ---- Orders ----
-    Order& addOrder(Order order);  // gives it a fresh id
+    // Gives it a fresh id, its plan and its sending time; keeps at most kOrderLimit orders
+    // (finished ones go first).
+    static constexpr std::size_t kOrderLimit = 5000;
+    Order& addOrder(Order order);
+    OrderPlan planOf(const Order& order) const;
     Order* findOrder(const std::string& oid);
     Driver* findDriver(const std::string& did);
-    // One status poll: the order moves on as the settings above say.
+    // One status poll: the order moves on as its plan says.
     void poll(Order& order);
+    // Moves an order on by the clock alone (no poll).
+    void advance(Order& order);
+    // Ends every order nobody took for too long.
+    void expireOrders();
     // Back to waiting for a driver, counting polls anew (a resend, keeping a reservation waiting).
     void waitAgain(Order& order, int tip);
     void board(Order& order);
@@ -112,8 +146,13 @@ struct World {
 
     // The status fields of the order-status reply (no envelope).
     nlohmann::json statusOf(const Order& order) const;
-    // The taxi's position at the order's current poll.
+    // The taxi's position at the order's current poll, and the metres still to go.
     std::pair<double, double> taxiPosition(const Order& order) const;
+    double remainingMetres(const Order& order) const;
+    // The "share" object of the replies about an order; null when its plan has none.
+    nlohmann::json shareOf(const Order& order) const;
+    // The past orders the scenario gives a passenger, once per phone.
+    void seedHistory(const std::string& phone);
 
     // The free taxis around a position (the busy ones are on their orders).
     nlohmann::json taxisAround(double lat, double lng) const;
@@ -128,12 +167,20 @@ struct World {
     static double distanceMetres(double lat1, double lng1, double lat2, double lng2);
     // Local time now as "yyyy-MM-dd HH:mm:ss".
     static std::string nowText();
+    // Local time as "yyyy-MM-dd HH:mm:ss", and back (nothing for another text).
+    static std::string timeText(double seconds);
+    static std::optional<double> parseTime(const std::string& text);
 
 private:
     // On the way to a passenger.
     bool isBusy(const std::string& did) const;
 
+    Driver* freeDriver(const std::string& wanted);
+    void pruneOrders();
+
     int nextOrder_ = 1;
+    int realTimeOrders_ = 0;
+    std::set<std::string> seededPhones_;
 };
 
 }  // namespace tuka::dev

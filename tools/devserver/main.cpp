@@ -1,10 +1,16 @@
-// devserver [--port N]: serves the operator's API on 127.0.0.1 until SIGINT or SIGTERM.
-// The first line on stdout is the bound port, so that a script can read it.
+// devserver [--port N] [--scenario FILE | --plain]: serves the operator's API on 127.0.0.1 until
+// SIGINT or SIGTERM, playing the scenario of FILE, the built-in demonstration (taxis that take
+// an order within seconds and come for about a minute), or with --plain the world's bare
+// settings. The first line on stdout is the bound port, so that a script can read it; stderr
+// gets one line per request.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <pthread.h>
@@ -14,9 +20,14 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: devserver [--port N]   (N in 0..65535, 0 picks a free port)\n");
+    std::fprintf(stderr,
+                 "usage: devserver [--port N] [--scenario FILE | --plain]\n"
+                 "  N in 0..65535, 0 picks a free port; FILE a scenario in JSON (see the README)\n");
     return 2;
 }
+
+// Enough for a long session; the rest is left out so that a log file stays bounded.
+constexpr long kMaxRequestLines = 200000;
 
 bool parsePort(const char* text, int& port) {
     char* end = nullptr;
@@ -31,12 +42,30 @@ bool parsePort(const char* text, int& port) {
 
 int main(int argc, char** argv) {
     int port = 0;
+    const char* scenarioFile = nullptr;
+    bool plain = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             if (!parsePort(argv[++i], port)) return usage();
+        } else if (std::strcmp(argv[i], "--scenario") == 0 && i + 1 < argc) {
+            scenarioFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--plain") == 0) {
+            plain = true;
         } else {
             return usage();
         }
+    }
+    if (plain && scenarioFile) return usage();
+    std::optional<tuka::dev::Scenario> scenario;
+    if (scenarioFile) {
+        std::string error;
+        scenario = tuka::dev::Scenario::load(scenarioFile, error);
+        if (!scenario) {
+            std::fprintf(stderr, "devserver: %s\n", error.c_str());
+            return 2;
+        }
+    } else if (!plain) {
+        scenario = tuka::dev::Scenario::demo();
     }
 
     // Block the stop signals before any thread starts, so that only sigwait() below sees them.
@@ -47,6 +76,16 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     tuka::dev::DevServer server;
+    if (scenario) server.setScenario(*scenario);
+    auto lines = std::make_shared<std::atomic<long>>(0);
+    server.setRequestLine([lines](const std::string& line) {
+        const long n = ++*lines;
+        if (n < kMaxRequestLines) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        } else if (n == kMaxRequestLines) {
+            std::fprintf(stderr, "devserver: request lines stop here\n");
+        }
+    });
     const int bound = server.start(port);
     if (bound < 0) {
         std::fprintf(stderr, "devserver: cannot listen on 127.0.0.1:%d\n", port);

@@ -1,4 +1,5 @@
 #include "DevServer.h"
+#include "SignedClient.h"
 
 #include <cstdlib>
 #include <memory>
@@ -59,74 +60,6 @@ TEST(SigningTest, SaltSettingComesFromEnvironment) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-// Escapes every byte but the unreserved ones, as the client does for values.
-std::string escape(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string queryOf(const Params& params) {
-    std::string query;
-    for (const auto& [name, value] : params) query += name + "=" + escape(value) + "&";
-    if (!query.empty()) query.pop_back();
-    return query;
-}
-
-const Params kCommon = {{"os", "7.1"}, {"appversion", "1.0.3"}, {"channel", "dev"},
-                        {"imei", "0123456789abcdef"}};
-
-class DevServerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        port_ = server_.start();
-        ASSERT_GT(port_, 0);
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
-        client_->set_read_timeout(10, 0);
-    }
-
-    // A GET signed as the client signs it: every parameter, the common ones and "datatype".
-    httplib::Result get(const std::string& method, Params params = {},
-                        const std::string& base = "/api/v2") {
-        params.insert(kCommon.begin(), kCommon.end());
-        params["datatype"] = "101";
-        params["sig"] = signature(params, server_.salt());
-        return client_->Get(base + "/" + method + "?" + queryOf(params));
-    }
-
-    // A POST signed as the client signs it: form fields plus common parameters plus "datatype",
-    // while only "sig" and the common parameters travel in the query.
-    httplib::Result post(const std::string& method, const Params& form,
-                         const httplib::MultipartFormDataItems& files = {},
-                         const std::string& base = "/api/v2") {
-        Params signedSet = form;
-        for (const auto& [name, value] : kCommon) signedSet[name] = value;
-        signedSet["datatype"] = "101";
-        Params query = kCommon;
-        query["sig"] = signature(signedSet, server_.salt());
-        const std::string path = base + "/" + method + "?" + queryOf(query);
-        if (files.empty()) return client_->Post(path, httplib::Params(form.begin(), form.end()));
-        httplib::MultipartFormDataItems items = files;
-        for (const auto& [name, value] : form) items.push_back({name, value, "", ""});
-        return client_->Post(path, items);
-    }
-
-    static json body(const httplib::Result& res) { return json::parse(res->body, nullptr, false); }
-
-    DevServer server_{"abcdefghijklmnopqrstuvwxy"};
-    int port_ = -1;
-    std::unique_ptr<httplib::Client> client_;
-};
 
 TEST_F(DevServerTest, SignedGetIsAnsweredAndLogged) {
     auto res = get("p_getconfig", {{"apptype", "101"}, {"configversion", "0"}});
@@ -295,12 +228,35 @@ TEST_F(DevServerTest, RoutesByBaseAndVerb) {
         {"API method on payment base", get("p_getconfig", {}, "/pay/api/v2"), 404, err::kUnknownMethod},
         {"GET operation posted", post("p_getconfig", {}), 405, err::kBadRequest},
         {"POST operation fetched", get("p_login", {{"phone", "1"}, {"code", "1"}}), 405, err::kBadRequest},
+        {"pay dialog hook on the API base", post("wxPay/devPaid", {{"prepayid", "x"}, {"result", "paid"}}), 404,
+         err::kUnknownMethod},
+        {"pay dialog hook fetched", get("wxPay/devPaid", {}, "/pay/api/v2"), 405, err::kBadRequest},
+        {"pay dialog hook", post("wxPay/devPaid", {{"prepayid", "x"}, {"result", "paid"}}, {}, "/pay/api/v2"), 200,
+         err::kNoSuchOrder},
+        {"notice page posted", post("p_getnotice", {{"notice", "notice1"}}), 405, err::kBadRequest},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.res);
         EXPECT_EQ(c.res->status, c.status);
         EXPECT_EQ(body(c.res)["errno"], c.code);
+    }
+    // Pages for a browser: unsigned, by their path; nothing else lives under "/web/".
+    struct Page {
+        const char* path;
+        int status;
+        const char* type;
+    };
+    for (const Page& p : {Page{"/web/activity/1001", 200, "text/html"}, Page{"/web/activity/1001/banner.png", 200, "image/png"},
+                          Page{"/web/share.png", 200, "image/png"}, Page{"/web/rate", 200, "text/html"},
+                          Page{"/web/driver/D1001.png", 200, "image/png"}, Page{"/web/activity/../../etc", 404, "text/plain"},
+                          Page{"/web/activity/1001x", 404, "text/plain"}, Page{"/web/p_getconfig", 404, "text/plain"}}) {
+        SCOPED_TRACE(p.path);
+        auto res = client_->Get(p.path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, p.status);
+        EXPECT_EQ(res->get_header_value("Content-Type").rfind(p.type, 0), 0u);
+        EXPECT_EQ(server_.requests().back().base, Base::Web);
     }
     // A scripted payment operation answers under the payment base, and the log tells the base.
     server_.setReply("wxPay/getpayresult", {{"errno", 0}, {"errmsg", ""}, {"paid", 1}});

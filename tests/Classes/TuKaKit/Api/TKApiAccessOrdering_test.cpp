@@ -553,10 +553,14 @@ TEST_F(TKApiAccessOrderingTest, WorldRefusesWhatComesAfterTheTakingOrTheBoarding
     EXPECT_EQ(tip->status(), 1);
     EXPECT_EQ(one([&] { api_->reCallByToken(token_, taken, 5); }).as<TKRequestModel>()->errorCode(), 1002);
 
-    // Cancelling works up to the boarding.
+    // A cancel after the taking is refused with the driver too; ending the order works up to
+    // the boarding.
     auto cancelled = one([&] { api_->cancelOrderByToken(token_, taken, 1); }).as<TKOrderStatusModel>();
-    ASSERT_TRUE(cancelled && cancelled->isValid());
-    EXPECT_EQ(cancelled->status(), 4);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->errorCode(), 1002);
+    ASSERT_TRUE(cancelled->driver());
+    EXPECT_EQ(cancelled->status(), 1);
+    EXPECT_TRUE(one([&] { api_->terminateOrderByToken(token_, taken, 32, "x"); }).as<TKRequestModel>()->isValid());
     EXPECT_EQ(poll(taken)->status(), 4);
 
     const std::string boarded = order();
@@ -631,7 +635,7 @@ TEST_F(TKApiAccessOrderingTest, OutsideServicesAnswerAndCanBeScripted) {
     ASSERT_TRUE(place);
     EXPECT_EQ(place->name(), "天安门广场");
     EXPECT_EQ(place->city(), "北京市");
-    auto nowhere = one([&] { api_->getTencentLoc({31.23, 121.47}); }).as<TKTecentLocationListModel>();
+    auto nowhere = one([&] { api_->getTencentLoc({30.57, 104.06}); }).as<TKTecentLocationListModel>();
     ASSERT_TRUE(nowhere);
     EXPECT_EQ(nowhere->name(), "未知");
     EXPECT_FALSE(nowhere->city());

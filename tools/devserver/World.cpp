@@ -250,9 +250,12 @@ void World::expireOrders() {
 }
 
 bool World::isBusy(const std::string& did) const {
-    return std::any_of(orders.begin(), orders.end(), [&did](const auto& entry) {
+    const double t = now();
+    return std::any_of(orders.begin(), orders.end(), [this, &did, t](const auto& entry) {
         const Order& o = entry.second;
-        return o.driverId == did && (o.status == Order::kTaken || o.status == Order::kArrived);
+        if (o.driverId != did || (o.status != Order::kTaken && o.status != Order::kArrived)) return false;
+        // A reservation keeps its driver busy only from the time he sets off.
+        return !o.reservation || o.status == Order::kArrived || t >= o.departAt - planOf(o).approachSeconds;
     });
 }
 

@@ -1,6 +1,7 @@
 // The dev server alone, driven through the situations its scenarios make: an order's life by
 // polls and by the clock, the refusals after a driver took the order, reservations around their
 // departure, payments, share contents and pages, the history and the driver's page.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -172,6 +173,34 @@ TEST_F(ScenarioTest, OrderLifeByPollsAndByTheClock) {
             EXPECT_EQ(reply["share"]["activityid"], "1001");
         }
     }
+}
+
+// What `make run` plays, polled as the waiting pages poll: every 3 s until a driver has the
+// order, then every 9 s.
+TEST_F(ScenarioTest, DemonstrationTakesWithinSecondsAndComesForAboutAMinute) {
+    server_.setScenario(Scenario::demo());
+    const std::string token = login();
+    const std::string oid = order(token);
+    double takenAfter = -1, arrivedAfter = -1;
+    std::vector<double> distances;
+    for (double waited = 0; waited < 300 && arrivedAfter < 0;) {
+        const json reply = poll(oid);
+        if (reply["status"] == 1 && takenAfter < 0) takenAfter = waited;
+        if (reply["status"] == 1) distances.push_back(reply["pos"]["distance"]);
+        if (reply["status"] == 2) arrivedAfter = waited;
+        const double step = takenAfter < 0 ? 3 : 9;
+        advance(step);
+        waited += step;
+    }
+    EXPECT_GE(takenAfter, 3);
+    EXPECT_LE(takenAfter, 6);
+    EXPECT_GE(arrivedAfter - takenAfter, 54);
+    EXPECT_LE(arrivedAfter - takenAfter, 72);
+    ASSERT_GE(distances.size(), 6u);
+    EXPECT_EQ(distances.front(), 1.2);
+    EXPECT_TRUE(std::is_sorted(distances.rbegin(), distances.rend()));
+    // The passenger's history waits for him, each kind once.
+    EXPECT_EQ(body(get("p_history", {{"token", token}, {"pagenum", "0"}}))["order_done"].size(), 6u);
 }
 
 TEST_F(ScenarioTest, OrdersOfTheListGoFirstThenTheDefault) {
@@ -589,6 +618,14 @@ TEST_F(ScenarioTest, HistoryShowsEveryWaitStatusAndStyle) {
     EXPECT_EQ(styles, (std::vector<std::string>{"rated", "to rate no destination", "closed+rated", "closed", "complaint",
                                                 "rated reservation"}));
     EXPECT_EQ(history["cnt_order"], 8);
+
+    // Drivers of reservations far ahead are free for orders now, however many passengers come.
+    for (int i = 0; i < 10; ++i) login("1390000000" + std::to_string(i));
+    OrderPlan quick;
+    quick.takeAtPoll = 1;
+    play(quick);
+    EXPECT_EQ(poll(order(token))["status"], 1);
+    EXPECT_EQ(body(get("p_nearbydrivers", {{"lat", kLat}, {"lng", kLng}}))["drivers"].size(), 6u);
 }
 
 TEST_F(ScenarioTest, DriverPageHasPagesPhotosAndCommentTimesInSeconds) {

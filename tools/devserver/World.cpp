@@ -9,7 +9,7 @@
 #include <openssl/rand.h>
 
 #include "Signing.h"
-#include "Streets.h"
+#include "StreetRoute.h"
 
 namespace tuka::dev {
 
@@ -345,7 +345,8 @@ nlohmann::json World::statusOf(const Order& order) const {
 
 void World::seedHistory(const std::string& phone) {
     if (phone.empty() || !scenario.history.is_array() || scenario.history.empty()) return;
-    if (!seededPhones_.insert(phone).second) return;
+    // Bounded like the rest of the world: past the limit new passengers start without a past.
+    if (seededPhones_.size() >= kOrderLimit || !seededPhones_.insert(phone).second) return;
     const double t = now();
     const int realTimeOrders = realTimeOrders_;  // past orders use up no plan of the scenario
     // The list is newest first; the history lists the last added first.

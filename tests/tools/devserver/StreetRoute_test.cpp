@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Streets.h"
+#include "StreetRoute.h"
 #include "World.h"
 #include "platform/foundation/File.h"
 #include "platform/map/MapBackdrop.h"

@@ -1,4 +1,4 @@
-#include "Streets.h"
+#include "StreetRoute.h"
 
 #include <algorithm>
 #include <cmath>

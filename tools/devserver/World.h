@@ -96,7 +96,7 @@ struct World {
     // lists it.
     std::map<std::string, std::map<std::string, nlohmann::json>> commonAddresses;
 
-    // ---- How orders go (tests and the demo may change these) ----
+    // ---- How orders without a plan of the scenario go (tests may change these any time) ----
     int takeAtPoll = 2;          // status poll at which a driver takes a waiting order; 0: never
     int arriveAfterPolls = 3;    // polls after the taking until the taxi is at the passenger
     int timeoutAtPoll = 0;       // poll from which an order nobody took reports "timeout" 1; 0: never
@@ -154,7 +154,8 @@ struct World {
     // The past orders the scenario gives a passenger, once per phone.
     void seedHistory(const std::string& phone);
 
-    // The free taxis around a position (the busy ones are on their orders).
+    // The free taxis around a position, cruising the streets as the clock goes (the busy ones
+    // are on their orders).
     nlohmann::json taxisAround(double lat, double lng) const;
     nlohmann::json driverJson(const Driver& driver, std::optional<std::pair<double, double>> at) const;
     nlohmann::json couponOf(const Order& order) const;

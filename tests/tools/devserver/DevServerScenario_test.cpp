@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -701,6 +702,19 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         SCOPED_TRACE(c.text);
         EXPECT_FALSE(Scenario::parse(json::parse(c.text), error));
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+
+    // The ready scenarios of the source tree read without a fault.
+    const char* source = std::getenv("TUKA_SOURCE_DIR");
+    std::string root = source && *source ? source : "";
+    if (root.empty()) {  // run by hand: the tree this file was compiled from
+        root = __FILE__;
+        root.resize(root.rfind("/tests/tools/devserver/"));
+    }
+    const std::string folder = root + "/tools/devserver/scenarios";
+    for (const char* name : {"busy-evening.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Scenario::load(folder + "/" + name, error)) << error;
     }
 
     const std::string path = ::testing::TempDir() + "/scenario-not-json.json";

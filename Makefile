@@ -25,15 +25,19 @@ asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 # Runs each fuzzer (replies, property lists, archives, conditions) for FUZZ_SECONDS
-# (clang with libFuzzer).
+# (clang with libFuzzer), starting from the seeds in fuzz/seeds/<fuzzer> where there are some.
+# Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
 FUZZ_SECONDS ?= 60
+FUZZ_MAX_LEN ?= 65536
 FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target $(FUZZERS)
 	@for f in $(FUZZERS); do \
-	  mkdir -p build/fuzz/corpus-$$f && build/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus-$$f || exit 1; \
+	  mkdir -p build/fuzz/corpus-$$f && \
+	  seeds=$$(test -d fuzz/seeds/$$f && echo fuzz/seeds/$$f); \
+	  build/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) build/fuzz/corpus-$$f $$seeds || exit 1; \
 	done
 
 demo: build

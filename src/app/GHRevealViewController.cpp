@@ -39,41 +39,59 @@ void GHRevealViewController::loadView() {
 }
 
 void GHRevealViewController::setSidebarViewController(const std::shared_ptr<plat::ViewController>& controller) {
-    install(sidebarView_, sidebar_, controller);
+    install(false, controller);
 }
 
 void GHRevealViewController::setContentViewController(const std::shared_ptr<plat::ViewController>& controller) {
-    install(contentView_, content_, controller);
+    install(true, controller);
 }
 
-void GHRevealViewController::install(const plat::ViewPtr& holder, std::shared_ptr<plat::ViewController>& slot,
-                                     const std::shared_ptr<plat::ViewController>& controller) {
+void GHRevealViewController::install(bool isContent, const std::shared_ptr<plat::ViewController>& controller) {
+    auto& slot = isContent ? content_ : sidebar_;
     if (!controller || controller == slot) return;
-    controller->view()->setFrame(holder->bounds());
-    if (!slot) {
-        slot = controller;
+    // The slot follows at once so that a second call with the same controller does nothing.
+    slot = controller;
+    Shown& shown = isContent ? contentShown_ : sidebarShown_;
+    if (!shown.child) {
+        const plat::ViewPtr& holder = isContent ? contentView_ : sidebarView_;
+        controller->view()->setFrame(holder->bounds());
+        shown.child = controller;
         addChildViewController(controller);
         holder->addSubview(controller->view());
         controller->didMoveToParentViewController(this);
         return;
     }
-    auto old = slot;
+    // A switch under way takes up the latest request when it ends: two switches at once would
+    // each remove the other's view.
+    if (!shown.switching) startSwitch(isContent);
+}
+
+void GHRevealViewController::startSwitch(bool isContent) {
+    Shown& shown = isContent ? contentShown_ : sidebarShown_;
+    const auto old = shown.child;
+    const auto controller = isContent ? content_ : sidebar_;
+    const plat::ViewPtr& holder = isContent ? contentView_ : sidebarView_;
+    controller->view()->setFrame(holder->bounds());
     old->willMoveToParentViewController(nullptr);
     addChildViewController(controller);
     // Touches wait until the old screen has gone, so none lands on a half-switched content.
     view()->setUserInteractionEnabled(false);
+    shown.switching = true;
     std::weak_ptr<GHRevealViewController> weak = std::static_pointer_cast<GHRevealViewController>(shared_from_this());
-    bool isContent = holder == contentView_;
     transitionFromViewController(old, controller, 0, 0, {}, [weak, old, controller, isContent](bool) {
         auto self = weak.lock();
         if (!self) return;
-        self->view()->setUserInteractionEnabled(true);
         old->removeFromParentViewController();
         controller->didMoveToParentViewController(self.get());
-        (isContent ? self->content_ : self->sidebar_) = controller;
+        Shown& done = isContent ? self->contentShown_ : self->sidebarShown_;
+        done.child = controller;
+        done.switching = false;
+        if ((isContent ? self->content_ : self->sidebar_) != controller) {
+            self->startSwitch(isContent);  // another was asked for meanwhile
+        } else {
+            self->view()->setUserInteractionEnabled(true);
+        }
     });
-    // The slot follows at once so that a second call with the same controller does nothing.
-    slot = controller;
 }
 
 void GHRevealViewController::setContentOffset(float d) {

@@ -48,12 +48,20 @@ public:
     void loadView() override;
 
 private:
-    void install(const plat::ViewPtr& holder, std::shared_ptr<plat::ViewController>& slot,
-                 const std::shared_ptr<plat::ViewController>& controller);
+    // What a holder shows, and whether a switch away from it is under way.
+    struct Shown {
+        std::shared_ptr<plat::ViewController> child;
+        bool switching = false;
+    };
+
+    void install(bool isContent, const std::shared_ptr<plat::ViewController>& controller);
+    void startSwitch(bool isContent);
     void setContentOffset(float d);
 
     plat::ViewPtr sidebarView_, contentView_;
     std::shared_ptr<plat::TapGestureRecognizer> tapRecog_;
     bool sidebarShowing_ = false;
+    // The children last asked for (the accessors); what the holders show follows them.
     std::shared_ptr<plat::ViewController> sidebar_, content_;
+    Shown sidebarShown_, contentShown_;
 };

@@ -11,7 +11,7 @@ void TKReplayAudioPlayer::install() {
     auto player = create();
     TKMapViewManager::setReplayAudio({
         [] { return AudioManager::sharedInstance()->isPlaying(); },
-        [] { AudioManager::sharedInstance()->stopPlay(); },
+        [player] { player->stopPlay(); },
         [player](const std::optional<plat::Data>& amr, std::function<void(bool)> ended) {
             player->startPlay(amr, std::move(ended));
         },
@@ -25,6 +25,13 @@ void TKReplayAudioPlayer::startPlay(const std::optional<plat::Data>& amr, std::f
     manager->setDelegate(weak_from_this());
     // Data that cannot be played ends the replay at once, as a decoding error would.
     if (!manager->startPlayWithAMRData(amr)) finish(*manager, false);
+}
+
+void TKReplayAudioPlayer::stopPlay() {
+    auto manager = AudioManager::sharedInstance();
+    manager->stopPlay();
+    if (manager->delegate().lock().get() == this) manager->setDelegate({});
+    ended_ = nullptr;
 }
 
 void TKReplayAudioPlayer::playSucceed(AudioManager& manager) { finish(manager, true); }

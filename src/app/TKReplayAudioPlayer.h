@@ -22,6 +22,9 @@ public:
     static void install();
 
     void startPlay(const std::optional<plat::Data>& amr, std::function<void(bool)> ended);
+    // Stops the replay on a second tap: the caller ends it itself, so nothing is called back,
+    // and the audio manager's delegate is cleared as at the replay's end.
+    void stopPlay();
     void playSucceed(AudioManager& manager) override;
     void playFailed(AudioManager& manager, const plat::AudioError& error) override;
 

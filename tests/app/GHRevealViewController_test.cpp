@@ -148,4 +148,37 @@ TEST_F(RevealTest, ContentSwapBlocksTouchesUntilDone) {
     EXPECT_EQ(other->parentViewController(), reveal);
 }
 
+// Switches asked for before the last one completed: the screen ends on the last one asked for,
+// its view shown, the others gone.
+TEST_F(RevealTest, SwitchesWithinOneTurnEndOnTheLastOneAskedFor) {
+    auto b = std::make_shared<plat::ViewController>();
+    auto c = std::make_shared<plat::ViewController>();
+    const struct {
+        const char* what;
+        std::vector<std::shared_ptr<plat::ViewController>> asked;
+    } cases[] = {
+        {"there and back", {b, content}},
+        {"two onwards", {b, c}},
+        {"back and there again", {b, content, b}},
+        {"three", {c, b, content}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const auto& next : k.asked) reveal->setContentViewController(next);
+        EXPECT_EQ(reveal->contentViewController(), k.asked.back());
+        UiDriver::runUntilIdle();
+        const auto shown = k.asked.back();
+        EXPECT_EQ(reveal->contentViewController(), shown);
+        EXPECT_EQ(shown->view()->superview().get(), reveal->contentView().get());
+        EXPECT_EQ(reveal->contentView()->subviews().size(), 1u);
+        EXPECT_EQ(shown->parentViewController(), reveal);
+        for (const auto& vc : {content, b, c}) {
+            if (vc != shown) {
+                EXPECT_EQ(vc->parentViewController(), nullptr);
+            }
+        }
+        EXPECT_TRUE(reveal->view()->isUserInteractionEnabled());
+    }
+}
+
 }  // namespace

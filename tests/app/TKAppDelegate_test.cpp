@@ -14,6 +14,7 @@
 #include "app/TKRootViewController.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/sdk/Analytics.h"
@@ -285,6 +286,56 @@ TEST_F(AppDelegateTest, ChatAppResponses) {
 
 // Entering the background during an order holds one task however often it happens; the
 // task ends when it expires. Without an order or login screen none begins.
+// A reminder that fires while the application runs goes to the menu at once, without the
+// second's wait a launch gives it.
+TEST_F(AppDelegateTest, LocalNotificationWhileRunningReachesTheMenuAtOnce) {
+    launch();
+    int onboard = 0;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        "kOrderWaitOnboard", [&](const plat::Notification&) { ++onboard; });
+    auto reminder = std::make_shared<plat::LocalNotification>();
+    reminder->fireDate = plat::Date::now().addingSeconds(5);
+    plat::Value order = {{"oid", "R300"}, {"time", TKDateUtil::currentDate()}, {"type", 22}};
+    reminder->userInfo = {{"kLocalNotifierType", 2}, {"orderModel", order}};
+    plat::Application::shared().scheduleLocalNotification(reminder);
+    UiDriver::advance(4.9);
+    EXPECT_EQ(onboard, 0);
+    UiDriver::advance(0.1);
+    EXPECT_EQ(onboard, 1);
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->waitOrder()->oid(), std::optional<std::string>("R300"));
+}
+
+// A failed push registration is logged (saved) and nothing is stored or reported.
+TEST_F(AppDelegateTest, FailedPushRegistrationIsLoggedAndUploadsNothing) {
+    launch();
+    ASSERT_TRUE(plat::Application::shared().isRemoteRegistrationPending());
+    plat::Application::shared().failRemoteRegistration("no valid aps-environment entitlement");
+    UiDriver::advance(6);
+    settle();
+    EXPECT_TRUE(server.requests("device_token_collect").empty());
+    EXPECT_FALSE(plat::UserDefaults::standard().string("tokenStr"));
+    OVLoger::GetInstance()->flushLogs();
+    const auto path = OVLoger::GetInstance()->getFileNameByAddingDays(0);
+    ASSERT_TRUE(path);
+    EXPECT_NE(plat::file::readText(*path).value_or("").find("no valid aps-environment entitlement"), std::string::npos);
+}
+
+// Entering the background writes the pending log lines out and queues the trace-log upload.
+TEST_F(AppDelegateTest, BackgroundFlushesTheLogAndQueuesTheTraceUpload) {
+    launch();
+    OVLoger::GetInstance()->addLog("held until the background", __FILE__, __func__, __LINE__, 0, true);
+    TukAnalytics::didEvent(std::string("bg_event"));  // something for the trace log to carry
+    settle();
+    server.clearRequests();
+    plat::Application::shared().enterBackground();
+    const auto path = OVLoger::GetInstance()->getFileNameByAddingDays(0);
+    ASSERT_TRUE(path);
+    EXPECT_NE(plat::file::readText(*path).value_or("").find("held until the background"), std::string::npos);
+    settle();
+    EXPECT_EQ(server.requests("p_gettracelog").size(), 1u);
+    plat::Application::shared().enterForeground();
+}
+
 TEST_F(AppDelegateTest, KeepAliveTaskIsHeldOnceAndEndsAtExpiry) {
     launch();
     auto& application = plat::Application::shared();

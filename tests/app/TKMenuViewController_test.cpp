@@ -6,6 +6,7 @@
 #include "app/MenuFixture.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Signing.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -276,6 +277,40 @@ TEST_F(MenuTest, ReservationReminderOpensHomeWithTheOrder) {
     menu->localNotifierInfo({{"kLocalNotifierType", 2}, {"orderModel", old}}, false);
     menu->localNotifierInfo({{"kLocalNotifierType", 7}}, false);
     EXPECT_EQ(onboard, 1);
+}
+
+// A departure reminder of a reservation still waiting asks "查看"; the answer opens home with
+// the order and closes the menu, "知道了" only closes the alert.
+TEST_F(MenuTest, DepartureReminderLookPathOpensHomeWithTheOrder) {
+    build();
+    menu->selectIndexRow(2);
+    reveal->toggleSidebar(true, 0);
+    UiDriver::runUntilIdle();
+    int onboard = 0;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        "kOrderWaitOnboard", [&](const plat::Notification&) { ++onboard; });
+    TKOrderHelper::addOrderOid("R200", 1);  // still waiting to leave
+    plat::Value order = {{"oid", "R200"}, {"time", TKDateUtil::currentDate()}, {"type", 22}};
+    plat::Value info = {{"kLocalNotifierType", 30}, {"orderModel", order}, {"drivername", "王师傅"},
+                        {"text", "将于30分钟后出发"}};
+
+    menu->localNotifierInfo(info, false);
+    ASSERT_NE(UiDriver::alert(), nullptr);
+    EXPECT_EQ(UiDriver::alert()->message(), "王师傅将于30分钟后出发");
+    ASSERT_TRUE(UiDriver::answerAlert("知道了"));
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(onboard, 0);
+    EXPECT_EQ(reveal->contentViewController(), navs[2]);
+
+    menu->localNotifierInfo(info, false);
+    ASSERT_TRUE(UiDriver::answerAlert("查看"));
+    UiDriver::advance(0.3);
+    EXPECT_EQ(onboard, 1);
+    EXPECT_EQ(reveal->contentViewController(), navs[0]);
+    EXPECT_FALSE(reveal->isSidebarShowing());
+    ASSERT_NE(TKGlobalSetting::sharedInstance()->waitOrder(), nullptr);
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->waitOrder()->oid(), std::optional<std::string>("R200"));
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->innerOrderOid(), std::optional<std::string>("R200"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The home container in the side-menu container, against the dev server on the virtual clock.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/MoreModules/SettingModule/CommonAddressMudule/TKCommonAddressViewController.h"
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/MoreModules/TKActionViewController.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
@@ -19,6 +23,7 @@
 #include "platform/device/LocationSimulator.h"
 #include "platform/foundation/File.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
 
 namespace tuka::test {
 namespace {
@@ -306,6 +311,13 @@ TEST_F(RootTest, ActivityNotificationAddsTheTokenOnlyForTheOperatorsHosts) {
         {{{"type", 3}, {"url", "http://events.tukadache.com@evil.example/"}}, "http://events.tukadache.com@evil.example/"},
         {{{"type", 3}, {"url", "http://evil.example\\@events.tukadache.com/"}},
          "http://evil.example\\@events.tukadache.com/"},
+        // The port counts too: the base's own, or the scheme's default for a listed host.
+        {{{"type", 3}, {"url", "http://127.0.0.1:1/act"}}, "http://127.0.0.1:1/act"},
+        {{{"type", 3}, {"url", "http://127.0.0.1/act"}}, "http://127.0.0.1/act"},
+        {{{"type", 3}, {"url", "http://events.tukadache.com:8080/p"}}, "http://events.tukadache.com:8080/p"},
+        {{{"type", 3}, {"url", "https://events.tukadache.com:443/p"}}, "https://events.tukadache.com:443/p?token=a%20b%26c%3Dd"},
+        {{{"type", 3}, {"url", "https://events.tukadache.com:80/p"}}, "https://events.tukadache.com:80/p"},
+        {{{"type", 3}, {"url", "http://events.tukadache.com:99999999999/p"}}, "http://events.tukadache.com:99999999999/p"},
         {{{"type", 3}, {"url", "javascript:alert(1)"}}, std::nullopt},
         {{{"type", 3}, {"url", 42}}, std::nullopt},
         {{{"type", 3}}, std::nullopt},
@@ -374,6 +386,143 @@ TEST_F(RootTest, PromptsAndHandOffsComeLater) {
     EXPECT_EQ(posted, (std::vector<std::string>{"real 21", "pre"}));
     ASSERT_NE(UiDriver::findByText("小费已加"), nullptr);
     EXPECT_NE(UiDriver::findByText("确定"), nullptr);
+}
+
+// The common-address prompt comes only outside the second entrance, in a service city that
+// takes voice orders; its three answers each do their own thing.
+TEST_F(RootTest, CommonAddressPromptItsConditionsTextTagAndAnswers) {
+    build();
+    auto setting = TKGlobalSetting::sharedInstance();
+    setting->setConfigModel(TKConfigModel::parseDataFromJson(plat::Value::parse(R"({"errno": 0, "city": [
+        {"c_id": "1", "c_name": "北京", "call_type": 0}, {"c_id": "2", "c_name": "上海", "call_type": 1}]})")));
+    auto& home = *root->orderViewController();
+    const struct {
+        const char* what;
+        int entrance;
+        const char* city;
+        bool shown;
+    } conditions[] = {
+        {"no city known yet", 0, "", true},
+        {"a voice city", 0, "北京市", true},
+        {"the second entrance", 1, "北京市", false},
+        {"a city of text orders only", 0, "上海市", false},
+        {"outside the service", 0, "广州市", false},
+    };
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(c.what);
+        setting->setEntrance(c.entrance);
+        setting->saveCurrentCity(std::string(c.city));
+        root->orderViewControllerSetupCommonAddress(home);
+        UiDriver::advance(1.9);
+        EXPECT_EQ(TKAlertView::current(), nullptr);
+        UiDriver::advance(0.2);
+        EXPECT_EQ(TKAlertView::current() != nullptr, c.shown);
+        if (TKAlertView::current()) {
+            EXPECT_EQ(TKAlertView::current()->tag(), TKRootViewController::kTagCommonAddress);
+            EXPECT_NE(UiDriver::findByText("设置常用地址，从此即刻叫车"), nullptr);
+            ASSERT_TRUE(closeAlert("下次再说"));
+        }
+    }
+
+    setting->setEntrance(0);
+    setting->saveCurrentCity(std::string("北京市"));
+    for (const char* button : {"下次再说", "马上设置", "不再提示"}) {
+        SCOPED_TRACE(button);
+        EXPECT_TRUE(setting->checkShowSetupCommonAddress());
+        root->orderViewControllerSetupCommonAddress(home);
+        UiDriver::advance(2.1);
+        ASSERT_NE(TKAlertView::current(), nullptr);
+        ASSERT_TRUE(closeAlert(button));
+        if (std::string(button) == "马上设置") {
+            EXPECT_NE(std::dynamic_pointer_cast<TKCommonAddressViewController>(presented()), nullptr);
+            dismissPresented();
+        } else {
+            EXPECT_EQ(reveal->presentedViewController(), nullptr);
+        }
+    }
+    EXPECT_FALSE(setting->checkShowSetupCommonAddress());
+}
+
+// "给途卡好评" stops the prompt for this version and opens the store's rating page.
+TEST_F(RootTest, RatingPromptSecondButtonOpensTheRatingPage) {
+    build();
+    root->orderViewControllerShowAppComment(*root->orderViewController());
+    UiDriver::advance(2.1);
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    EXPECT_NE(UiDriver::findByText("请给我们更多动力\n让我们更加努力"), nullptr);
+    ASSERT_TRUE(closeAlert("给途卡好评"));
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->checkShowAppComment());
+    ASSERT_EQ(plat::Application::shared().openedURLs().size(), 1u);
+    EXPECT_EQ(plat::Application::shared().openedURLs()[0], TKGlobal::appStoreReviewUrl());
+}
+
+// While the menu is open a shield covers the home screen: a tap on it closes the menu, and the
+// shield goes with the menu.
+TEST_F(RootTest, TouchShieldWhileTheMenuIsOpen) {
+    logIn("13800138000");
+    build();
+    EXPECT_EQ(root->maskView22(), nullptr);
+    reveal->toggleSidebar(true, 0.25);
+    UiDriver::advance(0.3);
+    const auto shield = root->maskView22();
+    ASSERT_NE(shield, nullptr);
+    EXPECT_EQ(shield->superview().get(), root->view().get());
+    EXPECT_EQ(shield->frame(), root->view()->bounds());
+    EXPECT_EQ(root->view()->subviews().back(), shield);
+    UiDriver::tap(plat::Point{300, 300});  // the strip of home left at the right edge
+    UiDriver::advance(0.3);
+    EXPECT_FALSE(reveal->isSidebarShowing());
+    EXPECT_EQ(shield->superview(), nullptr);
+    // Opened again, the same shield comes back.
+    reveal->toggleSidebar(true, 0);
+    EXPECT_EQ(root->maskView22(), shield);
+    EXPECT_EQ(shield->superview().get(), root->view().get());
+}
+
+// The city the map found is mapped onto the configured ones when there are any, stored as it
+// is when there are none, and either way the home page is told to choose its calling.
+TEST_F(RootTest, CurrentCityNotificationMapsStoresAndAnnounces) {
+    build();
+    auto setting = TKGlobalSetting::sharedInstance();
+    int updates = 0, callTypes = 0;
+    auto& center = plat::NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver("notificationUpdateCurrentCity", [&](const plat::Notification&) { ++updates; });
+    auto t2 = center.addObserver("otificationChangeCallType", [&](const plat::Notification&) { ++callTypes; });
+    const struct {
+        const char* what;
+        const char* cities;
+        plat::Value name;
+        std::string stored;
+        int updates, callTypes;
+    } cases[] = {
+        {"no cities configured", R"({"errno": 0})", "北京市", "北京市", 0, 1},
+        {"mapped onto the list", R"({"errno": 0, "city": [{"c_id": "1", "c_name": "上海"}]})", "上海市", "上海", 1, 1},
+        {"an empty name", R"({"errno": 0})", "", "上海", 0, 1},
+        {"not a name", R"({"errno": 0})", 7, "上海", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setting->setConfigModel(TKConfigModel::parseDataFromJson(plat::Value::parse(c.cities)));
+        updates = callTypes = 0;
+        center.post("NotificationGetCurrentCity", c.name);
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(setting->getCurrentCity(), c.stored);
+        EXPECT_EQ(updates, c.updates);
+        EXPECT_EQ(callTypes, c.callTypes);
+    }
+}
+
+// A boarding confirmed on a waiting page reaches the server through the container.
+TEST_F(RootTest, OnCarIsReportedThroughTheContainer) {
+    logIn("13800138000");
+    build();
+    server.clearRequests();
+    EXPECT_TRUE(root->orderViewControllerWithOid(*root->orderViewController(), "O-77"));
+    settleRequests();
+    const auto sent = server.requests("p_setoncar");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].form.at("oid"), "O-77");
+    EXPECT_EQ(sent[0].form.at("token"), "token-1");
 }
 
 // Written to docs/example-home.png (with TUKA_DOCS_DIR set) for a person to look at.

@@ -26,21 +26,15 @@ bool fail(std::string* error, std::string why) {
 }  // namespace
 
 std::optional<std::vector<RoutePoint>> RouteFile::load(const std::string& path, std::string* error) {
-    const auto size = file::size(path);
-    if (!size) {
-        fail(error, "cannot read " + path);
+    std::string why;
+    auto bytes = file::readRegular(path, kMaxBytes, &why);
+    if (!bytes) {
+        // A missing or unreadable file keeps the short message; anything else says what it is.
+        fail(error, why.rfind("is ", 0) == 0 ? path + " " + why : "cannot read " + path);
         return std::nullopt;
     }
-    if (*size > kMaxBytes) {
-        fail(error, path + " is larger than " + std::to_string(kMaxBytes) + " bytes");
-        return std::nullopt;
-    }
-    auto text = file::readText(path);
-    if (!text || text->size() > kMaxBytes) {
-        fail(error, "cannot read " + path);
-        return std::nullopt;
-    }
-    return parse(*text, error);
+    const std::string text(bytes->begin(), bytes->end());
+    return parse(text, error);
 }
 
 std::optional<std::vector<RoutePoint>> RouteFile::parse(const std::string& text, std::string* error) {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -139,11 +141,43 @@ bool makeDirectories(const std::string& path) {
     return isDirectory(path);
 }
 
-std::optional<Data> read(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
+namespace {
+
+std::string fileKindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+bool refuseRead(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+}  // namespace
+
+std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why) {
+    // Non-blocking open: a FIFO or a device named here must not hold the caller in open().
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        refuseRead(why, std::strerror(errno));
+        return std::nullopt;
+    }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) {
+        refuseRead(why, std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuseRead(why, "is " + fileKindOf(st.st_mode));
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    }
     Data out;
     out.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[65536];
@@ -151,12 +185,21 @@ std::optional<Data> read(const std::string& path) {
         ssize_t r = ::read(fd.get(), buf, sizeof buf);
         if (r < 0) {
             if (errno == EINTR) continue;
+            refuseRead(why, std::strerror(errno));
             return std::nullopt;
         }
         if (r == 0) break;
+        if (out.size() + static_cast<std::size_t>(r) > maxBytes) {  // grew while being read
+            refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
+            return std::nullopt;
+        }
         out.insert(out.end(), buf, buf + r);
     }
     return out;
+}
+
+std::optional<Data> read(const std::string& path) {
+    return readRegular(path, std::numeric_limits<std::size_t>::max(), nullptr);
 }
 
 std::optional<std::string> readText(const std::string& path) {
@@ -223,6 +266,15 @@ bool moveNoReplace(const std::string& from, const std::string& to) {
     ::unlink(from.c_str());
     syncDirectory(parent(to));
     return true;
+}
+
+std::optional<std::string> moveAside(const std::string& path, std::string_view label) {
+    for (int n = 1; n <= 100; ++n) {
+        std::string aside = path + "." + std::string(label) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (moveNoReplace(path, aside)) return aside;
+        if (!exists(aside)) break;  // the move failed for another reason
+    }
+    return std::nullopt;
 }
 
 bool copy(const std::string& from, const std::string& to) {

@@ -15,7 +15,10 @@ bool isDirectory(const std::string& path);
 // Creates the folder and its parents with mode 0700.
 bool makeDirectories(const std::string& path);
 
+// Only regular files are read (a FIFO or device never blocks the caller).
 std::optional<Data> read(const std::string& path);
+// As read(), also refusing files over maxBytes; *why gets the reason ("is a FIFO", ...).
+std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why);
 std::optional<std::string> readText(const std::string& path);
 
 // Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at
@@ -33,6 +36,9 @@ bool append(const std::string& path, std::string_view bytes);
 
 // Fails when the target exists.
 bool moveNoReplace(const std::string& from, const std::string& to);
+// Moves a file that cannot be used out of the way, beside itself as "<path>.<label>" (or
+// "<path>.<label>-2", ...; never over another). Answers the new path.
+std::optional<std::string> moveAside(const std::string& path, std::string_view label);
 bool copy(const std::string& from, const std::string& to);
 bool remove(const std::string& path);           // file or empty folder
 bool removeAll(const std::string& path);        // recursive

@@ -424,29 +424,105 @@ private:
 };
 
 // The library's XML reader recurses once per open container; refuse documents nested deeper
-// than any real one before handing them over.
-bool nestingWithin(const Data& bytes, int maxDepth) {
-    int depth = 0;
-    const std::size_t n = bytes.size();
-    auto at = [&](std::size_t i, std::string_view word) {
-        return i + word.size() <= n && std::memcmp(bytes.data() + i, word.data(), word.size()) == 0;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        if (bytes[i] != '<') continue;
-        bool closing = i + 1 < n && bytes[i + 1] == '/';
-        std::size_t name = i + 1 + (closing ? 1 : 0);
-        std::size_t len = at(name, "array") ? 5 : at(name, "dict") ? 4 : 0;
-        if (len == 0) continue;
-        std::size_t j = name + len;
-        while (j < n && bytes[j] != '>') ++j;
-        if (closing) {
-            --depth;
-        } else if (!(j > 0 && j < n && bytes[j - 1] == '/') && ++depth > maxDepth) {
-            return false;
+// than any real one before handing them over. The scan reads the markup as the reader does:
+// comments, CDATA sections, processing instructions and the DOCTYPE are passed over whole (a
+// closing tag inside one closes nothing), quoted attribute values too. Where the reader would
+// stop on an error, the depth seen so far is all it can build.
+class NestingScan {
+public:
+    NestingScan(const Data& bytes) : p_(reinterpret_cast<const char*>(bytes.data())), n_(bytes.size()) {}
+
+    bool within(int maxDepth) {
+        int depth = 0;
+        while (i_ < n_) {
+            if (p_[i_] != '<') { ++i_; continue; }
+            ++i_;
+            if (at("?")) {
+                if (!skipPast("?>", true)) return true;
+            } else if (at("!--")) {
+                i_ += 3;
+                if (!skipPast("-->", false)) return true;
+            } else if (at("![CDATA[")) {
+                i_ += 8;
+                if (!skipPast("]]>", false)) return true;
+            } else if (at("!DOCTYPE")) {
+                i_ += 8;
+                if (!skipDoctype()) return true;
+            } else if (at("!")) {
+                return true;  // the reader refuses any other declaration
+            } else {
+                const std::size_t name = i_;
+                while (i_ < n_ && !std::strchr(" \r\n\t<>", p_[i_])) ++i_;
+                const std::string_view tag(p_ + name, i_ - name);
+                if (!skipToTagEnd()) return true;
+                const bool empty = p_[i_ - 1] == '/';
+                ++i_;
+                auto is = [&](std::string_view word) {
+                    return tag == word || (empty && tag.size() == word.size() + 1 && tag.substr(0, word.size()) == word);
+                };
+                if (is("array") || is("dict")) {
+                    if (!empty && ++depth > maxDepth) return false;
+                } else if (tag == "/array" || tag == "/dict") {
+                    if (depth > 0) --depth;
+                }
+            }
         }
+        return true;
     }
-    return true;
-}
+
+private:
+    bool at(std::string_view word) const {
+        return i_ + word.size() <= n_ && std::memcmp(p_ + i_, word.data(), word.size()) == 0;
+    }
+    // Past a double-quoted run starting at i_; false at the end of the input.
+    bool skipQuoted() {
+        const void* q = std::memchr(p_ + i_ + 1, '"', n_ - i_ - 1);
+        if (!q) return false;
+        i_ = static_cast<std::size_t>(static_cast<const char*>(q) - p_) + 1;
+        return true;
+    }
+    bool skipPast(std::string_view end, bool quotes) {
+        while (i_ < n_) {
+            if (at(end)) { i_ += end.size(); return true; }
+            if (quotes && p_[i_] == '"') {
+                if (!skipQuoted()) return false;
+                continue;
+            }
+            ++i_;
+        }
+        return false;
+    }
+    // Leaves i_ on the '>' that ends the tag; false when '<' or the end comes first.
+    bool skipToTagEnd() {
+        while (i_ < n_ && p_[i_] != '>') {
+            if (p_[i_] == '<') return false;
+            if (p_[i_] == '"') {
+                if (!skipQuoted()) return false;
+                continue;
+            }
+            ++i_;
+        }
+        return i_ < n_;
+    }
+    bool skipDoctype() {
+        while (i_ < n_) {
+            if (p_[i_] == '>') { ++i_; return true; }
+            if (p_[i_] == '[') return skipPast("]>", true);
+            if (p_[i_] == '"') {
+                if (!skipQuoted()) return false;
+                continue;
+            }
+            ++i_;
+        }
+        return false;
+    }
+
+    const char* p_;
+    std::size_t n_;
+    std::size_t i_ = 0;
+};
+
+bool nestingWithin(const Data& bytes, int maxDepth) { return NestingScan(bytes).within(maxDepth); }
 
 }  // namespace
 

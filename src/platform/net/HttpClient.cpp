@@ -174,8 +174,8 @@ std::string escaped(CURL* easy, const std::string& text) {
 
 HttpError errorFor(CURLcode code, const char* detail, const Reply& reply) {
     if (reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return {HttpErrorKind::ConnectionFailed, "The reply is larger than allowed (" +
-                                                     std::to_string(reply.limit) + " bytes of body)"};
+        return {HttpErrorKind::ConnectionFailed,
+                "The reply is larger than allowed (" + std::to_string(reply.limit) + " bytes of body)", true};
     std::string message = curl_easy_strerror(code);
     if (detail && *detail) message += std::string(": ") + detail;
     switch (code) {

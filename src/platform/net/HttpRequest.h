@@ -31,6 +31,7 @@ enum class HttpErrorKind : int {
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::None;
     std::string message;
+    bool replyTooLarge = false;  // a ConnectionFailed because the body passed its bound
 
     int code() const { return static_cast<int>(kind); }
     explicit operator bool() const { return kind != HttpErrorKind::None; }

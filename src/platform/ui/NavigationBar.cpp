@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/ui/GraphicsContext.h"
 
@@ -27,6 +28,12 @@ void NavigationBar::setBackgroundImage(ImagePtr image) {
 
 std::optional<Color> NavigationBar::tintColor() const { return tint_ ? tint_ : appearanceTint(); }
 void NavigationBar::setAppearanceTintColor(std::optional<Color> c) { appearanceTint() = c; }
+
+namespace {
+std::atomic<NavigationBar::WillDrawHook> willDrawHook{nullptr};
+}  // namespace
+
+void NavigationBar::setWillDrawHook(WillDrawHook hook) { willDrawHook = hook; }
 std::optional<Color> NavigationBar::appearanceTintColor() { return appearanceTint(); }
 
 void NavigationBar::showItem(NavigationItem* top, NavigationItem* previous, std::function<void()> back) {
@@ -92,6 +99,7 @@ void NavigationBar::layoutSubviews() {
 }
 
 void NavigationBar::draw(GraphicsContext& ctx, const Rect&) {
+    if (const WillDrawHook hook = willDrawHook.load()) hook(*this);
     Rect b = bounds();
     if (background_)
         ctx.drawImage(*background_, b);

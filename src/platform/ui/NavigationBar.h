@@ -27,6 +27,10 @@ public:
     // The tint every bar takes when it has none of its own.
     static void setAppearanceTintColor(std::optional<Color> c);
     static std::optional<Color> appearanceTintColor();
+    // Called when a bar is about to draw, before anything is drawn (the system's code gives a
+    // bar that lost its background image the remembered one back). Main thread.
+    using WillDrawHook = void (*)(NavigationBar&);
+    static void setWillDrawHook(WillDrawHook hook);
 
     // Items shown: the top item and the one below it (for the back button).
     void showItem(NavigationItem* top, NavigationItem* previous, std::function<void()> back);

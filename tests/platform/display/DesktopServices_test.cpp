@@ -1,6 +1,13 @@
 // The desktop's services that need no display: route files, the position setting, where
 // opened URLs go, and the screen summary that decides whether a frame is drawn.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "platform/display/DesktopOptions.h"
 #include "platform/display/DesktopURLOpener.h"
@@ -67,6 +74,43 @@ TEST_F(DesktopServices, RouteFilesAreReadOrRejectedWithTheLine) {
     EXPECT_EQ(error, "cannot read " + root() + "/missing.txt");
     ASSERT_TRUE(plat::file::writeAtomic(root() + "/route.txt", std::string_view("0,39.9,116.4\n")));
     EXPECT_TRUE(RouteFile::load(root() + "/route.txt"));
+}
+
+// A route setting naming a FIFO, a device or a folder is refused with what it is, at once:
+// opening a FIFO with no writer would otherwise hold the main thread before the window shows.
+TEST_F(DesktopServices, RouteThatIsNotARegularFileIsRefusedWithoutBlocking) {
+    const std::string fifo = root() + "/route.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {fifo, fifo + " is a FIFO"},
+        {"/dev/zero", "/dev/zero is a device"},
+        {root(), root() + " is a folder"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        std::packaged_task<bool()> load([&] { return RouteFile::load(c.path, &error).has_value(); });
+        auto loaded = load.get_future();
+        std::thread reader(std::move(load));
+        const bool answered = loaded.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << c.path << " blocked the reader";
+        if (!answered) {
+            // Free the blocked open so the thread can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            reader.join();
+            if (writer >= 0) ::close(writer);
+        } else {
+            reader.join();
+        }
+        EXPECT_FALSE(loaded.get()) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    const std::string big = root() + "/big-route.txt";
+    ASSERT_TRUE(plat::file::writeAtomic(big, std::string(RouteFile::kMaxBytes + 1, '#')));
+    EXPECT_FALSE(RouteFile::load(big, &error));
+    EXPECT_EQ(error, big + " is larger than 4194304 bytes");
 }
 
 TEST_F(DesktopServices, PositionSettingIsLatitudeCommaLongitude) {

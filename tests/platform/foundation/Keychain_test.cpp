@@ -52,4 +52,12 @@ TEST_F(KeychainTest, DamagedStoreIsSetAsideNotOverwritten) {
     EXPECT_TRUE(Keychain::set("s", "k", "v"));
     EXPECT_EQ(Keychain::get("s", "k"), "v");
     EXPECT_EQ(plat::file::readText(store() + ".damaged"), "not a plist");
+
+    // Nesting hidden in comments is set aside the same way.
+    std::string hidden = "<plist><dict><key>s</key>";
+    for (int i = 0; i < 200000; ++i) hidden += "<array><!--</array>-->";
+    ASSERT_TRUE(plat::file::writeAtomic(store(), std::string_view(hidden)));
+    EXPECT_FALSE(Keychain::get("s", "k"));
+    EXPECT_TRUE(Keychain::set("s", "k", "w"));
+    EXPECT_EQ(plat::file::readText(store() + ".damaged-1"), hidden);
 }

@@ -38,6 +38,15 @@ std::vector<std::string> seeds() {
         text(plat::plist::serialize(defaults, plat::plist::Format::Xml)),
         text(plat::archive::encode("TKOrderModel", order)),
         text(plat::plist::serialize(Value::array({Value::array({Value::array({1})})}), plat::plist::Format::Binary)),
+        // Markup the reader skips: comments, CDATA, instructions, a DOCTYPE and quoted attributes.
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY x \"]>\"> ]><plist><!-- </array> -->"
+        "<dict><key><![CDATA[</dict>]]></key><array><?x </array>?><dict a=\"</dict>\"/><array/></array></dict></plist>",
+        // Closing tags hidden in comments between the levels, past the depth bound.
+        [] {
+            std::string s = "<plist>";
+            for (int i = 0; i < plat::plist::kMaxDepth + 8; ++i) s += "<array><!--</array>-->";
+            return s;
+        }(),
     };
 }
 
@@ -45,7 +54,7 @@ class PlistFuzz : public tuka::test::PlatformTest {};
 
 TEST_F(PlistFuzz, MutatedDocumentsNeverCrashTheReaders) {
     std::mt19937 rng(20261213);
-    static const char kAlphabet[] = "<>/arydictkeyngtu\x00\x01\x0f\x10\x5f\xa1\xd1\xff bplist0";
+    static const char kAlphabet[] = "<>/arydictkeyngtu\x00\x01\x0f\x10\x5f\xa1\xd1\xff bplist0!-[]?\"CDATA";
     const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     for (const auto& seed : seeds()) {
         ASSERT_FALSE(seed.empty());

@@ -144,6 +144,43 @@ TEST_F(PlistTest, HostileStructuresAreRefused) {
     EXPECT_EQ((*nulKey)[std::string("a\0b", 3)], 1);
 }
 
+// Markup that hides closing tags from a naive count (inside comments, CDATA, instructions,
+// the DOCTYPE or quoted attributes) closes nothing for the reader, so the nesting is real.
+TEST_F(PlistTest, NestingHiddenInMarkupIsRefused) {
+    auto repeated = [](const std::string& prefix, const std::string& level, int times) {
+        std::string s = prefix + "<plist>";
+        s.reserve(s.size() + level.size() * times);
+        for (int i = 0; i < times; ++i) s += level;
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string prefix, level;
+    } cases[] = {
+        {"comment", "", "<array><!--</array>-->"},
+        {"CDATA", "", "<dict><key><![CDATA[</dict>]]></key><array>"},
+        {"instruction", "", "<array><?x </array> ?>"},
+        {"quoted attribute", "", "<array a=\"</array>\">"},
+        {"quoted in instruction", "", "<array><?x \"?></array>\" ?>"},
+        {"slash inside a quoted attribute", "", "<array x=\"/>\">"},
+        {"DOCTYPE subset", "<!DOCTYPE plist [ <!-- --> \"]>\" ]>", "<array>"},
+    };
+    for (const auto& c : cases) {
+        // Far past the bound: the reader would run out of stack.
+        EXPECT_FALSE(plist::parse(plat::dataFromString(repeated(c.prefix, c.level, 200000)))) << c.what;
+        EXPECT_FALSE(plist::parse(plat::dataFromString(repeated(c.prefix, c.level, plist::kMaxDepth + 1))))
+            << c.what;
+    }
+    // Skipped markup still reads as before, and empty containers do not nest.
+    EXPECT_EQ(plist::parse(plat::dataFromString(
+                  "<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY x \"]>\"> ]><plist><!-- </array> -->"
+                  "<array><string><![CDATA[</array>]]></string><array/><dict /></array></plist>")),
+              Value::array({"</array>", Value::array(), Value::object()}));
+    std::string flat = "<plist><array>";
+    for (int i = 0; i < 100000; ++i) flat += "<array/><dict></dict>";
+    EXPECT_TRUE(plist::parse(plat::dataFromString(flat + "</array></plist>")));
+}
+
 // What the writer accepts, the reader reads back; the rest is refused at writing.
 TEST_F(PlistTest, WriterRefusesWhatTheReaderCannotRead) {
     auto nested = [](int levels, Value leaf) {

@@ -123,6 +123,19 @@ TEST_F(UserDefaultsTest, LoadsAnXmlFileAndSurvivesADamagedOne) {
     EXPECT_EQ(plat::file::readText(file() + ".unreadable-2"), "<plist><dict><key>");
 }
 
+// Nesting hidden from a quick count is as damaged as a torn file: set aside, never read.
+TEST_F(UserDefaultsTest, HiddenDeepNestingIsSetAside) {
+    std::string hidden = "<plist><dict><key>a</key>";
+    for (int i = 0; i < 200000; ++i) hidden += "<array><!--</array>-->";
+    ASSERT_TRUE(plat::file::writeAtomic(file(), std::string_view(hidden)));
+    auto& d = UserDefaults::standard();
+    d.reload();
+    EXPECT_FALSE(d.object("a"));
+    d.setInteger("b", 1);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), hidden);
+}
+
 // One value the file could not hold must not cost the others: it is refused, the rest stays.
 TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     auto& d = UserDefaults::standard();

@@ -441,10 +441,12 @@ void TKRecordView::recordFailed(AudioManager& manager, const plat::AudioError& e
 
 void TKRecordView::recordBeginInterruption(AudioManager& manager) {
     // The cut-off recording is not delivered afterwards: the host hears of the interruption
-    // only, and the countdown and a pending end stop with it.
+    // only, and the countdown and a pending end stop with it. A target already chosen is
+    // still reported.
     manager.setDelegate({});
     manager.stopRecord();
-    plat::RunLoop::main().cancelAll(this);
+    for (const char* key : {"timeLeft", "delayStopRecord", "delayFailedRecord"})
+        plat::RunLoop::main().cancelPerform(this, key);
     setHidden(true);
     if (auto d = delegate_.lock()) d->recordBeginInterruption();
 }

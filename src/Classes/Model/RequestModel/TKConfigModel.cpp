@@ -1,5 +1,8 @@
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "orvan-framework/Library/OVExtension.h"
@@ -10,7 +13,62 @@ namespace {
 const char* const kRecallTipIndexKey = "ontimeRecallTipIndex";
 const char* const kFirstRecallTip = "手气不好，再试一把~";
 
+// About the length of v as JSON text, counted no further than limit + 1.
+std::size_t roughSize(const plat::Value& v, std::size_t limit) {
+    std::size_t total = 0;
+    std::vector<const plat::Value*> pending{&v};
+    while (!pending.empty() && total <= limit) {
+        const plat::Value* item = pending.back();
+        pending.pop_back();
+        if (item->is_object()) {
+            total += 2;
+            for (auto it = item->begin(); it != item->end() && total <= limit; ++it) {
+                total += it.key().size() + 4;
+                pending.push_back(&it.value());
+            }
+        } else if (item->is_array()) {
+            total += 2;
+            for (auto it = item->begin(); it != item->end() && total <= limit; ++it) {
+                total += 1;
+                pending.push_back(&*it);
+            }
+        } else if (item->is_string()) {
+            total += item->get_ref<const std::string&>().size() + 2;
+        } else if (item->is_binary()) {
+            total += item->get_binary().size();
+        } else {
+            total += 8;
+        }
+    }
+    return std::min(total, limit + 1);
+}
+
+std::optional<std::string> listTooLong(const plat::Value& dict, const std::string& key, const std::string& shown) {
+    const plat::Value* list = dict.is_object() ? arrayValueForKey(dict, key) : nullptr;
+    if (!list || list->size() <= TKConfigModel::kMaxListLength) return std::nullopt;
+    return "\"" + shown + "\" holds " + std::to_string(list->size()) + " entries, more than " +
+           std::to_string(TKConfigModel::kMaxListLength);
+}
+
 }  // namespace
+
+std::optional<std::string> TKConfigModel::boundsExceeded(const plat::Value& reply) {
+    if (!reply.is_object()) return std::nullopt;
+    for (const char* key : {"city", "complaint_tip", "orderover_tip_id"}) {
+        if (auto why = listTooLong(reply, key, key)) return why;
+    }
+    if (const plat::Value* recall = dictionaryValueForKey(reply, "recall_tip")) {
+        if (auto why = listTooLong(*recall, "ontime", "recall_tip.ontime")) return why;
+    }
+    if (const plat::Value* cities = arrayValueForKey(reply, "city")) {
+        for (const auto& city : *cities) {
+            if (auto why = listTooLong(city, "tip", "city.tip")) return why;
+        }
+    }
+    if (roughSize(reply, kMaxStoredBytes) > kMaxStoredBytes)
+        return "larger than " + std::to_string(kMaxStoredBytes) + " bytes";
+    return std::nullopt;
+}
 
 const char* TKConfigModel::defaultCompanyText() {
     return "途卡科技有限公司|地址:北京市海淀区中关村大街1号|网址:www.tukataxi.cn|电话:400-000-0000|"

@@ -22,12 +22,18 @@ class TKConfigModel : public TKRequestListModel<plat::Value> {
 public:
     static constexpr std::int32_t kDefaultPollInterval = 3;
     static constexpr std::int32_t kDefaultCoorInterval = 9;
+    // What one configuration may hold: it is kept in the defaults and read at every start.
+    static constexpr std::size_t kMaxListLength = 1000;     // cities, tips, reasons, prompts
+    static constexpr std::size_t kMaxStoredBytes = 512 * 1024;  // roughly, as JSON text
 
     std::string className() const override { return "TKConfigModel"; }
 
     // A value that is not a dictionary falls back to the cached reply (user default
     // "kConfigData"); nullptr when that is no dictionary either or the code is not 0.
     static std::shared_ptr<TKConfigModel> parseDataFromJson(const plat::Value& json);
+    // Why the reply holds more than a configuration may (a list read from it longer than
+    // kMaxListLength, or more than kMaxStoredBytes in all); nullopt when it is within bounds.
+    static std::optional<std::string> boundsExceeded(const plat::Value& reply);
     // The built-in company text, "|"-separated.
     static const char* defaultCompanyText();
 

@@ -6,6 +6,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessParams.h"
 #include "orvan-framework/Library/OVExtension.h"
+#include "orvan-framework/Library/OVLoger.h"
 
 void TKApiAccess::getSmsCodeByPhone(const std::optional<std::string>& phone) {
     plat::Value params = plat::Value::object();
@@ -62,6 +63,13 @@ void TKApiAccess::getConfigByAppTypeByVersion(const std::optional<std::string>& 
     safeSetValue(params, configVersion, "configversion");
     startRequest(postDataWithGet(params, "p_getconfig", true), TKApiRequestType::kConfig,
                  [](TKApiAccess& self, const plat::Value& reply) {
+                     // It would be kept in the defaults and read at every start: refused whole.
+                     if (auto why = TKConfigModel::boundsExceeded(reply)) {
+                         OVLoger::GetInstance()->addLog("configuration refused: " + *why, __FILE__, __func__,
+                                                        __LINE__, 3, true);
+                         if (auto delegate = self.delegate().lock()) delegate->tkApiAccessGetConfigModel(self, nullptr);
+                         return;
+                     }
                      auto model = TKConfigModel::parseDataFromJson(reply);
                      auto delegate = self.delegate().lock();
                      if (!delegate) return;

@@ -2,7 +2,11 @@
 // by type and the network-error hook.
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
@@ -95,6 +99,57 @@ void TKApiAccess::installHooks() {
     });
 }
 
+namespace {
+
+// The last failure the exception log holds, and how often it came since. A client retrying an
+// unusable reply every second must not write an entry each time.
+struct RepeatedFailure {
+    std::mutex lock;
+    std::string logPath;  // the log the entry went to; a new or removed log starts afresh
+    std::string kind;
+    std::uint64_t count = 0;
+    std::uint64_t countWritten = 1;
+};
+
+RepeatedFailure& lastFailure() {
+    static RepeatedFailure failure;
+    return failure;
+}
+
+bool isPowerOfTen(std::uint64_t n) {
+    while (n >= 10 && n % 10 == 0) n /= 10;
+    return n == 1;
+}
+
+// Writes the entry unless it repeats the kind of the last one; a repeat is counted, and the
+// count written at 10, 100, 1000... times and when another kind of failure comes.
+void writeFailure(const std::string& kind, const std::function<std::string()>& entry) {
+    RepeatedFailure& last = lastFailure();
+    std::lock_guard<std::mutex> guard(last.lock);
+    const std::optional<std::string> log = TKFileUtil::crashLogPath();
+    const bool sameLog = log && *log == last.logPath;
+    auto writeCount = [&] {
+        TKFileUtil::writeMaskedException("#####the same failure " + std::to_string(last.count) +
+                                         " times in all: " + last.kind);
+        last.countWritten = last.count;
+    };
+    if (sameLog && kind == last.kind) {
+        ++last.count;
+        if (isPowerOfTen(last.count)) writeCount();
+        return;
+    }
+    if (sameLog && last.count > last.countWritten) writeCount();
+    TKFileUtil::writeMaskedException(entry());
+    last.logPath = TKFileUtil::crashLogPath().value_or("");
+    last.kind = kind;
+    last.count = last.countWritten = 1;
+}
+
+// The address without its query, which changes from try to try (time, position, signature).
+std::string placeOf(const std::string& url) { return OVLoger::maskSecrets(url.substr(0, url.find('?'))); }
+
+}  // namespace
+
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
     const int status = request.responseStatusCode();
     const plat::HttpError error = request.error();
@@ -102,16 +157,26 @@ void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
     if (status >= 300 || error.kind == plat::HttpErrorKind::Timeout) {
         plat::NotificationCenter::defaultCenter().post(kNetErrorNotifier, plat::Value(status), request.userInfo());
         // Only what came from outside is masked, so the status stays readable.
-        const std::string line = "#####request failed res code:" + std::to_string(status) +
-                                 "  res msg:" + OVLoger::maskSecrets(request.responseStatusMessage()) +
-                                 "  timeOutCode::" + std::to_string(error.code()) +
-                                 " timeOutDesc::" + OVLoger::maskSecrets(plat::describe(error.userInfo())) +
-                                 "-->>" + OVLoger::maskSecrets(request.url());
-        TKFileUtil::writeMaskedException(line);
+        writeFailure("code " + std::to_string(status) + "/" + std::to_string(error.code()) + " " +
+                         placeOf(request.url()),
+                     [&] {
+                         return "#####request failed res code:" + std::to_string(status) +
+                                "  res msg:" + OVLoger::maskSecrets(request.responseStatusMessage()) +
+                                "  timeOutCode::" + std::to_string(error.code()) +
+                                " timeOutDesc::" + OVLoger::maskSecrets(plat::describe(error.userInfo())) +
+                                "-->>" + OVLoger::maskSecrets(request.url());
+                     });
+    } else if (error.replyTooLarge) {
+        writeFailure("too large " + placeOf(request.url()), [&] {
+            return "#####" + OVLoger::maskSecrets(request.url()) + "----->response too large::::" + error.message;
+        });
     } else if (!request.responseIsJson()) {
-        // The entry keeps only its first bytes; cutting first spares masking the whole body.
-        const std::string body = TKFileUtil::cutText(request.responseString(), 2 * TKFileUtil::kExceptionEntryLimit);
-        TKFileUtil::writeMaskedException("#####" + OVLoger::maskSecrets(request.url()) +
-                                         "----->response not json::::" + OVLoger::maskSecrets(body));
+        writeFailure("not json " + placeOf(request.url()), [&] {
+            // The entry keeps only its first bytes; cutting first spares masking the whole body.
+            const std::string body =
+                TKFileUtil::cutText(request.responseString(), 2 * TKFileUtil::kExceptionEntryLimit);
+            return "#####" + OVLoger::maskSecrets(request.url()) + "----->response not json::::" +
+                   OVLoger::maskSecrets(body);
+        });
     }
 }

@@ -25,6 +25,14 @@ void addHostOf(const std::string& url, std::vector<std::string>& hosts) {
     if (address && !address->hasUserInfo && !address->host.empty()) hosts.push_back(address->host);
 }
 
+// A base allows its host on the port it names; without one, on the default port of whichever
+// scheme the page uses (as for a listed host).
+bool baseAllows(const std::string& base, const TKTokenLink::HttpAddress& page) {
+    const auto address = TKTokenLink::parseHttp(base);
+    if (!address || address->hasUserInfo || address->host.empty() || address->host != page.host) return false;
+    return page.port == (address->portWritten ? address->port : page.defaultPort);
+}
+
 }  // namespace
 
 std::optional<TKTokenLink::HttpAddress> TKTokenLink::parseHttp(const std::string& url) {
@@ -40,6 +48,7 @@ std::optional<TKTokenLink::HttpAddress> TKTokenLink::parseHttp(const std::string
     if (authority.empty()) return std::nullopt;
 
     HttpAddress address;
+    address.defaultPort = address.port = scheme == "https" ? 443 : 80;
     std::string hostPort = authority;
     if (const auto at = authority.rfind('@'); at != std::string::npos) {
         address.hasUserInfo = true;
@@ -52,6 +61,12 @@ std::optional<TKTokenLink::HttpAddress> TKTokenLink::parseHttp(const std::string
             const std::string port = host.substr(portColon + 1);
             if (!std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }))
                 return std::nullopt;
+            if (!port.empty()) {  // "host:" is the default port
+                address.portWritten = true;
+                const auto digits = port.find_first_not_of('0');
+                const std::string value = digits == std::string::npos ? "0" : port.substr(digits);
+                address.port = value.size() <= 5 && std::stoi(value) <= 65535 ? std::stoi(value) : -1;
+            }
             host = host.substr(0, portColon);
         }
         if (host.empty()) return std::nullopt;
@@ -62,9 +77,16 @@ std::optional<TKTokenLink::HttpAddress> TKTokenLink::parseHttp(const std::string
 }
 
 std::vector<std::string> TKTokenLink::allowedHosts() {
-    std::vector<std::string> hosts;
+    std::vector<std::string> hosts = listedHosts();
     addHostOf(TKApiSettings::apiBase(), hosts);
     addHostOf(TKApiSettings::payBase(), hosts);
+    std::sort(hosts.begin(), hosts.end());
+    hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
+    return hosts;
+}
+
+std::vector<std::string> TKTokenLink::listedHosts() {
+    std::vector<std::string> hosts;
     const std::string extra = TKApiSettings::settingOr("TUKA_TOKEN_HOSTS", "");
     std::size_t pos = 0;
     while (pos <= extra.size()) {
@@ -84,8 +106,10 @@ std::vector<std::string> TKTokenLink::allowedHosts() {
 
 bool TKTokenLink::isAllowedHost(const std::string& url) {
     const auto address = parseHttp(url);
-    if (!address || address->hasUserInfo || address->host.empty()) return false;
-    const auto hosts = allowedHosts();
+    if (!address || address->hasUserInfo || address->host.empty() || address->port < 0) return false;
+    if (baseAllows(TKApiSettings::apiBase(), *address) || baseAllows(TKApiSettings::payBase(), *address)) return true;
+    if (address->port != address->defaultPort) return false;
+    const auto hosts = listedHosts();
     return std::find(hosts.begin(), hosts.end(), address->host) != hosts.end();
 }
 

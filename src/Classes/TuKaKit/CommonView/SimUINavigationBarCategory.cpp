@@ -19,6 +19,9 @@ std::map<const plat::NavigationBar*, Remembered>& remembered() {
 }
 
 void remember(plat::NavigationBar& bar, const plat::ImagePtr& image) {
+    // Bars draw through the category once one has an image to get back.
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { plat::NavigationBar::setWillDrawHook([](plat::NavigationBar& b) { ::drawRect(b); }); });
     auto& map = remembered();
     for (auto it = map.begin(); it != map.end();) it = it->second.bar.expired() ? map.erase(it) : std::next(it);
     auto& entry = map[&bar];

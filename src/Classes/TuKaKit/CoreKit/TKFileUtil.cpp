@@ -1,6 +1,8 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKSharedState.h"
@@ -21,6 +23,68 @@ bool createIfMissing(const std::string& path) {
     if (plat::file::exists(path)) return true;
     plat::file::makeDirectories(plat::file::parent(path));
     return plat::file::append(path, "");
+}
+
+// Bytes that do not form UTF-8 (as a server may send) are written as "\xNN", so the log
+// stays readable text.
+std::string escapeInvalidUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    auto continuation = [&](std::size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = 0;
+        if (c < 0x80) {
+            len = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = continuation(i + 1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const bool second = i + 1 < n && (c == 0xE0   ? p[i + 1] >= 0xA0 && p[i + 1] <= 0xBF
+                                              : c == 0xED ? p[i + 1] >= 0x80 && p[i + 1] <= 0x9F
+                                                          : continuation(i + 1));
+            len = second && continuation(i + 2) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const bool second = i + 1 < n && (c == 0xF0   ? p[i + 1] >= 0x90 && p[i + 1] <= 0xBF
+                                              : c == 0xF4 ? p[i + 1] >= 0x80 && p[i + 1] <= 0x8F
+                                                          : continuation(i + 1));
+            len = second && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
+        }
+        if (len) {
+            out.append(text, i, len);
+            i += len;
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The crash records of the log (entries whose text starts "reason::::"), the newest that fit
+// in half the limit, in their order: a log that starts over keeps them.
+std::string crashRecordsOf(const std::string& log) {
+    static const std::string kStart = "\n【";
+    std::vector<std::string_view> records;
+    for (std::size_t pos = log.find(kStart); pos != std::string::npos;) {
+        const std::size_t next = log.find(kStart, pos + kStart.size());
+        const std::string_view entry(log.data() + pos, (next == std::string::npos ? log.size() : next) - pos);
+        const std::size_t header = entry.find("=======");
+        if (header != std::string_view::npos && header < 96 && entry.substr(header + 7, 10) == "reason::::")
+            records.push_back(entry);
+        pos = next;
+    }
+    std::size_t first = records.size(), total = 0;
+    while (first > 0 && total + records[first - 1].size() <= TKFileUtil::kExceptionLogLimit / 2)
+        total += records[--first].size();
+    std::string kept;
+    kept.reserve(total);
+    for (std::size_t i = first; i < records.size(); ++i) kept += records[i];
+    return kept;
 }
 
 }  // namespace
@@ -107,13 +171,17 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
     const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     const std::string path = pathOf("exp_log");
     const std::string entry = "\n【" + phone.value_or("(null)") + "__" + TKDateUtil::currentDate() + "=======" +
-                              cutText(maskedText, kExceptionEntryLimit) + "】\n";
+                              cutText(escapeInvalidUtf8(maskedText), kExceptionEntryLimit) + "】\n";
 
     std::lock_guard<std::mutex> guard(exceptionLogLock());
     if (!createIfMissing(path)) return;
     if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
-        plat::file::remove(path);
-        if (!createIfMissing(path)) return;
+        // Starts over, but ordinary entries never push out what a crash left.
+        const std::string kept = crashRecordsOf(plat::file::readText(path).value_or(""));
+        if (!plat::file::writeAtomic(path, kept)) {
+            plat::file::remove(path);
+            if (!createIfMissing(path)) return;
+        }
     }
     plat::file::append(path, entry);
 }

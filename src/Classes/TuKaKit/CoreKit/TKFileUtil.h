@@ -49,9 +49,11 @@ public:
     static std::string waitRealOrderPath();
 
     // Appends "\n【<phone>__<yyyy-MM-dd HH:mm:ss>=======<text>】\n" to "exp_log" and flushes it
-    // to disk. A text longer than kExceptionEntryLimit bytes is cut there (at a character's
-    // start) and ends in "…". The file starts over first when the entry would take it past
-    // kExceptionLogLimit, so it never grows past that. Safe from any thread.
+    // to disk. Bytes that are not UTF-8 are written as "\xNN". A text longer than
+    // kExceptionEntryLimit bytes is cut there (at a character's start) and ends in "…". The
+    // file starts over first when the entry would take it past kExceptionLogLimit, so it never
+    // grows past that; the crash records (text "reason::::...") stay, up to half the limit.
+    // Safe from any thread.
     static void writeException(const std::string& text);
     // The same for a text whose outside parts the caller has masked already: the rest is
     // written as it is (a fixed "code:%d" stays readable).

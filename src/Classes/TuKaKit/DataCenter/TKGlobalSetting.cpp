@@ -107,8 +107,16 @@ void TKGlobalSetting::initialise() {
     if (!commonAddressModel_) commonAddressModel_ = std::make_shared<TKAddressListModel>();
 
     std::shared_ptr<TKConfigModel> cached;
-    if (const auto stored = defaults().object(kConfigDataKey); stored && TKGlobal::isValidDictionary(*stored))
-        cached = TKConfigModel::parseDataFromJson(*stored);
+    if (const auto stored = defaults().object(kConfigDataKey); stored && TKGlobal::isValidDictionary(*stored)) {
+        if (auto why = TKConfigModel::boundsExceeded(*stored)) {
+            // Kept from an earlier run: it would cost every start again.
+            TK_SAVED_LOG("stored configuration dropped: " + *why);
+            defaults().set(kConfigDataKey, plat::Value());
+            defaults().synchronize();
+        } else {
+            cached = TKConfigModel::parseDataFromJson(*stored);
+        }
+    }
     if (cached) {
         configModel_ = cached;
     } else {
@@ -225,6 +233,10 @@ bool TKGlobalSetting::acceptConfigModel(const std::shared_ptr<TKConfigModel>& mo
 
 void TKGlobalSetting::saveConfigData(const plat::Value& reply) {
     if (!reply.is_object()) return;
+    if (auto why = TKConfigModel::boundsExceeded(reply)) {
+        TK_SAVED_LOG("configuration not stored: " + *why);
+        return;
+    }
     defaults().set(kConfigDataKey, withoutNulls(reply));
     defaults().synchronize();
 }

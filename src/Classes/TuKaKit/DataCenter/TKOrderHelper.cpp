@@ -66,13 +66,34 @@ bool writeDictionary(const std::string& path, const plat::Value& dict, const cha
     return false;
 }
 
+// A store file that is there but cannot be read is moved aside before anything writes over
+// it, so what it holds can still be recovered; false (and nothing to be written) when it stays.
+bool setAside(const std::string& path, const char* func, int line) {
+    const auto aside = plat::file::moveAside(path, "damaged");
+    logRecord(aside ? "damaged file set aside: " + plat::file::lastComponent(path) + " kept as " +
+                          plat::file::lastComponent(*aside)
+                    : "damaged file cannot be set aside, not written: " + plat::file::lastComponent(path),
+              func, line, 3);
+    return aside.has_value();
+}
+
+// The dictionary a write starts from: the file's own, or an empty one when there is no file
+// or a damaged one was set aside; nullopt when a damaged file could not be moved.
+std::optional<plat::Value> dictionaryForWriting(const std::string& path, const char* func, int line) {
+    if (!plat::file::exists(path)) return plat::Value::object();
+    if (auto dict = readDictionary(path)) return dict;
+    if (!setAside(path, func, line)) return std::nullopt;
+    return plat::Value::object();
+}
+
 void setRecordKey(const std::optional<std::string>& oid, const std::string& key, const std::string& value,
                   const char* func, int line) {
     const auto path = recordPathForWriting(oid, func, line);
     if (!path) return;
-    plat::Value dict = readDictionary(*path).value_or(plat::Value::object());
-    dict[key] = value;
-    writeDictionary(*path, dict, func, line);
+    auto dict = dictionaryForWriting(*path, func, line);
+    if (!dict) return;
+    (*dict)[key] = value;
+    writeDictionary(*path, *dict, func, line);
 }
 
 // A failed write must not leave an older pending order behind: the next rename would give it
@@ -129,19 +150,31 @@ void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line)
     logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model.description()), func, line);
 }
 
-std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders() {
+// The orders that read; *damaged when the file holds anything that does not (an empty file,
+// as made when missing, holds nothing).
+std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders(bool* damaged = nullptr) {
     std::vector<std::shared_ptr<TKWaitOrderModel>> orders;
-    const auto coder = plat::archive::readFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass);
+    const std::string path = TKFileUtil::waitOrderPath();
+    if (damaged) *damaged = plat::file::size(path).value_or(0) > 0;
+    const auto coder = plat::archive::readFile(path, kWaitOrderListClass);
     if (!coder) return orders;
     const auto list = coder->decodeValue(kWaitOrderListKey);
     if (!list || !list->is_array()) return orders;
+    bool allRead = true;
     for (const auto& item : *list) {
-        if (auto model = TKWaitOrderModel::initWithCoder(plat::Coder(item))) orders.push_back(std::move(model));
+        if (auto model = TKWaitOrderModel::initWithCoder(plat::Coder(item)))
+            orders.push_back(std::move(model));
+        else
+            allRead = false;
     }
+    if (damaged) *damaged = !allRead;
     return orders;
 }
 
 void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders, const char* func, int line) {
+    bool damaged = false;
+    readWaitOrders(&damaged);
+    if (damaged && !setAside(TKFileUtil::waitOrderPath(), func, line)) return;
     plat::Value list = plat::Value::array();
     for (const auto& model : orders) {
         if (!model) continue;
@@ -323,9 +356,10 @@ std::string TKOrderHelper::getDefaultOrderStatusPath() {
 void TKOrderHelper::addOrderOid(const std::optional<std::string>& oid, std::int32_t status) {
     if (!TKGlobal::isValidString(oid)) return;
     const std::string path = getDefaultOrderStatusPath();
-    plat::Value list = readDictionary(path).value_or(plat::Value::object());
-    list[*oid] = intText(status);
-    writeDictionary(path, list, __func__, __LINE__);
+    auto list = dictionaryForWriting(path, __func__, __LINE__);
+    if (!list) return;
+    (*list)[*oid] = intText(status);
+    writeDictionary(path, *list, __func__, __LINE__);
 }
 
 void TKOrderHelper::removeOrderOid(const std::optional<std::string>& oid) {

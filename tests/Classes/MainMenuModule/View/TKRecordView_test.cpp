@@ -380,6 +380,21 @@ TEST_F(RecordViewTest, AnInterruptionEndsTheRecordingWithoutDeliveringIt) {
     EXPECT_EQ(host->names(), (std::vector<std::string>{"interrupted", "resetRecordButton"}));
 }
 
+// A target chosen just before an interruption is still reported when its moment comes.
+TEST_F(RecordViewTest, AnInterruptionRightAfterAChoiceKeepsTheChoice) {
+    start();
+    press();
+    advance(2.0);
+    releaseAt({300, 150});  // the company target's area
+    ASSERT_EQ(host->overlay->selectedTag(), 1);
+    UiDriver::beginAudioInterruption();  // before the stopped recording has come back
+    advance(0.31);
+    ASSERT_EQ(host->names(), (std::vector<std::string>{"interrupted", "select"}));
+    EXPECT_EQ(host->calls[1].code, 1);
+    advance(15);
+    EXPECT_EQ(host->names(), (std::vector<std::string>{"interrupted", "select"}));
+}
+
 TEST_F(RecordViewTest, WhileTheGuideShowsAReleaseDoesNothing) {
     start();
     host->overlay->setIsShowGuide(true);

@@ -209,6 +209,57 @@ TEST_F(TKApiAccessAccountTest, EveryOperationSendsItsParametersAndReportsThrough
     }
 }
 
+// A configuration is kept in the defaults and read at every start, so one holding more than a
+// configuration may is refused whole, with one line in the log, and nothing is stored.
+TEST_F(TKApiAccessAccountTest, ConfigurationPastItsBoundsIsRefusedWithOneLogLine) {
+    auto cities = [](std::size_t n, std::size_t tips) {
+        nlohmann::json list = nlohmann::json::array();
+        nlohmann::json city = {{"c_id", "1"}, {"c_name", "北京"}, {"tip", nlohmann::json(std::vector<int>(tips, 5))}};
+        for (std::size_t i = 0; i < n; ++i) list.push_back(city);
+        return list;
+    };
+    const std::size_t most = TKConfigModel::kMaxListLength;
+    const struct {
+        const char* what;
+        nlohmann::json extra;
+        const char* logged;  // nullptr: accepted
+    } cases[] = {
+        {"lists at their bounds", {{"city", cities(most, 1)}, {"complaint_tip", std::vector<std::string>(most, "x")}},
+         nullptr},
+        {"tips at their bound", {{"city", cities(1, most)}}, nullptr},
+        {"a city too many", {{"city", cities(most + 1, 1)}}, "configuration refused: \"city\" holds 1001 entries, more than 1000"},
+        {"a tip too many", {{"city", cities(2, most + 1)}}, "configuration refused: \"city.tip\" holds 1001 entries"},
+        {"complaints", {{"complaint_tip", std::vector<int>(1500000, 1)}},
+         "configuration refused: \"complaint_tip\" holds 1500000 entries"},
+        {"reasons", {{"orderover_tip_id", std::vector<int>(most + 1, 1)}}, "\"orderover_tip_id\" holds 1001"},
+        {"prompts", {{"recall_tip", {{"ontime", std::vector<std::string>(most + 1, "x")}}}}, "\"recall_tip.ontime\" holds"},
+        {"a key no one reads", {{"padding", std::string(TKConfigModel::kMaxStoredBytes, 'x')}},
+         "configuration refused: larger than 524288 bytes"},
+    };
+    int version = 10;
+    for (const auto& c : cases) {
+        reset();
+        nlohmann::json reply = {{"errno", 0}, {"errmsg", ""}, {"version", std::to_string(++version)}};
+        reply.update(c.extra);
+        server_.setReply("p_getconfig", reply);
+        const std::size_t logged = savedLog().size();
+        api_->getConfigByAppTypeByVersion(std::string("3"));
+        settle();
+        const std::string added = savedLog().substr(logged);
+        if (!c.logged) {
+            EXPECT_EQ(namesOf(delegate_->calls),
+                      (std::vector<std::string>{"tkApiAccessGetConfigModel", "tkApiAccessSaveConfigData"}))
+                << c.what;
+            EXPECT_EQ(added.find("configuration refused"), std::string::npos) << c.what;
+            continue;
+        }
+        ASSERT_EQ(namesOf(delegate_->calls), std::vector<std::string>{"tkApiAccessGetConfigModel"}) << c.what;
+        EXPECT_FALSE(delegate_->calls[0].model) << c.what;
+        EXPECT_NE(added.find(c.logged), std::string::npos) << c.what << "\n" << added.substr(0, 400);
+        EXPECT_EQ(added.find("configuration refused"), added.rfind("configuration refused")) << c.what;
+    }
+}
+
 TEST_F(TKApiAccessAccountTest, LoginSendsThePushTokenOnlyFromElevenCharacters) {
     const struct {
         std::optional<std::string> saved;

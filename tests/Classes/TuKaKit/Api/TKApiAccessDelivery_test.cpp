@@ -291,14 +291,75 @@ TEST_F(TKApiAccessDeliveryTest, ReplyPastTheSizeBoundFailsAsANetworkErrorWithout
         EXPECT_LT(grownKiB, allowed / 1024);
         EXPECT_LE(exceptionLog().size(), TKFileUtil::kExceptionEntryLimit + 1024);
     }
-    // Within the bound the same reply reads as usual.
+    // Within the bound the same reply reads as usual; as a configuration it holds more than
+    // one may keep, so it gives no model.
     clearRecords();
     server_.setLargeReply("p_getconfig", bound / 2, true);
     api_->getConfigByAppTypeByVersion(std::string("0"));
     awaitEvents(1, 60);
     ASSERT_FALSE(delegate_->events.empty());
     EXPECT_EQ(delegate_->events[0].what, "config");
+    EXPECT_FALSE(delegate_->events[0].hasModel);
+    // One a configuration may hold gives its model.
+    clearRecords();
+    server_.setLargeReply("p_getconfig", TKConfigModel::kMaxStoredBytes / 2, true);
+    api_->getConfigByAppTypeByVersion(std::string("0"));
+    awaitEvents(1, 60);
+    ASSERT_FALSE(delegate_->events.empty());
+    EXPECT_EQ(delegate_->events[0].what, "config");
     EXPECT_TRUE(delegate_->events[0].hasModel);
+}
+
+// A client retrying an unusable reply writes one record for it, with a count, not one per try;
+// the count is written at each tenfold and when another kind of failure comes.
+TEST_F(TKApiAccessDeliveryTest, RepeatedFailureIsOneRecordWithACount) {
+    server_.setRawBody("p_getsmscode", "<html>busy</html>");
+    for (int i = 0; i < 12; ++i) {
+        delegate_->events.clear();
+        api_->getSmsCodeByPhone(std::string("13800138000"));
+        awaitEvents(1);
+    }
+    std::string log = exceptionLog();
+    EXPECT_EQ(count(log, "----->response not json::::"), 1) << log;
+    EXPECT_EQ(count(log, "#####the same failure 10 times in all: not json " + server_.apiBase() + "/p_getsmscode】"), 1)
+        << log;
+
+    server_.setStatus("p_getsmscode", 500, "<html>down</html>");
+    for (int i = 0; i < 3; ++i) {
+        delegate_->events.clear();
+        api_->getSmsCodeByPhone(std::string("13800138000"));
+        awaitEvents(1);
+    }
+    log = exceptionLog();
+    EXPECT_EQ(count(log, "#####the same failure 12 times in all: not json"), 1) << log;
+    EXPECT_EQ(count(log, "#####request failed res code:500"), 1) << log;
+    EXPECT_LT(log.find("12 times in all"), log.find("res code:500"));
+    EXPECT_EQ(netErrors().size(), 3u);  // the announcement still comes every time
+
+    // A log that was sent and removed hears of the failure again.
+    clearRecords();
+    api_->getSmsCodeByPhone(std::string("13800138000"));
+    awaitEvents(1);
+    EXPECT_EQ(count(exceptionLog(), "#####request failed res code:500"), 1);
+}
+
+// What the log says of a reply: too large when it passed its bound, and the server's bytes
+// that are not UTF-8 escaped.
+TEST_F(TKApiAccessDeliveryTest, OversizeAndInvalidTextRepliesAreLoggedForWhatTheyAre) {
+    server_.setLargeReply("p_getsmscode", plat::HttpClient::kDefaultMaxReplyBytes + 1, false);
+    api_->getSmsCodeByPhone(std::string("13800138000"));
+    awaitEvents(1);
+    std::string log = exceptionLog();
+    EXPECT_EQ(count(log, "----->response too large::::The reply is larger than allowed (4194304 bytes of body)"), 1)
+        << log.substr(0, 500);
+    EXPECT_EQ(count(log, "response not json"), 0);
+
+    clearRecords();
+    server_.setRawBody("p_getsmscode", "bad \xff\xc3( text");
+    api_->getSmsCodeByPhone(std::string("13800138000"));
+    awaitEvents(1);
+    log = exceptionLog();
+    EXPECT_NE(log.find("----->response not json::::bad \\xff\\xc3( text】"), std::string::npos) << log;
 }
 
 TEST_F(TKApiAccessDeliveryTest, SmsCodeReplyWithoutCodeGivesNoModel) {

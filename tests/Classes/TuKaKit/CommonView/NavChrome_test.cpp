@@ -3,6 +3,7 @@
 #include "Classes/TuKaKit/CommonView/SimUINavigationBarCategory.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CommonView/TKTapImageView.h"
+#include "platform/render/Renderer.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -37,6 +38,28 @@ TEST_F(NavChrome, EveryBarGetsTheDefaultImageAndKeepsItsOwn) {
     bar->setBackgroundImage(nullptr);
     nav->popViewController(false);
     EXPECT_EQ(nav->navBarImage(), nav->defaultNavBarImage());
+}
+
+// The system may clear a bar's image; drawing the bar brings the remembered one back.
+TEST_F(NavChrome, DrawingABarThatLostItsImageRestoresIt) {
+    auto screen = std::make_shared<plat::ViewController>();
+    auto nav = TKNavViewController::create(screen);
+    auto window = plat::Window::create();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    UiDriver::runUntilIdle();
+    auto bar = nav->navigationBar();
+    auto own = plat::Image::named("menu_info_bar");
+    nav->setNavBarImage(own);
+    bar->setBackgroundImage(nullptr);  // cleared behind the category's back
+    plat::render::renderScreen(1);
+    EXPECT_EQ(nav->navBarImage(), own);
+
+    // A bar that never had an image set through the category draws as it is.
+    auto plain = plat::NavigationBar::create();
+    plain->setFrame({0, 0, 320, 44});
+    plat::render::renderView(*plain, 1);
+    EXPECT_EQ(plain->backgroundImage(), nullptr);
 }
 
 TEST_F(NavChrome, SameImageTwiceOnlyRepeatsTheShadow) {

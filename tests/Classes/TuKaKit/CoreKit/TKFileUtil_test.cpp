@@ -49,6 +49,48 @@ TEST_F(TKFileUtilTest, ExceptionLogStartsOverBeforeAnEntryWouldTakeItPastOneMebi
     }
 }
 
+// Ordinary entries that fill the log never push out what a crash left: those records stay
+// when it starts over (the newest of them, up to half the log).
+TEST_F(TKFileUtilTest, CrashRecordsOutliveTheLogStartingOver) {
+    TKFileUtil::writeException("reason::::first crash\ndetail:::::(\n)");
+    TKFileUtil::writeException("ordinary one");
+    TKFileUtil::writeException("reason::::second crash\ndetail:::::(\n)");
+    const std::string crashes =
+        entry("(null)", "reason::::first crash\ndetail:::::(\n)") + entry("(null)", "reason::::second crash\ndetail:::::(\n)");
+    for (int i = 0; i < 300; ++i) TKFileUtil::writeException(std::string(10000, 'o'));
+    const std::string log = read(expLog());
+    EXPECT_LE(log.size(), TKFileUtil::kExceptionLogLimit);
+    ASSERT_EQ(log.rfind(crashes, 0), 0u) << log.substr(0, 300);
+    EXPECT_EQ(log.find("ordinary one"), std::string::npos);
+
+    // Crashes alone never fill it: the newest half of the log's worth is kept.
+    for (int i = 0; i < 100; ++i) TKFileUtil::writeException("reason::::" + std::to_string(i) + std::string(16000, 'r'));
+    TKFileUtil::writeException(std::string(10000, 'n'));
+    const std::string after = read(expLog());
+    EXPECT_LE(after.size(), TKFileUtil::kExceptionLogLimit);
+    EXPECT_NE(after.find("reason::::99r"), std::string::npos);
+    EXPECT_EQ(after.find("first crash"), std::string::npos);
+}
+
+// Bytes a server sent that are not UTF-8 are escaped; valid text of every length stays.
+TEST_F(TKFileUtilTest, BytesThatAreNotUtf8AreEscaped) {
+    const struct {
+        std::string text, written;
+    } cases[] = {
+        {"中文 ok é 😀", "中文 ok é 😀"},
+        {"a\xff\xfe", "a\\xff\\xfe"},
+        {"cut \xe4\xb8", "cut \\xe4\\xb8"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+        {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+        {"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto& c : cases) {
+        TKFileUtil::removeCrashLog();
+        TKFileUtil::writeException(c.text);
+        EXPECT_EQ(read(expLog()), entry("(null)", c.written)) << c.written;
+    }
+}
+
 TEST_F(TKFileUtilTest, OneEntryAddsAtMostItsLimitAndTheLogStaysUnderItsCap) {
     const std::size_t cap = TKFileUtil::kExceptionEntryLimit;
     struct Case {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
@@ -96,6 +97,25 @@ TEST_F(TKGlobalSettingStateTest, StoredConfigurationDropsNullsAndReadsBackTheSam
     ASSERT_TRUE(config);
     expectSameConfig(*config, *parsed);
     EXPECT_EQ(config->safePollInterval(), TKConfigModel::kDefaultPollInterval);
+}
+
+// A configuration past its bounds is not stored, and one an earlier run stored is dropped at
+// creation rather than read at every start.
+TEST_F(TKGlobalSettingStateTest, ConfigurationPastItsBoundsIsNeitherStoredNorRead) {
+    Value big = Value::parse(R"({"errno": 0, "version": "8"})");
+    big["complaint_tip"] = Value(std::vector<int>(TKConfigModel::kMaxListLength + 1, 1));
+    TKGlobalSetting::saveConfigData(big);
+    EXPECT_FALSE(defaults().object("kConfigData"));
+    EXPECT_NE(savedLog().find("configuration not stored: \"complaint_tip\" holds 1001 entries"), std::string::npos);
+
+    defaults().set("kConfigData", big);
+    ASSERT_TRUE(defaults().synchronize());
+    auto setting = TKGlobalSetting::sharedInstance();
+    EXPECT_EQ(setting->configModel()->version(), "0");
+    defaults().reload();
+    EXPECT_FALSE(defaults().object("kConfigData"));
+    EXPECT_NE(savedLog().find("stored configuration dropped: \"complaint_tip\" holds 1001 entries"),
+              std::string::npos);
 }
 
 TEST_F(TKGlobalSettingStateTest, WithoutUsableCacheTheDefaultConfigurationIsInForce) {

@@ -226,6 +226,44 @@ TEST_F(TKOrderHelperCrashTest, UnfinishedOrdersKeepTheirLengthAndOnlyLaterOnesLo
     EXPECT_EQ(TKOrderHelper::loadWaitOrder(), std::nullopt);
 }
 
+// A damaged list of unfinished orders is kept aside, not replaced by the one order added.
+TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
+    const std::string path = TKFileUtil::waitOrderPath();
+    plat::Coder mixed;
+    mixed.encode("orders", plat::Value::array({plat::Value{{"oid", "w1"}, {"time", timeIn(60)}}, 7}));
+    ASSERT_TRUE(plat::archive::writeFile(path, "TKWaitOrderList", mixed));
+    const auto mixedBytes = file::read(path);
+    const struct {
+        const char* what;
+        plat::Data bytes;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"torn archive", plat::dataFromString("<plist><dict><key>orders</key><array>"), {}},
+        {"one entry that is no order", *mixedBytes, {"w1"}},
+    };
+    for (const auto& c : cases) {
+        file::remove(path + ".damaged");
+        ASSERT_TRUE(file::writeAtomic(path, c.bytes)) << c.what;
+        TKOrderHelper::toWaitOrderWithType(20);
+        EXPECT_EQ(file::read(path + ".damaged"), c.bytes) << c.what;
+        const auto coder = plat::archive::readFile(path, "TKWaitOrderList");
+        ASSERT_TRUE(coder) << c.what;
+        const auto list = coder->decodeValue("orders");
+        ASSERT_TRUE(list && list->is_array()) << c.what;
+        EXPECT_EQ(list->size(), c.kept.size() + 1) << c.what;  // the readable ones and the new one
+        if (!c.kept.empty()) {
+            EXPECT_EQ((*list)[0]["oid"], c.kept[0]) << c.what;
+        }
+        file::remove(path);
+    }
+    EXPECT_NE(savedLog().find("damaged file set aside: wait_order.dat kept as wait_order.dat.damaged"),
+              std::string::npos);
+    // The empty file made when none is there is not damaged.
+    TKOrderHelper::toWaitOrderWithType(20);
+    TKOrderHelper::toWaitOrderWithType(20);
+    EXPECT_FALSE(file::exists(path + ".damaged-2"));
+}
+
 TEST_F(TKOrderHelperCrashTest, AnotherOrderTypeAppendsOnlyTheDriver) {
     auto driver = std::make_shared<TKDriverModel>();
     driver->setName("李师傅");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,54 @@ TEST_F(TKOrderHelperStoreTest, StatusListKeepsOneEntryPerOrder) {
     TKOrderHelper::removeOrderOid("a1");
     EXPECT_EQ(TKOrderHelper::statusForOid("a1"), -1);
     EXPECT_EQ(TKOrderHelper::statusForOid("a2"), 3);
+}
+
+// A damaged status list or record is set aside before a write would replace it with one
+// entry; the log says so once, and the other files are left as they were.
+TEST_F(TKOrderHelperStoreTest, DamagedStoreFilesAreSetAsideBeforeAWrite) {
+    const std::string statusPath = TKOrderHelper::getDefaultOrderStatusPath();
+    const std::string recordFile = recordPath("9.plist");
+    const struct {
+        const char* what;
+        std::string path;
+        std::string bytes;
+        std::function<void()> write;
+        Value written;
+    } cases[] = {
+        {"torn status list", statusPath, "<plist><dict><key>a1</key><string>1</str",
+         [] { TKOrderHelper::addOrderOid("a3", 2); }, Value::parse(R"({"a3":"2"})")},
+        {"status list that is no dictionary", statusPath, "bplist00\x01garbage",
+         [] { TKOrderHelper::addOrderOid("a3", 2); }, Value::parse(R"({"a3":"2"})")},
+        {"torn record", recordFile, "<plist><dict><key>from_name</key><string>西单",
+         [] { TKOrderHelper::savePushOnBoardForOid("9"); }, Value::parse(R"({"OnBoardPushKey":"1"})")},
+        {"record of another shape", recordFile, "<plist><array><string>x</string></array></plist>",
+         [] { TKOrderHelper::updateStrivedTimeForOid("9"); },
+         Value::parse(R"({"strivedTime":"20251206064640"})")},
+    };
+    const std::string other = recordPath("8.plist");
+    ASSERT_TRUE(plat::plist::writeFile(other, Value{{"from_name", "东单"}}));
+    for (const auto& c : cases) {
+        file::remove(c.path + ".damaged");
+        ASSERT_TRUE(file::writeAtomic(c.path, std::string_view(c.bytes))) << c.what;
+        const std::size_t before = savedLog().size();
+        c.write();
+        EXPECT_EQ(file::readText(c.path + ".damaged"), c.bytes) << c.what;
+        EXPECT_EQ(plistAt(c.path), c.written) << c.what;
+        // One line in the log; the next write finds a sound file and says nothing.
+        c.write();
+        const std::string added = savedLog().substr(before);
+        const std::string line = "damaged file set aside: " + file::lastComponent(c.path) + " kept as " +
+                                 file::lastComponent(c.path) + ".damaged";
+        EXPECT_NE(added.find(line), std::string::npos) << c.what;
+        EXPECT_EQ(added.find(line), added.rfind("damaged file set aside")) << c.what;
+        file::remove(c.path);
+    }
+    EXPECT_EQ(plistAt(other), (Value{{"from_name", "东单"}}));
+    // A second damaged copy goes beside the first.
+    ASSERT_TRUE(file::writeAtomic(statusPath, std::string_view("torn again")));
+    TKOrderHelper::addOrderOid("a4", 1);
+    EXPECT_EQ(file::readText(statusPath + ".damaged-2"), "torn again");
+    EXPECT_EQ(TKOrderHelper::statusForOid("a4"), 1);
 }
 
 // ---- Pruning ----

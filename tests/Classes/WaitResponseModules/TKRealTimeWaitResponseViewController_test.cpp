@@ -7,7 +7,10 @@
 #include "Classes/WaitResponseModules/TKWaitResponseRetryViewController.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "WaitPageFixture.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/Renderer.h"
 
 namespace {
 
@@ -214,6 +217,30 @@ TEST_F(WaitPageTest, ReplyWhileAnotherPageIsOnTopIsOnlyLogged) {
     EXPECT_FALSE(setting->orderStatus());
     EXPECT_EQ(TKMapViewManager::sharedInstance()->innerTaxiCount(), 0);
     EXPECT_TRUE(page->apiAccess());
+}
+
+// docs/example-waiting.png (with TUKA_DOCS_DIR set): the waiting page over the map, the
+// taxis reached and the seconds left in the bubble over the passenger.
+TEST_F(WaitPageTest, PictureOfTheWaitingPage) {
+    auto manager = TKMapViewManager::sharedInstance();
+    auto map = manager->mapView();
+    map->setFrame(host->bounds());
+    host->insertSubview(map, 0);
+    map->setCenterCoordinate({kLat, kLng});
+    advance(3);
+    manager->updateUserLocation();
+    tick(5);
+    advance(1);
+    auto bubble = manager->waitResponseView();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(manager->innerTaxiCount(), reached);
+    EXPECT_EQ(manager->innerWaitSeconds(), 94);
+
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-waiting.png"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "WaitPageFixture.h"
+#include "platform/net/Reachability.h"
 
 namespace {
 
@@ -210,13 +211,31 @@ TEST_F(WaitPageTest, CancelSendsNothingWhenNotConfirmedOrNoLongerOnTop) {
     EXPECT_TRUE(server.requests("p_cancelorder").empty());
 }
 
-// The HUD of the final phase follows the network.
+// The HUD of the final phase follows the network; before it a change touches nothing.
 TEST_F(WaitPageTest, FinalPhaseHudTextFollowsReachability) {
+    plat::Reachability::setOverride(plat::ReachableViaWiFi);
+    auto monitor = plat::Reachability::reachabilityForInternetConnection();
+    monitor->startNotifier();
+    runUntilIdle();
+    page->createProgressHUD("加载中");
+    plat::Reachability::setOverride(plat::NotReachable);
+    runUntilIdle();
+    EXPECT_EQ(page->progressHUD()->labelText(), "加载中");
+    page->removeProgressHUD();
+
+    setting->setNetworkStatus(0);
     tick(99);
     ASSERT_TRUE(page->progressHUD());
-    EXPECT_EQ(UiDriver::hudText(), "订单状态更新中~");
-    EXPECT_EQ(TKWaitResponseViewController::getTextForNetworkStatus(0), "网络弱 努力更新中");
-    EXPECT_EQ(TKWaitResponseViewController::getTextForNetworkStatus(1), "订单状态更新中~");
+    EXPECT_EQ(page->progressHUD()->labelText(), "网络弱 努力更新中");
+    plat::Reachability::setOverride(plat::ReachableViaWWAN);
+    runUntilIdle();
+    EXPECT_EQ(page->progressHUD()->labelText(), "订单状态更新中~");
+    plat::Reachability::setOverride(plat::NotReachable);
+    runUntilIdle();
+    EXPECT_EQ(UiDriver::hudText(), "网络弱 努力更新中");
+
+    monitor->stopNotifier();
+    plat::Reachability::setOverride(std::nullopt);
 }
 
 }  // namespace

@@ -157,8 +157,8 @@ TEST_F(WaitPageTest, TimeoutReplyLeadsToTheResendScreenAtTheFinalPhase) {
     EXPECT_EQ(page->progressHUD(), nullptr);
 }
 
-// Nobody takes it while the passenger is away: one resend suggestion at the end of the
-// countdown, the resend screen at the first tick back.
+// Nobody takes it while the passenger is away: the resend suggestion once, whether a timeout
+// reply or the end of the countdown asks first; the resend screen at the first tick back.
 TEST_F(WaitPageTest, EndOfTheWaitInTheBackgroundSuggestsAResendOnce) {
     tick(50);
     UiDriver::enterBackground();
@@ -166,6 +166,21 @@ TEST_F(WaitPageTest, EndOfTheWaitInTheBackgroundSuggestsAResendOnce) {
     EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 0);
     EXPECT_EQ(page->progressHUD(), nullptr);  // no HUD while away
     tick(5);
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    EXPECT_TRUE(page->hasNofityRecallOrder());
+    EXPECT_EQ(stack->topOrderViewController(), page);
+
+    // Back from the resend screen: a new appearance, a timeout reply in the background, then
+    // the end of the countdown: still one suggestion for it.
+    restartWait();
+    server.withWorld([](tuka::dev::World& world) { world.timeoutAtPoll = 30; });
+    plat::Application::shared().reset();
+    UiDriver::enterBackground();
+    tick(100);
+    EXPECT_TRUE(page->hasOrderTimeOut());
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    tick(305);
     EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
     EXPECT_TRUE(page->hasNofityRecallOrder());
     EXPECT_EQ(stack->topOrderViewController(), page);

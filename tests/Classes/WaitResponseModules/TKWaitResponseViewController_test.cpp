@@ -90,6 +90,7 @@ TEST_F(WaitPageTest, RaisingTheTipAcceptedRefusedOrTakenFirst) {
         }();
         switch (c.outcome) {
         case kRaised:
+            EXPECT_EQ(plat::Analytics::shared().events(), Lines{"wr_change_tip"});
             EXPECT_EQ(toasts(), Lines{c.text});
             EXPECT_EQ(serverTip, 10);
             EXPECT_EQ(page->innerCurrentSelectIndex(), 2);
@@ -173,6 +174,14 @@ TEST_F(WaitPageTest, CancellingAcceptedRefusedOrTakenFirst) {
             server.withWorld([&](tuka::dev::World& world) {
                 EXPECT_EQ(world.orders[oid].status, tuka::dev::Order::kEnded);
             });
+            {
+                // Off the stack, nothing keeps the page: its panel, alert, HUD and
+                // observers hold it weakly.
+                std::weak_ptr<TKRealTimeWaitResponseViewController> gone = page;
+                page.reset();
+                advance(1);
+                EXPECT_TRUE(gone.expired());
+            }
             break;
         case kAlert:
             EXPECT_NE(UiDriver::findByText(c.text), nullptr);
@@ -209,6 +218,7 @@ TEST_F(WaitPageTest, CancelSendsNothingWhenNotConfirmedOrNoLongerOnTop) {
     settle();
     EXPECT_FALSE(TKAlertView::isShow());
     EXPECT_TRUE(server.requests("p_cancelorder").empty());
+    EXPECT_EQ(plat::Analytics::shared().events(), (Lines{"wr_order_cancel", "wr_order_cancel"}));
 }
 
 // The HUD of the final phase follows the network; before it a change touches nothing.

@@ -19,6 +19,7 @@
 #include "DevServer.h"
 #include "platform/audio/AudioSimulator.h"
 #include "platform/net/HttpClient.h"
+#include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "support/UiDriver.h"
@@ -43,6 +44,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         plat::AudioSimulator::shared().clearPlayedSounds();
+        plat::Analytics::shared().reset();
         ASSERT_GT(server.start(0), 0);
         setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
         server.withWorld([this](tuka::dev::World& world) {
@@ -138,6 +140,9 @@ protected:
         TKLocalNotifier::sharedInstance()->setLocalNotifierData({});
         unsetenv("TUKA_API_BASE");
         server.stop();
+        // The usage events and sounds of the page stay with this test.
+        plat::Analytics::shared().reset();
+        plat::AudioSimulator::shared().clearPlayedSounds();
         UiTest::TearDown();
     }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small stand-in until the page is built: the resend screen of a real-time order nobody took.
+// a small stand-in until the page is built: the resend screen of a real-time order nobody took.
 // It keeps what the waiting page hands it and declares its order type and map state.
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-// A small stand-in until the view is built: the tip panel with its amounts in a row, the
+// a small stand-in until the view is built: the tip panel with its amounts in a row, the
 // selected and lowest selectable index, and the send button. No slider yet.
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #pragma once
-// A small stand-in until the page is built: the wait for the taxi of a real-time order. It
+// a small stand-in until the page is built: the wait for the taxi of a real-time order. It
 // takes the order from the shared state and only declares its order type and map state.
 #include <memory>
 

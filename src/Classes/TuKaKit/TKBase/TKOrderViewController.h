@@ -65,8 +65,9 @@ public:
     virtual void viewDidDisappearTK(bool keepBarItems);
 
     void removeBottomView();
-    // Does nothing without a panel.
-    void setBottomViewFrame(const plat::Rect& frame);
+    // Does nothing without a panel. The page stack places panels through it, so a page may
+    // keep its panel offset.
+    virtual void setBottomViewFrame(const plat::Rect& frame);
     virtual void removeAllSubViews() {}
     // The origin that puts a panel of that size on the super view's bottom edge.
     plat::Point pointOfBottomView(plat::Size size) const;

@@ -62,6 +62,11 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         manager->setDelegate(listener);
+        // The manager installs this hook when it is first made; in a one-process run that may
+        // have been before another test cleared it.
+        TKSoundHook::setPlayer([weak = std::weak_ptr<AudioManager>(manager)](const std::string& name) {
+            if (auto m = weak.lock()) m->startPlayAudioFile(name);
+        });
     }
 
     // Records for the given time on the clock, stops and lets the result arrive.

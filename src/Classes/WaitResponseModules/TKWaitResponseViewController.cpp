@@ -1,0 +1,192 @@
+#include "Classes/WaitResponseModules/TKWaitResponseViewController.h"
+
+#include "Classes/TuKaKit/CommonView/PromptCenter.h"
+#include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/ViewAnimation.h"
+
+namespace {
+constexpr int kCancelType = 20;
+constexpr int kChangeTipType = 37;
+constexpr double kSlide = 0.3;
+}  // namespace
+
+std::shared_ptr<TKWaitResponseViewController> TKWaitResponseViewController::create(
+    plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController) {
+    auto page = std::make_shared<TKWaitResponseViewController>(Passkey{}, std::move(superView),
+                                                               std::move(navigationController));
+    page->observeReachability();
+    return page;
+}
+
+TKWaitResponseViewController::TKWaitResponseViewController(
+    Passkey key, plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController)
+    : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
+
+void TKWaitResponseViewController::observeReachability() {
+    std::weak_ptr<TKWaitResponseViewController> weak = self();
+    reachabilityObserver_ = plat::NotificationCenter::defaultCenter().addObserver(
+        plat::kReachabilityChangedNotification, [weak](const plat::Notification& n) {
+            if (auto page = weak.lock()) page->reachabilityChanged(n);
+        });
+}
+
+void TKWaitResponseViewController::viewWillAppearTK(bool animated) {
+    TKOrderViewController::viewWillAppearTK(animated);
+    setLeftButton(nullptr);
+    auto cancel = setRightButtonTitle("取消订单", 85);
+    cancel->addTarget(self(), &TKWaitResponseViewController::cancelOrder, plat::control::TouchUpInside);
+    setTitle("等待抢单");
+    hasNofityRecallOrder_ = false;
+    if (!bottomView()) {
+        auto panel = TKTipView::create(getBottomFrame());
+        panel->setModel(getOrderTipListModel(), 0);
+        panel->setDelegate(std::weak_ptr<TKTipViewDelegate>(self()));
+        panel->setConfirmButtonTitle("确定");
+        if (superView()) superView()->addSubview(panel);
+        setBottomView(panel);
+        if (innerCurrentSelectIndex_ >= 1) panel->setDisableMaxIndex(innerCurrentSelectIndex_);
+    }
+    if (!apiAccess()) createApiAccess();
+}
+
+std::shared_ptr<TKTipListModel> TKWaitResponseViewController::getOrderTipListModel() const {
+    return TKGlobalSetting::sharedInstance()->getCityModelByCityName(getOrderCityName());
+}
+
+plat::Rect TKWaitResponseViewController::getBottomFrame() const {
+    const plat::Size size = TKTipView::sizeByModel(getOrderTipListModel());
+    return {pointOfBottomView(size), size};
+}
+
+void TKWaitResponseViewController::setBottomViewFrame(const plat::Rect& frame) {
+    plat::Rect moved = frame;
+    if (!showConfirmButton_) moved.origin.y += kConfirmButtonHeight;
+    TKOrderViewController::setBottomViewFrame(moved);
+}
+
+void TKWaitResponseViewController::setInnerSelectedIndexAndHide() {
+    innerCurrentSelectIndex_ = selectedIndex_;
+    if (auto panel = tipView()) panel->setDisableMaxIndex(innerCurrentSelectIndex_);
+    hideConfirmButton(false);
+}
+
+void TKWaitResponseViewController::setCurrentTip(std::int32_t tip) {
+    auto list = getOrderTipListModel();
+    selectedIndex_ = list ? list->getIndexForTip(tip) : -1;
+    setInnerSelectedIndexAndHide();
+}
+
+void TKWaitResponseViewController::hideConfirmButton(bool animated) {
+    if (!showConfirmButton_) return;
+    showConfirmButton_ = false;
+    const plat::Rect frame = getBottomFrame();
+    if (!animated) return setBottomViewFrame(frame);
+    std::weak_ptr<TKWaitResponseViewController> weak = self();
+    plat::ViewAnimation::animate(kSlide, [weak, frame] {
+        if (auto page = weak.lock()) page->setBottomViewFrame(frame);
+    });
+}
+
+void TKWaitResponseViewController::tipViewChangedTip(TKTipView&, std::int32_t selected) {
+    selectedIndex_ = selected;
+    if (selected == innerCurrentSelectIndex_) return hideConfirmButton(true);
+    showConfirmButton_ = true;
+    const plat::Rect frame = getBottomFrame();
+    std::weak_ptr<TKWaitResponseViewController> weak = self();
+    plat::ViewAnimation::animate(kSlide, [weak, frame] {
+        if (auto page = weak.lock()) page->setBottomViewFrame(frame);
+    });
+}
+
+void TKWaitResponseViewController::tipViewSenderClicked(TKTipView&, std::int32_t selected) {
+    if (selectedIndex_ == innerCurrentSelectIndex_) return;
+    const std::int32_t tip = TKGlobalSetting::sharedInstance()->getTipByIndex(selected, getOrderCityName());
+    createProgressHUD("努力加小费中~");
+    TukAnalytics::didEvent("wr_change_tip");
+    if (!apiAccess()) createApiAccess();
+    apiAccess()->changeTip(tip, getOid());
+}
+
+void TKWaitResponseViewController::tkApiAccessChangeTipModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
+    removeProgressHUD();
+    if (model && model->isValid()) {
+        setInnerSelectedIndexAndHide();
+        saveTipWithIndex(selectedIndex_);
+        hideConfirmButton(true);
+        PromptCenter::sharedInstance()->addType(0, "加小费成功");
+    } else if (model && model->errorCode() == 1002 && model->driver()) {
+        takenFirst(model, kTakenBeforeRaiseText);
+    } else {
+        showErrorModel(model, true);
+    }
+}
+
+void TKWaitResponseViewController::cancelOrder(plat::Control&) {
+    AudioManager::sharedInstance()->startPlayAudioFile("sfx_click");
+    TukAnalytics::didEvent("wr_order_cancel");
+    TKAlertView::showWithTitle("", "确定要取消订单？", std::weak_ptr<TKAlertViewDelegate>(self()), "不取消", "确定取消");
+}
+
+std::optional<bool> TKWaitResponseViewController::alertView(TKAlertView&, int clickedIndex) {
+    auto stack = navigationBarTK();
+    if (clickedIndex == 1 && stack && stack->isTopViewController(shared_from_this())) {
+        TukAnalytics::didEvent("wr_order_confirm_cancel");
+        createProgressHUD("订单状态更新中");
+        if (!apiAccess()) createApiAccess();
+        apiAccess()->cancelOrderByToken(TKGlobalSetting::sharedInstance()->getPassengerUserToken(), getOid(), 1);
+    }
+    return true;
+}
+
+void TKWaitResponseViewController::tkApiAccessCancelOrderModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
+    removeProgressHUD();
+    if (model && model->isValid()) {
+        TKGlobalSetting::sharedInstance()->removeLastOrderId();
+        PromptCenter::sharedInstance()->addType(0, "取消订单成功");
+        plat::NotificationCenter::defaultCenter().post("kBackToRoot");
+        if (auto stack = navigationBarTK()) stack->popToRootViewAnimated(true);
+    } else if (model && (model->errorCode() == 1002 || model->errorCode() == 1003) && model->driver()) {
+        takenFirst(model, kTakenBeforeCancelText);
+    } else {
+        showErrorModel(model, true);
+    }
+}
+
+void TKWaitResponseViewController::takenFirst(const std::shared_ptr<TKOrderStatusModel>& model, const char* fallback) {
+    if (auto home = stackDelegate()) {
+        // The reply model puts "系统忙碌中" in place of a missing message; here the server is
+        // not busy, a driver was quicker, and the page's own text says so.
+        const auto& message = model->errorMsg();
+        const bool hasMessage = message && !message->empty() && *message != kReplyBusyText;
+        home->orderViewControllerShowMsg(*this, hasMessage ? *message : std::string(fallback));
+    }
+    saveOrderStatus(model);
+    if (auto status = TKGlobalSetting::sharedInstance()->orderStatus()) status->setStatus(1);
+    pushWaitTaxiIfForegroundWithStatusModel(model);
+}
+
+void TKWaitResponseViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>&,
+                                                                    int type) {
+    if (type == kCancelType) {
+        removeProgressHUD();
+        PromptCenter::sharedInstance()->addType(1, "取消失败");
+    } else if (type == kChangeTipType) {
+        removeProgressHUD();
+    }
+}
+
+void TKWaitResponseViewController::reachabilityChanged(const plat::Notification& notification) {
+    auto monitor = plat::Reachability::fromNotification(notification);
+    if (!monitor) return;
+    const unsigned status = monitor->currentReachabilityStatus();
+    if (checkTimeout() && progressHUD()) progressHUD()->setLabelText(getTextForNetworkStatus(status));
+}
+
+std::string TKWaitResponseViewController::getTextForNetworkStatus(unsigned status) {
+    return status == plat::NotReachable ? "网络弱 努力更新中" : "订单状态更新中~";
+}

@@ -1,0 +1,261 @@
+// The real-time wait for a driver, tick by tick on the virtual clock against the dev server.
+#include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "Classes/WaitResponseModules/TKWaitResponseRetryViewController.h"
+#include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
+#include "WaitPageFixture.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/render/Renderer.h"
+
+namespace {
+
+using tuka::test::UiDriver;
+using tuka::test::WaitPageTest;
+using Page = TKRealTimeWaitResponseViewController;
+
+// A whole wait nobody answers: a poll every third tick from the first, the seconds left on the
+// map each tick, the taxi count from the replies, the HUD from the final phase on and the
+// resend screen at the end.
+TEST_F(WaitPageTest, WholeWaitPollsEveryIntervalAndShowsTheFiguresOnTheMap) {
+    auto map = TKMapViewManager::sharedInstance();
+    EXPECT_EQ(map->commonState(), 13);
+    EXPECT_EQ(map->orderType(), 21);
+    EXPECT_EQ(UiDriver::findByText("等待抢单") != nullptr, true);
+
+    std::vector<int> expectedWaits;
+    for (int t = 1; t <= 398; ++t) {
+        tick();
+        ASSERT_EQ(map->innerWaitSeconds(), 98 - (t - 1)) << "tick " << t;
+        if ((t - 1) % 3 == 0) expectedWaits.push_back(t - 1);
+        ASSERT_EQ(page->progressHUD() != nullptr, t >= 99) << "tick " << t;
+        ASSERT_EQ(stack->topOrderViewController(), page) << "tick " << t;
+    }
+    EXPECT_EQ(polledWaits(), expectedWaits);
+    EXPECT_EQ(polledWaits().back(), 396);
+    EXPECT_EQ(map->innerTaxiCount(), reached);
+    EXPECT_GT(reached, 0);
+    EXPECT_EQ(UiDriver::hudText(), "订单状态更新中~");
+
+    tick();  // the countdown is over
+    auto retry = top<TKWaitResponseRetryViewController>();
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->orderType(), 21);
+    EXPECT_TRUE(retry->innerTextCall());
+    EXPECT_FALSE(retry->innerSlideCall());
+    EXPECT_EQ(page->progressHUD(), nullptr);
+    EXPECT_EQ(map->innerWaitSeconds(), -300);
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 0);  // in the foreground the page changes
+
+    // Back from the resend screen: a full countdown again, polling at once.
+    server.clearRequests();
+    stack->popViewControllerAnimated(true);
+    advance(TKNavigationBar::kAnimationDuration);
+    tick();
+    EXPECT_EQ(map->innerWaitSeconds(), 98);
+    EXPECT_EQ(polledWaits(), (std::vector<int>{0}));
+}
+
+TEST_F(WaitPageTest, PollIntervalComesFromTheConfigurationAndFallsBackBelowOne) {
+    struct Case {
+        std::optional<int> configured;
+        int interval;
+        std::vector<int> waits;  // over 11 ticks
+    };
+    const Case cases[] = {
+        {3, 3, {0, 3, 6, 9}}, {5, 5, {0, 5, 10}}, {1, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {0, 3, {0, 3, 6, 9}}, {-2, 3, {0, 3, 6, 9}}, {std::nullopt, 3, {0, 3, 6, 9}},
+    };
+    for (const auto& c : cases) {
+        if (c.configured) configure(*c.configured);
+        else setting->setConfigModel(nullptr);
+        EXPECT_EQ(Page::pollInterval(), c.interval);
+        page->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(Page::kCountDown));
+        server.clearRequests();
+        tick(11);
+        EXPECT_EQ(polledWaits(), c.waits) << c.configured.value_or(-99);
+    }
+}
+
+// A driver takes the order at the second poll (tick 4) while the passenger looks.
+TEST_F(WaitPageTest, TakenInTheForegroundGoesOnToTheWaitForTheTaxiWithTheSound) {
+    server.withWorld([](tuka::dev::World& world) { world.takeAtPoll = 2; });
+    setting->saveLastOrderId(oid, 0);
+    tick(3);
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    EXPECT_FALSE(TKOrderHelper::strivedTimeForOid(oid));
+    tick();
+    ASSERT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+    EXPECT_EQ(UiDriver::playedSoundNames(), (std::vector<std::string>{"taxi_response"}));
+    EXPECT_EQ(setting->orderStatus()->status(), 1);
+    ASSERT_TRUE(setting->orderStatus()->driver());
+    EXPECT_EQ(page->apiAccess(), nullptr);  // no later reply reaches the page
+    EXPECT_FALSE(setting->lastOrderId());
+    EXPECT_TRUE(TKOrderHelper::strivedTimeForOid(oid));
+    EXPECT_EQ(plat::UserDefaults::standard().integer("TK_kCrashSign"), 1);
+    auto crash = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(crash->waitstatus(), 1);
+    EXPECT_EQ(crash->oid(), oid);
+    EXPECT_TRUE(plat::Application::shared().deliveredLocalNotifications().empty());
+}
+
+// In the background the page stays: one notification however many replies say so, and the
+// next tick in the foreground makes the change, silently.
+TEST_F(WaitPageTest, TakenInTheBackgroundNotifiesOnceAndTheNextForegroundTickMovesOn) {
+    server.withWorld([](tuka::dev::World& world) {
+        world.takeAtPoll = 2;
+        world.arriveAfterPolls = 2;
+    });
+    tick(2);
+    UiDriver::enterBackground();
+    tick(2);  // the reply with the driver
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    EXPECT_TRUE(page->hasLocalNotify());
+    const auto driver = setting->orderStatus()->driver();
+    ASSERT_TRUE(driver);
+    const std::string text = *driver->company() + " " + *driver->card() + " " + *driver->name() + "已来接您，请耐心等待~";
+    EXPECT_EQ(notifications(text), 1);
+    const auto shown = plat::Application::shared().deliveredLocalNotifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->soundName, "taxi_response.m4a");
+    EXPECT_TRUE(shown[0]->userInfo.is_null());
+
+    tick(9);  // more replies with the driver, then his arrival (status 2)
+    EXPECT_EQ(setting->orderStatus()->status(), 2);
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    EXPECT_EQ(plat::Application::shared().deliveredLocalNotifications().size(), 1u);
+    EXPECT_EQ(UiDriver::playedSoundNames(), std::vector<std::string>{});
+
+    UiDriver::enterForeground();
+    EXPECT_EQ(stack->topOrderViewController(), page);  // unchanged until the tick
+    tick();
+    EXPECT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+    EXPECT_TRUE(UiDriver::playedSoundNames().empty());
+}
+
+// A timeout reply in the counting phase: the resend suggestion at once (once), the resend
+// screen only at tick 99, when the final phase begins.
+TEST_F(WaitPageTest, TimeoutReplyLeadsToTheResendScreenAtTheFinalPhase) {
+    server.withWorld([](tuka::dev::World& world) { world.timeoutAtPoll = 3; });
+    setting->saveLastOrderId(oid, 0);
+    tick(6);
+    EXPECT_FALSE(page->hasOrderTimeOut());
+    tick();  // the third poll answers timeout 1
+    EXPECT_TRUE(page->hasOrderTimeOut());
+    EXPECT_FALSE(setting->lastOrderId());
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    tick(91);  // tick 98
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    tick();  // tick 99: shown 0
+    EXPECT_TRUE(top<TKWaitResponseRetryViewController>());
+    EXPECT_EQ(page->progressHUD(), nullptr);
+}
+
+// Nobody takes it while the passenger is away: the resend suggestion once, whether a timeout
+// reply or the end of the countdown asks first; the resend screen at the first tick back.
+TEST_F(WaitPageTest, EndOfTheWaitInTheBackgroundSuggestsAResendOnce) {
+    tick(50);
+    UiDriver::enterBackground();
+    tick(348);  // tick 398: the last with a countdown
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 0);
+    EXPECT_EQ(page->progressHUD(), nullptr);  // no HUD while away
+    tick(5);
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    EXPECT_TRUE(page->hasNofityRecallOrder());
+    EXPECT_EQ(stack->topOrderViewController(), page);
+
+    // Back from the resend screen: a new appearance, a timeout reply in the background, then
+    // the end of the countdown: still one suggestion for it.
+    restartWait();
+    server.withWorld([](tuka::dev::World& world) { world.timeoutAtPoll = 30; });
+    plat::Application::shared().reset();
+    UiDriver::enterBackground();
+    tick(100);
+    EXPECT_TRUE(page->hasOrderTimeOut());
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    tick(305);
+    EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 1);
+    EXPECT_TRUE(page->hasNofityRecallOrder());
+    EXPECT_EQ(stack->topOrderViewController(), page);
+    const auto shown = plat::Application::shared().deliveredLocalNotifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0]->hasAction);
+
+    UiDriver::enterForeground();
+    tick();
+    EXPECT_TRUE(top<TKWaitResponseRetryViewController>());
+}
+
+// A stored status of 4 alone does not move the page on; a reply saying so does.
+TEST_F(WaitPageTest, StoredStatusMovesOnOnlyForOneToThree) {
+    struct Case {
+        int stored;
+        bool movesOn;
+    };
+    for (const Case c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{0, false}}) {
+        auto status = TKOrderStatusModel::parseDataFromJson(plat::Value{{"status", c.stored}});
+        setting->setOrderStatus(status);
+        page->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(Page::kCountDown));
+        page->countDownObject()->minus(1);  // no poll on this tick
+        tick();
+        EXPECT_EQ(top<TKRealTimeWaitTaxiViewController>() != nullptr, c.movesOn) << c.stored;
+        if (c.movesOn) {
+            stack->popViewControllerAnimated(false);
+            advance(TKNavigationBar::kAnimationDuration);
+        }
+    }
+    setting->setOrderStatus(nullptr);
+    server.withWorld([this](tuka::dev::World& world) {
+        world.orders[oid].status = tuka::dev::Order::kEnded;
+        world.orders[oid].driverId = world.drivers.front().did;
+    });
+    page->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(Page::kCountDown));
+    tick();
+    EXPECT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+}
+
+// A reply for a page that is no longer on top changes nothing but the log.
+TEST_F(WaitPageTest, ReplyWhileAnotherPageIsOnTopIsOnlyLogged) {
+    server.withWorld([](tuka::dev::World& world) { world.takeAtPoll = 1; });
+    page->apiAccess()->getOrderStatusByOid(oid, 0, 0);
+    auto cover = TKOrderViewController::create(host, nav);
+    stack->pushViewController2(cover, false, page);
+    settle();
+    EXPECT_EQ(stack->topOrderViewController(), cover);
+    EXPECT_FALSE(setting->orderStatus());
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->innerTaxiCount(), 0);
+    EXPECT_TRUE(page->apiAccess());
+}
+
+// docs/example-waiting.png (with TUKA_DOCS_DIR set): the waiting page over the map, the
+// taxis reached and the seconds left in the bubble over the passenger.
+TEST_F(WaitPageTest, PictureOfTheWaitingPage) {
+    auto manager = TKMapViewManager::sharedInstance();
+    auto map = manager->mapView();
+    map->setFrame(host->bounds());
+    host->insertSubview(map, 0);
+    map->setCenterCoordinate({kLat, kLng});
+    advance(3);
+    manager->updateUserLocation();
+    tick(5);
+    advance(1);
+    auto bubble = manager->waitResponseView();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(manager->innerTaxiCount(), reached);
+    EXPECT_EQ(manager->innerWaitSeconds(), 94);
+
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-waiting.png"));
+}
+
+}  // namespace

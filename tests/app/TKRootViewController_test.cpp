@@ -19,6 +19,7 @@
 #include "platform/device/LocationSimulator.h"
 #include "platform/foundation/File.h"
 #include "platform/render/Renderer.h"
+#include "platform/foundation/Settings.h"
 
 namespace tuka::test {
 namespace {
@@ -26,7 +27,7 @@ namespace {
 class RootTest : public MenuFixture {
 protected:
     void TearDown() override {
-        unsetenv("TUKA_TOKEN_HOSTS");
+        plat::Settings::update([](plat::Settings& s) { s.tokenHosts = ""; });
         MenuFixture::TearDown();
     }
 
@@ -287,7 +288,7 @@ TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
 }
 
 TEST_F(RootTest, ActivityNotificationAddsTheTokenOnlyForTheOperatorsHosts) {
-    setenv("TUKA_TOKEN_HOSTS", "Events.Tukadache.com", 1);
+    plat::Settings::update([](plat::Settings& s) { s.tokenHosts = "Events.Tukadache.com"; });
     build();
     auto user = std::make_shared<TKPassengerUserModel>();
     user->setToken("a b&c=d");

@@ -8,6 +8,7 @@
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -26,8 +27,7 @@ std::shared_ptr<TKWaitOrderModel> recentOrder(const plat::Value& userInfo) {
 }  // namespace
 
 std::shared_ptr<TKLocalNotifier> TKLocalNotifier::sharedInstance() {
-    static const auto* instance = new std::shared_ptr<TKLocalNotifier>(new TKLocalNotifier());
-    return *instance;
+    return plat::Singleton<TKLocalNotifier>::instance([] { return std::shared_ptr<TKLocalNotifier>(new TKLocalNotifier()); });
 }
 
 std::int32_t TKLocalNotifier::hashOfOid(const std::string& oid) {

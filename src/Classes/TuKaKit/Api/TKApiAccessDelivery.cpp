@@ -12,13 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HttpClient.h"
 
-TKApiAccess::TKApiAccess() {
-    installHooks();
-}
+TKApiAccess::TKApiAccess() = default;
 
-TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {
-    installHooks();
-}
+TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {}
 
 TKApiAccess::~TKApiAccess() {
     delegate_.reset();
@@ -85,14 +81,6 @@ void TKApiAccess::cancelPoiViewRequest() {
     cancelRequestForType(TKApiRequestType::kPlaceSuggestion);
     cancelRequestForType(TKApiRequestType::kPlaceSearch);
     cancelRequestForType(TKApiRequestType::kRecommend);
-}
-
-void TKApiAccess::installHooks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook);
-        TKDriverModel::setPhotoURLBuilder(&TKApiAccess::getDriverPhotoURL);
-    });
 }
 
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {

@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 # Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test asan fuzz demo run clean
+.PHONY: all deps configure build test asan check-standalone fuzz demo run clean
 
 all: build
 
@@ -23,6 +23,13 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Compiles every source on its own (no unity batches) into build/standalone: proves each file
+# includes what it uses. Not run in CI (it takes about three times as long).
+check-standalone: deps
+	@cmake -S . -B build/standalone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUKA_UNITY=OFF \
+	  $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/standalone
 
 # Runs each fuzzer (replies, property lists, archives, conditions) for FUZZ_SECONDS
 # (clang with libFuzzer), starting from the seeds in fuzz/seeds/<fuzzer> where there are some.

@@ -12,6 +12,37 @@
 option(TUKA_UNITY "Compile sources in batches (unity build)" ON)
 set(TUKA_UNITY_BATCH 8 CACHE STRING "Source files compiled together in one unit")
 
+# Unity batches are made per folder: a folder's sources, in name order, TUKA_UNITY_BATCH to a
+# unit. A file added to one folder moves no other folder's batch boundaries.
+function(tuka_unity_groups target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TUKA_UNITY} UNITY_BUILD_MODE GROUP)
+  if(NOT TUKA_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(dirs "")
+  foreach(src ${sources})
+    if(src MATCHES "\\.(cpp|cc)$")
+      get_filename_component(dir "${src}" DIRECTORY)
+      list(APPEND dirs "${dir}")
+      list(APPEND "files_${dir}" "${src}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(dir ${dirs})
+    set(files ${files_${dir}})
+    list(SORT files)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${dir}")
+    string(MAKE_C_IDENTIFIER "${rel}" tag)
+    set(index 0)
+    foreach(src ${files})
+      math(EXPR batch "${index} / ${TUKA_UNITY_BATCH}")
+      set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${tag}_${batch}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+endfunction()
+
 # Warnings, sanitizers and the linker settings of every target of the project. The precompiled
 # headers are reused across targets only when these are the same everywhere.
 function(tuka_options_target)
@@ -68,7 +99,7 @@ function(tuka_area name)
     target_include_directories(${name} PUBLIC "${root}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE} tuka_options)
     target_precompile_headers(${name} REUSE_FROM tuka_pch)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${TUKA_UNITY} UNITY_BUILD_BATCH_SIZE ${TUKA_UNITY_BATCH})
+    tuka_unity_groups(${name})
     # Types of a file's unnamed namespace used by that file's own classes are fine; the warning
     # only fires because the file is included into its unit.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
@@ -82,7 +113,8 @@ endfunction()
 
 # Test programs: one per platform area (it links that area only, so one area's work never
 # blocks another's build) and one per other top folder of tests/ (tests/support excluded).
-# gtest_discover_tests runs every test in its own process.
+# gtest_discover_tests runs every test in its own process; one_process_<program> runs them all
+# in one.
 function(tuka_tests)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
   add_library(tuka_test_support STATIC ${support} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
@@ -128,7 +160,11 @@ function(tuka_tests)
       endif()
     endif()
     target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options tuka_test_options)
-    set_target_properties(${exe} PROPERTIES UNITY_BUILD ${TUKA_UNITY} UNITY_BUILD_BATCH_SIZE ${TUKA_UNITY_BATCH})
+    tuka_unity_groups(${exe})
+    # The client's own tests start each test from installServices() (tests/support/main.cc).
+    if(lib STREQUAL "tuka")
+      target_compile_definitions(${exe} PRIVATE TUKA_TEST_LINKS_CLIENT)
+    endif()
     # A fixture in a file's unnamed namespace is fine: the file is its only user.
     target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
     # The network tests run a real HTTP server on 127.0.0.1 (Debian's cpp-httplib is compiled).
@@ -137,6 +173,10 @@ function(tuka_tests)
     endif()
     target_precompile_headers(${exe} REUSE_FROM tuka_test_pch)
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+      ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # The same tests all in one process: no test may leave state behind for the next.
+    add_test(NAME one_process_${exe} COMMAND ${exe})
+    set_tests_properties(one_process_${exe} PROPERTIES TIMEOUT 900
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -2,14 +2,14 @@
 
 #include "Classes/TuKaKit/LocationMapService/BubbleParam.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "platform/foundation/Services.h"
 
 std::shared_ptr<TKAddressBubblePresenter> TKAddressBubblePresenter::create() {
     return std::make_shared<TKAddressBubblePresenter>(Passkey{});
 }
 
 void TKAddressBubblePresenter::install() {
-    static const std::shared_ptr<TKAddressBubblePresenter> presenter = create();
-    TKCurrentAddressService::sharedInstance()->setDelegate(presenter);
+    TKCurrentAddressService::sharedInstance()->setDelegate(plat::Singleton<TKAddressBubblePresenter>::instance(&create));
 }
 
 int TKAddressBubblePresenter::currentAddressMapState() {

@@ -22,6 +22,7 @@
 #include "app/TKAddressBubblePresenter.h"
 #include "app/TKLookUpVersion.h"
 #include "app/TKReplayAudioPlayer.h"
+#include "app/installServices.h"
 #include "app/TKRootViewController.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLogTool.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
+#include "platform/foundation/Settings.h"
 
 #define TK_LOG_RECORD(text, type, save) \
     OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, (type), (save))
@@ -69,6 +71,7 @@ std::shared_ptr<TKAppDelegate> TKAppDelegate::create() {
 }
 
 std::shared_ptr<TKAppDelegate> TKAppDelegate::launch(const plat::LaunchOptions& options) {
+    installServices();
     auto delegate = create();
     current() = delegate;
     plat::Application::shared().launch(delegate, options);
@@ -80,11 +83,11 @@ std::shared_ptr<TKAppDelegate> TKAppDelegate::shared() {
 }
 
 std::string TKAppDelegate::chatAppId() {
-    return TKApiSettings::settingOr("TUKA_CHATAPP_ID", kChatAppId);
+    return TKApiSettings::settingOr(plat::Settings::current()->chatAppId, kChatAppId);
 }
 
 std::string TKAppDelegate::crashReporterKey() {
-    return TKApiSettings::settingOr("TUKA_CRASH_REPORTER_KEY", kCrashReporterKey);
+    return TKApiSettings::settingOr(plat::Settings::current()->crashReporterKey, kCrashReporterKey);
 }
 
 std::string TKAppDelegate::deviceTokenDescription(const plat::Data& token) {
@@ -157,9 +160,7 @@ void TKAppDelegate::decideFirstLaunch() {
 }
 
 void TKAppDelegate::registerServiceHooks() {
-    TKMapViewManager::setShowGPSErrorHook([] { TKAlertView::showGPSError(); });
     AudioManager::sharedInstance();
-    TKReplayAudioPlayer::install();
     TKAddressBubblePresenter::install();
 }
 

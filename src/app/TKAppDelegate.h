@@ -97,7 +97,8 @@ public:
 
 private:
     void decideFirstLaunch();
-    // Hooks of the services below that call up into the application.
+    // Makes the services that installServices()'s hooks reach (the audio manager) and gives the
+    // current-address service its bubble presenter.
     static void registerServiceHooks();
     void postRemoteNotification(const plat::Value& payload);
     TKApiAccess& api();

@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -20,9 +21,11 @@ std::mutex& pendingLock() {
     static std::mutex m;
     return m;
 }
+struct Pending {
+    std::shared_ptr<TKLookUpVersion> checker;
+};
 std::shared_ptr<TKLookUpVersion>& pendingSlot() {
-    static std::shared_ptr<TKLookUpVersion> slot;
-    return slot;
+    return plat::Singleton<Pending>::instance([] { return std::make_shared<Pending>(); })->checker;
 }
 
 std::vector<std::string> splitDots(const std::string& text) {

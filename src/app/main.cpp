@@ -8,8 +8,10 @@
 
 #include "app/TKAppDelegate.h"
 #include "app/TKClientProgram.h"
+#include "app/installServices.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -30,10 +32,12 @@ int main(int argc, char** argv) {
         return usage();
     }
 
+    plat::Settings::use(plat::Settings::fromEnvironment());
     TKClientProgram::prepare();
+    installServices();
     const auto options = plat::DesktopOptions::fromEnvironment();
-    const char* headless = std::getenv("TUKA_HEADLESS");
-    if (screensDir.empty() && plat::DesktopWindow::displayAvailable() && !(headless && std::string(headless) == "1")) {
+    const bool headless = plat::Settings::current()->headless == "1";
+    if (screensDir.empty() && plat::DesktopWindow::displayAvailable() && !headless) {
         if (auto window = plat::DesktopWindow::create(options)) {
             plat::DesktopWindow::installServices(options);
             TKClientProgram::start();

@@ -20,6 +20,7 @@
 #include "app/TKRootViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/UiDriver.h"
+#include "platform/foundation/Settings.h"
 
 namespace tuka::test {
 
@@ -28,13 +29,13 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         plat::ImageDownloader::shared().clearCache();
     }
     void TearDown() override {
         menu.reset();
         server.stop();
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = ""; });
         UiTest::TearDown();
     }
 

@@ -21,6 +21,7 @@
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
 #include "support/UiDriver.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -31,15 +32,19 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
-        setenv("TUKA_PAY_BASE", server.payBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) {
+            s.apiBase = server.apiBase();
+            s.payBase = server.payBase();
+        });
     }
     void TearDown() override {
         app.reset();
         settle();
         server.stop();
-        unsetenv("TUKA_API_BASE");
-        unsetenv("TUKA_PAY_BASE");
+        plat::Settings::update([](plat::Settings& s) {
+            s.apiBase = "";
+            s.payBase = "";
+        });
         UiTest::TearDown();
     }
 

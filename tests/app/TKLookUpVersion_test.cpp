@@ -7,6 +7,7 @@
 #include "DevServer.h"
 #include "platform/foundation/Bundle.h"
 #include "support/UiDriver.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         plat::Bundle::main().setInfoValue("CFBundleShortVersionString", "2.3.0");
         plat::Device::current().setHardwareModel("iPhone5,2");
     }
     void TearDown() override {
         server.stop();
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = ""; });
         UiTest::TearDown();
     }
     // Starts the check on a worker thread, as the launch does, lets its request finish and

@@ -23,6 +23,7 @@
 #include "platform/device/LocationSimulator.h"
 #include "platform/foundation/File.h"
 #include "platform/render/Renderer.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Application.h"
 
 namespace tuka::test {
@@ -31,7 +32,7 @@ namespace {
 class RootTest : public MenuFixture {
 protected:
     void TearDown() override {
-        unsetenv("TUKA_TOKEN_HOSTS");
+        plat::Settings::update([](plat::Settings& s) { s.tokenHosts = ""; });
         MenuFixture::TearDown();
     }
 
@@ -292,7 +293,7 @@ TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
 }
 
 TEST_F(RootTest, ActivityNotificationAddsTheTokenOnlyForTheOperatorsHosts) {
-    setenv("TUKA_TOKEN_HOSTS", "Events.Tukadache.com", 1);
+    plat::Settings::update([](plat::Settings& s) { s.tokenHosts = "Events.Tukadache.com"; });
     build();
     auto user = std::make_shared<TKPassengerUserModel>();
     user->setToken("a b&c=d");

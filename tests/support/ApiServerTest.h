@@ -11,9 +11,11 @@
 
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "DevServer.h"
+#include "app/installServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace tuka::test {
 
@@ -120,15 +122,16 @@ class ApiServerTest : public PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
+        installServices();
         ASSERT_GT(server_.start(0), 0);
-        setenv("TUKA_API_BASE", server_.apiBase().c_str(), 1);
-        setenv("TUKA_PAY_BASE", server_.payBase().c_str(), 1);
+        plat::Settings::update([this](plat::Settings& s) {
+            s.apiBase = server_.apiBase();
+            s.payBase = server_.payBase();
+        });
         delegate_ = std::make_shared<RecordingDelegate>();
         api_ = std::make_shared<TKApiAccess>(delegate_);
     }
     void TearDown() override {
-        unsetenv("TUKA_API_BASE");
-        unsetenv("TUKA_PAY_BASE");
         server_.stop();
         PlatformTest::TearDown();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Base fixture: every test gets a fresh sandbox root, the virtual clock, the calling thread as
-// the main thread and an empty run loop. Each test runs in its own process (ctest).
+// the main thread and an empty run loop. A test runs alone in its process (ctest) or with all
+// the others in one; either way it starts from fresh services (tests/support/main.cc).
 #include <string>
 
 #include <gtest/gtest.h>

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "DemoClient.h"
+#include "app/installServices.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -68,8 +70,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    plat::Settings::use(plat::Settings::fromEnvironment());
     plat::RunLoop::main().adoptCurrentThread();  // this thread is the main thread
     plat::Sandbox::removeStaleTemporaries();
+    installServices();
     auto client = std::make_shared<DemoClient>(options, std::cout);
     const bool finished = client->run();
     // Queued housekeeping (log maintenance) ends before the process does.

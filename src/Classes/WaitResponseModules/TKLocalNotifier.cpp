@@ -14,6 +14,7 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -47,8 +48,7 @@ plat::LocalNotificationPtr reminder(std::optional<plat::Date> fireDate, std::str
 }  // namespace
 
 std::shared_ptr<TKLocalNotifier> TKLocalNotifier::sharedInstance() {
-    static const auto* instance = new std::shared_ptr<TKLocalNotifier>(new TKLocalNotifier());
-    return *instance;
+    return plat::Singleton<TKLocalNotifier>::instance([] { return std::shared_ptr<TKLocalNotifier>(new TKLocalNotifier()); });
 }
 
 std::int32_t TKLocalNotifier::hashOfOid(const std::string& oid) {

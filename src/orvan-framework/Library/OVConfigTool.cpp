@@ -3,10 +3,10 @@
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
 
 std::shared_ptr<OVConfigTool> OVConfigTool::sharedInstance() {
-    static const std::shared_ptr<OVConfigTool> instance(new OVConfigTool());
-    return instance;
+    return plat::Singleton<OVConfigTool>::instance([] { return std::shared_ptr<OVConfigTool>(new OVConfigTool()); });
 }
 
 OVConfigTool::OVConfigTool() = default;

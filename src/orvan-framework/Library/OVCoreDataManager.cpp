@@ -4,10 +4,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 
 std::shared_ptr<OVCoreDataManager> OVCoreDataManager::sharedInstance() {
-    static const std::shared_ptr<OVCoreDataManager> instance(new OVCoreDataManager());
-    return instance;
+    return plat::Singleton<OVCoreDataManager>::instance(
+        [] { return std::shared_ptr<OVCoreDataManager>(new OVCoreDataManager()); });
 }
 
 std::string OVCoreDataManager::appName() const { return plat::Bundle::main().name(); }

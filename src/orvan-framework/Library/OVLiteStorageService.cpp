@@ -1,10 +1,11 @@
 #include "orvan-framework/Library/OVLiteStorageService.h"
 
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 std::shared_ptr<OVLiteStorageService> OVLiteStorageService::GetInstance() {
-    static const std::shared_ptr<OVLiteStorageService> instance(new OVLiteStorageService());
-    return instance;
+    return plat::Singleton<OVLiteStorageService>::instance(
+        [] { return std::shared_ptr<OVLiteStorageService>(new OVLiteStorageService()); });
 }
 
 OVLiteStorageService::OVLiteStorageService()

@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ struct OVLogTool::Impl {
 };
 
 std::shared_ptr<OVLogTool> OVLogTool::sharedInstance() {
-    static const std::shared_ptr<OVLogTool> instance(new OVLogTool());
-    return instance;
+    return plat::Singleton<OVLogTool>::instance([] { return std::shared_ptr<OVLogTool>(new OVLogTool()); });
 }
 
 OVLogTool::OVLogTool() : impl_(std::make_unique<Impl>()) {

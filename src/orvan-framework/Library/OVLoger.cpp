@@ -9,6 +9,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -124,14 +125,23 @@ std::size_t bareEnd(std::string_view t, std::size_t i) {
 
 // ---- The logger ----
 
+namespace {
+
+// What the logger still holds goes to the file at a normal exit. Registered once, after the
+// first logger is made: its constructor sets up what the flush needs, so that is torn down
+// after the flush. The logger's own behaviour, not a hook another layer provides.
+void flushAtExit() {
+    static const bool registered = std::atexit([] {
+        if (auto logger = plat::Singleton<OVLoger>::existing()) logger->flushLogs();
+    }) == 0;
+    (void)registered;
+}
+
+}  // namespace
+
 std::shared_ptr<OVLoger> OVLoger::GetInstance() {
-    // Never destroyed: queue workers may still log while the process exits.
-    static const std::shared_ptr<OVLoger>& instance = *new std::shared_ptr<OVLoger>(new OVLoger);
-    // Registered after the instance is made, so it runs at a normal exit while the instance
-    // still lives: what is still pending goes to the file.
-    static const bool flushesAtExit = std::atexit([] { instance->flushLogs(); }) == 0;
-    (void)flushesAtExit;
-    return instance;
+    return plat::Singleton<OVLoger>::instance([] { return std::shared_ptr<OVLoger>(new OVLoger); },
+                                              [](const std::shared_ptr<OVLoger>&) { flushAtExit(); });
 }
 
 OVLoger::OVLoger() {

@@ -2,12 +2,12 @@
 
 #include "platform/audio/AudioSimulator.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 
 namespace plat {
 
 AudioSession& AudioSession::shared() {
-    static AudioSession session;
-    return session;
+    return *Singleton<AudioSession>::instance([] { return std::shared_ptr<AudioSession>(new AudioSession()); });
 }
 
 AudioSessionCategory AudioSession::category() const {

@@ -7,12 +7,12 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 
 namespace plat {
 
 AudioSimulator& AudioSimulator::shared() {
-    static AudioSimulator simulator;
-    return simulator;
+    return *Singleton<AudioSimulator>::instance([] { return std::shared_ptr<AudioSimulator>(new AudioSimulator()); });
 }
 
 MicrophoneScript AudioSimulator::microphone() const {

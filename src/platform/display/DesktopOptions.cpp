@@ -1,4 +1,5 @@
 #include "platform/display/DesktopOptions.h"
+#include "platform/foundation/Settings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,10 +18,7 @@ std::optional<double> parseNumber(const std::string& text) {
     return v;
 }
 
-const char* env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-}
+const char* setting(const std::string& value) { return value.empty() ? nullptr : value.c_str(); }
 
 }  // namespace
 
@@ -35,7 +33,8 @@ std::optional<Coordinate2D> DesktopOptions::parsePosition(const std::string& tex
 
 DesktopOptions DesktopOptions::fromEnvironment() {
     DesktopOptions o;
-    if (const char* s = env("TUKA_WINDOW_SCALE")) {
+    const auto settings = Settings::current();
+    if (const char* s = setting(settings->windowScale)) {
         const auto v = parseNumber(s);
         if (v && (*v == 1 || *v == 2)) {
             o.scale = static_cast<float>(*v);
@@ -43,7 +42,7 @@ DesktopOptions DesktopOptions::fromEnvironment() {
             std::fprintf(stderr, "plat: warning: TUKA_WINDOW_SCALE must be 1 or 2; using %g\n", double(o.scale));
         }
     }
-    if (const char* s = env("TUKA_POSITION")) {
+    if (const char* s = setting(settings->position)) {
         if (auto p = parsePosition(s)) {
             o.position = *p;
         } else {
@@ -51,8 +50,8 @@ DesktopOptions DesktopOptions::fromEnvironment() {
                          o.position.latitude, o.position.longitude);
         }
     }
-    if (const char* s = env("TUKA_ROUTE")) o.routeFile = s;
-    if (const char* s = env("TUKA_AUDIO")) o.audio = std::string(s) != "0";
+    if (const char* s = setting(settings->route)) o.routeFile = s;
+    if (const char* s = setting(settings->audio)) o.audio = std::string(s) != "0";
     return o;
 }
 

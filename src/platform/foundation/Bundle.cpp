@@ -10,6 +10,8 @@
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
 
 namespace plat {
 
@@ -34,7 +36,8 @@ std::string executableDir() {
 }
 
 std::string findResources() {
-    if (const char* env = std::getenv("TUKA_RESOURCES"); env && *env) return env;
+    const auto settings = Settings::current();
+    if (!settings->resources.empty()) return settings->resources;
     if (std::string exe = executableDir(); !exe.empty()) {
         // Installed layouts keep resources two levels above the program; build trees keep
         // the source tree's resources a few levels up.
@@ -48,14 +51,14 @@ std::string findResources() {
             dir = file::parent(dir);
         }
     }
-    if (const char* src = std::getenv("TUKA_SOURCE_DIR"); src && *src) {
+    if (const auto& src = settings->sourceDir; !src.empty()) {
         if (std::string p = file::join(src, "resources"); file::isDirectory(p)) return p;
     }
     return "resources";
 }
 
 std::string findArtwork() {
-    if (const char* env = std::getenv("TUKA_ARTWORK"); env && *env) return env;
+    if (const auto& artwork = Settings::current()->artwork; !artwork.empty()) return artwork;
     // The build writes it into the build tree, beside the programs and tests.
     std::string dir = executableDir();
     for (int up = 0; up <= 2 && !dir.empty(); ++up) {
@@ -139,8 +142,7 @@ struct Bundle::Impl {
 Bundle::Bundle() : impl_(std::make_unique<Impl>()) {}
 
 Bundle& Bundle::main() {
-    static Bundle bundle;
-    return bundle;
+    return *Singleton<Bundle>::instance([] { return std::shared_ptr<Bundle>(new Bundle()); });
 }
 
 std::string Bundle::version() const { return impl_->text("CFBundleVersion"); }

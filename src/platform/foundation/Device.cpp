@@ -9,6 +9,7 @@
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 
 namespace plat {
 
@@ -80,8 +81,7 @@ struct Device::Impl {
 Device::Device() : impl_(std::make_unique<Impl>()) {}
 
 Device& Device::current() {
-    static Device device;
-    return device;
+    return *Singleton<Device>::instance([] { return std::shared_ptr<Device>(new Device()); });
 }
 
 std::string Device::systemVersion() const {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/foundation/File.h"
+#include "platform/foundation/Settings.h"
 
 namespace plat {
 
@@ -22,17 +23,13 @@ std::string& rootSlot() {
     return r;
 }
 
-std::string envOrEmpty(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 std::string defaultRoot() {
-    if (auto home = envOrEmpty("TUKA_HOME"); !home.empty()) return home;
+    const auto settings = Settings::current();
+    if (!settings->home.empty()) return settings->home;
     // The XDG rules ignore a relative value.
-    if (auto xdg = envOrEmpty("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
+    if (const auto& xdg = settings->xdgDataHome; !xdg.empty() && xdg.front() == '/')
         return file::join(xdg, "tuka");
-    std::string home = envOrEmpty("HOME");
+    std::string home = settings->userHome;
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }

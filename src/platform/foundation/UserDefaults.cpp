@@ -11,6 +11,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 
 namespace plat {
 
@@ -123,8 +124,7 @@ struct UserDefaults::Impl {
 UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {}
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults;
-    return defaults;
+    return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
 }
 
 void UserDefaults::set(const std::string& key, const Value& v) {

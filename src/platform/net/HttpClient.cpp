@@ -13,6 +13,8 @@
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
 
 namespace plat {
 
@@ -208,8 +210,9 @@ struct HttpClient::Transfer {
 };
 
 std::size_t HttpClient::maxReplyBytes() {
-    const char* text = std::getenv("TUKA_MAX_REPLY_BYTES");
-    if (!text || !*text) return kDefaultMaxReplyBytes;
+    const auto settings = Settings::current();
+    const char* text = settings->maxReplyBytes.c_str();
+    if (!*text) return kDefaultMaxReplyBytes;
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(text, &end, 10);
@@ -217,13 +220,31 @@ std::size_t HttpClient::maxReplyBytes() {
     return static_cast<std::size_t>(value);
 }
 
+namespace {
+
+// The clients are never dropped (their workers live as long as the process); a reset of the
+// services ends what is under way, with no callback, and empties the hook.
+void resetOnServicesReset(HttpClient& client) {
+    Services::onReset([&client] {
+        client.cancelWhere([](const HttpRequest&) { return true; });
+        client.waitUntilIdle();
+        client.setFinishingHook({});
+    });
+}
+
+}  // namespace
+
 HttpClient& HttpClient::shared() {
     static HttpClient client;
+    static const bool resettable = (resetOnServicesReset(client), true);
+    (void)resettable;
     return client;
 }
 
 HttpClient& HttpClient::downloads() {
     static HttpClient client;
+    static const bool resettable = (resetOnServicesReset(client), true);
+    (void)resettable;
     return client;
 }
 

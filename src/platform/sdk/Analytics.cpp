@@ -1,5 +1,7 @@
 #include "platform/sdk/Analytics.h"
 
+#include "platform/foundation/Services.h"
+
 namespace plat {
 
 namespace {
@@ -15,8 +17,7 @@ Analytics::Call makeCall(Analytics::CallKind kind, std::string name = {}, bool e
 }  // namespace
 
 Analytics& Analytics::shared() {
-    static Analytics instance;
-    return instance;
+    return *Singleton<Analytics>::instance([] { return std::shared_ptr<Analytics>(new Analytics()); });
 }
 
 void Analytics::record(Call call) {

@@ -1,10 +1,11 @@
 #include "platform/sdk/ChatApp.h"
 
+#include "platform/foundation/Services.h"
+
 namespace plat {
 
 ChatApp& ChatApp::shared() {
-    static ChatApp instance;
-    return instance;
+    return *Singleton<ChatApp>::instance([] { return std::shared_ptr<ChatApp>(new ChatApp()); });
 }
 
 bool ChatApp::registerApp(const std::string& appId) {

@@ -1,10 +1,11 @@
 #include "platform/sdk/CrashReporter.h"
 
+#include "platform/foundation/Services.h"
+
 namespace plat {
 
 CrashReporter& CrashReporter::shared() {
-    static CrashReporter instance;
-    return instance;
+    return *Singleton<CrashReporter>::instance([] { return std::shared_ptr<CrashReporter>(new CrashReporter()); });
 }
 
 bool CrashReporter::startWithApiKey(const std::string& apiKey) {

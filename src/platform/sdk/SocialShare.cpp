@@ -1,10 +1,11 @@
 #include "platform/sdk/SocialShare.h"
 
+#include "platform/foundation/Services.h"
+
 namespace plat {
 
 SocialShare& SocialShare::shared() {
-    static SocialShare instance;
-    return instance;
+    return *Singleton<SocialShare>::instance([] { return std::shared_ptr<SocialShare>(new SocialShare()); });
 }
 
 bool SocialShare::handleOpenURL(const std::string& url) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -47,7 +48,13 @@ Value rectValue(const Rect& r) { return Value::array({r.x(), r.y(), r.width(), r
 }  // namespace
 
 Application& Application::shared() {
-    static Application* app = new Application();  // lives as long as the process
+    // Never dropped: windows and controllers made by the system's code hold on to it; a reset
+    // of the services puts it back as it was made.
+    static Application* app = [] {
+        auto* made = new Application();
+        Services::onReset([made] { made->reset(); });
+        return made;
+    }();
     return *app;
 }
 

@@ -10,6 +10,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Application.h"
 #include "support/UiDriver.h"
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         // The status check of an opened reminder goes nowhere.
-        setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1);
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; });
         auto pre = std::make_shared<TKPreOrderModel>();
         pre->setFrom("北京西站");
         pre->setTo("首都机场");
@@ -40,7 +41,7 @@ protected:
         setting->saveOrderOid(std::nullopt);
         setting->setOrderStatus(nullptr);
         setting->setWaitOrder(nullptr);
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase.clear(); });
         UiTest::TearDown();
     }
     static std::string departureIn(double minutes) {

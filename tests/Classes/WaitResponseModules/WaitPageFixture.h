@@ -18,6 +18,7 @@
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "DevServer.h"
 #include "platform/audio/AudioSimulator.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
@@ -46,7 +47,7 @@ protected:
         plat::AudioSimulator::shared().clearPlayedSounds();
         plat::Analytics::shared().reset();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         server.withWorld([this](tuka::dev::World& world) {
             world.takeAtPoll = 0;
             token = world.issueToken(kPhone);
@@ -97,7 +98,7 @@ protected:
         advance(TKNavigationBar::kAnimationDuration);
         for (const char* method : {"p_changetip", "p_cancelorder", "p_getorderstatus"}) server.clearScript(method);
         server.clearRequests();
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         server.withWorld([this](tuka::dev::World& world) {
             tuka::dev::Order order = world.orders[oid];
             order.status = tuka::dev::Order::kWaiting;
@@ -138,7 +139,7 @@ protected:
         setting->setTip(0);
         setting->setNetworkStatus(0);
         TKLocalNotifier::sharedInstance()->setLocalNotifierData({});
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase.clear(); });
         server.stop();
         // The usage events and sounds of the page stay with this test.
         plat::Analytics::shared().reset();
@@ -201,7 +202,7 @@ protected:
         }
     }
     // Requests go to a port nobody listens on.
-    static void cutTheNetwork() { setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1); }
+    static void cutTheNetwork() { plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; }); }
     void takeOrderOnServer() {
         server.withWorld([this](tuka::dev::World& world) {
             auto& order = world.orders[oid];

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/File.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 using plat::Bundle;
 
@@ -12,7 +13,6 @@ namespace {
 class BundleTest : public tuka::test::PlatformTest {
 protected:
     void TearDown() override {
-        ::unsetenv("TUKA_RESOURCES");
         Bundle::main().setResourcesPath("");
         PlatformTest::TearDown();
     }
@@ -43,7 +43,7 @@ TEST_F(BundleTest, EnvironmentChoosesResourcesAndDefaultsFillIn) {
     const std::string res = root() + "/res";
     ASSERT_TRUE(plat::file::makeDirectories(res));
     ASSERT_TRUE(plat::file::writeAtomic(res + "/AppConfig.plist", std::string_view("<plist/>")));
-    ::setenv("TUKA_RESOURCES", res.c_str(), 1);
+    plat::Settings::update([&](plat::Settings& s) { s.resources = res; });
     auto& b = Bundle::main();
     b.setResourcesPath("");  // find it again
     EXPECT_EQ(b.resourcesPath(), res);

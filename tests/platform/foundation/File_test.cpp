@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Sandbox.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace file = plat::file;
 using plat::Sandbox;
@@ -39,17 +40,21 @@ TEST_F(FileTest, SandboxFoldersAreOwnerOnly) {
 }
 
 TEST_F(FileTest, SandboxRootFromEnvironment) {
-    ::unsetenv("TUKA_HOME");
-    ::setenv("XDG_DATA_HOME", "/data/x", 1);
+    plat::Settings::update([](plat::Settings& s) {
+        s.home = "";
+        s.xdgDataHome = "/data/x";
+    });
     Sandbox::setRoot("");
     EXPECT_EQ(Sandbox::root(), "/data/x/tuka");
 
-    ::setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the XDG rules say
-    ::setenv("HOME", "/home/p", 1);
+    plat::Settings::update([](plat::Settings& s) {
+        s.xdgDataHome = "relative";  // ignored, as the XDG rules say
+        s.userHome = "/home/p";
+    });
     Sandbox::setRoot("");
     EXPECT_EQ(Sandbox::root(), "/home/p/.local/share/tuka");
 
-    ::setenv("TUKA_HOME", "/srv/tuka", 1);
+    plat::Settings::update([](plat::Settings& s) { s.home = "/srv/tuka"; });
     Sandbox::setRoot("");
     EXPECT_EQ(Sandbox::root(), "/srv/tuka");
     Sandbox::setRoot(root());

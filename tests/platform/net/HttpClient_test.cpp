@@ -17,6 +17,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 using namespace plat;
 
@@ -479,7 +480,7 @@ TEST_F(HttpClientTest, ReplyBodyPastTheBoundFailsAsALostConnection) {
     int expectedHooks = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bound) + " " + std::to_string(c.bytes) + (c.chunked ? " chunked" : ""));
-        setenv("TUKA_MAX_REPLY_BYTES", c.bound, 1);
+        plat::Settings::update([&](plat::Settings& s) { s.maxReplyBytes = c.bound; });
         auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(c.bytes) + (c.chunked ? "&chunked=1" : "")));
         auto seen = watch(request);
         request->startAsynchronous();
@@ -496,7 +497,6 @@ TEST_F(HttpClientTest, ReplyBodyPastTheBoundFailsAsALostConnection) {
             EXPECT_EQ(seen->body, "");
         }
     }
-    unsetenv("TUKA_MAX_REPLY_BYTES");
 }
 
 TEST_F(HttpClientTest, ReplyJsonIsParsedOnceAndSharedByHookAndDelivery) {

@@ -1,10 +1,10 @@
 #include "Classes/Model/RequestModel/TKConfigParameterModel.h"
 
 #include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/Services.h"
 
 std::shared_ptr<TKConfigParameterModel> TKConfigParameterModel::sharedInstance() {
-    static const std::shared_ptr<TKConfigParameterModel> instance = std::make_shared<TKConfigParameterModel>(Key{});
-    return instance;
+    return plat::Singleton<TKConfigParameterModel>::instance([] { return std::make_shared<TKConfigParameterModel>(Key{}); });
 }
 
 bool TKConfigParameterModel::requestFakeData() {

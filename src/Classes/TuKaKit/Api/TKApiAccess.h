@@ -149,7 +149,7 @@ public:
     // Runs on the request's worker thread for every request the HTTP client finishes: an HTTP
     // error status or a time-out posts kNetErrorNotifier there and writes "request failed" to the
     // exception log; otherwise a body that is not JSON writes "response not json". Installed on
-    // the shared HTTP client by the first client made.
+    // the shared HTTP client by installServices().
     static void networkErrorHook(const plat::HttpRequest& request);
     // The type number of a request's user info: its "kApiRequestType" as an integer, else 0.
     static int requestTypeOf(const plat::Value& userInfo);
@@ -191,9 +191,6 @@ private:
     // failure goes to the delegate with failureType (none when failureType is absent).
     void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
     static const plat::Value& decodedReply(const plat::HttpRequest& request);
-    // The network-error hook on the shared HTTP client and the driver models' photo link; once,
-    // by the first client made.
-    static void installHooks();
 
     // The common parameters: "os", "appversion", "channel", "datatype" and "imei" (absent ones
     // left out).

@@ -14,15 +14,12 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/net/HttpClient.h"
 
-TKApiAccess::TKApiAccess() {
-    installHooks();
-}
+TKApiAccess::TKApiAccess() = default;
 
-TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {
-    installHooks();
-}
+TKApiAccess::TKApiAccess(std::weak_ptr<TKApiAccessDelegate> delegate) : delegate_(std::move(delegate)) {}
 
 TKApiAccess::~TKApiAccess() {
     delegate_.reset();
@@ -91,14 +88,6 @@ void TKApiAccess::cancelPoiViewRequest() {
     cancelRequestForType(TKApiRequestType::kRecommend);
 }
 
-void TKApiAccess::installHooks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook);
-        TKDriverModel::setPhotoURLBuilder(&TKApiAccess::getDriverPhotoURL);
-    });
-}
-
 namespace {
 
 // The last failure the exception log holds, and how often it came since. A client retrying an
@@ -112,8 +101,7 @@ struct RepeatedFailure {
 };
 
 RepeatedFailure& lastFailure() {
-    static RepeatedFailure failure;
-    return failure;
+    return *plat::Singleton<RepeatedFailure>::instance([] { return std::make_shared<RepeatedFailure>(); });
 }
 
 bool isPowerOfTen(std::uint64_t n) {

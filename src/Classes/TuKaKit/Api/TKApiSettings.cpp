@@ -1,4 +1,5 @@
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "platform/foundation/Settings.h"
 
 #include <cstdlib>
 #include <string>
@@ -17,34 +18,32 @@ constexpr double kRequestTimeout = 30.0;
 
 }  // namespace
 
-std::string TKApiSettings::settingOr(const char* variable, std::string_view builtIn) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return value;
-    return std::string(builtIn);
+std::string TKApiSettings::settingOr(const std::string& value, std::string_view builtIn) {
+    return value.empty() ? std::string(builtIn) : value;
 }
 
 std::string TKApiSettings::apiBase() {
-    return settingOr("TUKA_API_BASE", kApiBase);
+    return settingOr(plat::Settings::current()->apiBase, kApiBase);
 }
 
 std::string TKApiSettings::payBase() {
-    return settingOr("TUKA_PAY_BASE", kPayBase);
+    return settingOr(plat::Settings::current()->payBase, kPayBase);
 }
 
 std::string TKApiSettings::navTimeBase() {
-    return settingOr("TUKA_NAVTIME_BASE", kNavTimeBase);
+    return settingOr(plat::Settings::current()->navTimeBase, kNavTimeBase);
 }
 
 std::string TKApiSettings::locationUrl() {
-    return settingOr("TUKA_LOCATION_URL", kLocationUrl);
+    return settingOr(plat::Settings::current()->locationUrl, kLocationUrl);
 }
 
 std::string TKApiSettings::signSalt() {
-    return settingOr("TUKA_SIGN_SALT", kSignSalt);
+    return settingOr(plat::Settings::current()->signSalt, kSignSalt);
 }
 
 double TKApiSettings::requestTimeout() {
-    const std::string text = settingOr("TUKA_REQUEST_TIMEOUT", "");
+    const std::string text = plat::Settings::current()->requestTimeout;
     if (text.empty()) return kRequestTimeout;
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);

@@ -1,7 +1,7 @@
 #pragma once
 // Where the operator's server lives and the key its requests are signed with. Each is a built-in
-// value that an environment variable replaces when it is set and not empty (tests and the demo
-// point the client at a server on 127.0.0.1 this way).
+// value that a setting (plat::Settings, read from TUKA_* at start) replaces when it is not empty
+// (tests and the demo point the client at a server on 127.0.0.1 this way).
 #include <string>
 #include <string_view>
 
@@ -15,6 +15,6 @@ public:
     // Seconds a request may take, 30.0; TUKA_REQUEST_TIMEOUT (a positive number) replaces it.
     static double requestTimeout();
 
-    // The variable's value when set and not empty, else the built-in value.
-    static std::string settingOr(const char* variable, std::string_view builtIn);
+    // The setting's value when not empty, else the built-in value.
+    static std::string settingOr(const std::string& value, std::string_view builtIn);
 };

@@ -5,6 +5,7 @@
 
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ std::vector<std::string> TKTokenLink::allowedHosts() {
 
 std::vector<std::string> TKTokenLink::listedHosts() {
     std::vector<std::string> hosts;
-    const std::string extra = TKApiSettings::settingOr("TUKA_TOKEN_HOSTS", "");
+    const std::string extra = TKApiSettings::settingOr(plat::Settings::current()->tokenHosts, "");
     std::size_t pos = 0;
     while (pos <= extra.size()) {
         auto comma = extra.find(',', pos);

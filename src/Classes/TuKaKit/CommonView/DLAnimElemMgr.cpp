@@ -1,8 +1,9 @@
 #include "Classes/TuKaKit/CommonView/DLAnimElemMgr.h"
 
+#include "platform/foundation/Services.h"
+
 std::shared_ptr<DLAnimElemMgr> DLAnimElemMgr::sharedInst() {
-    static const auto instance = std::make_shared<DLAnimElemMgr>(Passkey{});
-    return instance;
+    return plat::Singleton<DLAnimElemMgr>::instance([] { return std::make_shared<DLAnimElemMgr>(Passkey{}); });
 }
 
 std::optional<DLAnimElemMgr::Entry> DLAnimElemMgr::animationContainerIn(int row) const {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ std::string bundlePath(const std::string& name) {
 }  // namespace
 
 std::shared_ptr<DLImageCacheMgr> DLImageCacheMgr::sharedInst() {
-    static const auto instance = std::make_shared<DLImageCacheMgr>(Passkey{});
-    return instance;
+    return plat::Singleton<DLImageCacheMgr>::instance([] { return std::make_shared<DLImageCacheMgr>(Passkey{}); });
 }
 
 std::string DLImageCacheMgr::inm(const std::string& name) const {

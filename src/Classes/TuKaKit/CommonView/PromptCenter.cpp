@@ -1,17 +1,13 @@
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 
 std::shared_ptr<PromptCenter> PromptCenter::sharedInstance() {
-    // Never destroyed: its timer and observers belong to the run loop and the centre.
-    static const std::shared_ptr<PromptCenter>* const instance = [] {
-        auto* made = new std::shared_ptr<PromptCenter>(new PromptCenter());
-        (*made)->init();
-        return made;
-    }();
-    return *instance;
+    return plat::Singleton<PromptCenter>::instance([] { return std::shared_ptr<PromptCenter>(new PromptCenter()); },
+                                                   [](const std::shared_ptr<PromptCenter>& made) { made->init(); });
 }
 
 void PromptCenter::init() {

@@ -8,6 +8,7 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -26,9 +27,7 @@ struct AlertState {
     bool lastShowDropped = false;
 };
 AlertState& state() {
-    // Never destroyed: a box still up at exit must not outlive the application it is shown in.
-    static AlertState* const s = new AlertState();
-    return *s;
+    return *plat::Singleton<AlertState>::instance([] { return std::make_shared<AlertState>(); });
 }
 
 int lookOfType(int type) { return type == 4 || type == 5 || type == 7 ? type : 2; }

@@ -2,28 +2,21 @@
 
 #include <mutex>
 
+#include "platform/foundation/Services.h"
+
 namespace {
-std::mutex& hookMutex() {
-    static std::mutex m;
-    return m;
-}
-TKSoundHook::Player& hookPlayer() {
-    static TKSoundHook::Player p;
-    return p;
+plat::Hook<void(const std::string&)>& hookPlayer() {
+    static auto& hook = plat::Hook<void(const std::string&)>::make();
+    return hook;
 }
 }  // namespace
 
 void TKSoundHook::setPlayer(Player player) {
-    std::lock_guard lock(hookMutex());
-    hookPlayer() = std::move(player);
+    hookPlayer().set(std::move(player));
 }
 
 void TKSoundHook::play(const std::string& soundName) {
-    Player p;
-    {
-        std::lock_guard lock(hookMutex());
-        p = hookPlayer();
-    }
+    const Player p = hookPlayer().get();
     // Outside the lock: the player may register another one.
     if (p) p(soundName);
 }

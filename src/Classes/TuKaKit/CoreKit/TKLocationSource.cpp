@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
 
 #include "platform/device/LocationManager.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -11,19 +12,19 @@ public:
     bool locationServicesEnabled() const override { return plat::LocationManager::locationServicesEnabled(); }
 };
 
-std::function<std::shared_ptr<TKLocationSource>()>& locationSource() {
-    static std::function<std::shared_ptr<TKLocationSource>()> fn;
-    return fn;
+plat::Hook<std::shared_ptr<TKLocationSource>()>& locationSource() {
+    static auto& hook = plat::Hook<std::shared_ptr<TKLocationSource>()>::make();
+    return hook;
 }
 
 }  // namespace
 
 std::shared_ptr<TKLocationSource> TKLocationSource::current() {
-    if (locationSource()) {
-        if (auto made = locationSource()()) return made;
+    if (const auto fn = locationSource().get()) {
+        if (auto made = fn()) return made;
     }
     static const std::shared_ptr<TKLocationSource> none = std::make_shared<NoFix>();
     return none;
 }
 
-void TKLocationSource::provide(std::function<std::shared_ptr<TKLocationSource>()> fn) { locationSource() = std::move(fn); }
+void TKLocationSource::provide(std::function<std::shared_ptr<TKLocationSource>()> fn) { locationSource().set(std::move(fn)); }

@@ -2,30 +2,22 @@
 
 #include <mutex>
 
+#include "platform/foundation/Services.h"
+
 namespace {
 
-std::mutex& factoryLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-TKLogUploader::Factory& factory() {
-    static TKLogUploader::Factory fn;
-    return fn;
+plat::Hook<std::shared_ptr<TKLogUploader>(TKLogUploader::Finished)>& factory() {
+    static auto& hook = plat::Hook<std::shared_ptr<TKLogUploader>(TKLogUploader::Finished)>::make();
+    return hook;
 }
 
 }  // namespace
 
 std::shared_ptr<TKLogUploader> TKLogUploader::make(Finished finished) {
-    Factory fn;
-    {
-        std::lock_guard guard(factoryLock());
-        fn = factory();
-    }
+    const auto fn = factory().get();
     return fn ? fn(std::move(finished)) : nullptr;
 }
 
 void TKLogUploader::provide(Factory fn) {
-    std::lock_guard guard(factoryLock());
-    factory() = std::move(fn);
+    factory().set(std::move(fn));
 }

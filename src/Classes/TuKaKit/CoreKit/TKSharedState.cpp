@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -25,24 +26,15 @@ private:
     const std::optional<std::string> none_;
 };
 
-std::mutex& sourceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<std::shared_ptr<TKSharedState>()>& stateSource() {
-    static std::function<std::shared_ptr<TKSharedState>()> fn;
-    return fn;
+plat::Hook<std::shared_ptr<TKSharedState>()>& stateSource() {
+    static auto& hook = plat::Hook<std::shared_ptr<TKSharedState>()>::make();
+    return hook;
 }
 
 }  // namespace
 
 std::shared_ptr<TKSharedState> TKSharedState::current() {
-    std::function<std::shared_ptr<TKSharedState>()> fn;
-    {
-        std::lock_guard guard(sourceLock());
-        fn = stateSource();
-    }
+    const auto fn = stateSource().get();
     if (fn) {
         if (auto state = fn()) return state;
     }
@@ -51,6 +43,5 @@ std::shared_ptr<TKSharedState> TKSharedState::current() {
 }
 
 void TKSharedState::provide(std::function<std::shared_ptr<TKSharedState>()> fn) {
-    std::lock_guard guard(sourceLock());
-    stateSource() = std::move(fn);
+    stateSource().set(std::move(fn));
 }

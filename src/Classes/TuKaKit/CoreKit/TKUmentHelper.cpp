@@ -4,10 +4,10 @@
 
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/CoreKit/TKSharedState.h"
+#include "platform/foundation/Services.h"
 
 std::shared_ptr<TKUmentHelper> TKUmentHelper::sharedInstance() {
-    static const std::shared_ptr<TKUmentHelper> instance(new TKUmentHelper);
-    return instance;
+    return plat::Singleton<TKUmentHelper>::instance([] { return std::shared_ptr<TKUmentHelper>(new TKUmentHelper); });
 }
 
 void TKUmentHelper::umengStat() {

@@ -9,7 +9,9 @@
 #include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalyticsInstance.h"
 #include "Classes/TuKaKit/CoreKit/TukZipTraceLogAndUploadOperation.h"
+#include "platform/foundation/Services.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -21,16 +23,18 @@ std::mutex& sendLock() {
     return lock;
 }
 
+struct LastSend {
+    std::shared_ptr<TukZipTraceLogAndUploadOperation> operation;
+};
 std::shared_ptr<TukZipTraceLogAndUploadOperation>& lastSendOperation() {
-    static std::shared_ptr<TukZipTraceLogAndUploadOperation> operation;
-    return operation;
+    return plat::Singleton<LastSend>::instance([] { return std::make_shared<LastSend>(); })->operation;
 }
 
 }  // namespace
 
 std::string TukAnalytics::analyticsKey() {
-    const char* value = std::getenv("TUKA_ANALYTICS_KEY");
-    return value && *value ? std::string(value) : std::string(kAnalyticsKey);
+    const std::string& value = plat::Settings::current()->analyticsKey;
+    return !value.empty() ? value : std::string(kAnalyticsKey);
 }
 
 void TukAnalytics::startAnalytics() {

@@ -6,11 +6,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Application.h"
 
 std::shared_ptr<TukAnalyticsInstance> TukAnalyticsInstance::sharedInstance() {
-    static const std::shared_ptr<TukAnalyticsInstance> instance(new TukAnalyticsInstance);
-    return instance;
+    return plat::Singleton<TukAnalyticsInstance>::instance(
+        [] { return std::shared_ptr<TukAnalyticsInstance>(new TukAnalyticsInstance); });
 }
 
 TukAnalyticsInstance::TukAnalyticsInstance() {

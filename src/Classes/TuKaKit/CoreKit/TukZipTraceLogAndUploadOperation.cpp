@@ -10,6 +10,7 @@
 #include "Classes/TuKaKit/CoreKit/ZipFiles.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/Value.h"
 
 namespace {
@@ -19,9 +20,11 @@ std::mutex& sendingLock() {
     return lock;
 }
 
+struct Sending {
+    std::set<std::string> paths;
+};
 std::set<std::string>& sending() {
-    static std::set<std::string> paths;
-    return paths;
+    return plat::Singleton<Sending>::instance([] { return std::make_shared<Sending>(); })->paths;
 }
 
 bool isSending(const std::string& path) {

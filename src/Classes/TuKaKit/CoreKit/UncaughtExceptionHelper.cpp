@@ -24,6 +24,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -224,22 +225,13 @@ void describeException(const std::exception_ptr& e, std::string& name, std::stri
     std::abort();
 }
 
-std::mutex& locationStopperLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<void()>& locationStopper() {
-    static std::function<void()> stop;
-    return stop;
+plat::Hook<void()>& locationStopper() {
+    static auto& hook = plat::Hook<void()>::make();
+    return hook;
 }
 
 void stopLocationService() {
-    std::function<void()> stop;
-    {
-        std::lock_guard guard(locationStopperLock());
-        stop = locationStopper();
-    }
+    const std::function<void()> stop = locationStopper().get();
     if (!stop) return;
     if (plat::RunLoop::main().isMainThread()) {
         stop();
@@ -272,8 +264,7 @@ __attribute__((noinline)) void terminateHandler() {
 }  // namespace
 
 void UncaughtExceptionHelper::setLocationStopper(std::function<void()> stop) {
-    std::lock_guard guard(locationStopperLock());
-    locationStopper() = std::move(stop);
+    locationStopper().set(std::move(stop));
 }
 
 std::atomic<std::int32_t>& UncaughtExceptionHelper::captureCount() {

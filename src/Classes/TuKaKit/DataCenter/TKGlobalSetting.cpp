@@ -17,6 +17,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
@@ -43,16 +44,6 @@ plat::Value withoutNulls(const plat::Value& v) {
     return v;
 }
 
-// The layers below reach the shared state and the server client through what is provided
-// here, at start-up; the shared state is still made on first use, theirs as ours.
-[[maybe_unused]] const bool kProvided = [] {
-    TKSharedState::provide([] { return std::shared_ptr<TKSharedState>(TKGlobalSetting::sharedInstance()); });
-    TKLogUploader::provide([](TKLogUploader::Finished finished) -> std::shared_ptr<TKLogUploader> {
-        return TKApiLogUploader::create(std::move(finished));
-    });
-    return true;
-}();
-
 }  // namespace
 
 using namespace tkstate;
@@ -69,19 +60,10 @@ std::optional<std::pair<double, double>> TKGlobalSetting::commonAddressOrderCoor
 }
 
 std::shared_ptr<TKGlobalSetting> TKGlobalSetting::sharedInstance() {
-    // Never destroyed. A call made while the instance initialises (on the same thread) gets
-    // the instance being made.
-    static auto* const instance = new std::shared_ptr<TKGlobalSetting>();
-    static std::atomic<bool> ready{false};
-    static std::recursive_mutex lock;
-    if (ready.load(std::memory_order_acquire)) return *instance;
-    std::lock_guard guard(lock);
-    if (!*instance) {
-        instance->reset(new TKGlobalSetting());
-        (*instance)->initialise();
-        ready.store(true, std::memory_order_release);
-    }
-    return *instance;
+    // A call made while the instance initialises (on the same thread) gets the instance being made.
+    return plat::Singleton<TKGlobalSetting>::instance(
+        [] { return std::shared_ptr<TKGlobalSetting>(new TKGlobalSetting()); },
+        [](const std::shared_ptr<TKGlobalSetting>& made) { made->initialise(); });
 }
 
 // Until a configuration is read, a model without a reply is in force.

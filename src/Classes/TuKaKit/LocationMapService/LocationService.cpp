@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/map/MapCoordinates.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
@@ -26,24 +27,12 @@ bool isZeroAsFloat(double v) {
     return std::fabs(v) < std::numeric_limits<float>::max() && static_cast<float>(v) == 0.0f;
 }
 
-// The code below this folder reads the position through what is provided here, at start-up.
-[[maybe_unused]] const bool kProvided = [] {
-    TKLocationSource::provide([] { return std::shared_ptr<TKLocationSource>(LocationService::sharedInstance()); });
-    return true;
-}();
-
 }  // namespace
 
 std::shared_ptr<LocationService> LocationService::sharedInstance() {
-    // Never destroyed: it would outlive the run loop its timer belongs to.
-    static const std::shared_ptr<LocationService>* const instance = [] {
-        auto* made = new std::shared_ptr<LocationService>(new LocationService());
-        (*made)->init();
-        // A crash stops the updates before the process ends.
-        UncaughtExceptionHelper::setLocationStopper([] { LocationService::sharedInstance()->stopAllLocationChange(); });
-        return made;
-    }();
-    return *instance;
+    return plat::Singleton<LocationService>::instance(
+        [] { return std::shared_ptr<LocationService>(new LocationService()); },
+        [](const std::shared_ptr<LocationService>& made) { made->init(); });
 }
 
 void LocationService::init() {

@@ -7,6 +7,7 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -17,8 +18,8 @@ constexpr int kHomeMapState = 10;
 TKCurrentAddressService::TKCurrentAddressService(Passkey) {}
 
 std::shared_ptr<TKCurrentAddressService> TKCurrentAddressService::sharedInstance() {
-    static const auto instance = std::make_shared<TKCurrentAddressService>(Passkey{});
-    return instance;
+    return plat::Singleton<TKCurrentAddressService>::instance(
+        [] { return std::make_shared<TKCurrentAddressService>(Passkey{}); });
 }
 
 void TKCurrentAddressService::setApiAccess(std::shared_ptr<TKApiAccess> api) {

@@ -9,11 +9,12 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "platform/device/Location.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 
-std::function<void()>& gpsErrorHook() {
-    static std::function<void()> hook;
+plat::Hook<void()>& gpsErrorHook() {
+    static auto& hook = plat::Hook<void()>::make();
     return hook;
 }
 
@@ -24,17 +25,14 @@ TKCoordinate passenger() { return LocationService::sharedInstance()->coor(); }
 }  // namespace
 
 std::shared_ptr<TKMapViewManager> TKMapViewManager::sharedInstance() {
-    static const std::shared_ptr<TKMapViewManager> instance = [] {
-        std::shared_ptr<TKMapViewManager> m(new TKMapViewManager());
-        m->init();
-        return m;
-    }();
-    return instance;
+    return plat::Singleton<TKMapViewManager>::instance(
+        [] { return std::shared_ptr<TKMapViewManager>(new TKMapViewManager()); },
+        [](const std::shared_ptr<TKMapViewManager>& m) { m->init(); });
 }
 
 TKMapViewManager::~TKMapViewManager() = default;
 
-void TKMapViewManager::setShowGPSErrorHook(std::function<void()> hook) { gpsErrorHook() = std::move(hook); }
+void TKMapViewManager::setShowGPSErrorHook(std::function<void()> hook) { gpsErrorHook().set(std::move(hook)); }
 
 void TKMapViewManager::init() {
     auto& center = plat::NotificationCenter::defaultCenter();
@@ -126,7 +124,7 @@ void TKMapViewManager::locationFailed(const plat::Notification& notification) {
     const auto error = plat::LocationError::fromValue(notification.object);
     if (!error || error->domain != plat::kLocationErrorDomain || error->code != 1) return;
     hasShowOpenGPS_ = true;
-    if (gpsErrorHook()) gpsErrorHook()();
+    if (const auto hook = gpsErrorHook().get()) hook();
 }
 
 void TKMapViewManager::headChanged(const plat::Notification&) {

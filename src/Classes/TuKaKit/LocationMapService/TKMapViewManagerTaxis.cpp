@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/map/PinAnnotationView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
@@ -84,9 +85,13 @@ void TKMapViewManager::updateDrivers(const std::vector<std::shared_ptr<TKDriverM
             map->setRegion(plat::regionMakeWithDistance({c.latitude, c.longitude}, d, d), true);
         }
     }
-    static bool timed = false;
-    if (!timed) {
-        timed = true;
+    // Once per process.
+    struct LoadTime {
+        bool timed = false;
+    };
+    auto loadTime = plat::Singleton<LoadTime>::instance([] { return std::make_shared<LoadTime>(); });
+    if (!loadTime->timed) {
+        loadTime->timed = true;
         saveLoadTimeMaybe();
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Services.h"
 
 namespace {
 constexpr const char* kSoundType = "m4a";
@@ -26,15 +27,11 @@ std::shared_ptr<AudioManager> AudioManager::create(std::weak_ptr<AudioManagerDel
     plat::AudioSession::shared().setInterruptionListener([weak](std::uint32_t state) {
         if (auto self = weak.lock()) self->interruptionChanged(state);
     });
-    TKSoundHook::setPlayer([weak](const std::string& name) {
-        if (auto self = weak.lock()) self->startPlayAudioFile(name);
-    });
     return manager;
 }
 
 std::shared_ptr<AudioManager> AudioManager::sharedInstance() {
-    static const std::shared_ptr<AudioManager> instance = create({});
-    return instance;
+    return plat::Singleton<AudioManager>::instance([] { return create({}); });
 }
 
 AudioManager::~AudioManager() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr const char* kEmptyWithBuiltInSalt = "fa0cc9d7eaf9e511f3b3de70920a1d80b
 
 class SignatureTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("TUKA_SIGN_SALT", kSalt, 1); }
-    void TearDown() override { unsetenv("TUKA_SIGN_SALT"); }
+    void SetUp() override { plat::Settings::update([&](plat::Settings& s) { s.signSalt = kSalt; }); }
+    void TearDown() override { plat::Settings::update([](plat::Settings& s) { s.signSalt = ""; }); }
 };
 
 TEST_F(SignatureTest, MatchesDigestComputedApartWhateverTheOrderOfAdding) {
@@ -49,10 +50,8 @@ TEST_F(SignatureTest, MatchesDigestComputedApartWhateverTheOrderOfAdding) {
 }
 
 TEST_F(SignatureTest, SaltIsASettingWithABuiltInDefault) {
-    unsetenv("TUKA_SIGN_SALT");
+    plat::Settings::update([](plat::Settings& s) { s.signSalt = ""; });  // empty: the built-in salt stays
     EXPECT_EQ(TKApiSettings::signSalt().size(), 25u);
-    EXPECT_EQ(Signature::getSigature(plat::Value::object()), kEmptyWithBuiltInSalt);
-    setenv("TUKA_SIGN_SALT", "", 1);  // empty: the built-in salt stays
     EXPECT_EQ(Signature::getSigature(plat::Value::object()), kEmptyWithBuiltInSalt);
 }
 

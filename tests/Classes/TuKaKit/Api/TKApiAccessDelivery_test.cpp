@@ -22,6 +22,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -71,8 +72,10 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ASSERT_GT(server_.start(0), 0);
-        setenv("TUKA_API_BASE", server_.apiBase().c_str(), 1);
-        setenv("TUKA_PAY_BASE", server_.payBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) {
+            s.apiBase = server_.apiBase();
+            s.payBase = server_.payBase();
+        });
         delegate_ = std::make_shared<Recorder>();
         api_ = std::make_shared<TKApiAccess>(delegate_);
         observer_ = plat::NotificationCenter::defaultCenter().addObserver(
@@ -86,9 +89,11 @@ protected:
         plat::HttpClient::shared().waitUntilIdle();
         plat::RunLoop::main().runUntilIdle();
         observer_.reset();
-        unsetenv("TUKA_API_BASE");
-        unsetenv("TUKA_PAY_BASE");
-        unsetenv("TUKA_REQUEST_TIMEOUT");
+        plat::Settings::update([](plat::Settings& s) {
+            s.apiBase = "";
+            s.payBase = "";
+        });
+        plat::Settings::update([](plat::Settings& s) { s.requestTimeout = ""; });
         PlatformTest::TearDown();
     }
 
@@ -391,7 +396,7 @@ TEST_F(TKApiAccessDeliveryTest, CancelledLoginReportsNothingWhileOtherTypesStill
 }
 
 TEST_F(TKApiAccessDeliveryTest, TimeOutFailsOnceWithTheTypeAndAnnouncesStatusZero) {
-    setenv("TUKA_REQUEST_TIMEOUT", "0.5", 1);
+    plat::Settings::update([](plat::Settings& s) { s.requestTimeout = "0.5"; });
     server_.setDelay("p_getconfig", 5.0);
     api_->getConfigByAppTypeByVersion(std::string("0"));
     awaitEvents(1);
@@ -493,7 +498,7 @@ TEST_F(TKApiAccessDeliveryTest, NewOrderReportsThroughTheClientAsRequestDelegate
     EXPECT_TRUE(delegate_->events[0].hasModel);
 
     // Its failure carries the type read from the text tag.
-    setenv("TUKA_REQUEST_TIMEOUT", "0.3", 1);
+    plat::Settings::update([](plat::Settings& s) { s.requestTimeout = "0.3"; });
     server_.setDelay("p_neworder", 3.0);
     delegate_->events.clear();
     request = api_->postDataWithPost(params, "p_neworder");
@@ -522,10 +527,10 @@ TEST(TKApiSettingsTimeoutTest, OnlyAPositiveNumberReplacesThirtySeconds) {
         {"", 30.0}, {"abc", 30.0}, {"-1", 30.0}, {"0", 30.0}, {"2s", 30.0}, {"0.5", 0.5}, {"12", 12.0},
     };
     for (const auto& [text, seconds] : cases) {
-        setenv("TUKA_REQUEST_TIMEOUT", text, 1);
+        plat::Settings::update([&](plat::Settings& s) { s.requestTimeout = text; });
         EXPECT_DOUBLE_EQ(TKApiSettings::requestTimeout(), seconds) << text;
     }
-    unsetenv("TUKA_REQUEST_TIMEOUT");
+    plat::Settings::update([](plat::Settings& s) { s.requestTimeout = ""; });
     EXPECT_DOUBLE_EQ(TKApiSettings::requestTimeout(), 30.0);
 }
 

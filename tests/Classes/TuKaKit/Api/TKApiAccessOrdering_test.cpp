@@ -31,6 +31,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ApiServerTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -51,8 +52,10 @@ class TKApiAccessOrderingTest : public tuka::test::ApiServerTest {
 protected:
     void SetUp() override {
         ApiServerTest::SetUp();
-        setenv("TUKA_NAVTIME_BASE", server_.navTimeBase().c_str(), 1);
-        setenv("TUKA_LOCATION_URL", server_.locationUrl().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) {
+            s.navTimeBase = server_.navTimeBase();
+            s.locationUrl = server_.locationUrl();
+        });
         server_.withWorld([this](World& world) { token_ = world.issueToken(kOrderingPhone); });
         auto settings = TKGlobalSetting::sharedInstance();
         settings->savePassengerToken(token_);
@@ -63,8 +66,10 @@ protected:
         plat::UserDefaults::standard().setString("tokenStr", std::string(kOrderingPushToken));
     }
     void TearDown() override {
-        unsetenv("TUKA_NAVTIME_BASE");
-        unsetenv("TUKA_LOCATION_URL");
+        plat::Settings::update([](plat::Settings& s) {
+            s.navTimeBase = "";
+            s.locationUrl = "";
+        });
         ApiServerTest::TearDown();
     }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "support/PlatformTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -36,13 +37,17 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         ASSERT_GT(server_.start(0), 0);
-        setenv("TUKA_API_BASE", server_.apiBase().c_str(), 1);
-        setenv("TUKA_PAY_BASE", server_.payBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) {
+            s.apiBase = server_.apiBase();
+            s.payBase = server_.payBase();
+        });
         expected_.imei = TKUniqueGlobalDeviceIdentifier(plat::Device::current()).value_or("");
     }
     void TearDown() override {
-        unsetenv("TUKA_API_BASE");
-        unsetenv("TUKA_PAY_BASE");
+        plat::Settings::update([](plat::Settings& s) {
+            s.apiBase = "";
+            s.payBase = "";
+        });
         server_.stop();
         PlatformTest::TearDown();
     }
@@ -198,16 +203,13 @@ TEST_F(TKApiAccessTest, DriverPhotoLinkIsASignedGet) {
 }
 
 TEST(TKApiAccessBaseTest, BuiltInBasesArePlainHttpEndingInApiV2) {
-    unsetenv("TUKA_API_BASE");
-    unsetenv("TUKA_PAY_BASE");
+    // Empty settings: the built-in bases stay.
+    plat::Settings::update([](plat::Settings& s) { s.apiBase = s.payBase = ""; });
     for (const std::string& base : {TKApiAccess::rootURL(), TKApiSettings::payBase()}) {
         EXPECT_TRUE(base.starts_with("http://")) << base;
         EXPECT_TRUE(base.ends_with("/api/v2")) << base;
     }
     EXPECT_NE(TKApiAccess::rootURL(), TKApiSettings::payBase());
-    setenv("TUKA_API_BASE", "", 1);  // empty: the built-in base stays
-    EXPECT_TRUE(TKApiAccess::rootURL().ends_with("/api/v2"));
-    unsetenv("TUKA_API_BASE");
 }
 
 TEST(TKApiAccessListTest, SetListJoinsWithColons) {

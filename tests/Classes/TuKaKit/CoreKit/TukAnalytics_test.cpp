@@ -14,6 +14,7 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
 #include "support/LocalTimeTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(TraceLogTest, RotationArchivesALogItsOwnWriteTookPast2MiB) {
 class AnalyticsStartTest : public tuka::test::PlatformTest {
 protected:
     void TearDown() override {
-        unsetenv("TUKA_ANALYTICS_KEY");
+        plat::Settings::update([](plat::Settings& s) { s.analyticsKey = ""; });
         PlatformTest::TearDown();
     }
 
@@ -151,7 +152,7 @@ TEST_F(AnalyticsStartTest, StartsWithTheKeyAndChannelBetweenCrashReportingOnAndD
     const std::string key = Analytics::shared().appKey().value_or("");
     EXPECT_TRUE(std::regex_match(key, std::regex("[0-9A-F]{32}"))) << key;
 
-    setenv("TUKA_ANALYTICS_KEY", "00112233445566778899AABBCCDDEEFF", 1);
+    plat::Settings::update([](plat::Settings& s) { s.analyticsKey = "00112233445566778899AABBCCDDEEFF"; });
     TukAnalytics::startAnalytics();
     EXPECT_EQ(Analytics::shared().appKey(), "00112233445566778899AABBCCDDEEFF");
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/UiDriver.h"
+#include "platform/foundation/Settings.h"
 
 namespace tuka::test {
 
@@ -29,7 +30,7 @@ public:
     void SetUp() override {
         PlatformTest::SetUp();
         // Requests the facade makes on its own go nowhere unless a test runs a server.
-        setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1);
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; });
         window = plat::Window::create();
         window->makeKeyAndVisible();
         map = manager->mapView();
@@ -41,7 +42,7 @@ public:
     void TearDown() override {
         manager->removeMapview();
         window.reset();
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = ""; });
         PlatformTest::TearDown();
     }
 

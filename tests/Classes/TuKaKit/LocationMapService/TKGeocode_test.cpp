@@ -8,6 +8,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/ApiServerTest.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(GeocodeTest, CoordinatesCarrySinglePrecisionAndFailuresReport) {
     server_.setRawBody("p_placesearch", "<html>busy</html>");
     geocode->geocodeWithKey(std::string("王府井"), std::string("北京"));
     settle();
-    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1);
+    plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; });
     geocode->geocodeWithKey(std::string("北京站"), std::string("北京"));
     settle();
     ASSERT_EQ(owner->heard.size(), 3u);

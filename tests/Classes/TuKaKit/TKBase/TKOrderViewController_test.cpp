@@ -11,6 +11,7 @@
 #include "PageFixture.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/TextMeasure.h"
+#include "platform/foundation/Settings.h"
 
 using plat::Rect;
 using tuka::test::LoggingPage;
@@ -74,14 +75,14 @@ protected:
     void SetUp() override {
         PageStackTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         sp = StatusPage::make(host, log);
         stack->pushViewController2(sp, true, root);
         sp->createApiAccess();
         log->take();
     }
     void TearDown() override {
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase = ""; });
         server.stop();
         sp.reset();
         PageStackTest::TearDown();

@@ -1,0 +1,52 @@
+#include "app/installServices.h"
+
+#include <memory>
+#include <string>
+
+#include "Classes/Model/NodeModel/TKDriverModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/Api/TKApiLogUploader.h"
+#include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/CommonView/TKSoundHook.h"
+#include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
+#include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
+#include "Classes/TuKaKit/CoreKit/TKSharedState.h"
+#include "Classes/TuKaKit/CoreKit/UncaughtExceptionHelper.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
+#include "app/TKReplayAudioPlayer.h"
+#include "platform/foundation/Services.h"
+#include "platform/net/HttpClient.h"
+
+void installServices() {
+    // 1. The core kit reads the shared state and sends its log uploads through the server
+    //    client; both are made on first use.
+    TKSharedState::provide([] { return std::shared_ptr<TKSharedState>(TKGlobalSetting::sharedInstance()); });
+    TKLogUploader::provide([](TKLogUploader::Finished finished) -> std::shared_ptr<TKLogUploader> {
+        return TKApiLogUploader::create(std::move(finished));
+    });
+
+    // 2. The position, read below the location service; a crash stops the updates of a
+    //    location service already running (it makes none).
+    TKLocationSource::provide([] { return std::shared_ptr<TKLocationSource>(LocationService::sharedInstance()); });
+    UncaughtExceptionHelper::setLocationStopper([] {
+        if (auto service = plat::Singleton<LocationService>::existing()) service->stopAllLocationChange();
+    });
+
+    // 3. The server client: its network-error watch on every finished request, and the driver
+    //    models' photo link.
+    plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook);
+    TKDriverModel::setPhotoURLBuilder(&TKApiAccess::getDriverPhotoURL);
+
+    // 4. Sounds: the common views' interface sounds play through the audio manager once the
+    //    launch has made it (silent before); the map's replay of a driver's voice.
+    TKSoundHook::setPlayer([](const std::string& name) {
+        if (auto manager = plat::Singleton<AudioManager>::existing()) manager->startPlayAudioFile(name);
+    });
+    TKReplayAudioPlayer::install();
+
+    // 5. The map facade's alert for a refused GPS.
+    TKMapViewManager::setShowGPSErrorHook([] { TKAlertView::showGPSError(); });
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The TUKA_* settings (and the two variables the sandbox's default root follows), read from
+// the environment once, at start, into one value. Code reads the value, never the
+// environment; tests build or change the value instead of the environment. An empty text
+// means "not set": the reader keeps its built-in value. Settings added later go here too.
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace plat {
+
+struct Settings {
+    // Files.
+    std::string home;           // TUKA_HOME: the sandbox root
+    std::string xdgDataHome;    // XDG_DATA_HOME
+    std::string userHome;       // HOME
+    std::string resources;      // TUKA_RESOURCES
+    std::string sourceDir;      // TUKA_SOURCE_DIR: the source tree, for its resources
+    std::string artwork;        // TUKA_ARTWORK
+    // The network.
+    std::string maxReplyBytes;  // TUKA_MAX_REPLY_BYTES
+    std::string apiBase;        // TUKA_API_BASE
+    std::string payBase;        // TUKA_PAY_BASE
+    std::string navTimeBase;    // TUKA_NAVTIME_BASE
+    std::string locationUrl;    // TUKA_LOCATION_URL
+    std::string requestTimeout; // TUKA_REQUEST_TIMEOUT
+    std::string tokenHosts;     // TUKA_TOKEN_HOSTS
+    // Keys.
+    std::string signSalt;          // TUKA_SIGN_SALT
+    std::string analyticsKey;      // TUKA_ANALYTICS_KEY
+    std::string chatAppId;         // TUKA_CHATAPP_ID
+    std::string crashReporterKey;  // TUKA_CRASH_REPORTER_KEY
+    // The program and its window.
+    std::string headless;     // TUKA_HEADLESS
+    std::string windowScale;  // TUKA_WINDOW_SCALE
+    std::string position;     // TUKA_POSITION
+    std::string route;        // TUKA_ROUTE
+    std::string audio;        // TUKA_AUDIO
+
+    // The values the environment holds now.
+    static Settings fromEnvironment();
+    // The value in force (read from the environment by the first call unless one was set).
+    // Any thread.
+    static std::shared_ptr<const Settings> current();
+    // Puts a value in force: at start, or a test.
+    static void use(Settings settings);
+    // Changes the value in force: `Settings::update([&](Settings& s) { s.apiBase = base; });`
+    template <typename Change>
+    static void update(Change&& change) {
+        Settings changed = *current();
+        std::forward<Change>(change)(changed);
+        use(std::move(changed));
+    }
+};
+
+}  // namespace plat

@@ -33,6 +33,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
@@ -61,6 +62,19 @@ std::string withVersion(std::string format, const std::string& version) {
 }
 
 enum VersionCheck { kNotScheduled = 0, kScheduled = 1, kSent = 2 };
+
+// The chat app's payment service tells the operator's payment server what the person did; here
+// the stand-in's payment screen tells the dev server's payment base.
+void tellPaymentServer(const std::string& prepayId, bool paid) {
+    auto request = plat::HttpRequest::create(TKApiSettings::payBase() + "/wxPay/devPaid");
+    request->addPostValue("prepayid", prepayId);
+    request->addPostValue("result", paid ? "paid" : "cancelled");
+    request->setTimeout(TKApiSettings::requestTimeout());
+    request->setFailedBlock([](const plat::HttpRequestPtr& r) {
+        TK_LOG_RECORD("the payment server did not learn of a payment: " + r->error().message, 2, true);
+    });
+    request->startAsynchronous();
+}
 
 }  // namespace
 
@@ -158,6 +172,7 @@ void TKAppDelegate::decideFirstLaunch() {
 
 void TKAppDelegate::registerServiceHooks() {
     TKMapViewManager::setShowGPSErrorHook([] { TKAlertView::showGPSError(); });
+    plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
     AudioManager::sharedInstance();
     TKReplayAudioPlayer::install();
     TKAddressBubblePresenter::install();

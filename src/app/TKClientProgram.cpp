@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
 #include "app/GHRevealViewController.h"
 #include "app/TKAppDelegate.h"
+#include "platform/device/AddressBook.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -53,7 +56,19 @@ void TKClientProgram::prepare() {
     plat::Sandbox::removeStaleTemporaries();
 }
 
+void TKClientProgram::readOutsideSettings() {
+    if (const char* answers = std::getenv("TUKA_SDK_ANSWERS"); answers && *answers) {
+        std::string error;
+        if (!plat::SdkAnswers::shared().load(answers, &error))
+            std::fprintf(stderr, "tuka: TUKA_SDK_ANSWERS is not used: %s\n", error.c_str());
+    }
+    const char* contacts = std::getenv("TUKA_CONTACTS");
+    plat::AddressBook::shared().setSourceFile(contacts && *contacts ? std::optional<std::string>(contacts)
+                                                                    : std::nullopt);
+}
+
 std::shared_ptr<TKAppDelegate> TKClientProgram::start() {
+    readOutsideSettings();
     return TKAppDelegate::launch();
 }
 

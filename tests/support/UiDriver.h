@@ -15,18 +15,23 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioSimulator.h"
+#include "platform/device/AddressBook.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SdkAnswers.h"
 #include "platform/map/MapView.h"
 #include "platform/map/RouteSearch.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/ChatApp.h"
 #include "platform/sdk/ImageDownloader.h"
+#include "platform/sdk/SocialShare.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
@@ -424,6 +429,11 @@ protected:
         plat::TouchDispatcher::shared().reset();
         plat::AlertView::dismissAll();
         plat::ActionSheet::dismissAll();
+        plat::OutsidePrompt::dismissAll();
+        plat::SdkAnswers::shared().reset();
+        plat::ChatApp::shared().reset();
+        plat::SocialShare::shared().reset();
+        plat::AddressBook::shared().reset();
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});
         plat::ViewAnimation::clearRecords();
@@ -437,6 +447,8 @@ protected:
         }
         plat::AlertView::dismissAll();
         plat::ActionSheet::dismissAll();
+        plat::OutsidePrompt::dismissAll();
+        plat::SdkAnswers::shared().reset();
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});
         plat::TouchDispatcher::shared().reset();

@@ -13,7 +13,7 @@ tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_dev
 # the benchmark until the client's own program opens the window.
 add_library(window_demo_scene STATIC tools/window-demo/DemoScene.cpp)
 target_include_directories(window_demo_scene PUBLIC "${CMAKE_SOURCE_DIR}/tools/window-demo")
-target_link_libraries(window_demo_scene PUBLIC plat_display PRIVATE tuka_options)
+target_link_libraries(window_demo_scene PUBLIC plat_display plat_sdk PRIVATE tuka_options)
 add_executable(window_demo tools/window-demo/main.cpp)
 target_link_libraries(window_demo PRIVATE window_demo_scene tuka_options)
 

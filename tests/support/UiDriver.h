@@ -24,9 +24,7 @@
 #include "platform/map/RouteSearch.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
-#include "platform/sdk/ChatApp.h"
 #include "platform/sdk/ImageDownloader.h"
-#include "platform/sdk/SocialShare.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -431,8 +429,6 @@ protected:
         plat::ActionSheet::dismissAll();
         plat::OutsidePrompt::dismissAll();
         plat::SdkAnswers::shared().reset();
-        plat::ChatApp::shared().reset();
-        plat::SocialShare::shared().reset();
         plat::AddressBook::shared().reset();
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});

@@ -88,6 +88,11 @@ bool ChatApp::registerApp(const std::string& appId) {
     return true;
 }
 
+bool ChatApp::busy() const {
+    auto shown = shown_.lock();
+    return shown && shown->isVisible();
+}
+
 bool ChatApp::refuse(const std::string& why) {
     calls_.push_back("refused " + why);
     return false;
@@ -96,18 +101,16 @@ bool ChatApp::refuse(const std::string& why) {
 bool ChatApp::sendPay(const ChatAppPayRequest& r) {
     if (!appId_) return refuse("not registered");
     if (!installed_) return refuse("not installed");
-    if (busy_) return refuse("busy");
+    if (busy()) return refuse("busy");
     for (const auto* field : {&r.partnerId, &r.prepayId, &r.nonceStr, &r.package, &r.sign})
         if (field->empty() || !fits(*field, kMaxField)) return refuse("bad pay request");
     if (r.amountFen && *r.amountFen <= 0) return refuse("bad amount");
     calls_.push_back("sendPay " + r.prepayId);
-    busy_ = true;
     const std::string prepayId = r.prepayId;
     auto prompt = OutsidePrompt::create(
         "chatapp.pay", "微信支付", kChatGreen, "确认支付", {"商户订单 " + prepayId},
         {{"pay", "立即支付"}, {"cancel", "取消支付"}, {"back", kBackTitle}}, [prepayId](const std::string& answer) {
             auto& self = ChatApp::shared();
-            self.busy_ = false;
             if (answer == "back") return;  // the person came back without an answer
             const bool paid = answer == "pay";
             if ((paid || answer == "cancel") && self.paymentMade_) self.paymentMade_(prepayId, paid);
@@ -116,6 +119,7 @@ bool ChatApp::sendPay(const ChatAppPayRequest& r) {
             self.returnToClient("pay", -1, "支付失败");
         });
     prompt->setEmphasis(r.amountFen ? yuan(*r.amountFen) : "金额以商户订单为准");
+    shown_ = prompt;
     prompt->show();
     return true;
 }
@@ -123,7 +127,7 @@ bool ChatApp::sendPay(const ChatAppPayRequest& r) {
 bool ChatApp::sendMessage(const ChatAppMessageRequest& r) {
     if (!appId_) return refuse("not registered");
     if (!installed_) return refuse("not installed");
-    if (busy_) return refuse("busy");
+    if (busy()) return refuse("busy");
     if (!fits(r.text, kMaxDescription * 10) || !fits(r.title, kMaxTitle) || !fits(r.description, kMaxDescription) ||
         !fits(r.webpageUrl, kMaxUrl))
         return refuse("oversized message");
@@ -135,7 +139,6 @@ bool ChatApp::sendMessage(const ChatAppMessageRequest& r) {
     if (r.text.empty() && r.title.empty() && r.webpageUrl.empty() && !r.image) return refuse("empty message");
     const bool timeline = r.scene == ChatAppMessageRequest::Scene::Timeline;
     calls_.push_back(std::string("sendMessage ") + (timeline ? "timeline" : "session"));
-    busy_ = true;
     std::vector<std::string> lines;
     for (const auto* s : {&r.title, &r.description, &r.webpageUrl, &r.text})
         if (!s->empty()) lines.push_back(*s);
@@ -143,13 +146,13 @@ bool ChatApp::sendMessage(const ChatAppMessageRequest& r) {
         "chatapp.share", "微信", kChatGreen, timeline ? "分享到朋友圈" : "发送给朋友", std::move(lines),
         {{"send", "发送"}, {"cancel", "取消"}, {"back", kBackTitle}}, [](const std::string& answer) {
             auto& self = ChatApp::shared();
-            self.busy_ = false;
             if (answer == "back") return;
             if (answer == "send") return self.returnToClient("msg", 0, "");
             if (answer == "cancel") return self.returnToClient("msg", -2, "用户取消");
             self.returnToClient("msg", -1, "发送失败");
         });
     prompt->setImage(r.image);
+    shown_ = prompt;
     prompt->show();
     return true;
 }

@@ -16,6 +16,8 @@
 
 namespace plat {
 
+class OutsidePrompt;
+
 // What the chat app answers after it was asked to pay or to send a message.
 struct ChatAppResponse {
     enum class Kind { Pay, SendMessage, Other };
@@ -93,12 +95,13 @@ public:
 private:
     ChatApp() = default;
     bool refuse(const std::string& why);
+    bool busy() const;
     void returnToClient(const std::string& path, int code, const std::string& errStr);
 
     std::optional<std::string> appId_;
     int registrations_ = 0;
     bool installed_ = true;
-    bool busy_ = false;
+    std::weak_ptr<OutsidePrompt> shown_;  // the request under way
     std::vector<std::string> urls_, calls_;
     std::weak_ptr<ChatAppResponseReceiver> receiver_;
     std::function<void(const std::string&, bool)> paymentMade_;

@@ -36,12 +36,17 @@ class ChatAppTest : public tuka::test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        ChatApp::shared().reset();
         ChatApp::shared().registerApp(kAppId);
         ChatApp::shared().setPaymentMadeHook([this](const std::string& prepayId, bool paid) {
             told.push_back(prepayId + (paid ? " paid" : " cancelled"));
         });
         Application::shared().launch(client);
         client->events.clear();
+    }
+    void TearDown() override {
+        ChatApp::shared().reset();
+        UiTest::TearDown();
     }
 
     static ChatAppPayRequest payRequest() {

@@ -16,6 +16,16 @@ namespace {
 
 class SocialShareTest : public tuka::test::UiTest {
 protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        SocialShare::shared().reset();
+        ChatApp::shared().reset();
+    }
+    void TearDown() override {
+        SocialShare::shared().reset();
+        ChatApp::shared().reset();
+        UiTest::TearDown();
+    }
     // Runs the call and the loop; the response the completion got (none when it never came).
     std::optional<SocialResponse> answerOf(const std::function<void(SocialCompletion)>& call) {
         std::optional<SocialResponse> got;

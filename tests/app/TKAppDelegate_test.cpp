@@ -1,5 +1,6 @@
 #include "app/TKAppDelegate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,7 @@ protected:
         setenv("TUKA_PAY_BASE", server.payBase().c_str(), 1);
         // An order a reminder of an earlier test of this process restored is not this test's.
         TKGlobalSetting::sharedInstance()->setIsOrdering(false);
+        TKGlobalSetting::sharedInstance()->setShowLogining(false);
     }
     void TearDown() override {
         app.reset();
@@ -306,8 +308,10 @@ TEST_F(AppDelegateTest, PaymentsInTheChatAppReachTheClientAndThePaymentServer) {
     EXPECT_EQ(codes, (std::vector<int>{0, -2}));
     EXPECT_EQ(plat::Application::shared().state(), plat::ApplicationState::Active);
     settle();
-    const auto told = server.requests("wxPay/devPaid");
+    auto told = server.requests("wxPay/devPaid");
     ASSERT_EQ(told.size(), 2u);
+    // The requests run side by side: they may arrive in either order.
+    std::sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.form < b.form; });
     EXPECT_EQ(told[0].base, tuka::dev::Base::Pay);
     EXPECT_EQ(told[0].form, (std::map<std::string, std::string>{{"prepayid", "wxP1"}, {"result", "paid"}}));
     EXPECT_EQ(told[1].form, (std::map<std::string, std::string>{{"prepayid", "wxP2"}, {"result", "cancelled"}}));

@@ -124,7 +124,7 @@ bool ChatApp::sendPay(const ChatAppPayRequest& r) {
     return true;
 }
 
-bool ChatApp::sendMessage(const ChatAppMessageRequest& r) {
+bool ChatApp::sendMessage(const ChatAppMessageRequest& r, std::function<void(int)> answered) {
     if (!appId_) return refuse("not registered");
     if (!installed_) return refuse("not installed");
     if (busy()) return refuse("busy");
@@ -144,12 +144,11 @@ bool ChatApp::sendMessage(const ChatAppMessageRequest& r) {
         if (!s->empty()) lines.push_back(*s);
     auto prompt = OutsidePrompt::create(
         "chatapp.share", "微信", kChatGreen, timeline ? "分享到朋友圈" : "发送给朋友", std::move(lines),
-        {{"send", "发送"}, {"cancel", "取消"}, {"back", kBackTitle}}, [](const std::string& answer) {
-            auto& self = ChatApp::shared();
+        {{"send", "发送"}, {"cancel", "取消"}, {"back", kBackTitle}}, [answered](const std::string& answer) {
             if (answer == "back") return;
-            if (answer == "send") return self.returnToClient("msg", 0, "");
-            if (answer == "cancel") return self.returnToClient("msg", -2, "用户取消");
-            self.returnToClient("msg", -1, "发送失败");
+            const int code = answer == "send" ? 0 : answer == "cancel" ? -2 : -1;
+            if (answered) answered(code);
+            ChatApp::shared().returnToClient("msg", code, code == 0 ? "" : code == -2 ? "用户取消" : "发送失败");
         });
     prompt->setImage(r.image);
     shown_ = prompt;

@@ -69,7 +69,8 @@ public:
     // Hands the request to the chat app; false (nothing shown) when the app is not registered
     // or installed, a request is still under way, or the request is incomplete or oversized.
     bool sendPay(const ChatAppPayRequest& request);
-    bool sendMessage(const ChatAppMessageRequest& request);
+    // answered hears the chat app's code (not when the person came back without an answer).
+    bool sendMessage(const ChatAppMessageRequest& request, std::function<void(int errCode)> answered = {});
     // Told when a payment was made or cancelled in the chat app, as its payment service would
     // tell the operator's server.
     void setPaymentMadeHook(std::function<void(const std::string& prepayId, bool paid)> hook) {

@@ -167,7 +167,7 @@ void SocialShare::post(const std::string& platform, const std::string& text, Ima
     prompt->show();
 }
 
-bool SocialShare::shareToPlatform(const std::string& platform) {
+bool SocialShare::shareToPlatform(const std::string& platform, SocialCompletion done) {
     calls_.push_back("share " + platform);
     if (platform != "wxsession" && platform != "wxtimeline") return false;
     ChatAppMessageRequest request;
@@ -180,7 +180,9 @@ bool SocialShare::shareToPlatform(const std::string& platform) {
         request.description = shareData_.description;
         request.webpageUrl = shareData_.webpageUrl;
     }
-    return ChatApp::shared().sendMessage(request);
+    return ChatApp::shared().sendMessage(request, [done = std::move(done)](int code) {
+        SocialShare::shared().answer(done, {code == 0 ? kSuccess : code, nullptr});
+    });
 }
 
 bool SocialShare::handleOpenURL(const std::string& url) {

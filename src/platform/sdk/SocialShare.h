@@ -59,8 +59,9 @@ public:
 
     SocialShareData& shareData() { return shareData_; }
     // Hands the shared share data to the chat app; false when the platform is not the chat
-    // app's or the chat app refused it.
-    bool shareToPlatform(const std::string& platform);
+    // app's or the chat app refused it. done hears 200 when it was sent, else the chat app's
+    // code (-2 cancelled, -1 failed); nothing when the person came back without an answer.
+    bool shareToPlatform(const std::string& platform, SocialCompletion done = {});
 
     // Answers whether the URL came back from a share service (it has a scheme).
     bool handleOpenURL(const std::string& url);

@@ -184,7 +184,9 @@ TEST_F(SocialShareTest, ChatAppSharesCarryTheSharedShareData) {
     data.description = "打车就用途卡";
     data.webpageUrl = "http://share.example.com/a";
     data.messageKind = 3;
-    ASSERT_TRUE(kit().shareToPlatform("wxsession"));
+    std::vector<int> codes;
+    auto note = [&codes](const SocialResponse& r) { codes.push_back(r.responseCode); };
+    ASSERT_TRUE(kit().shareToPlatform("wxsession", note));
     auto page = OutsidePrompt::frontmost();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), "发送给朋友");
@@ -193,14 +195,20 @@ TEST_F(SocialShareTest, ChatAppSharesCarryTheSharedShareData) {
     page->answer("send");
 
     data.messageKind = 1;  // a picture: the title and the picture only
-    ASSERT_TRUE(kit().shareToPlatform("wxtimeline"));
+    ASSERT_TRUE(kit().shareToPlatform("wxtimeline", note));
     EXPECT_EQ(OutsidePrompt::frontmost()->lines(), std::vector<std::string>{"途卡打车"});
     OutsidePrompt::frontmost()->answer("back");
+    ASSERT_TRUE(kit().shareToPlatform("wxtimeline", note));
+    OutsidePrompt::frontmost()->answer("cancel");
+    runUntilIdle();
+    EXPECT_EQ(codes, (std::vector<int>{200, -2}));  // nothing for the share left without an answer
 
     EXPECT_FALSE(kit().shareToPlatform("sina"));
     EXPECT_EQ(ChatApp::shared().calls(),
-              (std::vector<std::string>{"registerApp", "sendMessage session", "sendMessage timeline"}));
-    EXPECT_EQ(kit().calls(), (std::vector<std::string>{"share wxsession", "share wxtimeline", "share sina"}));
+              (std::vector<std::string>{"registerApp", "sendMessage session", "sendMessage timeline",
+                                        "sendMessage timeline"}));
+    EXPECT_EQ(kit().calls(),
+              (std::vector<std::string>{"share wxsession", "share wxtimeline", "share wxtimeline", "share sina"}));
 }
 
 }  // namespace

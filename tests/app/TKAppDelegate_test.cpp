@@ -35,9 +35,10 @@ protected:
         ASSERT_GT(server.start(0), 0);
         setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
         setenv("TUKA_PAY_BASE", server.payBase().c_str(), 1);
-        // An order a reminder of an earlier test of this process restored is not this test's.
+        // What an earlier test of this process left (an order, a login screen, a passenger).
         TKGlobalSetting::sharedInstance()->setIsOrdering(false);
         TKGlobalSetting::sharedInstance()->setShowLogining(false);
+        TKGlobalSetting::sharedInstance()->setPassengerUserModel(nullptr);
     }
     void TearDown() override {
         app.reset();

@@ -1,16 +1,19 @@
 # The desktop window (SDL2): the plat_display library, the window demo, the Xvfb test's
 # extras and the window benchmark.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Desktop notifications go to the session bus's notification service through GIO.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # A back end only the program uses: not part of `plat`, so the libraries and their tests stay
 # headless.
-tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device PkgConfig::SDL2)
+tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device PkgConfig::SDL2
+  PRIVATE PkgConfig::GIO)
 
 # A small screen (bar, menu button, text field, list) in the window, for the Xvfb test and
 # the benchmark until the client's own program opens the window.
 add_library(window_demo_scene STATIC tools/window-demo/DemoScene.cpp)
 target_include_directories(window_demo_scene PUBLIC "${CMAKE_SOURCE_DIR}/tools/window-demo")
-target_link_libraries(window_demo_scene PUBLIC plat_display PRIVATE tuka_options)
+target_link_libraries(window_demo_scene PUBLIC plat_display plat_sdk PRIVATE tuka_options)
 add_executable(window_demo tools/window-demo/main.cpp)
 target_link_libraries(window_demo PRIVATE window_demo_scene tuka_options)
 

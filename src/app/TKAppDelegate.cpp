@@ -34,6 +34,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
@@ -63,6 +64,7 @@ std::string withVersion(std::string format, const std::string& version) {
 }
 
 enum VersionCheck { kNotScheduled = 0, kScheduled = 1, kSent = 2 };
+
 
 }  // namespace
 

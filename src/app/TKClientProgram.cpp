@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 
 #include "app/GHRevealViewController.h"
 #include "app/TKAppDelegate.h"
+#include "platform/device/AddressBook.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/SdkAnswers.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -53,7 +57,19 @@ void TKClientProgram::prepare() {
     plat::Sandbox::removeStaleTemporaries();
 }
 
+void TKClientProgram::readOutsideSettings() {
+    const auto settings = plat::Settings::current();
+    if (const std::string& answers = settings->sdkAnswers; !answers.empty()) {
+        std::string error;
+        if (!plat::SdkAnswers::shared().load(answers, &error))
+            std::fprintf(stderr, "tuka: TUKA_SDK_ANSWERS is not used: %s\n", error.c_str());
+    }
+    const std::string& contacts = settings->contacts;
+    plat::AddressBook::shared().setSourceFile(contacts.empty() ? std::nullopt : std::optional<std::string>(contacts));
+}
+
 std::shared_ptr<TKAppDelegate> TKClientProgram::start() {
+    readOutsideSettings();
     return TKAppDelegate::launch();
 }
 

@@ -17,8 +17,12 @@ public:
     // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program.
     // Call first, before any other thread exists.
     static void prepare();
-    // Builds the application and launches it: the key window shows home, the launch's timers
-    // and requests are under way.
+    // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
+    // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard
+    // file for the address book).
+    static void readOutsideSettings();
+    // Reads those settings, builds the application and launches it: the key window shows
+    // home, the launch's timers and requests are under way.
     static std::shared_ptr<TKAppDelegate> start();
     // Runs the loop on the real clock until the program is closed, then ends the application.
     static int runUntilClosed();

@@ -6,6 +6,7 @@
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiLogUploader.h"
+#include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
@@ -17,8 +18,30 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "app/TKReplayAudioPlayer.h"
+#include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/sdk/ChatApp.h"
+
+#define TK_LOG_RECORD(text, type, save) \
+    OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, (type), (save))
+
+namespace {
+
+// The chat app's payment service tells the payment server what the person did in it.
+void tellPaymentServer(const std::string& prepayId, bool paid) {
+    auto request = plat::HttpRequest::create(TKApiSettings::payBase() + "/wxPay/devPaid");
+    request->addPostValue("prepayid", prepayId);
+    request->addPostValue("result", paid ? "paid" : "cancelled");
+    request->setTimeout(TKApiSettings::requestTimeout());
+    request->setFailedBlock([](const plat::HttpRequestPtr& r) {
+        TK_LOG_RECORD("the payment server did not learn of a payment: " + r->error().message, 2, true);
+    });
+    request->startAsynchronous();
+}
+
+}  // namespace
 
 void installServices() {
     // 1. The core kit reads the shared state and sends its log uploads through the server
@@ -49,4 +72,7 @@ void installServices() {
 
     // 5. The map facade's alert for a refused GPS.
     TKMapViewManager::setShowGPSErrorHook([] { TKAlertView::showGPSError(); });
+
+    // 6. A payment made in the chat app reaches the payment server as its service would tell it.
+    plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
 }

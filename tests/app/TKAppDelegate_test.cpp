@@ -1,5 +1,6 @@
 #include "app/TKAppDelegate.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,9 +16,11 @@
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/sdk/ChatApp.h"
 #include "platform/sdk/CrashReporter.h"
 #include "platform/sdk/SocialShare.h"
 #include "support/UiDriver.h"
@@ -287,6 +290,36 @@ TEST_F(AppDelegateTest, ChatAppResponses) {
     EXPECT_EQ(shares[0].param("activityid"), "ACT7");
     EXPECT_EQ(shares[0].param("sharetype"), "2");
     EXPECT_EQ(payResults.size(), 1u);
+}
+
+// A payment in the chat app comes back through the opened URL as the payment notification,
+// and the chat app's payment service tells the payment server what the person did.
+TEST_F(AppDelegateTest, PaymentsInTheChatAppReachTheClientAndThePaymentServer) {
+    launch();
+    std::vector<int> codes;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        "kPayResultNotification", [&](const plat::Notification& n) { codes.push_back(n.object["errCode"].get<int>()); });
+    plat::SdkAnswers::shared().set("chatapp.pay", {"pay", "cancel", "back"});
+    plat::ChatAppPayRequest request;
+    request.partnerId = "1900000109";
+    request.nonceStr = "5f2b0c9e";
+    request.package = "Sign=WXPay";
+    request.sign = "9c1f";
+    for (const char* prepay : {"wxP1", "wxP2", "wxP3"}) {
+        request.prepayId = prepay;
+        ASSERT_TRUE(plat::ChatApp::shared().sendPay(request));
+        UiDriver::runUntilIdle();
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, -2}));
+    EXPECT_EQ(plat::Application::shared().state(), plat::ApplicationState::Active);
+    settle();
+    auto told = server.requests("wxPay/devPaid");
+    ASSERT_EQ(told.size(), 2u);
+    // The requests run side by side: they may arrive in either order.
+    std::sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.form < b.form; });
+    EXPECT_EQ(told[0].base, tuka::dev::Base::Pay);
+    EXPECT_EQ(told[0].form, (std::map<std::string, std::string>{{"prepayid", "wxP1"}, {"result", "paid"}}));
+    EXPECT_EQ(told[1].form, (std::map<std::string, std::string>{{"prepayid", "wxP2"}, {"result", "cancelled"}}));
 }
 
 // Entering the background during an order holds one task however often it happens; the

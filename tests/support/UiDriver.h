@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioSimulator.h"
+#include "platform/device/AddressBook.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SdkAnswers.h"
 #include "platform/map/MapView.h"
 #include "platform/map/RouteSearch.h"
 #include "platform/net/HttpClient.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
@@ -424,6 +427,9 @@ protected:
         plat::TouchDispatcher::shared().reset();
         plat::AlertView::dismissAll();
         plat::ActionSheet::dismissAll();
+        plat::OutsidePrompt::dismissAll();
+        plat::SdkAnswers::shared().reset();
+        plat::AddressBook::shared().reset();
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});
         plat::ViewAnimation::clearRecords();
@@ -437,6 +443,8 @@ protected:
         }
         plat::AlertView::dismissAll();
         plat::ActionSheet::dismissAll();
+        plat::OutsidePrompt::dismissAll();
+        plat::SdkAnswers::shared().reset();
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});
         plat::TouchDispatcher::shared().reset();

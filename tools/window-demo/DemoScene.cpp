@@ -103,4 +103,16 @@ Scene build(std::function<void(const std::string&)> onText) {
     return s;
 }
 
+plat::ChatAppPayRequest payRequest() {
+    plat::ChatAppPayRequest r;
+    r.partnerId = "1900000109";
+    r.prepayId = "wx201412121000";
+    r.nonceStr = "5f2b0c9e";
+    r.package = "Sign=WXPay";
+    r.sign = "9c1f0a6b";
+    r.timeStamp = 1418350000;
+    r.amountFen = 2350;
+    return r;
+}
+
 }  // namespace window_demo

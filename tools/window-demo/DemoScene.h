@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/ChatApp.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -26,5 +27,9 @@ struct Scene {
 
 // Builds the scene in a new key window; onText hears the field's text after every change.
 Scene build(std::function<void(const std::string&)> onText = {});
+
+// The chat-app payment the demo asks for with --pay: 23.50 yuan.
+inline constexpr const char* kPayAppId = "wx0123456789abcdef";
+plat::ChatAppPayRequest payRequest();
 
 }  // namespace window_demo

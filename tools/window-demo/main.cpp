@@ -1,7 +1,9 @@
 // Opens the window demo's screen in a desktop window, with the client's kind of idle load: a
 // one-second tick and a location duty cycle (updates on for a moment every 3 s), unless
 // --no-timers. Prints the field's text after each change, and the frames drawn when it ends
-// (closed window, or SIGTERM, which SDL turns into a quit event).
+// (closed window, or SIGTERM, which SDL turns into a quit event). With --pay it also asks the
+// chat app to pay (the stand-in's pay screen shows over the scene, see payDemoRequest) and
+// prints the response code the answer brings back.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,19 +13,40 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/sdk/ChatApp.h"
 #include "platform/ui/Application.h"
+
+namespace {
+
+// A client as far as the chat app reaches it: its opened URLs go to the SDK.
+class PayDemo : public plat::ApplicationDelegate,
+                public plat::ChatAppResponseReceiver,
+                public std::enable_shared_from_this<PayDemo> {
+public:
+    bool openURL(plat::Application&, const std::string& url, const std::string&, const plat::Value&) override {
+        return plat::ChatApp::shared().handleOpenURL(url, weak_from_this());
+    }
+    void onResp(const plat::ChatAppResponse& r) override {
+        std::printf("pay response: %d\n", r.errCode);
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     auto options = plat::DesktopOptions::fromEnvironment();
-    bool timers = true;
+    bool timers = true, pay = false;
     options.title = "Tuka window demo";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
             options.scale = std::string(argv[++i]) == "1" ? 1.0f : 2.0f;
         } else if (std::strcmp(argv[i], "--no-timers") == 0) {
             timers = false;
+        } else if (std::strcmp(argv[i], "--pay") == 0) {
+            pay = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale 1|2] [--no-timers]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--scale 1|2] [--no-timers] [--pay]\n", argv[0]);
             return 2;
         }
     }
@@ -37,7 +60,13 @@ int main(int argc, char** argv) {
         std::printf("text: %s\n", text.c_str());
         std::fflush(stdout);
     });
-    plat::Application::shared().launch(std::make_shared<plat::ApplicationDelegate>());
+    auto payDemo = std::make_shared<PayDemo>();
+    plat::Application::shared().launch(pay ? std::shared_ptr<plat::ApplicationDelegate>(payDemo)
+                                           : std::make_shared<plat::ApplicationDelegate>());
+    if (pay) {
+        plat::ChatApp::shared().registerApp(window_demo::kPayAppId);
+        if (plat::ChatApp::shared().sendPay(window_demo::payRequest())) std::printf("pay shown\n");
+    }
 
     int ticks = 0;
     plat::TimerPtr tick, cycle;

@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioSimulator.h"
 #include "platform/device/LocationSimulator.h"
+#include "platform/display/DesktopNotifier.h"
 #include "platform/display/DesktopURLOpener.h"
 #include "platform/display/RouteFile.h"
 #include "platform/display/ScreenFingerprint.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
@@ -65,6 +67,7 @@ void DesktopWindow::installServices(const DesktopOptions& options) {
     }
     AudioSimulator::shared().setRecordPermission(RecordPermission::Granted);
     DesktopURLOpener::install();
+    DesktopNotifier::install();
 
     auto& location = LocationSimulator::shared();
     location.setPosition(options.position);
@@ -208,6 +211,16 @@ void DesktopWindow::handle(const SDL_Event& e) {
 Point DesktopWindow::toPoints(int x, int y) const { return {static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}; }
 
 void DesktopWindow::mouseDown(Point p) {
+    if (auto prompt = OutsidePrompt::frontmost()) {
+        // Another application's screen takes every touch; its choices answer.
+        const auto frames = render::promptButtonFrames(*prompt);
+        for (std::size_t i = 0; i < frames.size() && i < prompt->choices().size(); ++i)
+            if (frames[i].contains(p)) {
+                prompt->answer(prompt->choices()[i].answer);
+                break;
+            }
+        return;
+    }
     if (auto alert = AlertView::frontmost()) {
         // An alert takes every touch; its buttons answer.
         const auto frames = render::alertButtonFrames(*alert);
@@ -253,7 +266,7 @@ void DesktopWindow::mouseUp(Point p) {
 }
 
 void DesktopWindow::wheel(float dx, float dy) {
-    if (AlertView::frontmost() || TouchDispatcher::shared().isTouching()) return;
+    if (AlertView::frontmost() || OutsidePrompt::frontmost() || TouchDispatcher::shared().isTouching()) return;
     auto scroll = scrollViewAbove(TouchDispatcher::shared().viewAt(pointer_));
     if (!scroll) return;
     const Size content = scroll->contentSize();
@@ -290,7 +303,9 @@ void DesktopWindow::composing(const char* utf8) {
 
 void DesktopWindow::key(int keycode) {
     if (keycode == SDLK_ESCAPE) {
-        if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
+        if (auto prompt = OutsidePrompt::frontmost(); prompt && !prompt->choices().empty()) {
+            prompt->answer(prompt->choices().back().answer);
+        } else if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
         } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
             sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);

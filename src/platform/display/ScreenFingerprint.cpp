@@ -8,6 +8,7 @@
 #include "platform/map/MapView.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -125,6 +126,12 @@ std::uint64_t screenFingerprint() {
         h.add(static_cast<const void*>(s.get()));
         h.add(s->title());
         for (const auto& b : s->buttonTitles()) h.add(b);
+    }
+    for (const auto& p : OutsidePrompt::visiblePrompts()) {
+        h.add(static_cast<const void*>(p.get()));
+        h.add(p->title());
+        h.add(p->emphasis());
+        for (const auto& line : p->lines()) h.add(line);
     }
     return h.h;
 }

@@ -39,6 +39,8 @@ Settings Settings::fromEnvironment() {
     s.position = variable("TUKA_POSITION");
     s.route = variable("TUKA_ROUTE");
     s.audio = variable("TUKA_AUDIO");
+    s.sdkAnswers = variable("TUKA_SDK_ANSWERS");
+    s.contacts = variable("TUKA_CONTACTS");
     return s;
 }
 

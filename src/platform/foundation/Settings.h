@@ -36,6 +36,9 @@ struct Settings {
     std::string position;     // TUKA_POSITION
     std::string route;        // TUKA_ROUTE
     std::string audio;        // TUKA_AUDIO
+    // The stand-ins of outside services.
+    std::string sdkAnswers;   // TUKA_SDK_ANSWERS: scripted answers of the outside prompts
+    std::string contacts;     // TUKA_CONTACTS: the address book's vCard file
 
     // The values the environment holds now.
     static Settings fromEnvironment();

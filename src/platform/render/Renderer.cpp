@@ -10,6 +10,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"
@@ -242,6 +243,98 @@ void drawActionSheet(GraphicsContext& ctx, const ActionSheet& sheet, float w, fl
     }
 }
 
+// A prompt of another application: its coloured header, the question, an amount in big
+// type, a picture, the details, then the choices stacked, the first one filled.
+struct PromptLayout {
+    Rect card, header, title, emphasis, image;
+    std::vector<Rect> lines, buttons;
+};
+
+constexpr float kPromptWidth = 280, kPromptPad = 16, kPromptLineCap = 54;
+
+PromptLayout layoutPrompt(const OutsidePrompt& p, float w, float h) {
+    PromptLayout l;
+    const float inner = kPromptWidth - 2 * kPromptPad;
+    float y = 44 + kPromptPad;
+    const float titleH = text::measure(p.title(), Font::boldSystem(17), {inner, 0}).height;
+    l.title = {kPromptPad, y, inner, titleH};
+    y += titleH + 8;
+    if (!p.emphasis().empty()) {
+        l.emphasis = {kPromptPad, y, inner, 40};
+        y += 48;
+    }
+    if (p.image()) {
+        l.image = {(kPromptWidth - 64) / 2, y, 64, 64};
+        y += 72;
+    }
+    for (const auto& line : p.lines()) {
+        const float lh = std::min(kPromptLineCap, text::measure(line, Font::system(14), {inner, 0}).height);
+        l.lines.push_back({kPromptPad, y, inner, lh});
+        y += lh + 4;
+    }
+    y += 8;
+    for (std::size_t i = 0; i < p.choices().size(); ++i) {
+        l.buttons.push_back({kPromptPad, y, inner, 42});
+        y += 50;
+    }
+    const float cardH = y + 4;
+    l.card = {(w - kPromptWidth) / 2, std::max(24.0f, (h - cardH) / 2), kPromptWidth, cardH};
+    auto place = [&l](Rect& r) { r = r.offset(l.card.x(), l.card.y()); };
+    l.header = {l.card.x(), l.card.y(), kPromptWidth, 44};
+    place(l.title);
+    place(l.emphasis);
+    place(l.image);
+    for (auto& r : l.lines) place(r);
+    for (auto& r : l.buttons) place(r);
+    return l;
+}
+
+void drawPrompt(GraphicsContext& ctx, const OutsidePrompt& p, float w, float h) {
+    ctx.fillRect({0, 0, w, h}, Color::white(0, 0.55f));
+    const PromptLayout l = layoutPrompt(p, w, h);
+    ctx.save();
+    ctx.clipRoundedRect(l.card, 10);
+    ctx.fillRect(l.card, Color::white());
+    ctx.fillRect(l.header, p.accent());
+    ctx.restore();
+    TextStyle style;
+    style.alignment = TextAlignment::Center;
+    style.font = Font::boldSystem(17);
+    style.color = Color::white();
+    ctx.drawText(p.app(), {l.header.x(), l.header.y() + 12, l.header.width(), 22}, style);
+    style.color = Color::rgb(34, 34, 34);
+    style.numberOfLines = 0;
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    ctx.drawText(p.title(), l.title, style);
+    if (!p.emphasis().empty()) {
+        style.font = Font::boldSystem(p.emphasis().size() > 12 ? 18 : 34);
+        style.numberOfLines = 1;
+        ctx.drawText(p.emphasis(), l.emphasis.offset(0, p.emphasis().size() > 12 ? 10 : 0), style);
+    }
+    if (p.image()) ctx.drawImage(*p.image(), l.image);
+    style.font = Font::system(14);
+    style.color = Color::rgb(120, 120, 120);
+    style.numberOfLines = 3;
+    style.lineBreakMode = LineBreakMode::TruncateTail;
+    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+        style.numberOfLines = static_cast<int>(l.lines[i].height() / text::lineHeight(style.font));
+        ctx.drawText(p.lines()[i], l.lines[i], style);
+    }
+    style.numberOfLines = 1;
+    style.font = Font::system(17);
+    for (std::size_t i = 0; i < l.buttons.size(); ++i) {
+        const Rect& r = l.buttons[i];
+        if (i == 0) {
+            ctx.fillRoundedRect(r, 6, p.accent());
+            style.color = Color::white();
+        } else {
+            ctx.strokeRoundedRect(r, 6, 1, Color::rgb(210, 210, 210));
+            style.color = Color::rgb(60, 60, 60);
+        }
+        ctx.drawText(p.choices()[i].title, {r.x(), r.y() + 11, r.width(), 22}, style);
+    }
+}
+
 }  // namespace
 
 PixelBuffer renderView(View& view, float scale) {
@@ -292,6 +385,8 @@ void renderScreen(PixelBuffer& into, float scale) {
     if (!Application::shared().isStatusBarHidden()) drawStatusBar(ctx, w);
     for (auto& sheet : ActionSheet::visibleSheets()) drawActionSheet(ctx, *sheet, w, h);
     for (auto& a : AlertView::visibleAlerts()) drawAlert(ctx, *a, w, h);
+    // Another application's screen covers the client's own pop-ups too.
+    for (auto& p : OutsidePrompt::visiblePrompts()) drawPrompt(ctx, *p, w, h);
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
@@ -307,6 +402,12 @@ std::vector<Rect> alertButtonFrames(const AlertView& alert) {
     float w = static_cast<float>(Device::current().screenWidth());
     float h = static_cast<float>(Device::current().screenHeight());
     return layoutAlert(alert, w, h).buttons;
+}
+
+std::vector<Rect> promptButtonFrames(const OutsidePrompt& prompt) {
+    float w = static_cast<float>(Device::current().screenWidth());
+    float h = static_cast<float>(Device::current().screenHeight());
+    return layoutPrompt(prompt, w, h).buttons;
 }
 
 std::vector<Rect> actionSheetButtonFrames(const ActionSheet& sheet) {

@@ -10,6 +10,7 @@ namespace plat {
 
 class ActionSheet;
 class AlertView;
+class OutsidePrompt;
 class View;
 
 namespace render {
@@ -20,8 +21,8 @@ ImagePtr snapshot(View& view, float scale = 0);
 bool writeViewPng(View& view, const std::string& path, float scale = 0);
 
 // The screen as a person would see it: every visible window in level order (an input view in
-// the keyboard's place among them), the status bar while it is shown, then action sheets and
-// alerts.
+// the keyboard's place among them), the status bar while it is shown, then action sheets,
+// alerts and outside prompts.
 PixelBuffer renderScreen(float scale = 0);
 // The same into a buffer kept between frames: its memory is reused, so a window that redraws
 // allocates nothing per frame (a fresh 2.9-MB buffer a frame can cost a page fault per 4 KB).
@@ -32,6 +33,8 @@ bool writePng(const PixelBuffer& pixels, const std::string& path);
 
 // Where an alert's buttons stand on the screen (points), by index, as renderScreen draws them.
 std::vector<Rect> alertButtonFrames(const AlertView& alert);
+// Where an outside prompt's choices are drawn on the screen, by choice index.
+std::vector<Rect> promptButtonFrames(const OutsidePrompt& prompt);
 // Where an action sheet's buttons are drawn on the screen, by button index.
 std::vector<Rect> actionSheetButtonFrames(const ActionSheet& sheet);
 

@@ -1,6 +1,8 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <utility>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/Device.h"
@@ -31,15 +33,39 @@ Value toValue(const LocalNotification& n) {
     return v;
 }
 
+std::size_t payloadBytes(const LocalNotification& n) {
+    return toValue(n).dump(-1, ' ', false, Value::error_handler_t::replace).size();
+}
+
+// A stored entry read back; null for anything this application did not write.
 LocalNotificationPtr fromValue(const Value& v) {
+    if (!v.is_object()) return nullptr;
     auto n = std::make_shared<LocalNotification>();
-    if (v.contains("fireDate") && v["fireDate"].is_number()) n->fireDate = Date{v["fireDate"].get<double>()};
-    n->alertBody = v.value("alertBody", "");
-    n->alertAction = v.value("alertAction", "");
-    n->hasAction = v.value("hasAction", true);
-    n->soundName = v.value("soundName", "");
-    n->userInfo = v.contains("userInfo") ? v["userInfo"] : Value();
-    n->applicationIconBadgeNumber = v.value("badge", 0);
+    auto text = [&v](const char* key, std::string& into) {
+        const auto it = v.find(key);
+        if (it == v.end()) return true;
+        if (!it->is_string()) return false;
+        into = it->get<std::string>();
+        return true;
+    };
+    if (!text("alertBody", n->alertBody) || !text("alertAction", n->alertAction) || !text("soundName", n->soundName))
+        return nullptr;
+    if (const auto it = v.find("fireDate"); it != v.end()) {
+        if (!it->is_number() || !std::isfinite(it->get<double>())) return nullptr;
+        n->fireDate = Date{it->get<double>()};
+    }
+    if (const auto it = v.find("hasAction"); it != v.end()) {
+        if (!it->is_boolean()) return nullptr;
+        n->hasAction = it->get<bool>();
+    }
+    if (const auto it = v.find("badge"); it != v.end()) {
+        if (!it->is_number_integer()) return nullptr;
+        n->applicationIconBadgeNumber = it->get<int>();
+    }
+    if (const auto it = v.find("userInfo"); it != v.end()) {
+        if (!it->is_null() && !it->is_object()) return nullptr;
+        n->userInfo = *it;
+    }
     return n;
 }
 
@@ -68,10 +94,23 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
     delegate_ = std::move(delegate);
     state_ = ApplicationState::Inactive;
     Sandbox::removeStaleTemporaries();
+    // Notifications kept from the last run: the future ones are armed again; of those that
+    // fired meanwhile, each was shown and the last one opens the application.
+    loadScheduled();
+    LaunchOptions launchOptions = options;
+    auto missed = std::exchange(missed_, {});
+    std::stable_sort(missed.begin(), missed.end(), [](const auto& a, const auto& b) {
+        return a->fireDate.value_or(Date{0}).seconds < b->fireDate.value_or(Date{0}).seconds;
+    });
+    if (!launchOptions.localNotification && !missed.empty()) {
+        launchOptions.localNotification = missed.back();
+        missed.pop_back();
+    }
+    for (auto& n : missed) delivered_.push_back(n);
     bool ok = true;
-    if (delegate_) ok = delegate_->didFinishLaunching(*this, options);
+    if (delegate_) ok = delegate_->didFinishLaunching(*this, launchOptions);
     post(ApplicationDidFinishLaunchingNotification);
-    if (options.url && delegate_) delegate_->openURL(*this, *options.url, {}, nullptr);
+    if (launchOptions.url && delegate_) delegate_->openURL(*this, *launchOptions.url, {}, nullptr);
     becomeActive();
     return ok;
 }
@@ -219,13 +258,30 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 void Application::loadScheduled() const {
     if (scheduledLoaded_) return;
     scheduledLoaded_ = true;
+    const auto size = file::size(storePath());
+    if (!size) return;
+    if (*size > kMaxScheduled * (kMaxPayloadBytes + 1024)) {
+        std::fprintf(stderr, "plat: the stored local notifications are too large; they are dropped\n");
+        return;
+    }
     auto text = file::readText(storePath());
-    if (!text) return;
-    auto v = parseJson(*text);
-    if (!v || !v->is_array()) return;
-    for (auto& item : *v)
-        if (item.is_object()) scheduled_.push_back(fromValue(item));
+    auto v = text ? parseJson(*text) : std::nullopt;
+    if (!v || !v->is_array()) {
+        std::fprintf(stderr, "plat: the stored local notifications are unreadable; they are dropped\n");
+        return;
+    }
+    const double now = Clock::now();
+    for (auto& item : *v) {
+        auto n = fromValue(item);
+        if (!n || payloadBytes(*n) > kMaxPayloadBytes || scheduled_.size() >= kMaxScheduled) continue;
+        if (n->fireDate && n->fireDate->seconds <= now) {
+            missed_.push_back(n);
+        } else {
+            scheduled_.push_back(n);
+        }
+    }
     auto* self = const_cast<Application*>(this);
+    if (!missed_.empty()) self->saveScheduled();
     for (auto& n : scheduled_) self->armLocal(n);
 }
 
@@ -255,14 +311,28 @@ void Application::deliverLocal(const LocalNotificationPtr& n) {
     if (n->applicationIconBadgeNumber > 0) badge_ = n->applicationIconBadgeNumber;
     if (state_ == ApplicationState::Active) {
         if (delegate_) delegate_->didReceiveLocalNotification(*this, *n);
+        return;
+    }
+    delivered_.push_back(n);
+    if (presenter_) {
+        presenter_(*n);
     } else {
-        delivered_.push_back(n);
+        std::fprintf(stderr, "plat: notification: %s\n", n->alertBody.c_str());
     }
 }
 
 void Application::scheduleLocalNotification(const LocalNotificationPtr& n) {
     if (!n) return;
     loadScheduled();
+    if (!n->userInfo.is_null() && !n->userInfo.is_object()) {
+        std::fprintf(stderr, "plat: a local notification whose user info is no dictionary is refused\n");
+        return;
+    }
+    if (payloadBytes(*n) > kMaxPayloadBytes || scheduled_.size() >= kMaxScheduled) {
+        std::fprintf(stderr, "plat: a local notification over the bounds (%zu scheduled, %zu bytes) is refused\n",
+                     kMaxScheduled, kMaxPayloadBytes);
+        return;
+    }
     auto copy = std::make_shared<LocalNotification>(*n);  // the platform keeps its own copy
     scheduled_.push_back(copy);
     saveScheduled();
@@ -413,6 +483,8 @@ void Application::reset() {
     opener_ = nullptr;
     scheduled_.clear();
     scheduledLoaded_ = false;
+    missed_.clear();
+    presenter_ = nullptr;
     delivered_.clear();
     remoteTypes_ = 0;
     registrationPending_ = false;

@@ -127,7 +127,13 @@ public:
                        const Value& annotation = nullptr);
 
     // Local notifications fire on the clock: while active the delegate gets them; otherwise
-    // they are shown (deliveredLocalNotifications) until the user opens one.
+    // they are shown (deliveredLocalNotifications, and through the presenter, else one line on
+    // stderr) until the user opens one. Scheduled ones are kept in the sandbox: a launch with
+    // the same sandbox arms them again, and the last one that fired while the process was not
+    // running becomes the launch's notification, as if the user had opened it. A notification
+    // over the bounds (kMaxScheduled, kMaxPayloadBytes) is refused with a line on stderr.
+    static constexpr std::size_t kMaxScheduled = 64;
+    static constexpr std::size_t kMaxPayloadBytes = 16 * 1024;
     void scheduleLocalNotification(const LocalNotificationPtr& notification);
     void presentLocalNotificationNow(const LocalNotificationPtr& notification);
     // Cancels the scheduled notification that is this one or equal to it.
@@ -139,6 +145,9 @@ public:
     // The user opens a shown notification: the application comes to the foreground and the
     // delegate gets it while inactive.
     void openLocalNotification(const LocalNotificationPtr& notification);
+    void setNotificationPresenter(std::function<void(const LocalNotification&)> presenter) {
+        presenter_ = std::move(presenter);
+    }
 
     // Push. Registration waits for a test (or the simulator) to answer.
     void registerForRemoteNotificationTypes(unsigned types);
@@ -203,6 +212,8 @@ private:
     std::function<bool(const std::string&)> opener_;
     mutable std::vector<LocalNotificationPtr> scheduled_;
     mutable bool scheduledLoaded_ = false;
+    mutable std::vector<LocalNotificationPtr> missed_;  // fired while the process was not running
+    std::function<void(const LocalNotification&)> presenter_;
     std::vector<LocalNotificationPtr> delivered_;
     unsigned remoteTypes_ = 0;
     bool registrationPending_ = false;

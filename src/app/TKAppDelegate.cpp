@@ -20,6 +20,7 @@
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "app/GHRevealViewController.h"
 #include "app/TKAddressBubblePresenter.h"
+#include "app/TKSmsGateway.h"
 #include "app/TKLookUpVersion.h"
 #include "app/TKReplayAudioPlayer.h"
 #include "app/TKRootViewController.h"
@@ -161,6 +162,7 @@ void TKAppDelegate::registerServiceHooks() {
     AudioManager::sharedInstance();
     TKReplayAudioPlayer::install();
     TKAddressBubblePresenter::install();
+    TKSmsGateway::install();
 }
 
 bool TKAppDelegate::didFinishLaunching(plat::Application& app, const plat::LaunchOptions& options) {

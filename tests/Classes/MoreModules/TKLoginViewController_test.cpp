@@ -9,7 +9,9 @@
 #include "Classes/MoreModules/LoginFixture.h"
 #include "app/TKSmsGateway.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/render/Renderer.h"
 
 namespace tuka::test {
 namespace {
@@ -463,6 +465,32 @@ TEST_F(SmsUpLoginTest, SecretsStayOutOfThePersistentLog) {
     EXPECT_EQ(log.find("tfCode=1234"), std::string::npos);
     EXPECT_EQ(log.find("5678"), std::string::npos);
     EXPECT_EQ(log.find(token), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tuka::test
+
+namespace tuka::test {
+namespace {
+
+// The login screen after a code was asked for: the countdown runs and "没收到?" shows. Written
+// to docs/example-login.png (with TUKA_DOCS_DIR set) for a person to look at.
+TEST_F(LoginTest, ExampleLogin) {
+    open(TKLoginViewController::kEnterHomePage);
+    requestCode("13800138000");
+    typeInto(codeField(), "12");
+    UiDriver::advance(10.5);
+    PromptCenter::sharedInstance()->removeAllPrompt();
+    UiDriver::advance(1.0);
+    ASSERT_NE(login->getNewCodeButton(), nullptr);
+    EXPECT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("19秒"));
+
+    plat::PixelBuffer px = plat::render::renderScreen(2);
+    ASSERT_EQ(px.width, 640);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-login.png"));
 }
 
 }  // namespace

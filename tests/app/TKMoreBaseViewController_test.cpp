@@ -11,8 +11,11 @@ namespace {
 class SideScreenTest : public MenuFixture {
 protected:
     void TearDown() override {
-        TKGlobalSetting::sharedInstance()->setShowLogining(false);
         MenuFixture::TearDown();
+        auto setting = TKGlobalSetting::sharedInstance();
+        setting->setShowLogining(false);
+        setting->setPassengerUserModel(nullptr);
+        setting->setPhoneNumber(std::nullopt);
     }
     // The bar's buttons of the tag.
     static std::vector<plat::ViewPtr> barButtons(const std::shared_ptr<TKNavViewController>& nav, int tag) {

@@ -73,7 +73,7 @@ TEST_F(LoginTest, CodeLoginReportsTheEnterTypeAndCloses) {
         typeInto(codeField(), "1234");
         EXPECT_TRUE(startButton()->isEnabled());
         sounds->clear();
-        tap(startButton());
+        UiDriver::tap(*startButton());  // the reply has not run yet
         EXPECT_EQ(UiDriver::hudText(), "正在登录");
         settle();
 
@@ -219,7 +219,7 @@ TEST_F(LoginTest, EditingRulesOfBothFields) {
 TEST_F(LoginTest, CodeCountdownAndItsTexts) {
     open(TKLoginViewController::kEnterHomePage);
     ASSERT_EQ(typeInto(phoneField(), "13800138000"), 11);
-    tap(verifyButton());
+    UiDriver::tap(*verifyButton());  // the reply has not run yet
     EXPECT_EQ(UiDriver::hudText(), "正在发送验证码");
     settle();
     EXPECT_EQ(UiDriver::hud(), nullptr);

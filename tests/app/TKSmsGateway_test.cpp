@@ -55,13 +55,14 @@ TEST_F(SmsGatewayTest, NoGatewayDropsSentMessages) {
     auto composer = MessageComposer::create();
     composer->setRecipients({"1069055500"});
     composer->setBody("text");
+    const auto before = plat::HttpClient::shared().operationCount();
     ASSERT_TRUE(composer->present());
     runUntilIdle();
     const auto calls = MessageComposer::calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().kind, MessageComposer::Call::Kind::Finish);
     EXPECT_EQ(calls.back().result, std::optional<MessageComposeResult>(MessageComposeResult::Sent));
-    EXPECT_EQ(plat::HttpClient::shared().operationCount(), 0u);
+    EXPECT_EQ(plat::HttpClient::shared().operationCount(), before);
 }
 
 }  // namespace

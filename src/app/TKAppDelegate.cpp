@@ -20,6 +20,7 @@
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "app/GHRevealViewController.h"
 #include "app/TKAddressBubblePresenter.h"
+#include "app/TKSmsGateway.h"
 #include "app/TKLookUpVersion.h"
 #include "app/TKReplayAudioPlayer.h"
 #include "app/installServices.h"
@@ -164,6 +165,7 @@ void TKAppDelegate::decideFirstLaunch() {
 void TKAppDelegate::registerServiceHooks() {
     AudioManager::sharedInstance();
     TKAddressBubblePresenter::install();
+    TKSmsGateway::install();
 }
 
 bool TKAppDelegate::didFinishLaunching(plat::Application& app, const plat::LaunchOptions& options) {

@@ -352,7 +352,7 @@ TEST_F(RootTest, ActivityWhileLoggedOutOpensAfterTheLogin) {
     EXPECT_EQ(root->activityInfo(), payload);
 
     logIn("13800138000");
-    dismissPresented();
+    login->backButtonClicked(*plat::Button::create());
     UiDriver::advance(0.5);
     auto page = std::dynamic_pointer_cast<TKActionViewController>(presented());
     ASSERT_NE(page, nullptr);

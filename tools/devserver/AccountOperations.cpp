@@ -4,25 +4,13 @@ namespace tuka::dev {
 
 namespace {
 
-// The text a passenger sends for a login by SMS, and the number it goes to.
-constexpr const char* kSmsUpNumber = "1069055500";
-constexpr const char* kSmsUpText = "途卡登录验证码";
-
-// A code waiting for an SMS the passenger sends is not tied to a number yet; it is kept under
-// the empty phone, which no code request can name.
-const std::string kSmsUpKey;
-
-// Takes the code when it is the one sent to the phone, or a waiting SMS-up code. Either is
-// good for one use.
+// Takes the code when it is the one sent to this phone (by the server, or for the login SMS
+// that came from it): good for one use, and for no other phone.
 bool takeCode(World& world, const std::string& phone, const std::string& code) {
-    for (const std::string& key : {phone, kSmsUpKey}) {
-        auto sent = world.sentCodes.find(key);
-        if (sent != world.sentCodes.end() && sent->second == code) {
-            world.sentCodes.erase(sent);
-            return true;
-        }
-    }
-    return false;
+    auto sent = world.sentCodes.find(phone);
+    if (sent == world.sentCodes.end() || sent->second != code) return false;
+    world.sentCodes.erase(sent);
+    return true;
 }
 
 // Login and registration answer alike: a fresh token for a phone that quoted its code.
@@ -52,14 +40,27 @@ void addAccountOperations(OperationTable& table) {
     table["p_login"] = {Base::Api, Verb::Post, signIn};
     table["p_register"] = {Base::Api, Verb::Post, signIn};
 
-    // The stand-in takes the passenger's SMS as arrived at once: the code is good for one login.
+    // The code logs in only the phone the text then arrives from ("sms").
     table["p_getnewcode"] = {Base::Api, Verb::Get, [](Call& call) {
-        call.world.sentCodes[kSmsUpKey] = call.world.smsCode;
+        World& world = call.world;
+        const std::string content = std::string(World::kSmsUpText) + world.smsUpCode;
+        world.smsUpWaiting[content] = world.smsUpCode;
         nlohmann::json reply = envelope();
-        reply["content"] = std::string(kSmsUpText) + call.world.smsCode;
-        reply["phone_number"] = kSmsUpNumber;
-        reply["code"] = call.world.smsCode;
+        reply["content"] = content;
+        reply["phone_number"] = World::kSmsUpNumber;
+        reply["code"] = world.smsUpCode;
         return reply;
+    }};
+
+    // The SMS network: a message a phone sent ("from", "to", "body"), unsigned like the other
+    // outside services.
+    table["sms"] = {Base::Outside, Verb::Post, [](Call& call) {
+        const std::string from = call.param("from");
+        if (from.empty() || from.size() > 20 || from.find_first_not_of("0123456789") != std::string::npos)
+            return envelope(err::kBadRequest, "发送号码错误");
+        if (!call.world.receiveSms(from, call.param("to"), call.param("body")))
+            return envelope(err::kBadRequest, "无人接收的短信");
+        return envelope();
     }};
 }
 

@@ -335,6 +335,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->server.Post("/loc", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Post, "loc");
     });
+    impl->server.Post("/sms", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Outside, Verb::Post, "sms");
+    });
 }
 
 DevServer::~DevServer() { stop(); }
@@ -392,6 +395,10 @@ std::string DevServer::navTimeBase() const {
 
 std::string DevServer::locationUrl() const {
     return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/loc";
+}
+
+std::string DevServer::smsUrl() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/sms";
 }
 
 const std::string& DevServer::salt() const { return impl_->salt; }

@@ -85,6 +85,9 @@ public:
     // scripts and log entries go by the method names "navtime" and "loc".
     std::string navTimeBase() const;  // "http://127.0.0.1:<port>/navtime"
     std::string locationUrl() const;  // "http://127.0.0.1:<port>/loc"
+    // The SMS network's gateway (method "sms", POST "from", "to", "body"), as TUKA_SMS_GATEWAY
+    // takes it: a phone's message to the server's SMS-up number.
+    std::string smsUrl() const;       // "http://127.0.0.1:<port>/sms"
     const std::string& salt() const;
 
     // Scripted answers, per method name, kept until cleared. The last of reply, errno, raw body

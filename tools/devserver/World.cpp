@@ -106,6 +106,15 @@ std::string World::issueToken(const std::string& phone) {
     return token;
 }
 
+bool World::receiveSms(const std::string& from, const std::string& to, const std::string& body) {
+    if (from.empty() || to != kSmsUpNumber) return false;
+    auto waiting = smsUpWaiting.find(body);
+    if (waiting == smsUpWaiting.end()) return false;
+    sentCodes[from] = waiting->second;
+    smsUpWaiting.erase(waiting);
+    return true;
+}
+
 std::string World::phoneOf(const std::string& token) const {
     auto it = tokens.find(token);
     return it == tokens.end() ? std::string() : it->second;

@@ -87,6 +87,12 @@ struct World {
     // Every "SMS" carries this code (the demo prints it); a login must quote it.
     std::string smsCode = "1234";
     std::map<std::string, std::string> sentCodes;  // phone -> code sent and not yet used
+    // A login by SMS: "p_getnewcode" hands out the text to send and this code; the code becomes
+    // the sender's once that text arrives from the passenger's phone.
+    static constexpr const char* kSmsUpNumber = "1069055500";
+    static constexpr const char* kSmsUpText = "途卡登录验证码";
+    std::string smsUpCode = "5678";
+    std::map<std::string, std::string> smsUpWaiting;  // text to send -> code
     std::map<std::string, std::string> tokens;     // passenger token -> phone
 
     // The body of the configuration reply, without the envelope.
@@ -123,6 +129,9 @@ struct World {
     std::string issueToken(const std::string& phone);
     // The phone a token was issued to; empty when the token is unknown.
     std::string phoneOf(const std::string& token) const;
+    // An SMS arrives at the server's number: a waiting login text makes its code the sender's.
+    // False for any other message (nothing changes).
+    bool receiveSms(const std::string& from, const std::string& to, const std::string& body);
 
     // ---- Orders ----
     // Gives it a fresh id, its plan and its sending time; keeps at most kOrderLimit orders

@@ -1,15 +1,20 @@
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
 
+#include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
-#include "platform/render/Renderer.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
 TKMoreBaseViewController::TKMoreBaseViewController(Passkey, std::string title, RevealBlock revealBlock,
                                                    std::weak_ptr<GHRevealViewController> revealViewController)
     : revealBlock_(std::move(revealBlock)), reveal_(std::move(revealViewController)) {
     setTitle(std::move(title));
+}
+
+TKMoreBaseViewController::~TKMoreBaseViewController() {
+    invalidTokenObserver_.reset();
+    for (auto& button : {backButton_, rightButton_})
+        if (button) button->removeFromSuperview();
 }
 
 std::shared_ptr<TKMoreBaseViewController> TKMoreBaseViewController::create(
@@ -23,25 +28,63 @@ std::shared_ptr<TKMoreBaseViewController> TKMoreBaseViewController::create(
 void TKMoreBaseViewController::setUp(const std::shared_ptr<TKMoreBaseViewController>& c) {
     std::weak_ptr<TKMoreBaseViewController> weak = c;
     c->invalidTokenObserver_ = plat::NotificationCenter::defaultCenter().addObserver(
-        kInvalidTokenNotification, [weak](const plat::Notification&) {
-            if (auto self = weak.lock()) self->invalidToken();
+        kInvalidTokenNotification, [weak](const plat::Notification& n) {
+            if (auto self = weak.lock()) self->invalidTokenNotification(n);
         });
+    c->shouldProcessOffline_ = false;
 }
 
 void TKMoreBaseViewController::viewDidLoad() {
-    view()->setBackgroundColor(plat::Color::white());
+    createTableView();
+    view()->setBackgroundColor(plat::Color::rgb(0xEE, 0xF0, 0xF0));
     if (title().empty()) setTitle(defaultTitle());
     navigationItem().setTitle(title());
-    auto button = plat::Button::create(plat::ButtonType::Custom, {0, 0, 44, 44});
-    button->setImage(plat::Image::named("icon_back"));
-    std::weak_ptr<TKMoreBaseViewController> weak =
-        std::static_pointer_cast<TKMoreBaseViewController>(shared_from_this());
-    button->addAction(
-        [weak](plat::Control&, const plat::Event*) {
-            if (auto self = weak.lock()) self->revealSidebar();
-        },
-        plat::control::TouchUpInside);
-    navigationItem().setLeftBarButtonItem(plat::BarButtonItem::withCustomView(button));
+    navigationItem().setHidesBackButton(true);
+}
+
+void TKMoreBaseViewController::viewWillAppear(bool) {
+    if (!backButton_) {
+        backButton_ = TKBarButtonFader::makeBackButton();
+        std::weak_ptr<TKMoreBaseViewController> weak =
+            std::static_pointer_cast<TKMoreBaseViewController>(shared_from_this());
+        backButton_->addAction(
+            [weak](plat::Control&, const plat::Event*) {
+                if (auto self = weak.lock()) self->revealSidebar();
+            },
+            plat::control::TouchUpInside);
+    }
+    TKBarButtonFader::fadeIn(navigationController(), backButton_);
+    if (rightButton_) TKBarButtonFader::fadeIn(navigationController(), rightButton_);
+}
+
+void TKMoreBaseViewController::viewWillDisappear(bool) {
+    TKBarButtonFader::fadeOut(backButton_);
+    TKBarButtonFader::fadeOut(rightButton_);
+}
+
+void TKMoreBaseViewController::setRightBarButton(std::shared_ptr<plat::Button> button) {
+    if (rightButton_ && rightButton_ != button) rightButton_->removeFromSuperview();
+    rightButton_ = std::move(button);
+    if (!rightButton_) return;
+    rightButton_->setTag(TKBarButtonFader::kRightTag);
+    if (appearance() == Appearance::Appeared || appearance() == Appearance::Appearing)
+        TKBarButtonFader::fadeIn(navigationController(), rightButton_);
+}
+
+void TKMoreBaseViewController::createTableView() {
+    if (tableView_) return;
+    tableView_ = plat::TableView::create(view()->bounds(), plat::TableViewStyle::Grouped);
+    tableView_->setAutoresizingMask(plat::autoresizing::FlexibleWidth | plat::autoresizing::FlexibleHeight);
+    auto self = std::static_pointer_cast<TKMoreBaseViewController>(shared_from_this());
+    tableView_->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+}
+
+void TKMoreBaseViewController::removeTableView() {
+    if (!tableView_ || !tableView_->superview()) return;
+    tableView_->removeFromSuperview();
+    tableView_.reset();
 }
 
 void TKMoreBaseViewController::revealSidebar() {
@@ -51,13 +94,24 @@ void TKMoreBaseViewController::revealSidebar() {
         nav->popViewController(true);
         return;
     }
-    if (nav) TKGlobalSetting::sharedInstance()->setCurrentScreenImg(plat::render::snapshot(*nav->view()));
+    currentScreen();
     if (auto d = delegate_.lock()) d->moreBaseViewControllerBackClicked(*this);
 }
 
-void TKMoreBaseViewController::invalidToken() {
+void TKMoreBaseViewController::currentScreen() {
+    auto setting = TKGlobalSetting::sharedInstance();
+    if (auto nav = navigationController())
+        setting->setCurrentScreenImg(setting->saveCurrentScreenImgForNavigation(nav));
+}
+
+void TKMoreBaseViewController::invalidTokenNotification(const plat::Notification&) {
     auto setting = TKGlobalSetting::sharedInstance();
     if (!shouldProcessOffline_ || setting->hasLogin() || setting->showLogining()) return;
-    if (auto nav = navigationController()) nav->popToRootViewController(false);
+    popToRootAndShowMain();
+}
+
+void TKMoreBaseViewController::popToRootAndShowMain() {
+    if (auto nav = navigationController(); nav && nav->viewControllers().size() >= 2)
+        nav->popToRootViewController(false);
     if (auto d = delegate_.lock()) d->moreBaseViewControllerEnterRootViewController(*this);
 }

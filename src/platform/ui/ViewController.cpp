@@ -241,7 +241,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto self = shared_from_this();
     auto presenter = outermost();
     if (!presenter->presented_) {
-        if (auto p = presenting_.lock()) p->dismissViewController(animated, std::move(completion));
+        if (auto p = presenter->presenting_.lock()) p->dismissViewController(animated, std::move(completion));
         return;
     }
     auto controller = presenter->presented_;

@@ -88,6 +88,23 @@ TEST_F(Controllers, ModalPresentationRunsItsCompletionAfterTheTransition) {
                                              "login.didDisappear"}));
 }
 
+// A screen inside a presented navigation controller closes the whole presentation.
+TEST_F(Controllers, ScreenInsideAPresentedContainerDismissesIt) {
+    auto home = std::make_shared<Screen>("home");
+    window->setRootViewController(home);
+    window->makeKeyAndVisible();
+    auto inner = std::make_shared<Screen>("inner");
+    auto container = NavigationController::create(inner);
+    home->presentViewController(container, false);
+    ASSERT_EQ(home->presentedViewController(), container);
+    bool dismissed = false;
+    inner->dismissViewController(true, [&] { dismissed = true; });
+    UiDriver::advance(ViewController::kTransitionDuration);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(home->presentedViewController(), nullptr);
+    EXPECT_EQ(container->presentingViewController(), nullptr);
+}
+
 TEST_F(Controllers, NavigationPushPopAndDelegate) {
     auto home = std::make_shared<Screen>("home");
     auto nav = NavigationController::create(home);

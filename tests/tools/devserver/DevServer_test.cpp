@@ -2,6 +2,7 @@
 #include "SignedClient.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,50 @@ TEST_F(DevServerTest, LoginWithWrongCodeIsRefused) {
     ASSERT_TRUE(res);
     EXPECT_EQ(body(res)["errno"], err::kWrongSmsCode);
     EXPECT_TRUE(body(res).count("token") == 0);
+}
+
+// A code logs in only the phone it belongs to: the one it was sent to, or the one the login
+// SMS came from. Steps run in order on one server.
+TEST_F(DevServerTest, LoginCodesBelongToOnePhone) {
+    const std::string a = "13800138000", b = "17900000001";
+    const std::string smsUp = std::string(World::kSmsUpText) + "5678";
+    auto sms = [this](const std::string& from, const std::string& to, const std::string& text) {
+        return client_->Post("/sms", httplib::Params{{"from", from}, {"to", to}, {"body", text}});
+    };
+    auto login = [this](const std::string& phone, const std::string& code) {
+        return post("p_login", {{"phone", phone}, {"code", code}});
+    };
+    struct Step {
+        const char* what;
+        std::function<httplib::Result()> run;
+        int code;
+    };
+    const Step steps[] = {
+        {"code sent to A", [&] { return get("p_getsmscode", {{"phone", a}}); }, 0},
+        {"A's code for B", [&] { return login(b, "1234"); }, err::kWrongSmsCode},
+        {"A's code for A", [&] { return login(a, "1234"); }, 0},
+        {"used up", [&] { return login(a, "1234"); }, err::kWrongSmsCode},
+        {"SMS-up text handed out", [&] { return get("p_getnewcode"); }, 0},
+        {"SMS-up code before the SMS", [&] { return login(b, "5678"); }, err::kWrongSmsCode},
+        {"SMS to another number", [&] { return sms(b, "10086", smsUp); }, err::kBadRequest},
+        {"SMS with another text", [&] { return sms(b, World::kSmsUpNumber, "hello"); }, err::kBadRequest},
+        {"SMS from no number", [&] { return sms("", World::kSmsUpNumber, smsUp); }, err::kBadRequest},
+        {"SMS from a name", [&] { return sms("bob", World::kSmsUpNumber, smsUp); }, err::kBadRequest},
+        {"SMS from B", [&] { return sms(b, World::kSmsUpNumber, smsUp); }, 0},
+        {"text taken once", [&] { return sms(a, World::kSmsUpNumber, smsUp); }, err::kBadRequest},
+        {"B's code for A", [&] { return login(a, "5678"); }, err::kWrongSmsCode},
+        {"B's code for B", [&] { return login(b, "5678"); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto res = step.run();
+        ASSERT_TRUE(res);
+        EXPECT_EQ(body(res)["errno"], step.code);
+    }
+    const auto handedOut = server_.requests("p_getnewcode");
+    ASSERT_EQ(handedOut.size(), 1u);
+    EXPECT_EQ(server_.requests("sms").size(), 6u);
+    server_.withWorld([](World& world) { EXPECT_TRUE(world.smsUpWaiting.empty()); });
 }
 
 TEST_F(DevServerTest, MultipartFormFieldsAreSignedAndFilesAreNot) {

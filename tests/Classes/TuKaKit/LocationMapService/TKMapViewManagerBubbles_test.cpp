@@ -25,7 +25,7 @@ using tuka::test::UiDriver;
 
 namespace {
 
-struct Home : TKModifyCurrentAddressDelegate {
+struct BubbleHome : TKModifyCurrentAddressDelegate {
     void modifyAddressClicked() override { ++address; }
     void modifyRecordTextClicked() override { ++recordText; }
     void pushDriverPage(const std::string& id) override { drivers.push_back(id); }
@@ -85,7 +85,7 @@ public:
         const auto& all = map->annotations();
         return std::find(all.begin(), all.end(), a) == all.end();
     }
-    std::shared_ptr<Home> home = std::make_shared<Home>();
+    std::shared_ptr<BubbleHome> home = std::make_shared<BubbleHome>();
 };
 
 }  // namespace

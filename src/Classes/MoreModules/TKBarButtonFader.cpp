@@ -1,0 +1,42 @@
+#include "Classes/MoreModules/TKBarButtonFader.h"
+
+#include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewAnimation.h"
+
+std::shared_ptr<plat::Button> TKBarButtonFader::makeBackButton() {
+    auto button = plat::Button::create(plat::ButtonType::Custom, {0, 0, 60, 44});
+    button->setImage(TKGlobal::imageNamed("icon_back"), plat::control::Normal);
+    button->setImage(TKGlobal::imageNamed("icon_back_pressed"), plat::control::Highlighted);
+    button->setTag(kLeftTag);
+    return button;
+}
+
+void TKBarButtonFader::fadeIn(const std::shared_ptr<plat::NavigationController>& nav,
+                              const std::shared_ptr<plat::Button>& button) {
+    if (!nav || !button) return;
+    auto bar = nav->navigationBar();
+    if (!bar) return;
+    // Every old button of the tag goes, a fading one included.
+    const auto subviews = bar->subviews();
+    for (const auto& old : subviews)
+        if (old != button && old->tag() == button->tag()) old->removeFromSuperview();
+    if (button->superview() != bar) bar->addSubview(button);
+    button->setAlpha(0);
+    std::weak_ptr<plat::Button> weak = button;
+    plat::ViewAnimation::animate(kFadeDuration, [weak] {
+        if (auto b = weak.lock()) b->setAlpha(1);
+    });
+}
+
+void TKBarButtonFader::fadeOut(const std::shared_ptr<plat::Button>& button) {
+    if (!button || !button->superview()) return;
+    std::weak_ptr<plat::Button> weak = button;
+    plat::ViewAnimation::animate(
+        kFadeDuration, [weak] { if (auto b = weak.lock()) b->setAlpha(0); },
+        [weak](bool) {
+            auto b = weak.lock();
+            // Shown again before the fade ended: it stays.
+            if (b && b->alpha() < 0.01f) b->removeFromSuperview();
+        });
+}

@@ -27,7 +27,7 @@ std::string TKSmsGateway::typedPhone() {
 }
 
 void TKSmsGateway::install() {
-    install(TKApiSettings::settingOr("TUKA_SMS_GATEWAY", ""), TKApiSettings::settingOr("TUKA_SMS_ANSWER", "sent"),
+    install(plat::Settings::current()->smsGateway, TKApiSettings::settingOr(plat::Settings::current()->smsAnswer, "sent"),
             &TKSmsGateway::typedPhone);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Settings.h"
+
 #include "platform/net/HttpClient.h"
 #include "support/PlatformTest.h"
 
@@ -16,8 +18,6 @@ using plat::MessageComposeResult;
 class SmsGatewayTest : public PlatformTest {
 protected:
     void TearDown() override {
-        unsetenv("TUKA_SMS_ANSWER");
-        unsetenv("TUKA_SMS_GATEWAY");
         MessageComposer::reset();
         PlatformTest::TearDown();
     }
@@ -41,8 +41,7 @@ TEST_F(SmsGatewayTest, AnswerSetting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(unset)");
         MessageComposer::reset();
-        if (c.setting) setenv("TUKA_SMS_ANSWER", c.setting, 1);
-        else unsetenv("TUKA_SMS_ANSWER");
+        plat::Settings::update([&](plat::Settings& s) { s.smsAnswer = c.setting ? c.setting : ""; });
         TKSmsGateway::install();
         EXPECT_EQ(MessageComposer::canSendText(), c.canSend);
         EXPECT_EQ(MessageComposer::scriptedResult(), c.script);

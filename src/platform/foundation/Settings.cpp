@@ -41,6 +41,8 @@ Settings Settings::fromEnvironment() {
     s.audio = variable("TUKA_AUDIO");
     s.sdkAnswers = variable("TUKA_SDK_ANSWERS");
     s.contacts = variable("TUKA_CONTACTS");
+    s.smsGateway = variable("TUKA_SMS_GATEWAY");
+    s.smsAnswer = variable("TUKA_SMS_ANSWER");
     return s;
 }
 

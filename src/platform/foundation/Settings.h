@@ -39,6 +39,8 @@ struct Settings {
     // The stand-ins of outside services.
     std::string sdkAnswers;   // TUKA_SDK_ANSWERS: scripted answers of the outside prompts
     std::string contacts;     // TUKA_CONTACTS: the address book's vCard file
+    std::string smsGateway;   // TUKA_SMS_GATEWAY: where a sent text message is delivered
+    std::string smsAnswer;    // TUKA_SMS_ANSWER: how the person answers the text composer
 
     // The values the environment holds now.
     static Settings fromEnvironment();

@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "DevServer.h"
+#include "platform/foundation/Settings.h"
 #include "platform/device/MessageComposer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/UiDriver.h"
@@ -34,7 +35,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         plat::UserDefaults::standard().reload();
         plat::MessageComposer::reset();
         resetSetting();
@@ -58,7 +59,7 @@ protected:
         TKSoundHook::setPlayer(nullptr);
         plat::MessageComposer::reset();
         server.stop();
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase.clear(); });
         resetSetting();
         UiTest::TearDown();
     }

@@ -16,9 +16,9 @@ using tuka::test::UiTest;
 
 namespace {
 
-const Color kOrange = Color::rgb(0xFF, 0x7F, 0x01);
+const Color kSliderOrange = Color::rgb(0xFF, 0x7F, 0x01);
 
-std::vector<std::string> titles(int n) {
+std::vector<std::string> sliderTitles(int n) {
     std::vector<std::string> out;
     for (int i = 0; i < n; ++i) out.push_back(std::to_string(i * 5) + "元");
     return out;
@@ -37,7 +37,7 @@ protected:
 
     // The tip panel's slider: 205 wide at x 100.
     std::shared_ptr<SEFilterControl> make(int n) {
-        auto c = SEFilterControl::create({100, 18, 205, 35}, titles(n));
+        auto c = SEFilterControl::create({100, 18, 205, 35}, sliderTitles(n));
         c->addAction([this](Control&, const Event*) { events.push_back("changed"); }, control::ValueChanged);
         c->addAction([this](Control&, const Event*) { events.push_back("up"); }, control::TouchUpInside);
         window->addSubview(c);
@@ -60,7 +60,7 @@ protected:
         int found = -1;
         for (int i = 0; i < static_cast<int>(c.titlesArr().size()); ++i) {
             auto label = c.titleLabel(i);
-            if (label && label->textColor() == kOrange) {
+            if (label && label->textColor() == kSliderOrange) {
                 EXPECT_EQ(found, -1) << "two titles highlighted";
                 EXPECT_FLOAT_EQ(label->center().y, 10);
                 found = i;
@@ -107,7 +107,7 @@ TEST_F(SliderTest, StopsTitlesAndKnobSitWhereTheTipPanelDrawsThem) {
             EXPECT_FLOAT_EQ(s->getHandleCenterPointForIndex(i).y, 41);
             auto label = s->titleLabel(i);
             ASSERT_TRUE(label);
-            EXPECT_EQ(label->text(), titles(c.n)[i]);
+            EXPECT_EQ(label->text(), sliderTitles(c.n)[i]);
             EXPECT_NEAR(label->center().x, c.stops[i], 0.01);
             EXPECT_NEAR(label->frame().width(), c.slot, 0.01);
             EXPECT_FLOAT_EQ(label->frame().height(), 25);

@@ -18,14 +18,14 @@ using tuka::test::UiTest;
 
 namespace {
 
-std::shared_ptr<TKTipListModel> tipList(std::vector<std::string> amounts, std::optional<std::string> title = {}) {
+std::shared_ptr<TKTipListModel> makeTipList(std::vector<std::string> amounts, std::optional<std::string> title = {}) {
     auto model = std::make_shared<TKTipListModel>();
     model->setList(std::move(amounts));
     model->setTipTitle(std::move(title));
     return model;
 }
 
-class Reports : public TKTipViewDelegate {
+class TipReports : public TKTipViewDelegate {
 public:
     void tipViewSenderClickedWithSelected(TKTipView&, int index) override { sent.push_back(index); }
     void tipViewChangedTipWithSelected(TKTipView&, int index) override { changed.push_back(index); }
@@ -59,12 +59,12 @@ protected:
     }
 
     std::shared_ptr<Window> window;
-    std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+    std::shared_ptr<TipReports> reports = std::make_shared<TipReports>();
 };
 
 TEST_F(TipViewTest, PanelSizesFollowTheAmounts) {
-    EXPECT_EQ(TKTipView::sizeByModel(tipList({"0", "5"})), Size(320, 140));
-    EXPECT_EQ(TKTipView::sizeByModel(tipList({})), Size(320, 62));
+    EXPECT_EQ(TKTipView::sizeByModel(makeTipList({"0", "5"})), Size(320, 140));
+    EXPECT_EQ(TKTipView::sizeByModel(makeTipList({})), Size(320, 62));
     EXPECT_EQ(TKTipView::sizeByModel(nullptr), Size(320, 62));
     EXPECT_EQ(TKTipView::sizeInReservation(), Size(320, 140));
 }
@@ -96,7 +96,7 @@ TEST_F(TipViewTest, EachModeBuildsItsSliderButtonAndHeader) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.amounts ? " with amounts" : " without"));
-        auto view = make(c.amounts ? tipList({"0", "5", "10"}) : tipList({}), c.mode);
+        auto view = make(c.amounts ? makeTipList({"0", "5", "10"}) : makeTipList({}), c.mode);
         EXPECT_EQ(view->tipSlider() != nullptr, c.slider);
         EXPECT_EQ(view->tipLabel() != nullptr, c.slider);
         if (view->tipSlider()) {
@@ -135,7 +135,7 @@ TEST_F(TipViewTest, AmountsBecomeYuanTitlesAfterTheCaption) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        auto view = make(tipList(c.amounts, c.tipTitle), 0);
+        auto view = make(makeTipList(c.amounts, c.tipTitle), 0);
         ASSERT_TRUE(view->tipLabel() && view->tipSlider());
         EXPECT_EQ(view->tipLabel()->text(), c.caption);
         EXPECT_EQ(view->tipLabel()->frame(), Rect(c.captionX, 48, 90, 20));
@@ -162,7 +162,7 @@ TEST_F(TipViewTest, TheDefaultAmountIsPreselectedWithoutAReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defaultSelected);
         reports->changed.clear();
-        auto view = make(tipList(c.amounts), 3, c.defaultSelected);
+        auto view = make(makeTipList(c.amounts), 3, c.defaultSelected);
         EXPECT_EQ(view->tipSlider()->SelectedIndex(), c.index);
         EXPECT_TRUE(reports->changed.empty());
         view->removeFromSuperview();
@@ -170,7 +170,7 @@ TEST_F(TipViewTest, TheDefaultAmountIsPreselectedWithoutAReport) {
 }
 
 TEST_F(TipViewTest, SendAndChangeReportTheSliderIndex) {
-    auto view = make(tipList({"0", "5", "10", "20"}), 0);
+    auto view = make(makeTipList({"0", "5", "10", "20"}), 0);
     auto slider = view->tipSlider();
 
     // A tap on a title reports twice, a drag once at release.
@@ -199,13 +199,13 @@ TEST_F(TipViewTest, SendAndChangeReportTheSliderIndex) {
     // Without amounts every send reports 0.
     view->removeFromSuperview();
     reports->sent.clear();
-    auto empty = make(tipList({}), 0);
+    auto empty = make(makeTipList({}), 0);
     ASSERT_TRUE(UiDriver::tapText("确认发送"));
     EXPECT_EQ(reports->sent, std::vector<int>{0});
 }
 
 TEST_F(TipViewTest, PagesRetitleResizeAndRebuildThePanel) {
-    auto view = make(tipList({"0", "5", "10"}), 2);
+    auto view = make(makeTipList({"0", "5", "10"}), 2);
     auto button = view->sendButton();
     view->setComfirmButtonFrame({260, 41});
     EXPECT_EQ(button->frame(), Rect(30, 90, 260, 41));
@@ -214,7 +214,7 @@ TEST_F(TipViewTest, PagesRetitleResizeAndRebuildThePanel) {
 
     // Another city: the slider is rebuilt, the button kept with its title.
     auto firstSlider = view->tipSlider();
-    view->setModel(tipList({"0", "10", "20", "30"}), 2);
+    view->setModel(makeTipList({"0", "10", "20", "30"}), 2);
     EXPECT_EQ(view->sendButton(), button);
     EXPECT_EQ(button->title(control::Normal), "确定");
     EXPECT_NE(view->tipSlider(), firstSlider);
@@ -224,7 +224,7 @@ TEST_F(TipViewTest, PagesRetitleResizeAndRebuildThePanel) {
     EXPECT_EQ(UiDriver::findAll([](const View& v) { return v.displayedText() == "愿加小费:"; }).size(), 1u);
 
     // Without amounts in mode 2 they hide; the delegate is a plain weak reference.
-    view->setModel(tipList({}), 2);
+    view->setModel(makeTipList({}), 2);
     EXPECT_FALSE(UiDriver::isShown(*view->tipSlider()));
     reports.reset();
     ASSERT_TRUE(UiDriver::tapText("确定"));

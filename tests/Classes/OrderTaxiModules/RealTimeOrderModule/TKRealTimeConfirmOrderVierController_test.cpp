@@ -75,6 +75,8 @@ protected:
         // the tests decide when one is known.
         LocationService::sharedInstance()->setCoor({});
         TKMapViewManager::sharedInstance()->mapView();
+        // The address service starts without a request under way.
+        TKCurrentAddressService::sharedInstance()->setApiAccess(std::make_shared<TKApiAccess>());
         LocationService::sharedInstance()->setCoor(kConfirmHere);
 
         window = plat::Window::create();
@@ -148,10 +150,17 @@ protected:
         setting->setCurrentCityModel(nullptr);
     }
 
-    // The current address, as the map facade gets it from the server.
+    // The current address of the passenger's position, from the server, kept in the shared
+    // state as the address service keeps it.
     void knowAddress() {
-        TKMapViewManager::sharedInstance()->currentAddress();
+        delegate_->calls.clear();
+        api_->getReverseGeoCodingByLat(static_cast<float>(kConfirmHere.latitude),
+                                       static_cast<float>(kConfirmHere.longitude));
         settle();
+        ASSERT_EQ(delegate_->calls.size(), 1u);
+        auto model = delegate_->calls.front().as<TKReverseGeoCodingModel>();
+        ASSERT_TRUE(model && model->isValid());
+        TKGlobalSetting::sharedInstance()->innerSaveGeoModel(model);
         ASSERT_TRUE(TKGlobal::isValidString(TKGlobalSetting::sharedInstance()->getCurrentAddress()));
     }
 
@@ -663,11 +672,14 @@ TEST_F(ConfirmPageTest, ExampleConfirmPage) {
     knowAddress();
     auto map = TKMapViewManager::sharedInstance()->mapView();
     window->insertSubview(map, 0);
-    TKMapViewManager::sharedInstance()->updateUserLocation();
     auto strip = plat::View::create({0, 0, 320, 20});
     strip->setBackgroundColor(plat::Color::black());
     host->addSubview(strip);
     stack->navigationBarView()->setBackgroundColor(plat::Color::white());
+    // The home page hands the map the destination it opens the page with.
+    auto setting = TKGlobalSetting::sharedInstance();
+    if (!setting->realTimeOrderModel()) setting->setRealTimeOrderModel(std::make_shared<TKRealTimeOrderModel>());
+    setting->realTimeOrderModel()->setAddrRecommendModel(guomao());
     open(ConfirmCall::Text);
     auto slider = page->tipView()->tipSlider();
     UiDriver::tap(UiDriver::screenPoint(*slider, {slider->getCenterPointForIndex(1).x, 12}));
@@ -682,6 +694,7 @@ TEST_F(ConfirmPageTest, ExampleConfirmPage) {
     const std::string path = dir + "/example-confirm.png";
     ASSERT_TRUE(plat::render::writePng(px, path));
     EXPECT_GT(plat::file::size(path).value_or(0), 5000u);
+    setting->realTimeOrderModel()->setAddrRecommendModel(nullptr);
     TKMapViewManager::sharedInstance()->removeMapview();
 }
 

@@ -181,6 +181,7 @@ void SEFilterControl::animateTitlesToIndex(int index, bool animated) {
         AudioManager::sharedInstance()->startPlayAudioFile(fmt::format("tip_{}", index + 1));
         lastSelected_ = index;
     }
+    std::weak_ptr<SEFilterControl> weak = std::static_pointer_cast<SEFilterControl>(shared_from_this());
     for (int i = 0; i < count(); ++i) {
         auto label = titleLabel(i);
         if (!label) continue;
@@ -189,7 +190,6 @@ void SEFilterControl::animateTitlesToIndex(int index, bool animated) {
             setTitleProperty(*label, i, selected);
             continue;
         }
-        std::weak_ptr<SEFilterControl> weak = std::static_pointer_cast<SEFilterControl>(shared_from_this());
         plat::ViewAnimation::animate(kAnimationDuration, 0, plat::animation::BeginFromCurrentState,
                                      [weak, label, i, selected] {
                                          if (auto self = weak.lock()) self->setTitleProperty(*label, i, selected);

@@ -1,62 +1,78 @@
 #pragma once
-// a small stand-in until the view is built: the tip panel with its amounts in a row, the
-// selected and lowest selectable index, and the send button. No slider yet.
-#include <cstdint>
+// The tip panel of the order pages: a caption, the city's tip amounts on a segmented slider and
+// the send button. Modes: 0 the confirm page and the waiting pages, 1 the real-time resend page
+// (with a header strip above the panel), 2 the reservation form (the slider always built,
+// hidden without amounts), 3 the reservation resend page. A mode of 4 or more builds nothing.
+// It reports the slider's index; the pages turn it into yuan. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Classes/Model/NodeModel/TKTipListModel.h"
+#include "Classes/OrderTaxiModules/View/SEFilterControl.h"
 #include "Classes/TuKaKit/TKBase/TKOrderBottomViewBase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
 class TKTipView;
 
-// Both optional.
 class TKTipViewDelegate {
 public:
     virtual ~TKTipViewDelegate() = default;
-    virtual void tipViewSenderClicked(TKTipView& /*tipView*/, std::int32_t /*selected*/) {}
-    virtual void tipViewChangedTip(TKTipView& /*tipView*/, std::int32_t /*selected*/) {}
+    // The send button, with the slider's index (0 without a slider).
+    virtual void tipViewSenderClickedWithSelected(TKTipView&, int /*index*/) {}
+    // The slider's selection changed.
+    virtual void tipViewChangedTipWithSelected(TKTipView&, int /*index*/) {}
 };
 
 class TKTipView : public TKOrderBottomViewBase {
 public:
-    // initWithFrame:
+    static constexpr float kButtonWidth = 202;
+    static constexpr float kButtonHeight = 41;
+
+    // initWithFrame: an empty panel; setModel builds it.
     static std::shared_ptr<TKTipView> create(const plat::Rect& frame);
-    TKTipView(Passkey key, const plat::Rect& frame);
+    TKTipView(Passkey key, const plat::Rect& frame) : TKOrderBottomViewBase(key, frame) {}
     const char* className() const override { return "TKTipView"; }
 
     // 320 x 140 with amounts, 320 x 62 without.
     static plat::Size sizeByModel(const std::shared_ptr<TKTipListModel>& model);
     static plat::Size sizeInReservation() { return {320, 140}; }
-    // Modes: 0 confirm and waiting pages, 1 real-time resend, 2 reservation form, 3 reservation
-    // resend; 4 and above build nothing.
-    void setModel(const std::shared_ptr<TKTipListModel>& model, std::int32_t type);
-    void setSelectedIndex(std::int32_t index);
-    // A lower selection is raised to it and reported.
-    void setDisableMaxIndex(std::int32_t index);
+
+    // Builds or rebuilds the slider and caption; the send button is made once and then only
+    // moved.
+    void setModel(const std::shared_ptr<TKTipListModel>& model, int type);
+    void setSelectedIndex(int index);
+    void setDisableMaxIndex(int index);
     void setConfirmButtonTitle(const std::optional<std::string>& title);
-    void setDefaultSelected(std::int32_t amount) { defaultSelected_ = amount; }
-    void sendButtonClicked(plat::Control& sender);
+    // Keeps the button's y and centres it in the panel.
+    void setComfirmButtonFrame(plat::Size size);
+    // The amount (yuan) the next setModel preselects.
+    void setDefaultSelected(int amount) { defaultSelected_ = amount; }
+    int defaultSelected() const { return defaultSelected_; }
 
     std::weak_ptr<TKTipViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TKTipViewDelegate> d) { delegate_ = std::move(d); }
-    bool isWait() const { return false; }
-    std::int32_t selectedIndex() const { return selectedIndex_; }
-    std::int32_t disableMaxIndex() const { return disableMaxIndex_; }
+    bool isWait() const { return isWait_; }
+    const std::shared_ptr<SEFilterControl>& tipSlider() const { return tipSlider_; }
+    const std::shared_ptr<plat::Label>& tipLabel() const { return tipLabel_; }
     const std::shared_ptr<plat::Button>& sendButton() const { return sendButton_; }
+    const std::vector<plat::ViewPtr>& headerViews() const { return headerViews_; }
+
+    void filterValueChanged(plat::Control& sender);
+    void sendButtonClicked(plat::Control& sender);
 
 private:
-    void showSelection();
+    void createFilterControl(const std::shared_ptr<TKTipListModel>& model);
+    void removeFilterControl();
+    void createTipHeaderWith(const std::shared_ptr<TKTipListModel>& model, int type);
 
     std::weak_ptr<TKTipViewDelegate> delegate_;
-    std::int32_t defaultSelected_ = 0;
-    std::int32_t selectedIndex_ = 0;
-    std::int32_t disableMaxIndex_ = 0;
-    std::vector<std::shared_ptr<plat::Label>> amounts_;
+    int defaultSelected_ = 0;
+    bool isWait_ = false;
+    std::shared_ptr<SEFilterControl> tipSlider_;
     std::shared_ptr<plat::Label> tipLabel_;
     std::shared_ptr<plat::Button> sendButton_;
+    std::vector<plat::ViewPtr> headerViews_;
 };

@@ -23,6 +23,9 @@ std::shared_ptr<TKCurrentAddressService> TKCurrentAddressService::sharedInstance
 }
 
 void TKCurrentAddressService::setApiAccess(std::shared_ptr<TKApiAccess> api) {
+    // The old client's request answers nobody now: nothing is under way on the new one.
+    if (apiAccess_) apiAccess_->setDelegate({});
+    doingGetAddress_ = false;
     apiAccess_ = std::move(api);
     if (apiAccess_) apiAccess_->setDelegate(weak_from_this());
 }

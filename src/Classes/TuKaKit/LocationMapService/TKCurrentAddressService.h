@@ -50,6 +50,7 @@ public:
     std::weak_ptr<TKCurrentAddressDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TKCurrentAddressDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<TKApiAccess> apiAccess() const { return apiAccess_; }
+    // A new client: the old one's request, if any, is forgotten.
     void setApiAccess(std::shared_ptr<TKApiAccess> api);
     bool doingGetAddress() const { return doingGetAddress_; }
     TKCoordinate lastUpdateCoor() const { return lastUpdateCoor_; }

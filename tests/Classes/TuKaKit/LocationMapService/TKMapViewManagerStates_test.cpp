@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
+#include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/OrderTaxiModules/RealTimeOrderModule/TKRealTimeConfirmOrderVierController.h"
 #include "Classes/OrderTaxiModules/ReservationOrderModule/TKReservationOrderViewController.h"
 #include "MapFacadeFixture.h"
@@ -156,9 +156,15 @@ TEST_F(MapFacadeTest, OrderingPagesDeclareTheirPairs) {
     manager->setOrderTypeOrderState(confirm->getOrderType(), confirm->getCommonState());
     EXPECT_EQ(manager->orderType(), 20);
     EXPECT_EQ(manager->commonState(), 11);
-    confirm->setInnerAddrRecommendModel(TKAddrRecommendModel::parseDataFromJson(plat::Value{{"displayname", "国贸"}, {"address", "建国门外大街1号"}}));
+    auto destination = std::make_shared<TKAddressModel>();
+    destination->setDisplayName(std::string("国贸"));
+    destination->setAddr(std::string("建国门外大街1号"));
+    confirm->setModel(destination);
     ASSERT_TRUE(confirm->innerAddrRecommendModel());
     manager->setOrderTypeOrderState(confirm->getOrderType(), confirm->getCommonState());
     EXPECT_EQ(manager->orderType(), 21);
     EXPECT_EQ(manager->commonState(), 12);
+    // Making the confirm page marked an order as being made; the next test starts without one.
+    TKGlobalSetting::sharedInstance()->setIsOrdering(false);
+    TKGlobalSetting::sharedInstance()->setCommonAddressOrderModel(nullptr);
 }

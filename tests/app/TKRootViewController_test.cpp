@@ -135,9 +135,9 @@ TEST_F(RootTest, BarDragsOpenTheMenuOnlyLoggedInAtTheRootAndNotWhileRecording) {
     };
     EXPECT_FALSE(drag()) << "logged out";
     logIn("13800138000");
-    root->orderViewController()->setIsCurrentRecording(true);
+    root->orderViewController()->mainMenuBottomView()->setRecordingStatus(true);
     EXPECT_FALSE(drag()) << "recording";
-    root->orderViewController()->setIsCurrentRecording(false);
+    root->orderViewController()->mainMenuBottomView()->setRecordingStatus(false);
     EXPECT_TRUE(drag());
 }
 

@@ -99,6 +99,14 @@ class HomePageTest : public tuka::test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // A box another test left open would take the touches and refuse the next alert.
+        for (int i = 0; i < 3 && TKAlertView::current(); ++i) {
+            auto any = plat::Button::create();
+            TKAlertView::current()->cancelClicked(*any);
+            advance(0.5);
+        }
+        AudioManager::sharedInstance()->setInterruptionState(0);
+        plat::AudioSimulator::shared().reset();  // the microphone allowed, nothing scripted
         freshState();
         UiDriver::scriptMicrophone(homeTone(20));
         plat::Device::current().setScreen(320, 568, 2);
@@ -138,6 +146,7 @@ protected:
         setting->setVoiceTime(0);
         setting->setIsRecord(false);
         setting->setIsClickRecall(false);
+        setting->setRecordGranted(true);
         if (auto order = setting->realTimeOrderModel()) order->setAddrRecommendModel(nullptr);
     }
 

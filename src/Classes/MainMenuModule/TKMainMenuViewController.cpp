@@ -315,8 +315,16 @@ void TKMainMenuViewController::poiView(TKPOIView& view, const std::shared_ptr<TK
 }
 
 void TKMainMenuViewController::poiCancel(TKPOIView*) {
-    if (poiView_ && poiView_->superview()) poiView_->removeFromSuperview();
-    poiView_.reset();
+    auto picker = poiView_;
+    if (!picker) return;
+    std::weak_ptr<TKMainMenuViewController> weak = self();
+    plat::ViewAnimation::transition(picker, 0.4, plat::animation::TransitionCrossDissolve, [picker] {
+        picker->setPropertyWhenShowPOI(false);
+    }, [weak, picker](bool) {
+        if (picker->superview()) picker->removeFromSuperview();
+        auto page = weak.lock();
+        if (page && page->poiView_ == picker) page->poiView_.reset();
+    });
 }
 
 // ---- the call button ----

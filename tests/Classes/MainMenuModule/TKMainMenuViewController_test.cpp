@@ -431,7 +431,9 @@ TEST_F(HomePageTest, DropWithoutSavedAddressOpensThePickerAndCancelDropsTheCall)
             EXPECT_EQ(home->poiView()->apiAddressRecommendType(), c.pickerType);
             advance(0.4);
             EXPECT_TRUE(UiDriver::isShown(*home->poiView()));
-            home->poiCancel(home->poiView().get());
+            ASSERT_TRUE(UiDriver::tapText("取消"));
+            advance(0.41);
+            EXPECT_EQ(home->poiView(), nullptr);
         } else {
             EXPECT_EQ(home->poiView(), nullptr);
         }

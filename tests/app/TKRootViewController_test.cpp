@@ -141,9 +141,9 @@ TEST_F(RootTest, BarDragsOpenTheMenuOnlyLoggedInAtTheRootAndNotWhileRecording) {
     };
     EXPECT_FALSE(drag()) << "logged out";
     logIn("13800138000");
-    root->orderViewController()->setIsCurrentRecording(true);
+    root->orderViewController()->mainMenuBottomView()->setRecordingStatus(true);
     EXPECT_FALSE(drag()) << "recording";
-    root->orderViewController()->setIsCurrentRecording(false);
+    root->orderViewController()->mainMenuBottomView()->setRecordingStatus(false);
     EXPECT_TRUE(drag());
 }
 
@@ -544,6 +544,37 @@ TEST_F(RootTest, ExampleHomeScreen) {
     const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home.png"));
+}
+
+}  // namespace
+}  // namespace tuka::test
+
+namespace tuka::test {
+namespace {
+
+// docs/example-home-page.png (with TUKA_DOCS_DIR set): the home page as a passenger sees it
+// after the launch, its bar, the bottom bar with the call and reservation buttons, and the
+// address bubble over the passenger.
+TEST_F(RootTest, ExampleHomePage) {
+    plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
+    logIn("13800138000");
+    build();
+    for (int i = 0; i < 4; ++i) {
+        UiDriver::advance(1.0);
+        settleRequests();
+    }
+    auto home = root->orderViewController();
+    ASSERT_NE(home->mainMenuBottomView(), nullptr);
+    EXPECT_TRUE(UiDriver::isShown(*home->mainMenuBottomView()->realTimeOrderButton()));
+    const auto& bubble = TKMapViewManager::sharedInstance()->userBubble();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(UiDriver::isShown(*bubble));
+
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home-page.png"));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // drag of the bar to the right (xdotool), and each screen the window shows (xwd) is compared
 // with the picture `tuka --screens` draws of the same state from the same start.
 // Skipped where Xvfb, xdotool or xwd are missing (scripts/install-deps installs them).
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,25 @@ using tuka::test::outputDir;
 using tuka::test::waitFor;
 
 constexpr const char* kPhone = "13800138000";
+
+// The share of pixels of a region (points; the pictures are at scale 2) with a channel more
+// than 8 apart.
+double differentIn(const PixelBuffer& a, const PixelBuffer& b, plat::Rect r) {
+    if (a.width != b.width || a.height != b.height) return 1;
+    int differing = 0, all = 0;
+    for (int y = int(r.y() * 2); y < int(r.maxY() * 2) && y < a.height; ++y)
+        for (int x = int(r.x() * 2); x < int(r.maxX() * 2) && x < a.width; ++x) {
+            const std::uint32_t p = a.argb[std::size_t(y) * a.width + x], q = b.argb[std::size_t(y) * b.width + x];
+            bool apart = false;
+            for (int shift : {0, 8, 16}) {
+                const int d = int((p >> shift) & 0xff) - int((q >> shift) & 0xff);
+                apart = apart || d > 8 || d < -8;
+            }
+            differing += apart ? 1 : 0;
+            ++all;
+        }
+    return all ? double(differing) / all : 0;
+}
 constexpr const char* kPosition = "39.9087,116.3975";
 
 class TukaWindow : public tuka::test::PlatformTest {
@@ -133,4 +154,70 @@ TEST_F(TukaWindow, SkippingTheGuideAndDraggingTheBarShowHomeAndTheMenuAsTheScree
     expectShows(window, *menu->pixels(), "menu");
 }
 
+// A voice call with the mouse: past the first-launch guide and the recording guide, the call
+// button held for a few seconds over the blurred map, let go, and the confirm page comes up
+// (its title in the bar, no bottom bar). Without a sound device the recording is silence.
+TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
+    logIn();
+    const std::string dir = root() + "/screens";
+    ASSERT_TRUE(tuka::test::runProgram({program(), "--screens", dir}, clientEnvironment(loggedInHome("screens-call"))))
+        << "tuka --screens failed";
+    auto home = plat::Image::fromFile(dir + "/" + TKClientProgram::kHomeScreenFile);
+    ASSERT_TRUE(home && home->pixels());
+    const PixelBuffer& homePixels = *home->pixels();
+
+    client_ = tuka::test::startProgram({program()}, clientEnvironment(loggedInHome("window-call")), nullptr);
+    ASSERT_GT(client_, 0);
+    const std::string window = x_.findWindow("^Tuka$");
+    ASSERT_FALSE(window.empty()) << "no window";
+    click(window, 291, 38);
+    expectShows(window, homePixels, "call-home");
+
+    const auto pause = [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    const auto screen = [&] {
+        auto shot = x_.screenshot(window);
+        return shot ? *shot : PixelBuffer{};
+    };
+    // The call button's middle; the first press shows the recording guide, whose button leads
+    // through its two steps.
+    const float callX = 137, callY = 543;
+    click(window, callX, callY);
+    pause(1.0);
+    click(window, 160, 407);
+    pause(0.8);
+    click(window, 160, 407);
+    ASSERT_TRUE(waitFor([&] { return differentIn(screen(), homePixels, {0, 64, 320, 440}) < 0.01; }, 10))
+        << "the guide did not close";
+
+    ASSERT_TRUE(x_.xdotool({"mousemove", "--window", window, std::to_string(int(callX * 2)),
+                            std::to_string(int(callY * 2)), "mousedown", "1"}));
+    // The overlay's voice box over the blurred map.
+    PixelBuffer held;
+    const bool recording = waitFor(
+        [&] {
+            held = screen();
+            return differentIn(held, homePixels, {100, 140, 120, 100}) > 0.5;
+        },
+        10);
+    plat::render::writePng(held, outputDir() + "/tuka-window-call-held.png");
+    ASSERT_TRUE(recording) << "no recording overlay (pictures in " << outputDir() << ")";
+    pause(2.6);
+    ASSERT_TRUE(x_.xdotool({"mouseup", "1"}));
+
+    // The confirm page: a new title in the bar, the bottom bar gone.
+    PixelBuffer confirm;
+    const bool confirmed = waitFor(
+        [&] {
+            confirm = screen();
+            return differentIn(confirm, homePixels, {0, 511, 320, 57}) > 0.3 &&
+                   differentIn(confirm, homePixels, {100, 22, 120, 40}) > 0.05;
+        },
+        15);
+    plat::render::writePng(confirm, outputDir() + "/tuka-window-call-confirm.png");
+    EXPECT_TRUE(confirmed) << "no confirm page (pictures in " << outputDir() << ")";
+}
+
 }  // namespace
+

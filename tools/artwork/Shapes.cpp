@@ -97,8 +97,17 @@ void addShapes(Drawings& d) {
     d["common_button_press"] = filled(orangeDark);
     d["poi_confirm_button"] = filled(orange);
     d["poi_confirm_button_press"] = filled(orangeDark);
-    d["mainmenu_call_taxi_normal"] = filled(orange);
-    d["mainmenu_call_taxi_press"] = filled(orangeDark);
+    // The call button says what to do with it; held, what ends it.
+    d["mainmenu_call_taxi_normal"] = [](cairo_t* cr, double w, double h) {
+        fillRoundRect(cr, 0, 0, w, h, kRadius, orange);
+        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
+        text(cr, "按住说话", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
+    };
+    d["mainmenu_call_taxi_press"] = [](cairo_t* cr, double w, double h) {
+        fillRoundRect(cr, 0, 0, w, h, kRadius, orangeDark);
+        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
+        text(cr, "松开结束", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
+    };
     d["gray_button_normal"] = outlined(white, grey);
     d["gray_button_press"] = outlined(greyLight, grey);
     d["gray_button_pressed"] = outlined(greyLight, grey);
@@ -107,8 +116,16 @@ void addShapes(Drawings& d) {
     d["btn_pay_gray_pressed"] = outlined(paper, grey);
     d["new_code_button"] = outlined(white, grey);
     d["new_code_button_pressed"] = outlined(greyLight, grey);
-    d["mainmenu_reservation_normal"] = outlined(white, orange);
-    d["mainmenu_reservation_press"] = outlined(orangePale, orange);
+    d["mainmenu_reservation_normal"] = [](cairo_t* cr, double w, double h) {
+        outlined(white, orange)(cr, w, h);
+        glyph(cr, 0xf017, w * 0.28, h / 2, h * 0.45, orange);
+        text(cr, "预约", w * 0.42, 0, w * 0.5, h, h * 0.4, orange, true);
+    };
+    d["mainmenu_reservation_press"] = [](cairo_t* cr, double w, double h) {
+        outlined(orangePale, orange)(cr, w, h);
+        glyph(cr, 0xf017, w * 0.28, h / 2, h * 0.45, orange);
+        text(cr, "预约", w * 0.42, 0, w * 0.5, h, h * 0.4, orange, true);
+    };
     d["text_border"] = outlined(white, grey);
     d["poiview_input_box_bg"] = outlined(white, grey);
     d["common_number_contentbox_label"] = outlined(white, grey);

@@ -24,6 +24,9 @@ public:
     // rate asked), or nothing to let the scripted microphone answer.
     virtual void startCapture(std::uint64_t id, int sampleRate) = 0;
     virtual std::optional<std::vector<std::int16_t>> stopCapture(std::uint64_t id) = 0;
+    // While a recording runs: the level (decibels, 0 loudest) of the last seconds it heard, or
+    // nothing to let the scripted microphone's meter answer.
+    virtual std::optional<float> captureLevel(std::uint64_t /*id*/, double /*seconds*/) { return std::nullopt; }
 };
 
 }  // namespace plat

@@ -184,6 +184,13 @@ void AudioRecorder::updateMeters() {
         return;
     }
     const double t = elapsedLocked();
+    // A real microphone is metered from what it hears.
+    if (auto backend = AudioSimulator::shared().backend()) {
+        if (auto level = backend->captureLevel(id_, kRecordMeterWindow)) {
+            average_ = std::clamp(*level, kSilenceDecibels, 0.0f);
+            return;
+        }
+    }
     if (!script_.levels.empty()) {
         average_ = kSilenceDecibels;
         for (const auto& point : script_.levels) {

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/audio/AudioError.h"
+#include "platform/audio/PcmSound.h"
+
 namespace plat {
 
 namespace {
@@ -119,8 +122,18 @@ void SdlAudioBackend::startCapture(std::uint64_t id, int sampleRate) {
     {
         std::lock_guard lk(m_);
         input_ = dev;
+        captureRate_ = have.freq > 0 ? have.freq : want.freq;
     }
     SDL_PauseAudioDevice(dev, 0);
+}
+
+std::optional<float> SdlAudioBackend::captureLevel(std::uint64_t id, double seconds) {
+    std::lock_guard lk(m_);
+    if (id != captureId_ || input_ == 0) return std::nullopt;
+    const auto window = static_cast<std::size_t>(std::max(0.0, seconds) * captureRate_);
+    const std::size_t n = std::min(window, captured_.size());
+    if (n == 0) return kSilenceDecibels;
+    return averagePowerOf(captured_.data() + (captured_.size() - n), n);
 }
 
 void SdlAudioBackend::capture(void* self, std::uint8_t* stream, int length) {

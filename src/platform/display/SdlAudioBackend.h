@@ -1,7 +1,8 @@
 #pragma once
 // The machine's sound device through SDL2: every output is converted to the device's format
 // once at its start and mixed in the device's callback; a recording opens the default
-// microphone at the rate asked (mono, 16-bit) and hands over what it heard at its stop.
+// microphone at the rate asked (mono, 16-bit), meters what it hears and hands it over at its
+// stop. Without a microphone the recording is left to the scripted one (silence).
 // Methods may be called from any thread.
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ public:
     void stopOutput(std::uint64_t id) override;
     void startCapture(std::uint64_t id, int sampleRate) override;
     std::optional<std::vector<std::int16_t>> stopCapture(std::uint64_t id) override;
+    std::optional<float> captureLevel(std::uint64_t id, double seconds) override;
 
 private:
     struct Voice {
@@ -41,6 +43,7 @@ private:
     std::map<std::uint64_t, Voice> voices_;
     std::uint32_t input_ = 0;
     std::uint64_t captureId_ = 0;
+    int captureRate_ = 0;
     std::vector<std::int16_t> captured_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSimulator.h"
@@ -268,3 +269,58 @@ TEST_F(AudioRecorderTest, SessionInterruptionsRouteAndSpeaker) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound device with a microphone: it hears what the test gives it and meters it itself; or,
+// without a microphone, neither hands over nor meters anything.
+struct FakeDevice : AudioBackend {
+    bool hasMicrophone = true;
+    std::vector<std::int16_t> heard;
+    float level = -12.5f;
+    void startOutput(std::uint64_t, const PcmSound&, double, float) override {}
+    void stopOutput(std::uint64_t) override {}
+    void startCapture(std::uint64_t, int) override {}
+    std::optional<std::vector<std::int16_t>> stopCapture(std::uint64_t) override {
+        if (!hasMicrophone) return std::nullopt;
+        return heard;
+    }
+    std::optional<float> captureLevel(std::uint64_t, double) override {
+        if (!hasMicrophone) return std::nullopt;
+        return level;
+    }
+};
+
+}  // namespace
+
+// A device's microphone is recorded and metered from what it hears; a device without one
+// leaves both to the scripted microphone, silent unless scripted.
+TEST_F(AudioRecorderTest, TheDevicesMicrophoneIsRecordedAndMeteredWhenThereIsOne) {
+    for (bool microphone : {true, false}) {
+        SCOPED_TRACE(microphone ? "microphone" : "none");
+        auto device = std::make_shared<FakeDevice>();
+        device->hasMicrophone = microphone;
+        device->heard.assign(1600, 1000);
+        AudioSimulator::shared().setBackend(device);
+        auto recorder = AudioRecorder::create(path(), AudioRecorderSettings{});
+        ASSERT_NE(recorder, nullptr);
+        recorder->setMeteringEnabled(true);
+        ASSERT_TRUE(recorder->record());
+        advance(0.5);
+        recorder->updateMeters();
+        EXPECT_FLOAT_EQ(recorder->averagePowerForChannel(0), microphone ? -12.5f : kSilenceDecibels);
+        device->level = 20;  // out of range: read as full scale
+        recorder->updateMeters();
+        EXPECT_FLOAT_EQ(recorder->averagePowerForChannel(0), microphone ? 0.0f : kSilenceDecibels);
+        recorder->stop();
+        runUntilIdle();
+        auto file = file::read(path());
+        ASSERT_TRUE(file);
+        // With the microphone what it heard (0.2 s), otherwise 0.5 s of silence.
+        ASSERT_EQ(file->size(), 4096u + (microphone ? 1600u : 4000u) * 2);
+        const auto first = static_cast<std::int16_t>((*file)[4096] | (*file)[4097] << 8);
+        EXPECT_EQ(first, microphone ? 1000 : 0);
+        AudioSimulator::shared().setBackend(nullptr);
+    }
+}
+

@@ -1,20 +1,28 @@
 #pragma once
-// The reservation form. So far only the pair it declares to the map: a reservation (22) on the
-// idle map (10). The form itself comes with the ordering screens.
+// The reservation page: a small stand-in until the page is built. It declares its pair to the
+// map: a reservation (22) on the idle map (10).
 #include <cstdint>
 #include <memory>
 
-class TKReservationOrderViewController {
-    struct Passkey {
-        explicit Passkey() = default;
-    };
+#include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
 
+class TKReservationOrderViewController : public TKOrderViewController {
 public:
-    static std::shared_ptr<TKReservationOrderViewController> create() {
-        return std::make_shared<TKReservationOrderViewController>(Passkey{});
+    // initWithSuperView:navigationController:
+    static std::shared_ptr<TKReservationOrderViewController> create(
+        plat::ViewPtr superView = nullptr, std::weak_ptr<plat::NavigationController> navigationController = {}) {
+        return std::make_shared<TKReservationOrderViewController>(Passkey{}, std::move(superView),
+                                                                 std::move(navigationController));
     }
-    explicit TKReservationOrderViewController(Passkey) {}
+    TKReservationOrderViewController(Passkey key, plat::ViewPtr superView,
+                                     std::weak_ptr<plat::NavigationController> navigationController)
+        : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
 
-    std::int32_t getOrderType() const { return 22; }
-    std::int32_t getCommonState() const { return 10; }
+    void viewWillAppearTK(bool animated) override {
+        TKOrderViewController::viewWillAppearTK(animated);
+        setBackButton();
+    }
+
+    std::int32_t getOrderType() const override { return 22; }
+    std::int32_t getCommonState() const override { return 10; }
 };

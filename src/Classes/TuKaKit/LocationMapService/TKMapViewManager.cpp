@@ -220,7 +220,10 @@ void TKMapViewManager::mapViewRegionDidChangeAnimated(plat::MapView& map, bool) 
         if (!isPopedLocationBubble_ && commonState_ == 10) {
             isPopedLocationBubble_ = true;
             if (userAnnotation_)
-                if (auto view = map.viewForAnnotation(userAnnotation_)) view->setSelected(true);
+                if (auto view = map.viewForAnnotation(userAnnotation_)) {
+                    view->setSelected(true);
+                    showBubbleWith(BubbleParam::bubbleWithView(view, true));
+                }
         }
         animateType_ = kAnimateFlattened;
         if (map.overlooking() == 0) {

@@ -76,6 +76,7 @@ void TKMapViewManager::showRoute() {
 
     if (commonState_ == 13 || commonState_ == 15) {
         removeAllDriverAnn();
+        showBubbleWith(BubbleParam::bubbleWithView(nullptr, false));
         mapView();  // the route search comes with the map
         plat::PlanNode from{r.order && r.order->from() ? *r.order->from() : std::string(), {startLat, startLng}};
         plat::PlanNode to{r.order && r.order->to() ? *r.order->to() : std::string(), {endLat, endLng}};

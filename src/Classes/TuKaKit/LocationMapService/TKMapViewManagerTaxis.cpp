@@ -77,7 +77,10 @@ void TKMapViewManager::updateDrivers(const std::vector<std::shared_ptr<TKDriverM
         isFirstUpdatedDriver_ = true;
         if (driversArr_.size() >= 2) {
             addFreshUserAnnotation();
-            if (auto view = map->viewForAnnotation(userAnnotation_)) view->setSelected(true);
+            if (auto view = map->viewForAnnotation(userAnnotation_)) {
+                view->setSelected(true);
+                showBubbleWith(BubbleParam::bubbleWithView(view, true));
+            }
             const TKCoordinate c = LocationService::sharedInstance()->coor();
             const auto& last = driversArr_.back();
             const double d = TKMapUtils::disLon(last->lng(), last->lat(), c.longitude, c.latitude);

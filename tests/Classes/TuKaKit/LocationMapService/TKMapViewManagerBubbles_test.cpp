@@ -399,3 +399,74 @@ TEST_F(MapBubblesTest, PictureOfTheBubbles) {
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-bubbles.png"));
 }
+
+namespace {
+
+// The address bubble stands on the passenger's current view and can be seen.
+bool addressBubbleShown(TKMapViewManager& manager, plat::MapView& map) {
+    const auto& bubble = manager.userBubble();
+    auto user = manager.userAnnotation();
+    auto view = user ? map.viewForAnnotation(user) : nullptr;
+    return bubble && view && bubble->superview() == view && UiDriver::isShown(*bubble);
+}
+
+std::vector<std::shared_ptr<TKDriverModel>> northOfPassenger(int n) {
+    std::vector<std::shared_ptr<TKDriverModel>> out;
+    for (int i = 0; i < n; ++i) {
+        auto d = driver(std::to_string(i).c_str(), "王师傅", "京B12345", 4.5f, 10);
+        d->setLat(static_cast<float>(kPassenger.latitude + tuka::test::degreesForMetres(100.0 * (i + 1))));
+        d->setLng(static_cast<float>(kPassenger.longitude));
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Where the home page shows the passenger's address: the camera's zoom step pops the bubble
+// (not only marks the view), so does a move to frame the nearby taxis, and a reservation's
+// route takes it away again.
+TEST_F(MapBubblesTest, AddressBubbleAfterTheCameraChainsZoom) {
+    setAddress("天安门", "东长安街");
+    manager->setIsPopedLocationBubble(false);  // once per process: an earlier test may have used it
+    manager->setOrderType(23);
+    manager->setCommonState(10);
+    map->setCenterCoordinate({30, 110});
+    runChain();
+    manager->moveToUserLocationWithSuitableDistance(5000);
+    runChain();
+    ASSERT_TRUE(manager->isPopedLocationBubble());
+    EXPECT_TRUE(passengerView()->isSelected());
+    EXPECT_TRUE(addressBubbleShown(*manager, *map));
+}
+
+TEST_F(MapBubblesTest, AddressBubbleAfterTaxisMoveTheCamera) {
+    setAddress("天安门", "东长安街");
+    manager->setOrderType(23);
+    manager->setCommonState(10);
+    runChain();
+    manager->updateDrivers(northOfPassenger(3), true);
+    runChain();
+    EXPECT_TRUE(addressBubbleShown(*manager, *map));
+    // Without the camera move the passenger is not drawn anew and nothing pops.
+    manager->showBubbleWith(nullptr);
+    manager->updateDrivers(northOfPassenger(3), false);
+    runChain();
+    EXPECT_EQ(manager->userBubble(), nullptr);
+}
+
+TEST_F(MapBubblesTest, RouteOfAWaitingReservationTakesTheBubblesAway) {
+    setAddress("天安门", "东长安街");
+    manager->setOrderType(23);
+    manager->setCommonState(10);
+    manager->moveToUserLocationWithSuitableDistance(0);
+    runChain();
+    ASSERT_NE(passengerView(), nullptr);
+    manager->showBubbleWith(BubbleParam::bubbleWithView(passengerView(), true));
+    advance(0.5);
+    ASSERT_TRUE(addressBubbleShown(*manager, *map));
+    manager->setOrderType(22);
+    manager->setCommonState(13);
+    manager->showRoute();
+    EXPECT_EQ(manager->userBubble(), nullptr);
+}

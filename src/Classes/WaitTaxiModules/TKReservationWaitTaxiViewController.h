@@ -1,0 +1,20 @@
+#pragma once
+// The reservation's wait for the taxi: a small stand-in until the page is built.
+#include <cstdint>
+#include <memory>
+
+#include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
+
+class TKReservationWaitTaxiViewController : public TKOrderViewController {
+public:
+    // initWithSuperView:navigationController:
+    static std::shared_ptr<TKReservationWaitTaxiViewController> create(
+        plat::ViewPtr superView = nullptr, std::weak_ptr<plat::NavigationController> navigationController = {}) {
+        return std::make_shared<TKReservationWaitTaxiViewController>(Passkey{}, std::move(superView), std::move(navigationController));
+    }
+    TKReservationWaitTaxiViewController(Passkey key, plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController)
+        : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
+
+    std::int32_t getOrderType() const override { return 22; }
+    std::int32_t getCommonState() const override { return 15; }
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The driver's page: a small stand-in until the page is built.
+#include <memory>
+#include <string>
+
+#include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
+
+class TKDriverController : public TKOrderViewController {
+public:
+    // initWithSuperView:navigationController:driverID:
+    static std::shared_ptr<TKDriverController> create(plat::ViewPtr superView,
+                                                      std::weak_ptr<plat::NavigationController> navigationController,
+                                                      std::string driverID) {
+        auto page = std::make_shared<TKDriverController>(Passkey{}, std::move(superView), std::move(navigationController));
+        page->driverID_ = std::move(driverID);
+        return page;
+    }
+    TKDriverController(Passkey key, plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController)
+        : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
+
+    void viewWillAppearTK(bool animated) override {
+        TKOrderViewController::viewWillAppearTK(animated);
+        setBackButton();
+    }
+    bool shouldChangeOrderTypeCommonState() const override { return false; }
+    const std::string& driverID() const { return driverID_; }
+
+private:
+    std::string driverID_;
+};

@@ -5,6 +5,7 @@
 
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/Application.h"

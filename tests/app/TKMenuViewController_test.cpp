@@ -292,11 +292,11 @@ TEST_F(MenuTest, DepartureReminderLookPathOpensHomeWithTheOrder) {
     TKOrderHelper::addOrderOid("R200", 1);  // still waiting to leave
     plat::Value order = {{"oid", "R200"}, {"time", TKDateUtil::currentDate()}, {"type", 22}};
     plat::Value info = {{"kLocalNotifierType", 30}, {"orderModel", order}, {"drivername", "王师傅"},
-                        {"text", "将于30分钟后出发"}};
+                        {"text", "半小时"}};
 
     menu->localNotifierInfo(info, false);
     ASSERT_NE(UiDriver::alert(), nullptr);
-    EXPECT_EQ(UiDriver::alert()->message(), "王师傅将于30分钟后出发");
+    EXPECT_EQ(UiDriver::alert()->message(), "您预约的订单将在半小时后出发~");
     ASSERT_TRUE(UiDriver::answerAlert("知道了"));
     UiDriver::runUntilIdle();
     EXPECT_EQ(onboard, 0);

@@ -76,6 +76,7 @@ void TKWaitResponseViewController::setInnerSelectedIndexAndHide() {
 }
 
 void TKWaitResponseViewController::setCurrentTip(std::int32_t tip) {
+    currentTip_ = tip;
     auto list = getOrderTipListModel();
     selectedIndex_ = list ? list->getIndexForTip(tip) : -1;
     setInnerSelectedIndexAndHide();

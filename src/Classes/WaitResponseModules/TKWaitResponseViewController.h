@@ -43,6 +43,8 @@ public:
     void setInnerSelectedIndexAndHide();
     // Amount in yuan; called before the page appears, and again when a resend screen returns.
     virtual void setCurrentTip(std::int32_t tip);
+    // The tip (yuan) the order was sent or last raised with.
+    std::int32_t currentTip() const { return currentTip_; }
     void hideConfirmButton(bool animated);
     std::shared_ptr<TKTipListModel> getOrderTipListModel() const;
     // "网络弱 努力更新中" when not reachable, else "订单状态更新中~".
@@ -91,6 +93,7 @@ private:
     std::int32_t innerCurrentSelectIndex_ = 0;
     bool showConfirmButton_ = false;
     std::int32_t selectedIndex_ = 0;
+    std::int32_t currentTip_ = 0;
     bool hasNofityRecallOrder_ = false;
     plat::ObserverToken reachabilityObserver_;
 };

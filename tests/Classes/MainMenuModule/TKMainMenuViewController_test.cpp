@@ -386,13 +386,13 @@ TEST_F(HomePageTest, DragToCompanyWithASavedAddressHandsItToTheConfirmPage) {
     advance(0.31);
     auto confirm = topPage<TKRealTimeConfirmOrderVierController>();
     ASSERT_NE(confirm, nullptr);
-    ASSERT_NE(confirm->model(), nullptr);
-    EXPECT_EQ(confirm->model()->displayName(), std::optional<std::string>("国贸大厦"));
-    EXPECT_TRUE(confirm->slideCall());
-    EXPECT_FALSE(confirm->textCall());
+    ASSERT_NE(confirm->innerAddrRecommendModel(), nullptr);
+    EXPECT_EQ(confirm->innerAddrRecommendModel()->displayName(), std::optional<std::string>("国贸大厦"));
+    EXPECT_TRUE(confirm->innerSlideCall());
+    EXPECT_FALSE(confirm->innerTextCall());
     auto setting = TKGlobalSetting::sharedInstance();
-    EXPECT_EQ(setting->realTimeOrderModel()->addrRecommendModel(), confirm->model());
-    EXPECT_EQ(setting->commonAddressOrderModel(), confirm->model());
+    EXPECT_EQ(setting->realTimeOrderModel()->addrRecommendModel(), confirm->innerAddrRecommendModel());
+    EXPECT_EQ(setting->commonAddressOrderModel(), confirm->innerAddrRecommendModel());
     EXPECT_FALSE(setting->recordData().has_value());
     EXPECT_FALSE(setting->isRecord());
     // The recording that was cut short never reaches the confirm page later.
@@ -468,8 +468,8 @@ TEST_F(HomePageTest, TooShortAndValidRecordings) {
             advance(0.3);
             auto confirm = topPage<TKRealTimeConfirmOrderVierController>();
             ASSERT_NE(confirm, nullptr);
-            EXPECT_EQ(confirm->model(), nullptr);
-            EXPECT_FALSE(confirm->slideCall());
+            EXPECT_EQ(confirm->innerAddrRecommendModel(), nullptr);
+            EXPECT_FALSE(confirm->innerSlideCall());
             ASSERT_TRUE(setting->recordData().has_value());
             EXPECT_GT(setting->recordData()->size(), 6u);
             EXPECT_GE(setting->voiceTime(), 2.1f);

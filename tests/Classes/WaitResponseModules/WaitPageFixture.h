@@ -91,6 +91,8 @@ protected:
         page->setOrderType(21);
         stack->pushViewController(page, true, root);
         advance(TKNavigationBar::kAnimationDuration);
+        // The tip slider ticks as it shows the tip sent; the page's own sounds come after.
+        plat::AudioSimulator::shared().clearPlayedSounds();
     }
     // Back to the home page and a fresh order, nothing scripted.
     void restartWait() {

@@ -98,7 +98,7 @@ void TKRealTimeConfirmOrderVierController::backButtonClicked(plat::Control& send
 
 // ---- send ----
 
-void TKRealTimeConfirmOrderVierController::tipViewSenderClickedWithSelected(TKTipView&, int index) {
+void TKRealTimeConfirmOrderVierController::tipViewSenderClicked(TKTipView&, int index) {
     TukAnalytics::event("b_confirm_send");
     auto setting = TKGlobalSetting::sharedInstance();
     setting->setTip(setting->getTipByIndex(index, setting->getCurrentCity()));

@@ -51,7 +51,7 @@ public:
     void viewDidAppearTK(bool animated) override;
     void backButtonClicked(plat::Control& sender) override;
 
-    void tipViewSenderClickedWithSelected(TKTipView& tipView, int index) override;
+    void tipViewSenderClicked(TKTipView& tipView, int index) override;
     bool shouldUsePollingTimer() const override { return shouldUsePollingCurrentPos_; }
     void polling() override;
     void loginViewControllerSuccessed(TKLoginViewController& login, int loginEnterType) override;

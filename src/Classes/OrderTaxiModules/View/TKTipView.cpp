@@ -140,6 +140,8 @@ void TKTipView::setDisableMaxIndex(int index) {
     if (tipSlider_) tipSlider_->setDisableMaxIndex(index);
 }
 
+int TKTipView::disableMaxIndex() const { return tipSlider_ ? std::max(0, tipSlider_->maxDisableIndex()) : 0; }
+
 void TKTipView::setConfirmButtonTitle(const std::optional<std::string>& title) {
     if (sendButton_) sendButton_->setTitle(title, plat::control::Normal);
 }
@@ -151,13 +153,13 @@ void TKTipView::setComfirmButtonFrame(plat::Size size) {
 }
 
 void TKTipView::filterValueChanged(plat::Control&) {
-    if (auto d = delegate_.lock(); d && tipSlider_) d->tipViewChangedTipWithSelected(*this, tipSlider_->SelectedIndex());
+    if (auto d = delegate_.lock(); d && tipSlider_) d->tipViewChangedTip(*this, tipSlider_->SelectedIndex());
 }
 
 void TKTipView::sendButtonClicked(plat::Control&) {
     // The delegate may take the panel off its page.
     auto keep = shared_from_this();
     AudioManager::sharedInstance()->startPlayAudioFile("sfx_click");
-    if (auto d = delegate_.lock()) d->tipViewSenderClickedWithSelected(*this, tipSlider_ ? tipSlider_->SelectedIndex() : 0);
+    if (auto d = delegate_.lock()) d->tipViewSenderClicked(*this, tipSlider_ ? tipSlider_->SelectedIndex() : 0);
     isWait_ = false;
 }

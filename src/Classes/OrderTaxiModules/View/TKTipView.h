@@ -21,9 +21,9 @@ class TKTipViewDelegate {
 public:
     virtual ~TKTipViewDelegate() = default;
     // The send button, with the slider's index (0 without a slider).
-    virtual void tipViewSenderClickedWithSelected(TKTipView&, int /*index*/) {}
+    virtual void tipViewSenderClicked(TKTipView&, int /*index*/) {}
     // The slider's selection changed.
-    virtual void tipViewChangedTipWithSelected(TKTipView&, int /*index*/) {}
+    virtual void tipViewChangedTip(TKTipView&, int /*index*/) {}
 };
 
 class TKTipView : public TKOrderBottomViewBase {
@@ -45,6 +45,8 @@ public:
     void setModel(const std::shared_ptr<TKTipListModel>& model, int type);
     void setSelectedIndex(int index);
     void setDisableMaxIndex(int index);
+    // The lowest stop the slider still allows (0 without a slider).
+    int disableMaxIndex() const;
     void setConfirmButtonTitle(const std::optional<std::string>& title);
     // Keeps the button's y and centres it in the panel.
     void setComfirmButtonFrame(plat::Size size);

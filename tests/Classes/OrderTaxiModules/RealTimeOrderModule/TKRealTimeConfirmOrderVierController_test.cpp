@@ -22,6 +22,7 @@
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
 #include "support/ApiServerTest.h"
@@ -475,7 +476,7 @@ TEST_F(ConfirmPageTest, TipIndexesOutsideTheCityListSendNoTip) {
         SCOPED_TRACE(index);
         server_.clearRequests();
         open(ConfirmCall::Voice);
-        page->tipViewSenderClickedWithSelected(*page->tipView(), index);
+        page->tipViewSenderClicked(*page->tipView(), index);
         settle();
         ASSERT_EQ(newOrders(), 1u);
         EXPECT_EQ(lastRequest("p_neworder").param("tip"), "0");
@@ -621,16 +622,16 @@ TEST_F(ConfirmPageTest, RefusedAndUnreadableRepliesKeepThePageAndItsRecord) {
         {"no order id", [](auto& s) { s.setReply("p_neworder", {{"errno", 0}}); }, "", {"联网失败"}},
         {"server error", [](auto& s) { s.setStatus("p_neworder", 502, "bad gateway"); }, "", {"联网失败"}},
         // Nobody listens at the address: the toast comes once per appearance of the page.
-        {"no connection", [](auto&) { setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1); }, "",
+        {"no connection", [](auto&) { plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; }); }, "",
          {"网络出问题咯，请检查网络~"}},
-        {"no connection again", [](auto&) { setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 1); }, "", {}},
+        {"no connection again", [](auto&) { plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; }); }, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.script(server_);
         send();
         settle();
-        setenv("TUKA_API_BASE", server_.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server_.apiBase(); });
         EXPECT_EQ(alertText(), c.alert);
         EXPECT_EQ(toasts(), c.toasts);
         EXPECT_EQ(stack->topOrderViewController(), page);

@@ -27,8 +27,8 @@ std::shared_ptr<TKTipListModel> makeTipList(std::vector<std::string> amounts, st
 
 class TipReports : public TKTipViewDelegate {
 public:
-    void tipViewSenderClickedWithSelected(TKTipView&, int index) override { sent.push_back(index); }
-    void tipViewChangedTipWithSelected(TKTipView&, int index) override { changed.push_back(index); }
+    void tipViewSenderClicked(TKTipView&, int index) override { sent.push_back(index); }
+    void tipViewChangedTip(TKTipView&, int index) override { changed.push_back(index); }
     std::vector<int> sent, changed;
 };
 

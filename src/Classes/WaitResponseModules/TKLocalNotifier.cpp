@@ -71,3 +71,61 @@ void TKLocalNotifier::setOrderProperty(std::int32_t tag) {
 void TKLocalNotifier::cancelAllLocalNotification() {
     plat::Application::shared().cancelAllLocalNotifications();
 }
+
+// ---- small stand-ins of the scheduling half, until it is built ----
+
+namespace {
+
+int onBoardType(int orderType) {
+    return orderType == 0 ? TKLocalNotifier::kOnBoardReal
+           : orderType == 1 ? TKLocalNotifier::kOnBoardReservation
+                            : 2147483647;
+}
+
+bool isOnBoardReminder(const plat::LocalNotification& n, const std::string& oid, int type) {
+    return n.userInfo.is_object() && stringValueForKey(n.userInfo, "oid", "", 2).value_or("") == oid &&
+           intValueForKey(n.userInfo, TKLocalNotifier::kTypeKey, 0) == type;
+}
+
+}  // namespace
+
+void TKLocalNotifier::registerHaveResponseLocalNotificationForOid(const std::optional<std::string>& oid,
+                                                                  const std::shared_ptr<TKDriverModel>&,
+                                                                  const std::string& text,
+                                                                  const std::string& soundName) {
+    if (!oid || oid->empty()) return;
+    auto n = std::make_shared<plat::LocalNotification>();
+    n->alertBody = text;
+    n->soundName = soundName;
+    plat::Application::shared().presentLocalNotificationNow(n);
+}
+
+void TKLocalNotifier::registerOnBoardLocalNotificationForOid(const std::optional<std::string>& oid, int orderType,
+                                                             const std::optional<plat::Date>& orderDate) {
+    if (!oid || oid->empty() || !orderDate) return;
+    const double fireAt = orderDate->seconds + 25 * 60;
+    if (plat::Clock::now() > fireAt) return;
+    const int type = onBoardType(orderType);
+    for (const auto& n : plat::Application::shared().scheduledLocalNotifications())
+        if (isOnBoardReminder(*n, *oid, type)) return;
+    if (TKOrderHelper::hasPushOnBoardForOid(oid)) return;
+    auto n = std::make_shared<plat::LocalNotification>();
+    n->fireDate = plat::Date{fireAt};
+    n->alertBody = "上车了吗？去给司机师傅一点评价和建议吧～";
+    n->alertAction = "确定";
+    n->soundName = "default";
+    n->userInfo = plat::Value{{kTypeKey, type}, {"oid", *oid}};
+    plat::Application::shared().scheduleLocalNotification(n);
+    TKOrderHelper::savePushOnBoardForOid(oid);
+}
+
+void TKLocalNotifier::cancelOnBoardNotificationForOid(const std::optional<std::string>& oid, int orderType) {
+    if (!oid || oid->empty()) return;
+    const int type = onBoardType(orderType);
+    for (const auto& n : plat::Application::shared().scheduledLocalNotifications()) {
+        if (isOnBoardReminder(*n, *oid, type)) {
+            plat::Application::shared().cancelLocalNotification(*n);
+            return;
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // The order's local notifications: routing an opened reminder, and cancelling them all.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
@@ -9,6 +11,7 @@
 class TKLocalNotifier;
 class TKWaitOrderModel;
 class TKApiAccess;
+class TKDriverModel;
 
 class TKLocalNotifierDelegate {
 public:
@@ -36,6 +39,17 @@ public:
     void setOrderProperty(std::int32_t tag);
     // Cancels every local notification the application has scheduled.
     void cancelAllLocalNotification();
+
+    // ---- small stand-ins of the scheduling half, until it is built ----
+    // Shows the body at once with the sound (no de-duplication yet).
+    void registerHaveResponseLocalNotificationForOid(const std::optional<std::string>& oid,
+                                                     const std::shared_ptr<TKDriverModel>& driver,
+                                                     const std::string& text, const std::string& soundName);
+    // The boarding reminder 25 minutes after the order date (kind 0 real-time, 1 reservation);
+    // once per order.
+    void registerOnBoardLocalNotificationForOid(const std::optional<std::string>& oid, int orderType,
+                                                const std::optional<plat::Date>& orderDate);
+    void cancelOnBoardNotificationForOid(const std::optional<std::string>& oid, int orderType);
 
     std::weak_ptr<TKLocalNotifierDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TKLocalNotifierDelegate> d) { delegate_ = std::move(d); }

@@ -84,7 +84,12 @@ protected:
         PromptCenter::sharedInstance()->removeAllPrompt();
         stack.reset();
         home.reset();
-        TKMapViewManager::sharedInstance()->removeMapview();
+        // The shared map keeps the taxi's values; later tests expect none.
+        auto map = TKMapViewManager::sharedInstance();
+        map->setDistance(std::nullopt);
+        map->setEstimatedMinite(std::nullopt);
+        map->enter3DModel(false);
+        map->removeMapview();
         window.reset();
         auto setting = TKGlobalSetting::sharedInstance();
         setting->setOrderStatus(nullptr);

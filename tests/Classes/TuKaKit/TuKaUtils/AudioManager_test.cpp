@@ -62,6 +62,12 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         manager->setDelegate(listener);
+        // The shared manager registers as the buttons' player only when first made; an earlier
+        // test of the same process may have made it and another may have cleared the hook since.
+        std::weak_ptr<AudioManager> weak = manager;
+        TKSoundHook::setPlayer([weak](const std::string& name) {
+            if (auto m = weak.lock()) m->startPlayAudioFile(name);
+        });
     }
 
     // Records for the given time on the clock, stops and lets the result arrive.

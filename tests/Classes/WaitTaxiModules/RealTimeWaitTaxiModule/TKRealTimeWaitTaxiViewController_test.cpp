@@ -288,10 +288,11 @@ TEST_F(RealTimeWaitTaxiTest, StatusRepliesWithoutAPositionLeaveTheDistanceAlone)
 // Written to docs/example-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to look at.
 TEST_F(RealTimeWaitTaxiTest, ExampleWaitTaxiScreen) {
     setConfig(1);
-    takeOrder(3);
+    takeOrder(8);
     auto page = open();
-    tick(5);
-    UiDriver::advance(1.0);
+    tick(2);  // on its way, before the share tip drops down
+    UiDriver::advance(0.5);  // the taxi's bubble pops
+    UiDriver::finishDownloads();
     UiDriver::layout();
     const plat::PixelBuffer px = plat::render::renderScreen(2);
     const char* docs = std::getenv("TUKA_DOCS_DIR");

@@ -154,8 +154,10 @@ void TKRealTimeWaitTaxiViewController::polling() {
         OVConsoleLog("-----------------------实时等待接驾");
         auto status = TKGlobalSetting::sharedInstance()->orderStatus();
         const int known = status && status->driver() ? status->status() : 0;
-        if (!apiAccess()) createApiAccess();
-        apiAccess()->getOrderStatusByOid(TKGlobalSetting::sharedInstance()->getOrderOid(), known, kStatusWaitSeconds);
+        // The client comes with the first appearance, which also fetches the share content.
+        if (apiAccess())
+            apiAccess()->getOrderStatusByOid(TKGlobalSetting::sharedInstance()->getOrderOid(), known,
+                                             kStatusWaitSeconds);
     }
     ++tickCount_;
 }

@@ -285,6 +285,24 @@ TEST_F(RealTimeWaitTaxiTest, StatusRepliesWithoutAPositionLeaveTheDistanceAlone)
     EXPECT_FALSE(page->isShortDistance());
 }
 
+TEST_F(RealTimeWaitTaxiTest, ShareTipDropsAfterThreeSecondsAndRetractsAfterTenMinutes) {
+    takeOrder(1000);
+    auto page = open();
+    ASSERT_EQ(server.requests("p_snsconfig").size(), 1u);
+    ASSERT_TRUE(page->snsContentModel());
+    UiDriver::advance(2.5);
+    EXPECT_FALSE(page->isPopShare());
+    UiDriver::advance(1.0);
+    ASSERT_TRUE(page->isPopShare());
+    ASSERT_TRUE(page->shareTipView());
+    EXPECT_FALSE(page->shareTipView()->isHidden());
+    EXPECT_EQ(page->shareTipView()->itemTexts().size(), 1u);
+    UiDriver::advance(1.0);
+    EXPECT_TRUE(page->shareTipView()->opened());
+    UiDriver::advance(TKRealTimeWaitTaxiViewController::kTipRetractDelay);
+    EXPECT_FALSE(page->shareTipView()->opened());
+}
+
 // Written to docs/example-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to look at.
 TEST_F(RealTimeWaitTaxiTest, ExampleWaitTaxiScreen) {
     setConfig(1);

@@ -20,7 +20,7 @@
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
 #include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
-#include "Classes/WaitTaxiModules/View/TKDriverController.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Device.h"

@@ -1,0 +1,323 @@
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
+#include "Classes/FinishOrderModule/TKFinishOrderViewController.h"
+#include "Classes/Model/NodeModel/TKDriverModel.h"
+#include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/LocationMapService/TKWaitTaxiBubbleView.h"
+#include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/render/Renderer.h"
+#include "platform/foundation/File.h"
+#include "platform/ui/Application.h"
+#include "../WaitTaxiFixture.h"
+
+namespace tuka::test {
+namespace {
+
+class RealTimeWaitTaxiTest : public WaitTaxiTest {
+protected:
+    // The taxi comes from 1 km, arriving after that many polls; no outside travel-time queries
+    // unless asked for.
+    std::string takeOrder(int arriveAfterPolls, int realDistance = 0) {
+        server.withWorld([&](tuka::dev::World& w) { w.realDistanceEnabled = realDistance; });
+        tuka::dev::OrderPlan plan;
+        plan.takeAtPoll = 1;
+        plan.approachMetres = 1000;
+        plan.arriveAfterPolls = arriveAfterPolls;
+        const std::string oid = WaitTaxiTest::takeOrder(plan);
+        plat::UserDefaults::standard().setInteger("TK_kCrashSign", 1);
+        return oid;
+    }
+    // Pushes the page as the wait for responses does and lets the slide finish.
+    std::shared_ptr<TKRealTimeWaitTaxiViewController> open() {
+        auto page = TKRealTimeWaitTaxiViewController::create(host, {});
+        stack->pushViewController(page, true, home);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        return page;
+    }
+    static std::optional<std::string> storedDistance() {
+        auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+        return status && status->pos() ? status->pos()->distance() : std::nullopt;
+    }
+    static std::vector<plat::LocalNotificationPtr> reminders(const std::string& oid) {
+        std::vector<plat::LocalNotificationPtr> out;
+        for (auto& n : plat::Application::shared().scheduledLocalNotifications())
+            if (n->userInfo.is_object() && n->userInfo.value("oid", "") == oid) out.push_back(n);
+        return out;
+    }
+    static int played(const std::string& name) {
+        int n = 0;
+        for (auto& s : UiDriver::playedSoundNames()) n += s == name;
+        return n;
+    }
+};
+
+TEST_F(RealTimeWaitTaxiTest, PollsOnAppearingThenEveryIntervalOfTicks) {
+    struct Row {
+        const char* what;
+        std::optional<int> interval;  // nullopt: the key is missing
+        bool config;
+        int ticks;
+        std::size_t polls;
+    };
+    for (const Row& row : std::vector<Row>{{"every 3 ticks", 3, true, 7, 3},
+                                           {"every tick", 1, true, 4, 5},
+                                           {"no interval in the configuration", std::nullopt, true, 10, 2},
+                                           {"no configuration at all", std::nullopt, false, 10, 2},
+                                           {"an interval of 0", 0, true, 10, 2},
+                                           {"a negative interval", -4, true, 10, 2}}) {
+        SCOPED_TRACE(row.what);
+        takeOrder(100);
+        if (row.config)
+            setConfig(row.interval);
+        else
+            TKGlobalSetting::sharedInstance()->setConfigModel(nullptr);
+        auto page = open();
+        EXPECT_EQ(statusPolls(), 1u) << "the appearance polls at once";
+        tick(row.ticks);
+        EXPECT_EQ(statusPolls(), row.polls);
+        const auto last = server.requests("p_getorderstatus").back();
+        EXPECT_EQ(last.param("wait"), "98");
+        EXPECT_EQ(last.param("status"), "1");
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+    }
+}
+
+TEST_F(RealTimeWaitTaxiTest, TheCardAndTheBubbleFollowTheApproach) {
+    setConfig(1);
+    const std::string oid = takeOrder(5);
+    auto page = open();
+    auto driver = TKGlobalSetting::sharedInstance()->orderStatus()->driver();
+    ASSERT_TRUE(page->driverInfoView());
+    EXPECT_EQ(page->driverInfoView()->driverNameLabel()->text(), driver->name());
+    EXPECT_EQ(page->driverInfoView()->frame(), (plat::Rect{0, 64, 320, 80}));
+
+    auto map = TKMapViewManager::sharedInstance();
+    std::vector<double> distances;
+    auto panel = std::dynamic_pointer_cast<TKRealTimeWaitTaxiBottomView>(page->bottomView());
+    ASSERT_TRUE(panel);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(storedDistance());
+        EXPECT_EQ(map->innerDistance(), storedDistance());
+        auto bubble = std::dynamic_pointer_cast<TKWaitTaxiBubbleView>(map->waitTaxiView());
+        if (bubble) {
+            EXPECT_EQ(bubble->innerDistance(), storedDistance());
+        }
+        EXPECT_TRUE(map->innerEstimatedMinite());
+        distances.push_back(std::strtod(storedDistance()->c_str(), nullptr));
+        EXPECT_EQ(panel->innerIsShortDistance(), distances.back() <= 0.201) << distances.back();
+        tick();
+    }
+    for (std::size_t i = 1; i < distances.size(); ++i) EXPECT_LE(distances[i], distances[i - 1]);
+    EXPECT_GT(distances.front(), 0.5);
+    EXPECT_LE(distances.back(), 0.201);
+    EXPECT_TRUE(page->isPopArrive());
+}
+
+TEST_F(RealTimeWaitTaxiTest, RealDistanceAsksTheTravelTimeAndPollsEveryTick) {
+    setConfig(9);
+    takeOrder(100, 1);
+    auto page = open();
+    tick(3);
+    // Every reply with the taxi far away resets the count, so each tick polls again.
+    EXPECT_EQ(statusPolls(), 4u);
+    EXPECT_EQ(server.requests("navtime").size(), 4u);
+    EXPECT_FALSE(page->isFirst());
+    EXPECT_TRUE(TKMapViewManager::sharedInstance()->innerEstimatedMinite());
+}
+
+TEST_F(RealTimeWaitTaxiTest, ArrivalTipOnceWithSoundOrNotificationAndTheBoardingReminder) {
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "foreground");
+        setConfig(1);
+        const std::string oid = takeOrder(2);
+        auto page = open();
+        if (background) {
+            plat::Application::shared().enterBackground();
+            TKGlobalSetting::sharedInstance()->setBackGroundRun(true);
+        }
+        const int soundsBefore = played("taxi_arrive");
+        tick(4);
+        ASSERT_TRUE(page->isPopArrive());
+        ASSERT_TRUE(page->shareTipView());
+        int tips = 0;
+        for (auto& t : page->shareTipView()->itemTexts()) tips += t == "师傅快到了，请到路边等待";
+        EXPECT_EQ(tips, 1);
+        EXPECT_EQ(played("taxi_arrive") - soundsBefore, background ? 0 : 1);
+        auto delivered = plat::Application::shared().deliveredLocalNotifications();
+        auto driver = TKGlobalSetting::sharedInstance()->orderStatus()->driver();
+        if (background) {
+            ASSERT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(delivered[0]->alertBody, "车将到，请到路边等待。" + *driver->company() + " " + *driver->card() +
+                                                   " " + *driver->name() + "将为您服务～");
+            EXPECT_EQ(delivered[0]->soundName, "taxi_arrive.m4a");
+        } else {
+            EXPECT_TRUE(delivered.empty());
+        }
+        auto due = reminders(oid);
+        ASSERT_EQ(due.size(), 1u);
+        EXPECT_EQ(due[0]->userInfo.value("kLocalNotifierType", 0), 1);
+        ASSERT_TRUE(due[0]->fireDate);
+        EXPECT_NEAR(due[0]->fireDate->seconds - TKOrderHelper::strivedTimeForOid(oid)->seconds, 1500, 1);
+
+        tick(2);  // still there: nothing more
+        EXPECT_EQ(played("taxi_arrive") - soundsBefore, background ? 0 : 1);
+        EXPECT_EQ(page->shareTipView()->itemTexts().size(), 1u + (page->isPopShare() ? 1u : 0u));
+        if (background) {
+            plat::Application::shared().enterForeground();
+            TKGlobalSetting::sharedInstance()->setBackGroundRun(false);
+        }
+        EXPECT_EQ(plat::Application::shared().deliveredLocalNotifications().size(), background ? 1u : 0u);
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+    }
+}
+
+TEST_F(RealTimeWaitTaxiTest, BoardingFarAsksFirstThenReportsAndOpensTheEvaluation) {
+    setConfig(1);
+    const std::string oid = takeOrder(100);
+    auto page = open();
+    ASSERT_TRUE(UiDriver::tapText("我已上车"));
+    ASSERT_NE(UiDriver::findByText(TKRealTimeWaitTaxiBottomView::kConfirmMessage), nullptr);
+    UiDriver::advance(0.2);  // the box takes touches once it has faded in
+    ASSERT_TRUE(UiDriver::tapText("还未上车"));
+    UiDriver::advance(1.0);  // the box fades out
+    settle();
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_TRUE(server.requests("p_setoncar").empty());
+    EXPECT_EQ(stack->topOrderViewController(), page);
+
+    ASSERT_TRUE(UiDriver::tapText("我已上车"));
+    UiDriver::advance(0.2);
+    ASSERT_TRUE(UiDriver::tapText("确认上车"));
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    ASSERT_EQ(server.requests("p_setoncar").size(), 1u);
+    EXPECT_EQ(server.requests("p_setoncar")[0].param("oid"), oid);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TKEvaluateDriverViewController>(stack->topOrderViewController()));
+    EXPECT_EQ(TKOrderHelper::statusForOid(oid), -1);
+    auto crash = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(crash->waitstatus(), 3);
+    EXPECT_EQ(crash->oid(), oid);
+}
+
+TEST_F(RealTimeWaitTaxiTest, BoardingNearConfirmsAtOnceAndCancelsTheReminder) {
+    setConfig(1);
+    const std::string oid = takeOrder(2);
+    auto page = open();
+    tick(4);
+    ASSERT_TRUE(page->isShortDistance());
+    ASSERT_EQ(reminders(oid).size(), 1u);
+    ASSERT_TRUE(UiDriver::tapText("我已上车"));
+    EXPECT_FALSE(TKAlertView::isShow()) << "near: no question";
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    EXPECT_EQ(server.requests("p_setoncar").size(), 1u);
+    EXPECT_TRUE(reminders(oid).empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<TKEvaluateDriverViewController>(stack->topOrderViewController()));
+    EXPECT_EQ(TKOrderHelper::loadCrashOrder()->waitstatus(), 3);
+}
+
+TEST_F(RealTimeWaitTaxiTest, NotAboardOpensTheFinishPage) {
+    takeOrder(100);
+    auto page = open();
+    ASSERT_TRUE(UiDriver::tapText("我未上车"));
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TKFinishOrderViewController>(stack->topOrderViewController()));
+    EXPECT_TRUE(server.requests("p_setoncar").empty());
+}
+
+TEST_F(RealTimeWaitTaxiTest, ThePhotoOpensTheDriverPageAndTheCardComesBackWithoutDropping) {
+    setConfig(1);
+    takeOrder(100);
+    auto page = open();
+    auto driver = TKGlobalSetting::sharedInstance()->orderStatus()->driver();
+    page->driverInfoView()->headClick();
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    auto driverPage = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
+    ASSERT_TRUE(driverPage);
+    EXPECT_EQ(driverPage->driverID(), driver->did());
+    EXPECT_FALSE(page->driverInfoView());
+    const std::size_t polls = statusPolls();
+    tick(3);  // the driver page takes no ticks
+    EXPECT_EQ(statusPolls(), polls);
+
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    ASSERT_TRUE(page->driverInfoView());
+    EXPECT_EQ(page->driverInfoView()->frame(), (plat::Rect{0, 64, 320, 80}));
+    EXPECT_EQ(statusPolls(), polls + 1);  // polls again on appearing
+}
+
+TEST_F(RealTimeWaitTaxiTest, StatusRepliesWithoutAPositionLeaveTheDistanceAlone) {
+    setConfig(1);
+    takeOrder(100);
+    auto page = open();
+    server.setReply("p_getorderstatus", {{"errno", 0}, {"status", 2}});
+    tick();
+    EXPECT_FALSE(page->isPopArrive()) << "status 2 without a distance shows nothing";
+    EXPECT_FALSE(storedDistance());
+    server.setRawBody("p_getorderstatus", "<html>busy</html>");
+    tick();
+    EXPECT_FALSE(page->isPopArrive());
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->orderStatus()->driver()) << "the driver stays";
+    server.setReply("p_getorderstatus",
+                    {{"errno", 0}, {"status", 2}, {"pos", {{"lat", 39.91}, {"lng", 116.4}, {"distance", "0.5"}, {"time", "2"}}}});
+    tick();
+    EXPECT_TRUE(page->isPopArrive()) << "status 2 with a far distance";
+    EXPECT_FALSE(page->isShortDistance());
+}
+
+TEST_F(RealTimeWaitTaxiTest, ShareTipDropsAfterThreeSecondsAndRetractsAfterTenMinutes) {
+    takeOrder(1000);
+    auto page = open();
+    ASSERT_EQ(server.requests("p_snsconfig").size(), 1u);
+    ASSERT_TRUE(page->snsContentModel());
+    UiDriver::advance(2.5);
+    EXPECT_FALSE(page->isPopShare());
+    UiDriver::advance(1.0);
+    ASSERT_TRUE(page->isPopShare());
+    ASSERT_TRUE(page->shareTipView());
+    EXPECT_FALSE(page->shareTipView()->isHidden());
+    EXPECT_EQ(page->shareTipView()->itemTexts().size(), 1u);
+    UiDriver::advance(1.0);
+    EXPECT_TRUE(page->shareTipView()->opened());
+    UiDriver::advance(TKRealTimeWaitTaxiViewController::kTipRetractDelay);
+    EXPECT_FALSE(page->shareTipView()->opened());
+}
+
+// Written to docs/example-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to look at.
+TEST_F(RealTimeWaitTaxiTest, ExampleWaitTaxiScreen) {
+    setConfig(1);
+    takeOrder(8);
+    auto page = open();
+    tick(2);  // on its way, before the share tip drops down
+    UiDriver::advance(0.5);  // the taxi's bubble pops
+    UiDriver::finishDownloads();
+    UiDriver::layout();
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-wait-taxi.png"));
+}
+
+}  // namespace
+}  // namespace tuka::test

@@ -1,0 +1,172 @@
+#pragma once
+// The order-flow page stack over the shared map in a window, a home page at its root that
+// takes no ticks, a home container that reports boarding to the server, and a dev server on
+// 127.0.0.1 with a passenger logged in. takeOrder sends an order and polls until a driver has
+// it, leaving the shared state as the wait for responses does.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/CommonView/PromptCenter.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "DevServer.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Window.h"
+#include "support/ApiServerTest.h"
+#include "support/UiDriver.h"
+
+namespace tuka::test {
+
+class HomeStandIn : public TKOrderViewController {
+public:
+    static std::shared_ptr<HomeStandIn> make(plat::ViewPtr superView) {
+        return std::make_shared<HomeStandIn>(Passkey{}, std::move(superView));
+    }
+    HomeStandIn(Passkey key, plat::ViewPtr superView) : TKOrderViewController(key, std::move(superView), {}) {}
+};
+
+// Reports boarding to the server, as the home container does.
+class BoardingReporter : public TKOrderViewControllerDelegate {
+public:
+    bool orderViewControllerWithOid(TKOrderViewController&, const std::string& oid) override {
+        api->setOnCarForOid(oid);
+        return true;
+    }
+    std::shared_ptr<TKApiAccess> api = std::make_shared<TKApiAccess>();
+};
+
+class WaitTaxiTest : public UiTest {
+protected:
+    static constexpr TKCoordinate kHere{39.9087, 116.3975};
+
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_GT(server.start(0), 0);
+        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        setenv("TUKA_PAY_BASE", server.payBase().c_str(), 1);
+        setenv("TUKA_NAVTIME_BASE", server.navTimeBase().c_str(), 1);
+        setenv("TUKA_LOCATION_URL", server.locationUrl().c_str(), 1);
+        std::string token;
+        server.withWorld([&](tuka::dev::World& world) { token = world.issueToken("13800138000"); });
+        auto setting = TKGlobalSetting::sharedInstance();
+        setting->savePassengerToken(token);
+        setting->setPhoneNumber(std::string("13800138000"));
+        setting->setBackGroundRun(false);
+        setting->setOrderStatus(nullptr);
+        setConfig(3);
+        LocationService::sharedInstance()->setCoor(kHere);
+
+        window = plat::Window::create();
+        window->makeKeyAndVisible();
+        host = plat::View::create({0, 0, 320, 568});
+        window->addSubview(host);
+        auto map = TKMapViewManager::sharedInstance()->mapView();
+        map->setFrame(host->bounds());
+        host->addSubview(map);
+        home = HomeStandIn::make(host);
+        stack = TKNavigationBar::create(home, host);
+        host->addSubview(stack->navigationBarView());
+        reporter = std::make_shared<BoardingReporter>();
+        stack->setDelegate(reporter);
+        UiDriver::runUntilIdle();
+    }
+    void TearDown() override {
+        PromptCenter::sharedInstance()->removeAllPrompt();
+        stack.reset();
+        home.reset();
+        // The shared map keeps the taxi's values; later tests expect none.
+        auto map = TKMapViewManager::sharedInstance();
+        map->setDistance(std::nullopt);
+        map->setEstimatedMinite(std::nullopt);
+        map->enter3DModel(false);
+        map->removeMapview();
+        window.reset();
+        auto setting = TKGlobalSetting::sharedInstance();
+        setting->setOrderStatus(nullptr);
+        setting->setConfigModel(nullptr);
+        setting->setBackGroundRun(false);
+        settle();
+        server.stop();
+        for (const char* name : {"TUKA_API_BASE", "TUKA_PAY_BASE", "TUKA_NAVTIME_BASE", "TUKA_LOCATION_URL"})
+            unsetenv(name);
+        UiTest::TearDown();
+    }
+
+    // A configuration with that poll interval (none: the key left out) and the arrival text.
+    static void setConfig(std::optional<int> coorInterval) {
+        plat::Value reply{{"errno", 0}, {"wait_tip", "师傅快到了，请到路边等待"}};
+        if (coorInterval) reply["coor_interval"] = *coorInterval;
+        TKGlobalSetting::sharedInstance()->setConfigModel(TKConfigModel::parseDataFromJson(reply));
+    }
+
+    static void settle() {
+        for (int round = 0; round < 3; ++round) {
+            plat::HttpClient::shared().waitUntilIdle();
+            plat::RunLoop::main().runUntilIdle();
+        }
+    }
+
+    // Sends an order as the plan says and polls until a driver has it; the shared state then
+    // holds the order id, the taken status and the crash record, as after the wait for responses.
+    std::string takeOrder(tuka::dev::OrderPlan plan) {
+        tuka::dev::Scenario scenario;
+        scenario.order = plan;
+        server.setScenario(scenario);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto api = std::make_shared<TKApiAccess>(delegate);
+        auto setting = TKGlobalSetting::sharedInstance();
+        api->commonAddrOrderByToken(setting->getPassengerToken(), 39.9087f, 116.3975f, "北京站", "东城区", "uid-f", 1,
+                                    "国贸", "朝阳区", "uid-t", 2, 0, "1001", std::nullopt, 0);
+        settle();
+        auto order = delegate->calls.empty() ? nullptr : delegate->calls.back().as<TKOrderModel>();
+        EXPECT_TRUE(order && order->oid());
+        const std::string oid = order && order->oid() ? *order->oid() : "";
+        for (int i = 0; i < 10; ++i) {
+            delegate->calls.clear();
+            api->getOrderStatusByOid(oid, 0, 0);
+            settle();
+            auto status = delegate->calls.empty() ? nullptr : delegate->calls.back().as<TKOrderStatusModel>();
+            if (status && status->driver()) {
+                setting->saveOrderOid(oid);
+                setting->setOrderStatus(status);
+                TKOrderHelper::addOrderOid(oid, 1);
+                TKOrderHelper::updateStrivedTimeForOid(oid);
+                TKOrderHelper::toWaitRealOrder(1);
+                break;
+            }
+        }
+        EXPECT_TRUE(setting->orderStatus() && setting->orderStatus()->driver()) << "nobody took the order";
+        server.clearRequests();
+        return oid;
+    }
+
+    // The home page's one-second tick: the top page polls when it takes ticks.
+    void tick(int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            UiDriver::advance(1.0);
+            auto top = stack->topOrderViewController();
+            if (top && top->shouldUsePollingTimer()) top->polling();
+            settle();
+        }
+    }
+    std::size_t statusPolls() const { return server.requests("p_getorderstatus").size(); }
+
+    tuka::dev::DevServer server;
+    std::shared_ptr<plat::Window> window;
+    plat::ViewPtr host;
+    std::shared_ptr<HomeStandIn> home;
+    std::shared_ptr<TKNavigationBar> stack;
+    std::shared_ptr<BoardingReporter> reporter;
+};
+
+}  // namespace tuka::test

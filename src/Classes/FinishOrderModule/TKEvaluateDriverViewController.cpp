@@ -15,6 +15,7 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScrollView.h"
@@ -124,7 +125,15 @@ void TKEvaluateDriverViewController::createDriverInfoView() {
     std::weak_ptr<TKEvaluateDriverViewController> weak =
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     driverInfoView_->addClickHeadEvent([weak] {
-        if (auto self = weak.lock()) TukAnalytics::didEvent("tk_evaluate_driver");
+        auto self = weak.lock();
+        if (!self) return;
+        TukAnalytics::didEvent("tk_evaluate_driver");
+        self->isClickComplain_ = true;
+        auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+        auto driver = status ? status->driver() : nullptr;
+        auto page = TKDriverController::create(self->superView(), self->navigationController(),
+                                               driver ? driver->did() : std::nullopt);
+        if (auto stack = self->navigationBarTK()) stack->pushViewController(page, true, self);
     });
 }
 

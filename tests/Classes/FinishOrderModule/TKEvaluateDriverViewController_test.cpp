@@ -12,6 +12,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "DevServer.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
@@ -355,7 +356,7 @@ TEST_F(EvaluatePageTest, TheBackButtonReleasesTheRecordAndClosesAnEntryFirst) {
     EXPECT_EQ(page->payView(), nullptr);
 }
 
-TEST_F(EvaluatePageTest, ComplaintsCoverThePageAndGiveTheEntryBack) {
+TEST_F(EvaluatePageTest, ComplaintsAndTheDriverPageCoverThePageAndGiveTheEntryBack) {
     setStatus(sampleCoupon());
     open();
     UiDriver::tap(*page->payView()->inputView());
@@ -372,6 +373,20 @@ TEST_F(EvaluatePageTest, ComplaintsCoverThePageAndGiveTheEntryBack) {
     EXPECT_EQ(page->payView(), pay);
     EXPECT_EQ(UiDriver::firstResponder(), pay->inputView()->priceTextField());
     EXPECT_FALSE(page->isClickComplain());
+
+    // The card's head opens the driver's page for the order's driver.
+    page->payView()->setPayStatus(TKPayView::kNotPaid);
+    UiDriver::advance(0.6);
+    auto card = page->driverInfoView();
+    UiDriver::tap(*card);
+    UiDriver::advance(0.6);
+    auto driverPage = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
+    ASSERT_NE(driverPage, nullptr);
+    EXPECT_EQ(driverPage->driverID(), std::optional<std::string>("D1001"));
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(0.6);
+    EXPECT_EQ(page->driverInfoView(), card);
+    EXPECT_EQ(page->payView(), pay);
 }
 
 }  // namespace

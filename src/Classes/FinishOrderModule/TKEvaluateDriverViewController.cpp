@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Classes/FinishOrderModule/TKComplaintsViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
 #include "Classes/Model/NodeModel/TKCouponModel.h"
 #include "Classes/Model/NodeModel/TKDoneOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
@@ -17,7 +18,9 @@
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
@@ -434,10 +437,50 @@ void TKEvaluateDriverViewController::hideBackground() {
     });
 }
 
-// Sharing itself comes with the share helpers; here the bar closes.
+// The microblog shares come with the microblog compose screen; here the bar closes.
 void TKEvaluateDriverViewController::weiboClicked() { hideBackground(); }
 void TKEvaluateDriverViewController::tencentClicked() { hideBackground(); }
-void TKEvaluateDriverViewController::wechatClicked() { hideBackground(); }
+
+void TKEvaluateDriverViewController::wechatClicked() {
+    hideBackground();
+    auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
+    auto sheet = plat::ActionSheet::create("分享到微信", std::static_pointer_cast<plat::ActionSheetDelegate>(self),
+                                           "取消", std::nullopt, {"分享给好友", "分享到朋友圈"});
+    sheet->showInView(superView());
+}
+
+void TKEvaluateDriverViewController::actionSheetClickedButton(plat::ActionSheet&, int index) {
+    if (index != 0 && index != 1) return;
+    auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+    auto share = status ? status->shareModel() : nullptr;
+    const bool pictureOnly = share && share->weixin_share_type() == 1;
+    const std::string url = share ? (pictureOnly ? share->weixin_share_big_pic() : share->weixin_share_pic()).value_or("")
+                                  : std::string();
+    createProgressHUD("请稍候");
+    std::weak_ptr<TKEvaluateDriverViewController> weak =
+        std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
+    auto deliver = [weak, share, pictureOnly, index](plat::ImagePtr image) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!image) image = TKGlobal::imageNamed(pictureOnly ? "share_placeholder" : "Icon");
+        self->removeProgressHUD();
+        const std::string platform = index == 0 ? "wxsession" : "wxtimeline";
+        const auto activityId = share ? share->activityid() : std::nullopt;
+        if (pictureOnly)
+            TKSNSHelper::wxShareImage(image, self->navigationController(), platform, activityId);
+        else
+            TKSNSHelper::wxShareTitle(share ? share->weixin_share_title() : std::nullopt,
+                                      share ? share->weixin_share_content() : std::nullopt,
+                                      share ? share->weixin_share_url() : std::nullopt, image,
+                                      self->navigationController(), platform, activityId);
+    };
+    if (url.empty()) {
+        // Nothing to fetch: the resource picture stands in, after the current event as a download would.
+        plat::RunLoop::main().performAfter(0, [deliver] { deliver(nullptr); });
+        return;
+    }
+    plat::ImageDownloader::shared().download(url, [deliver](const plat::ImageDownload& result) { deliver(result.image); });
+}
 
 void TKEvaluateDriverViewController::complaintsClicked(plat::Control&) {
     TukAnalytics::event("f_click_complain");

@@ -16,6 +16,7 @@
 #include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
 #include "Classes/WaitTaxiModules/View/TKDriverInfoView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -23,7 +24,8 @@
 class TKEvaluateDriverViewController : public TKOrderViewController,
                                        public plat::GestureRecognizerDelegate,
                                        public TKAlertViewDelegate,
-                                       public ShareClickedDelegate {
+                                       public ShareClickedDelegate,
+                                       public plat::ActionSheetDelegate {
 public:
     static constexpr const char* kTitle = "支付与评价";
     static constexpr const char* kTipText = "成功上车, 接下来您可以";
@@ -61,6 +63,8 @@ public:
     void tencentClicked() override;
     void wechatClicked() override;
     std::optional<bool> alertView(TKAlertView& alertView, int clickedIndex) override;
+    // The chat-app share sheet: 0 a conversation, 1 the moments.
+    void actionSheetClickedButton(plat::ActionSheet& sheet, int index) override;
 
     void tkApiAccessCommentModel(TKApiAccess& access, Ptr<TKRequestModel> model) override;
     void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,

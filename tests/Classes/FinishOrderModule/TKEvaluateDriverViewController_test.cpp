@@ -7,6 +7,7 @@
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -267,8 +268,13 @@ TEST_F(EvaluatePageTest, RatingThenPayingReleasesTheRecordAtThePayment) {
 
 TEST_F(EvaluatePageTest, PayingThenRatingReleasesTheRecordAtTheRating) {
     setStatus(sampleCoupon());
-    TKGlobalSetting::sharedInstance()->orderStatus()->setShareModel(
-        TKPayShareModel::parseDataFromJson({{"show_sharebutton", true}}));
+    TKGlobalSetting::sharedInstance()->orderStatus()->setShareModel(TKPayShareModel::parseDataFromJson(
+        {{"show_sharebutton", true},
+         {"weixin_share_title", "途卡打车"},
+         {"weixin_share_content", "微信支付不用找零"},
+         {"weixin_share_url", "http://www.tukadache.com/share"},
+         {"weixin_share_pic", server.apiBase() + "/no-such-picture.png"},
+         {"activityid", "A7"}}));
     open();
     paid();
     EXPECT_EQ(sign(), 1);
@@ -292,6 +298,21 @@ TEST_F(EvaluatePageTest, PayingThenRatingReleasesTheRecordAtTheRating) {
     UiDriver::tap(*page->shareMenuView()->wechatBtn());
     UiDriver::advance(0.6);
     EXPECT_EQ(page->shareMenuView(), nullptr);
+    // To the moments; the picture that does not come is replaced by the application's icon.
+    TKSNSHelper::last().reset();
+    ASSERT_NE(UiDriver::actionSheet(), nullptr);
+    EXPECT_EQ(UiDriver::actionSheet()->title(), "分享到微信");
+    UiDriver::answerActionSheet(1);
+    UiDriver::finishDownloads();
+    UiDriver::advance(0.1);
+    ASSERT_TRUE(TKSNSHelper::last().has_value());
+    EXPECT_EQ(TKSNSHelper::last()->platform, "wxtimeline");
+    EXPECT_EQ(TKSNSHelper::last()->title, std::optional<std::string>("途卡打车"));
+    EXPECT_EQ(TKSNSHelper::last()->webpageUrl, std::optional<std::string>("http://www.tukadache.com/share"));
+    EXPECT_EQ(TKSNSHelper::last()->activityId, std::optional<std::string>("A7"));
+    EXPECT_EQ(UiDriver::imageName(TKSNSHelper::last()->image), "Icon");
+    EXPECT_EQ(page->progressHUD(), nullptr);
+    TKSNSHelper::last().reset();
 
     // Three stars and no common address: the addresses prompt instead of the app rating.
     rate(3, "");

@@ -186,6 +186,14 @@ TEST_F(EvaluatePageTest, OpensUnderTheCardWithBothPanelsIdle) {
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate.png", 2));
+
+    // And a fare being typed on the panel's pad, the coupon applied.
+    UiDriver::tap(*page->payView()->inputView());
+    UiDriver::advance(0.6);
+    for (int code : {2, 3, TKDecimalNumberPadView::kPointKey, 5})
+        UiDriver::tap(*page->payView()->numberPad()->keyForCode(code));
+    EXPECT_EQ(page->payView()->priceTipLabel()->text(), std::optional<std::string>("优惠后只需支付18.5元"));
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate-entry.png", 2));
 }
 
 TEST_F(EvaluatePageTest, CouponAndEarlierRatingDecideTheFirstStates) {

@@ -1,21 +1,109 @@
 #pragma once
-// The evaluate-and-pay page: a small stand-in until the page is built.
+// The order-flow page after boarding, titled "支付与评价": the driver's card, and under it on
+// one background panel the pay panel and the rating panel. While only one of paying and
+// rating is done the order stays archived as the boarded crash record; once both are done the
+// record is released. The back button releases it at once. After paying, a prompt offers the
+// share bar (or the rate-the-app prompt once sharing was declined for good). Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/FinishOrderModule/View/TKCommentView.h"
+#include "Classes/FinishOrderModule/View/TKPayView.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareMenuView.h"
+#include "Classes/TuKaKit/CommonView/TKAlertViewDelegate.h"
 #include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
+#include "Classes/WaitTaxiModules/View/TKDriverInfoView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
-class TKEvaluateDriverViewController : public TKOrderViewController {
+class TKEvaluateDriverViewController : public TKOrderViewController,
+                                       public plat::GestureRecognizerDelegate,
+                                       public TKAlertViewDelegate,
+                                       public ShareClickedDelegate,
+                                       public plat::ActionSheetDelegate {
 public:
+    static constexpr const char* kTitle = "支付与评价";
+    static constexpr const char* kTipText = "成功上车, 接下来您可以";
+    static constexpr const char* kPopShareKey = "pop_share_key";
+    static constexpr const char* kSharePrompt = "微信支付不用找零, 爽翻了吧~\n快让小伙伴们都来试试吧";
+    static constexpr int kSharePromptTag = 5;
+    static constexpr float kBackgroundHeight = 311, kBackgroundEditingHeight = 441;
+
     // initWithSuperView:navigationController:
     static std::shared_ptr<TKEvaluateDriverViewController> create(
-        plat::ViewPtr superView = nullptr, std::weak_ptr<plat::NavigationController> navigationController = {}) {
-        return std::make_shared<TKEvaluateDriverViewController>(Passkey{}, std::move(superView), std::move(navigationController));
-    }
-    TKEvaluateDriverViewController(Passkey key, plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController)
+        plat::ViewPtr superView, std::weak_ptr<plat::NavigationController> navigationController);
+    TKEvaluateDriverViewController(Passkey key, plat::ViewPtr superView,
+                                   std::weak_ptr<plat::NavigationController> navigationController)
         : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
+    ~TKEvaluateDriverViewController() override;
 
-    std::int32_t getOrderType() const override { return TKGlobalSetting::sharedInstance()->getOrderType(); }
+    std::int32_t getOrderType() const override;
     std::int32_t getCommonState() const override { return 15; }
+    void viewWillAppearTK(bool animated) override;
+    void viewDidAppearTK(bool animated) override;
+    void viewDidDisappearTK(bool keepBarItems) override;
+
+    void hideKeyboard();
+    bool gestureRecognizerShouldReceiveTouch(plat::GestureRecognizer& recognizer, const plat::Touch& touch) override;
+    void commentClicked();
+    void complaintsClicked(plat::Control& sender);
+    void backToMyOrderButtonClicked(plat::Control& sender) override;
+    // The pay button; in the paid state it opens the share bar.
+    void payClicked();
+    void paySuccess();
+    void removeCrashOrderIfFinish();
+    void popShare();
+    void hideBackground();
+    void weiboClicked() override;
+    void tencentClicked() override;
+    void wechatClicked() override;
+    std::optional<bool> alertView(TKAlertView& alertView, int clickedIndex) override;
+    // The chat-app share sheet: 0 a conversation, 1 the moments.
+    void actionSheetClickedButton(plat::ActionSheet& sheet, int index) override;
+
+    void tkApiAccessCommentModel(TKApiAccess& access, Ptr<TKRequestModel> model) override;
+    void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,
+                                          int type) override;
+
+    std::shared_ptr<TKDriverInfoView> driverInfoView() const { return driverInfoView_; }
+    std::shared_ptr<plat::ImageView> backgroundView() const { return backgroundView_; }
+    std::shared_ptr<plat::Label> tipLabel() const { return tipLabel_; }
+    std::shared_ptr<TKPayView> payView() const { return payView_; }
+    std::shared_ptr<TKCommentView> commentView() const { return commentView_; }
+    std::shared_ptr<TKShareMenuView> shareMenuView() const { return shareMenuView_; }
+    plat::ViewPtr shareBg() const { return shareBg_; }
+    bool hasCommented() const { return hasCommented_; }
+    std::int32_t commentScore() const { return commentScore_; }
+    bool isClickComplain() const { return isClickComplain_; }
+
+private:
+    void createDriverInfoView();
+    void createPayCommentView();
+    void removePayCommentView();
+    void refreshPayView();
+    void refreshCommentView();
+    void refreshCommonView();
+    void moveCard(float top);
+    void didCommentSuccess();
+    static bool systemSevenOrLater();
+
+    std::shared_ptr<TKDriverInfoView> driverInfoView_;
+    std::shared_ptr<plat::ImageView> backgroundView_;
+    std::shared_ptr<plat::Label> tipLabel_;
+    std::shared_ptr<TKPayView> payView_;
+    std::shared_ptr<TKCommentView> commentView_;
+    plat::ViewPtr statusBar_;
+    plat::ViewPtr shareBg_;
+    std::shared_ptr<TKShareMenuView> shareMenuView_;
+    plat::ObserverToken payResultObserver_, activeObserver_, backgroundObserver_;
+    bool hasCommented_ = false;
+    std::int32_t commentScore_ = 0;
+    std::int32_t pollingTimes_ = 0;
+    bool isClickComplain_ = false;
+    bool enterWeixin_ = false;
 };

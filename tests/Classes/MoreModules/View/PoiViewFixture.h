@@ -128,6 +128,11 @@ protected:
         settle();
         return taken;
     }
+    // Types into an emptied field.
+    int typeNew(const std::string& text) {
+        picker->tfAddr()->setText("");
+        return type(text);
+    }
     void search() {
         UiDriver::tap(*picker->confirmButton());
         settle();
@@ -150,7 +155,9 @@ protected:
         }
         return out;
     }
+    // False when the table is not on screen (the guide covers it) or the row has no cell.
     bool tapRow(int section, int row) {
+        if (!UiDriver::isShown(*picker->tableView())) return false;
         const bool tapped = UiDriver::tapRow(*picker->tableView(), {section, row});
         settle();
         return tapped;

@@ -164,9 +164,11 @@ void TKPOIView::build() {
 void TKPOIView::observe() {
     std::weak_ptr<TKPOIView> weak = self();
     auto& center = plat::NotificationCenter::defaultCenter();
-    // Any field's change: the picker then reads its own.
-    observers_.push_back(center.addObserver(plat::TextFieldTextDidChangeNotification, [weak](const plat::Notification&) {
-        if (auto v = weak.lock()) v->textFieldTextDidChange();
+    // Only its own field's changes: a picker an owner keeps would otherwise ask again for its
+    // old text whenever any field changes, cancelling the suggestions of the picker in use.
+    observers_.push_back(center.addObserver(plat::TextFieldTextDidChangeNotification, [weak](const plat::Notification& n) {
+        auto v = weak.lock();
+        if (v && plat::TextField::fromNotification(n) == v->tfAddr_) v->textFieldTextDidChange();
     }));
     observers_.push_back(center.addObserver(plat::KeyboardWillShowNotification, [weak](const plat::Notification& n) {
         if (auto v = weak.lock()) {

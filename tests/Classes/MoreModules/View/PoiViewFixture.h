@@ -92,6 +92,7 @@ protected:
 
     // A new picker on screen, opened for the type in the city, its first replies in.
     std::shared_ptr<TKPOIView> open(int type, std::shared_ptr<TKCityModel> in = beijing()) {
+        if (picker) picker->removeFromSuperview();
         picker = TKPOIView::create({0, 20, 320, 548});
         picker->setCityModel(std::move(in));
         picker->saveReverseGeoCodingModel(setting->getReverseGeoCodingModel());

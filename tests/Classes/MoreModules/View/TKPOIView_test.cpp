@@ -203,6 +203,25 @@ TEST_F(PoiViewTest, ReplyToAnEarlierRequestIsIgnored) {
     EXPECT_GT(picker->lastSuggesstionDate()->seconds, first.seconds);
 }
 
+// A picker its owner keeps (with the text of its last pick) stays quiet while another field is
+// typed in, so it cancels nothing of the picker in use.
+TEST_F(PoiViewTest, KeptPickerIgnoresOtherFields) {
+    open(1);
+    typeNew("国贸");
+    auto kept = picker;
+    picker->removeFromSuperview();
+    picker.reset();
+    open(2);
+    server.clearRequests();
+    type("北京");
+    const auto asked = server.requests("p_placesuggestion");
+    ASSERT_FALSE(asked.empty());
+    for (const auto& r : asked) EXPECT_EQ(param(r, "query").rfind("北", 0), 0u) << param(r, "query");
+    ASSERT_TRUE(picker->arrSuggest());
+    EXPECT_EQ(picker->arrSuggest()->query(), "北京");
+    EXPECT_EQ(kept->tfAddr()->text(), "国贸");
+}
+
 // A slow reply overtaken by the next key never arrives: sending cancels the older request.
 TEST_F(PoiViewTest, SlowSuggestionOvertakenByTheNextKey) {
     open(2);

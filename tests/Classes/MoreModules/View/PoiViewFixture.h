@@ -67,9 +67,6 @@ protected:
     void TearDown() override {
         closeAlert();
         PromptCenter::sharedInstance()->removeAllPrompt();
-        picker.reset();
-        nav.reset();
-        window.reset();
         setting->setConfigModel(nullptr);
         setting->setCurrentCity("");
         setting->setCurrentCityModel(nullptr);
@@ -81,7 +78,11 @@ protected:
         server.stop();
         plat::Analytics::shared().reset();
         plat::AudioSimulator::shared().clearPlayedSounds();
+        // The screen of a failed test is written first.
         UiTest::TearDown();
+        picker.reset();
+        nav.reset();
+        window.reset();
     }
 
     static std::shared_ptr<TKCityModel> city(const std::string& id, const std::string& name) {

@@ -113,17 +113,44 @@ std::string TKFileUtil::cityListPath() {
     return existingPathOf("citylist.dat");
 }
 
+// The history as a property-list array: nullopt when missing or empty, false when the file is
+// there but cannot be used (unreadable, too large, not an array).
+std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, bool& damaged) {
+    damaged = false;
+    if (!plat::file::exists(path) || plat::file::size(path).value_or(1) == 0) return std::nullopt;
+    std::string why;
+    auto bytes = plat::file::readRegular(path, kHistoryLimit, &why);
+    std::optional<plat::Value> list = bytes ? plat::plist::parse(*bytes) : std::nullopt;
+    if (!list || !list->is_array()) {
+        damaged = true;
+        return std::nullopt;
+    }
+    return list;
+}
+
+// A history file that cannot be read is moved aside before anything replaces it, so what it
+// holds can still be recovered; false when it stays where it is.
+bool TKFileUtil::setAsideHistory(const std::string& path) {
+    const auto aside = plat::file::moveAside(path, "damaged");
+    OVLoger::GetInstance()->addLog(aside ? "damaged history set aside as " + plat::file::lastComponent(*aside)
+                                         : std::string("damaged history cannot be set aside"),
+                                   __FILE__, __func__, __LINE__, 2, true);
+    return aside.has_value();
+}
+
 void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     const std::string path = pathOf("history_addr.dat");
-    if (!createIfMissing(path)) return;
+    bool damaged = false;
+    readHistoryEntries(path, damaged);
+    if (damaged && !setAsideHistory(path)) return;
     plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
     const std::string path = pathOf("history_addr.dat");
-    if (!plat::file::exists(path)) return std::nullopt;
-    std::optional<plat::Value> list = plat::plist::readFile(path);
-    if (!list || !list->is_array()) return std::nullopt;
+    bool damaged = false;
+    std::optional<plat::Value> list = readHistoryEntries(path, damaged);
+    if (damaged) setAsideHistory(path);
     return list;
 }
 

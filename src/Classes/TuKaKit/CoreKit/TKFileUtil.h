@@ -36,8 +36,11 @@ public:
         }
         writeHistoryEntries(entries);
     }
-    // The saved array; absent when there is no file or it is not a property-list array.
+    // The saved array; absent when there is no file or it cannot be read. A file that is there
+    // but is no property-list array (or is larger than kHistoryLimit) is moved aside as
+    // "history_addr.dat.damaged", and a write never replaces one that could not be moved.
     static std::optional<plat::Value> loadHistoryAddr();
+    static constexpr std::uint64_t kHistoryLimit = 4u << 20;
     static void delHistoryAddr();
 
     // "city_list.dat": a dictionary as a property list.
@@ -72,5 +75,7 @@ private:
     static std::string pathOf(const char* name);
     // Writes "history_addr.dat".
     static void writeHistoryEntries(const plat::Value& entries);
+    static std::optional<plat::Value> readHistoryEntries(const std::string& path, bool& damaged);
+    static bool setAsideHistory(const std::string& path);
     static std::string existingPathOf(const char* name);
 };

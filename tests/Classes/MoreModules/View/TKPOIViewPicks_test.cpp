@@ -1,0 +1,360 @@
+// Picks in the address picker: what reaches the owner, what the history file keeps, and the
+// report the server gets.
+#include <cmath>
+
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/MoreModules/View/PoiViewFixture.h"
+#include "Classes/MoreModules/View/TKPOIView.h"
+#include "Classes/TuKaKit/CoreKit/DatePrinters.h"
+#include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+using tuka::test::PoiViewTest;
+using tuka::test::PickRecorder;
+using tuka::test::UiDriver;
+
+double number(const std::optional<std::string>& text) {
+    return text ? std::atof(text->c_str()) : 0;
+}
+
+class PoiPickTest : public PoiViewTest {
+protected:
+    // The last report, as the server got it.
+    tuka::dev::RecordedRequest report() { return lastRequest("p_noticeaddress"); }
+    const PickRecorder::Pick& lastPick() {
+        static const PickRecorder::Pick none;
+        return recorder->picks.empty() ? none : recorder->picks.back();
+    }
+    static std::string readHistoryFile() {
+        return plat::file::readText(historyPath()).value_or("<none>");
+    }
+};
+
+// Every source a row can hold: the owner gets the candidate with its coordinates, the server
+// the report of where it came from.
+TEST_F(PoiPickTest, PicksFromEachSourceReachTheOwner) {
+    struct Expect {
+        const char* what;
+        int source;
+        const char* sourcetype;  // "<absent>" when none is sent
+        const char* query;
+        const char* hand;
+        bool coordinates;
+    };
+    auto check = [&](const Expect& e) {
+        SCOPED_TRACE(e.what);
+        ASSERT_FALSE(recorder->picks.empty());
+        const auto& pick = lastPick();
+        ASSERT_TRUE(pick.model);
+        EXPECT_EQ(pick.model->addrRecommendSource(), e.source);
+        EXPECT_EQ(pick.type, picker->apiAddressRecommendType());
+        const auto r = report();
+        EXPECT_EQ(param(r, "sourcetype"), e.sourcetype);
+        EXPECT_EQ(param(r, "query"), e.query);
+        EXPECT_EQ(param(r, "is_hand"), e.hand);
+        EXPECT_EQ(param(r, "displayname"), pick.model->name().value_or("<absent>"));
+        EXPECT_EQ(param(r, "address"), pick.model->address().value_or("<absent>"));
+        EXPECT_EQ(param(r, "inputtext"), picker->tfAddr()->text());
+        if (e.coordinates) {
+            EXPECT_GT(number(pick.model->lat()), 39.0);
+            EXPECT_GT(number(pick.model->lng()), 116.0);
+            EXPECT_NEAR(number(r.param("sel_lat")), number(pick.model->lat()), 1e-4);
+            EXPECT_NEAR(number(r.param("sel_lng")), number(pick.model->lng()), 1e-4);
+            EXPECT_EQ(param(r, "lat"), param(r, "sel_lat"));
+        } else {
+            EXPECT_FALSE(pick.model->lat());
+            EXPECT_EQ(param(r, "sel_lat"), "<absent>");
+        }
+    };
+
+    open(2);
+    const std::string recommended = titles(TKPOIView::kSectionSuggest)[0];
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_EQ(lastPick().model->name(), recommended);
+    check({"recommendation", 0, "p_addrrecomend", "", "0", true});
+    EXPECT_EQ(TukAnalytics::reportedEvents(), (std::vector<std::string>{"tc_suggestion"}));
+
+    typeNew("王府");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_EQ(lastPick().model->name(), "王府井");
+    check({"suggestion", 1, "p_placesuggestion", "王府", "0", true});
+
+    typeNew("北京");
+    search();
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionResult, 2));
+    const std::string found = lastPick().model->name().value_or("");
+    check({"search result", 2, "p_placesearch", "北京", "0", true});
+
+    typeNew("不存在的地方");
+    search();
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionResult, 0));
+    EXPECT_EQ(lastPick().model->name(), "不存在的地方");
+    check({"typed text after an empty search", 5, "p_placesearchempty", "", "1", false});
+
+    // Picked before: the history section.
+    picker->requestAddr(std::nullopt, 2, recorder);
+    settle();
+    ASSERT_EQ(titles(TKPOIView::kSectionHistory),
+              (std::vector<std::string>{recommended, "王府井", found, "不存在的地方"}));
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionHistory, 1));
+    EXPECT_EQ(lastPick().model->name(), "王府井");
+    check({"history", 1, "history", "", "0", true});
+
+    // Around the own position (type 5): no coordinates come with the place; the report carries
+    // the own position instead.
+    seedOwnPosition();
+    open(5);
+    const auto place = picker->reverseGeoCodingModel()->list()[0];
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionReverseGeo, 0));
+    EXPECT_EQ(lastPick().model->name(), place->displayname());
+    EXPECT_EQ(lastPick().model->uid(), place->uid());
+    EXPECT_EQ(lastPick().type, 5);
+    check({"place around the position", 6, "<absent>", "", "0", false});
+    EXPECT_NEAR(number(report().param("lat")), kLat, 1e-4);
+    EXPECT_NEAR(number(report().param("lng")), kLng, 1e-4);
+    // The shared address remembers the choice.
+    EXPECT_TRUE(setting->getReverseGeoCodingModel()->currentGeoModel()->isEqual(place));
+}
+
+TEST_F(PoiPickTest, TypedTextOfferBecomesAPlainHistoryEntry) {
+    open(3);
+    typeNew("鼓楼东大街");
+    search();
+    ASSERT_EQ(titles(TKPOIView::kSectionResult), (std::vector<std::string>{"将\"鼓楼东大街\"设置为家"}));
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionResult, 0));
+    EXPECT_EQ(TukAnalytics::reportedEvents(), (std::vector<std::string>{"tc_input_confirm", "tc_input_item"}));
+    open(3);
+    EXPECT_EQ(titles(TKPOIView::kSectionHistory), (std::vector<std::string>{"鼓楼东大街"}));
+    EXPECT_EQ(picker->arrHistory()->list()[0]->addrRecommendSource(), 5);
+}
+
+// The report's order type, address type, city and time follow the picker type.
+TEST_F(PoiPickTest, ReportValuesFollowThePickerType) {
+    seedOwnPosition();
+    auto reservation = std::make_shared<TKPreOrderModel>();
+    reservation->setTime("2026-12-14 08:30:00");
+    setting->setPreOrder(reservation);
+    const std::string now = dateTimeStringYYYY_MM_DD_HH_MM_SS(plat::Date::now());
+    // Home and company saved: no guide covers the table.
+    auto common = std::make_shared<TKAddressListModel>();
+    for (const char* tag : {"家", "公司"}) {
+        auto address = std::make_shared<TKAddressModel>();
+        address->setTag(tag);
+        common->list().push_back(address);
+    }
+    setting->setCommonAddressModel(common);
+
+    struct Case {
+        int type;
+        const char* orderType;
+        const char* addressType;
+        const char* cityId;
+        const char* runtime;  // nullptr: now
+    } cases[] = {
+        {0, "1", "0", "2", "2026-12-14 08:30:00"},
+        {1, "1", "1", "2", "2026-12-14 08:30:00"},
+        {2, "0", "1", "1", nullptr},
+        {3, "0", "1", "0", nullptr},
+        {4, "0", "1", "0", nullptr},
+        {5, "2", "0", "1", nullptr},
+        {6, "0", "1", "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        open(c.type, shanghai());
+        const int section = c.type >= 5 ? TKPOIView::kSectionReverseGeo : TKPOIView::kSectionSuggest;
+        server.clearRequests();
+        ASSERT_TRUE(tapRow(section, 1));
+        const auto r = report();
+        EXPECT_EQ(param(r, "ordertype"), c.orderType);
+        EXPECT_EQ(param(r, "addrtype"), c.addressType);
+        EXPECT_EQ(param(r, "city_id"), c.cityId);
+        EXPECT_EQ(param(r, "runtime"), c.runtime ? c.runtime : now);
+        EXPECT_EQ(picker->getOrderTypeForNotice(), std::atoi(c.orderType));
+        // Type 6 reports the place's own (missing) coordinates, not the position.
+        EXPECT_EQ(param(r, "lat") != "<absent>", c.type != 6);
+        picker->removeFromSuperview();
+    }
+    // No reservation yet: no time.
+    setting->setPreOrder(nullptr);
+    open(0);
+    tapRow(TKPOIView::kSectionSuggest, 0);
+    EXPECT_EQ(param(report(), "runtime"), "<absent>");
+}
+
+TEST_F(PoiPickTest, ConfirmingTheTypedTextKeepsNoHistory) {
+    open(2);
+    typeNew("鼓楼");
+    search();
+    ASSERT_EQ(picker->confirmButton()->tag(), TKPOIView::kConfirmTypeConfirm);
+    plat::Analytics::shared().reset();
+    UiDriver::tap(*picker->confirmButton());
+    settle();
+    ASSERT_EQ(recorder->picks.size(), 1u);
+    const auto& model = recorder->picks[0].model;
+    EXPECT_EQ(model->name(), "鼓楼");
+    EXPECT_EQ(model->address(), "鼓楼");
+    EXPECT_EQ(model->bmkCity(), "北京市");
+    EXPECT_EQ(model->addrRecommendSource(), 0);
+    EXPECT_FALSE(model->lat());
+    const auto r = report();
+    EXPECT_EQ(param(r, "sourcetype"), "p_placecomfirm");
+    EXPECT_EQ(param(r, "is_hand"), "1");
+    EXPECT_EQ(param(r, "query"), "鼓楼");
+    EXPECT_EQ(param(r, "inputtext"), "鼓楼");
+    EXPECT_EQ(param(r, "displayname"), "鼓楼");
+    EXPECT_EQ(param(r, "address"), "鼓楼");
+    EXPECT_EQ(param(r, "tag"), "");
+    EXPECT_EQ(param(r, "lat"), "<absent>");
+    EXPECT_EQ(param(r, "sel_lat"), "<absent>");
+    EXPECT_EQ(TukAnalytics::reportedEvents(), (std::vector<std::string>{"tc_confirm_button", "tc_input_confirm"}));
+    EXPECT_FALSE(plat::file::exists(historyPath()));
+
+    // Correcting the own position: the report carries the position.
+    open(5);
+    typeNew("鼓楼");
+    search();
+    UiDriver::tap(*picker->confirmButton());
+    settle();
+    EXPECT_NEAR(number(report().param("lat")), kLat, 1e-4);
+    EXPECT_EQ(param(report(), "ordertype"), "2");
+}
+
+// The history outlives the picker and the process (same sandbox, fresh picker); it belongs to
+// one city and follows the city of the latest pick.
+TEST_F(PoiPickTest, HistoryAcrossRestartAndCities) {
+    open(2);
+    typeNew("王府");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    // The same place again, and the own position by name, add nothing.
+    typeNew("王府");
+    tapRow(TKPOIView::kSectionSuggest, 0);
+    server.setReply("p_placesuggestion",
+                    {{"errno", 0}, {"result", nlohmann::json::array({{{"displayname", "我的位置"}, {"address", "东长安街"}}})}});
+    typeNew("我的");
+    tapRow(TKPOIView::kSectionSuggest, 0);
+    server.clearScript("p_placesuggestion");
+    EXPECT_EQ(recorder->picks.size(), 3u);
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"王府井"}));
+    auto saved = TKFileUtil::loadHistoryAddr();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)[0].value("cityID", ""), "1");
+    EXPECT_EQ((*saved)[0].value("addrRecommendSource", ""), "1");
+    EXPECT_EQ(tuka::test::modeOf(historyPath()), 0600u);
+
+    // A new picker, as after a restart.
+    picker->removeFromSuperview();
+    picker.reset();
+    open(0);
+    EXPECT_EQ(titles(TKPOIView::kSectionHistory), (std::vector<std::string>{"王府井"}));
+    const auto entry = picker->arrHistory()->list()[0];
+    EXPECT_GT(number(entry->lat()), 39.0);
+
+    // The owner of a reservation opens it for Shanghai: Beijing's entries do not show, and a
+    // pick there leaves only Shanghai's in the file.
+    picker->requestCityModel(shanghai(), nullptr, nullptr, std::nullopt, 1, recorder);
+    settle();
+    EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+    typeNew("国贸");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"国贸"}));
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr()->at(0).value("cityID", ""), "2");
+    open(2);
+    EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+
+    // Types 5 and 6 neither read nor write it.
+    seedOwnPosition();
+    const std::string before = readHistoryFile();
+    for (int t : {5, 6}) {
+        open(t, shanghai());
+        EXPECT_FALSE(picker->arrHistory());
+        ASSERT_TRUE(tapRow(TKPOIView::kSectionReverseGeo, 0));
+    }
+    EXPECT_EQ(readHistoryFile(), before);
+}
+
+// A history file that cannot be read is set aside whole, and the picker starts afresh.
+TEST_F(PoiPickTest, DamagedHistoryIsSetAside) {
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"not a property list", "\x01\x02 garbage"},
+        {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key><string>x</string></dict></plist>"},
+        {"too large", std::string(TKFileUtil::kHistoryLimit + 1, ' ')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::file::removeAll(historyPath() + ".damaged");
+        ASSERT_TRUE(plat::file::writeAtomic(historyPath(), c.content));
+        open(2);
+        EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+        EXPECT_FALSE(plat::file::exists(historyPath()));
+        EXPECT_EQ(plat::file::readText(historyPath() + ".damaged"), c.content);
+        typeNew("王府");
+        ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+        EXPECT_EQ(savedNames(), (std::vector<std::string>{"王府井"}));
+        EXPECT_EQ(plat::file::readText(historyPath() + ".damaged"), c.content);
+        plat::file::remove(historyPath());
+    }
+
+    // Entries without a name or an address, and elements that are not entries, are skipped;
+    // an empty file is simply no history.
+    plat::Value entries = plat::Value::array();
+    entries.push_back("text");
+    entries.push_back(plat::Value{{"name", "无地址"}, {"cityID", "1"}});
+    entries.push_back(plat::Value{{"name", "国贸"}, {"address", "建国门外大街1号"}, {"cityID", "1"}});
+    entries.push_back(plat::Value{{"name", "外滩"}, {"address", "中山东一路"}, {"cityID", "2"}});
+    ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
+    open(2);
+    EXPECT_EQ(titles(TKPOIView::kSectionHistory), (std::vector<std::string>{"国贸"}));
+    ASSERT_TRUE(plat::file::writeAtomic(historyPath(), std::string()));
+    plat::file::removeAll(historyPath() + ".damaged");
+    open(2);
+    EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+    EXPECT_FALSE(plat::file::exists(historyPath() + ".damaged"));
+}
+
+// A row the list no longer holds picks nothing; the report still goes, empty.
+TEST_F(PoiPickTest, RowBeyondItsListPicksNothing) {
+    open(2);
+    for (int section : {0, 1, 2, 3}) {
+        SCOPED_TRACE(section);
+        server.clearRequests();
+        picker->tableViewDidSelectRow(*picker->tableView(), {section, 99});
+        settle();
+        const auto r = report();
+        EXPECT_EQ(param(r, "sourcetype"), "<absent>");
+        EXPECT_EQ(param(r, "displayname"), "<absent>");
+        EXPECT_EQ(param(r, "query"), "");
+    }
+    EXPECT_TRUE(recorder->picks.empty());
+    EXPECT_FALSE(plat::file::exists(historyPath()));
+}
+
+// An owner that closes the picker from inside the pick call.
+class ClosingOwner : public TKPOIViewDelegate {
+public:
+    std::shared_ptr<TKPOIView>* held = nullptr;
+    int picks = 0;
+    void poiView(TKPOIView& view, const std::shared_ptr<TKAddrRecommendModel>&, std::int32_t) override {
+        ++picks;
+        view.removeFromSuperview();
+        held->reset();
+    }
+};
+
+TEST_F(PoiPickTest, OwnerMayReleaseThePickerWhenTold) {
+    auto owner = std::make_shared<ClosingOwner>();
+    owner->held = &picker;
+    open(2);
+    picker->setDelegate(owner);
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_EQ(owner->picks, 1);
+    EXPECT_FALSE(picker);
+    EXPECT_EQ(savedNames().size(), 1u);
+}
+
+}  // namespace

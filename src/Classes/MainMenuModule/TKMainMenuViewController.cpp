@@ -311,10 +311,10 @@ void TKMainMenuViewController::createPoiView(int type) {
 }
 
 void TKMainMenuViewController::poiView(TKPOIView& view, const std::shared_ptr<TKAddrRecommendModel>&, int) {
-    poiCancel(&view);
+    poiCancel(view);
 }
 
-void TKMainMenuViewController::poiCancel(TKPOIView*) {
+void TKMainMenuViewController::poiCancel(TKPOIView&) {
     auto picker = poiView_;
     if (!picker) return;
     std::weak_ptr<TKMainMenuViewController> weak = self();

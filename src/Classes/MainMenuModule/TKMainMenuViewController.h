@@ -18,7 +18,7 @@
 #include "Classes/MainMenuModule/View/TKRecordView.h"
 #include "Classes/MainMenuModule/View/TKRecordViewDelegate.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewControllerDelegate.h"
-#include "Classes/OrderTaxiModules/View/TKPOIView.h"
+#include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/TuKaKit/LocationMapService/TKModifyCurrentAddressDelegate.h"
 #include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManagerDelegate.h"
@@ -137,7 +137,7 @@ public:
     // ---- TKLoginViewControllerDelegate, TKPOIViewDelegate ----
     void loginViewControllerSuccessed(TKLoginViewController& login, int loginEnterType) override;
     void poiView(TKPOIView& view, const std::shared_ptr<TKAddrRecommendModel>& model, int type) override;
-    void poiCancel(TKPOIView* view) override;
+    void poiCancel(TKPOIView& view) override;
 
     // ---- TKModifyCurrentAddressDelegate ----
     void modifyAddressClicked() override;

@@ -40,6 +40,14 @@ class TKPOIView : public plat::View,
 public:
     static constexpr const char* kCellIdentifier = "id_cell_POI";
     // Button states, kept as the button's tag.
+    // Picker types.
+    static constexpr int kTypeReservationStart = 0;
+    static constexpr int kTypeReservationDestination = 1;
+    static constexpr int kTypeDestination = 2;
+    static constexpr int kTypeHome = 3;
+    static constexpr int kTypeCompany = 4;
+    static constexpr int kTypeOwnAddress = 5;
+    static constexpr int kTypeRecordedStart = 6;
     static constexpr int kConfirmTypeSearch = 1;
     static constexpr int kConfirmTypeConfirm = 2;
     // Sections of the table.

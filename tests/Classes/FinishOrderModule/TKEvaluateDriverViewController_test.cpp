@@ -407,7 +407,7 @@ TEST_F(EvaluatePageTest, ComplaintsAndTheDriverPageCoverThePageAndGiveTheEntryBa
     page->payView()->setPayStatus(TKPayView::kNotPaid);
     UiDriver::advance(0.6);
     auto card = page->driverInfoView();
-    UiDriver::tap(*card);
+    UiDriver::tap(*card->driverImageView());
     UiDriver::advance(0.6);
     auto driverPage = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
     ASSERT_NE(driverPage, nullptr);

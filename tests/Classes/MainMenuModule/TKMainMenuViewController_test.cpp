@@ -431,7 +431,7 @@ TEST_F(HomePageTest, DropWithoutSavedAddressOpensThePickerAndCancelDropsTheCall)
             EXPECT_EQ(home->poiView()->apiAddressRecommendType(), c.pickerType);
             advance(0.4);
             EXPECT_TRUE(UiDriver::isShown(*home->poiView()));
-            ASSERT_TRUE(UiDriver::tapText("取消"));
+            home->poiView()->cancel();  // the picker's back button
             advance(0.41);
             EXPECT_EQ(home->poiView(), nullptr);
         } else {

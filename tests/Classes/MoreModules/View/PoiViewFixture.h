@@ -17,6 +17,7 @@
 #include "DevServer.h"
 #include "platform/audio/AudioSimulator.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/NavigationController.h"
@@ -48,7 +49,7 @@ protected:
         plat::AudioSimulator::shared().clearPlayedSounds();
         plat::Analytics::shared().reset();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         setting->setConfigModel(TKConfigModel::parseDataFromJson(plat::Value{
             {"errno", 0},
             {"city", plat::Value::array({plat::Value{{"c_id", "1"}, {"c_name", "北京市"}},
@@ -74,7 +75,7 @@ protected:
         setting->setCurrentAddress(nullptr);
         setting->setPreOrder(nullptr);
         LocationService::sharedInstance()->setCoor({});
-        unsetenv("TUKA_API_BASE");
+        plat::Settings::update([](plat::Settings& s) { s.apiBase.clear(); });
         server.stop();
         plat::Analytics::shared().reset();
         plat::AudioSimulator::shared().clearPlayedSounds();

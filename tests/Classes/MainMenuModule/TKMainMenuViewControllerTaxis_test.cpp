@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
@@ -107,6 +108,14 @@ protected:
     }
     std::size_t taxiQueries() const { return server_.requests("p_nearbydrivers").size(); }
     static std::size_t taxisShown() { return TKMapViewManager::sharedInstance()->driversArr().size(); }
+    static std::size_t taxiMarkers() {
+        std::size_t n = 0;
+        for (const auto& a : TKMapViewManager::sharedInstance()->mapView()->annotations()) {
+            auto p = std::dynamic_pointer_cast<PointAnnotation>(a);
+            if (p && p->annotationType() == PointAnnotation::kTaxi) ++n;
+        }
+        return n;
+    }
     static bool mapLocked() {
         const auto& map = TKMapViewManager::sharedInstance()->mapView();
         return !map->isZoomEnabled() && !map->isScrollEnabled();
@@ -157,6 +166,13 @@ TEST_F(HomeTaxisTest, TaxisFollowThePassengerAsHeMoves) {
     settle();
     ASSERT_EQ(taxiQueries(), 4u);
     EXPECT_NE(TKMapViewManager::sharedInstance()->driversArr().front()->lat(), before);
+
+    // The first-use guide closed: the last answer is drawn again.
+    TKMapViewManager::sharedInstance()->removeAllDriverAnn();
+    EXPECT_EQ(taxiMarkers(), 0u);
+    plat::NotificationCenter::defaultCenter().post(TKMainMenuViewController::kReloadMap);
+    EXPECT_EQ(taxiMarkers(), home->driversModel()->list().size());
+    EXPECT_EQ(taxiQueries(), 4u);
 }
 
 // No query while the map is not idle, without a position, or while one is in flight.

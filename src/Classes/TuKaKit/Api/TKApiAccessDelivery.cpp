@@ -100,8 +100,9 @@ struct RepeatedFailure {
     std::uint64_t countWritten = 1;
 };
 
-RepeatedFailure& lastFailure() {
-    return *plat::Singleton<RepeatedFailure>::instance([] { return std::make_shared<RepeatedFailure>(); });
+// Held by the caller: a worker thread may still write while fresh services replace it.
+std::shared_ptr<RepeatedFailure> lastFailure() {
+    return plat::Singleton<RepeatedFailure>::instance([] { return std::make_shared<RepeatedFailure>(); });
 }
 
 bool isPowerOfTen(std::uint64_t n) {
@@ -112,7 +113,8 @@ bool isPowerOfTen(std::uint64_t n) {
 // Writes the entry unless it repeats the kind of the last one; a repeat is counted, and the
 // count written at 10, 100, 1000... times and when another kind of failure comes.
 void writeFailure(const std::string& kind, const std::function<std::string()>& entry) {
-    RepeatedFailure& last = lastFailure();
+    const std::shared_ptr<RepeatedFailure> held = lastFailure();
+    RepeatedFailure& last = *held;
     std::lock_guard<std::mutex> guard(last.lock);
     const std::optional<std::string> log = TKFileUtil::crashLogPath();
     const bool sameLog = log && *log == last.logPath;

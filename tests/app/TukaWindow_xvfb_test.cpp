@@ -55,6 +55,9 @@ protected:
             GTEST_SKIP() << missing << " is not installed (scripts/install-deps installs it)";
         ASSERT_TRUE(fs::exists(program())) << program();
         ASSERT_GT(server.start(0), 0);
+        // The taxis around the passenger cruise with the server's clock: held, the window and
+        // the screens show them in the same places.
+        server.withWorld([](tuka::dev::World& w) { w.frozenNow = w.now(); });
         ASSERT_TRUE(x_.start()) << "Xvfb did not start";
     }
 

@@ -5,6 +5,8 @@
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
+#include "Classes/Model/RequestModel/TKNearByDriversModel.h"
+#include "Classes/Model/RequestModel/TKUnFinishOrderModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/OrderTaxiModules/RealTimeOrderModule/TKRealTimeConfirmOrderVierController.h"
 #include "Classes/OrderTaxiModules/ReservationOrderModule/TKReservationOrderViewController.h"
@@ -13,7 +15,10 @@
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
@@ -31,6 +36,7 @@
 
 namespace {
 
+constexpr int kFailureNearByDrivers = 18;
 constexpr int kFailureUnfinishedOrders = 27;
 
 void writeLog(const std::string& text, const char* function, int line) {
@@ -63,6 +69,11 @@ std::shared_ptr<TKMainMenuViewController> TKMainMenuViewController::create(
     page->observe(kOrderConsultClosed, [](TKMainMenuViewController& p, const plat::Notification&) { p.gotoCloseOrderView(); });
     page->observe(kBackToRoot, [](TKMainMenuViewController& p, const plat::Notification&) { p.backtoRootView(); });
     page->observe(kChangeCallType, [](TKMainMenuViewController& p, const plat::Notification&) { p.changeCallType(); });
+    page->observe(kLocationSucced, [](TKMainMenuViewController& p, const plat::Notification&) { p.locationSucced(); });
+    page->observe(kReloadMap, [](TKMainMenuViewController& p, const plat::Notification&) { p.reloadMap(); });
+    page->observe(kUnfinishTip, [](TKMainMenuViewController& p, const plat::Notification& n) { p.unFinishOrder(n.object); });
+    page->observe(kUnfinishAccess,
+                  [](TKMainMenuViewController& p, const plat::Notification&) { p.unfinishedOrderCnt(); });
     page->shouGuidCount_ = static_cast<int>(plat::UserDefaults::standard().integer(kGuideCountKey));
     page->createTimerPolling();
     TKMapViewManager::sharedInstance()->setDelegate(page);
@@ -114,6 +125,7 @@ void TKMainMenuViewController::viewWillAppearTK(bool animated) {
         more->addTarget(self(), &TKMainMenuViewController::moreButtonClicked, plat::control::TouchUpInside);
     }
     setRightButton(nullptr);
+    if (more && TKGlobalSetting::sharedInstance()->hasUnFinishOrder()) addTodoMark(*more);
     setTitleImage(TKGlobal::imageNamed("mainmenu_tukataxi_logo"), {0, 0, 109, 25});
 
     if (bottomView() || !superView()) return;
@@ -141,7 +153,16 @@ void TKMainMenuViewController::viewDidAppearTK(bool animated) {
     TKOrderViewController::viewDidAppearTK(animated);
     willDisappear_ = false;
     TKMapViewManager::sharedInstance()->setCommonState(10);
+    if (!askedUnfinished_) {
+        askedUnfinished_ = true;
+        unfinishedOrderCnt();
+    }
     createRecordView();
+    // The map stays still until the first taxis (or a failure) arrive.
+    if (isFirstIn_) {
+        setMapLocked(true);
+        isFirstIn_ = false;
+    }
     if (auto delegate = stackDelegate()) delegate->orderViewControllerGetConfigData(*this);
 }
 
@@ -219,6 +240,7 @@ void TKMainMenuViewController::backtoRootView() {
     manager->setCommonState(10);
     manager->removeRoute();
     manager->removeAllDriverAnn();
+    seekDriver();
 }
 
 void TKMainMenuViewController::changeCallType() {
@@ -252,6 +274,7 @@ void TKMainMenuViewController::presentLoginViewController(int enterType) {
 }
 
 void TKMainMenuViewController::loginViewControllerSuccessed(TKLoginViewController&, int loginEnterType) {
+    unfinishedOrderCnt();
     if (loginEnterType != kLoginEnterHome) return;
     shouldSlideToSettings_ = true;
     std::weak_ptr<TKMainMenuViewController> weak = self();
@@ -604,9 +627,113 @@ void TKMainMenuViewController::pushDriverPage(const std::string& driverId) {
 
 void TKMainMenuViewController::tkApiAccessFailWithErrorWithType(TKApiAccess& access,
                                                                 const std::optional<plat::HttpError>& error, int type) {
-    const auto& map = TKMapViewManager::sharedInstance()->mapView();
-    map->setZoomEnabled(true);
-    map->setScrollEnabled(true);
+    setMapLocked(false);
     if (type == kFailureUnfinishedOrders) return;
     TKOrderViewController::tkApiAccessFailWithErrorWithType(access, error, type);
+    if (type == kFailureNearByDrivers) {
+        isGetNearDrivers_ = false;
+        retrySeekDriver();
+    }
+}
+
+void TKMainMenuViewController::setMapLocked(bool locked) {
+    const auto& map = TKMapViewManager::sharedInstance()->mapView();
+    map->setZoomEnabled(!locked);
+    map->setScrollEnabled(!locked);
+}
+
+// ---- nearby taxis ----
+
+void TKMainMenuViewController::locationSucced() {
+    const TKCoordinate here = LocationService::sharedInstance()->coor();
+    const TKCoordinate& last = lastLocationCoordinate2D_;
+    if (last.latitude > 0 && last.longitude > 0) {
+        const auto moved = static_cast<float>(TKMapUtils::disLon(last.longitude, last.latitude, here.longitude, here.latitude));
+        if (moved < kSeekDistance) return;
+    }
+    lastLocationCoordinate2D_ = here;
+    seekDriver();
+}
+
+void TKMainMenuViewController::seekDriver() {
+    if (TKMapViewManager::sharedInstance()->commonState() != 10) return;
+    const TKCoordinate here = LocationService::sharedInstance()->coor();
+    if (here.latitude == 0 || here.longitude == 0 || isGetNearDrivers_) return;
+    if (!apiAccess()) return;
+    isGetNearDrivers_ = true;
+    apiAccess()->getNearByDriversByLat(static_cast<float>(here.latitude), static_cast<float>(here.longitude));
+}
+
+void TKMainMenuViewController::retrySeekDriver() {
+    auto& loop = plat::RunLoop::main();
+    loop.cancelPerform(this, "seekDriver");
+    std::weak_ptr<TKMainMenuViewController> weak = self();
+    loop.performAfter(kSeekRetryDelay, [weak] {
+        if (auto page = weak.lock()) page->seekDriver();
+    }, this, "seekDriver");
+}
+
+void TKMainMenuViewController::reloadMap() {
+    if (driversModel_) TKMapViewManager::sharedInstance()->updateDrivers(driversModel_->list(), true);
+}
+
+void TKMainMenuViewController::tkApiAccessGetNearByDriversModel(TKApiAccess&,
+                                                                const std::shared_ptr<TKNearByDriversModel>& model) {
+    isGetNearDrivers_ = false;
+    plat::RunLoop::main().performAfter(kMapUnlockDelay, [] { setMapLocked(false); }, this, "unlockMap");
+    if (!commonProcessModel(model)) {
+        retrySeekDriver();
+        return;
+    }
+    lastLocationCoordinate2D_ = TKCoordinate{model->lat(), model->lng()};
+    driversModel_ = model;
+    TKMapViewManager::sharedInstance()->updateDrivers(model->list(), true);
+    // In the background the taxis keep being refreshed; otherwise a success ends the retries.
+    if (TKGlobalSetting::sharedInstance()->backGroundRun()) retrySeekDriver();
+    else plat::RunLoop::main().cancelPerform(this, "seekDriver");
+}
+
+// ---- unfinished orders ----
+
+void TKMainMenuViewController::unfinishedOrderCnt() {
+    auto& loop = plat::RunLoop::main();
+    loop.cancelPerform(this, "unfinishedOrderCntDelay");
+    std::weak_ptr<TKMainMenuViewController> weak = self();
+    loop.performAfter(kUnfinishedDelay, [weak] {
+        if (auto page = weak.lock()) page->unfinishedOrderCntDelay();
+    }, this, "unfinishedOrderCntDelay");
+}
+
+void TKMainMenuViewController::unfinishedOrderCntDelay() {
+    auto setting = TKGlobalSetting::sharedInstance();
+    if (!setting->hasLogin() || !apiAccess()) return;
+    apiAccess()->requestUnFinishedOrderWithToken(setting->getPassengerUserToken());
+}
+
+void TKMainMenuViewController::tkApiAccessUnFinishOrder(TKApiAccess&, const std::shared_ptr<TKUnFinishOrderModel>& model) {
+    if (!model || model->errorCode() != 0) return;
+    const bool todo = model->todo() == 1;
+    TKGlobalSetting::sharedInstance()->setHasUnFinishOrder(todo);
+    plat::Application::shared().setApplicationIconBadgeNumber(todo ? model->countTodo() : 0);
+    plat::NotificationCenter::defaultCenter().post(kUnfinishTip, plat::Value(todo));
+}
+
+void TKMainMenuViewController::unFinishOrder(const plat::Value& object) {
+    auto stack = navigationBarTK();
+    if (!stack || !stack->isTopViewController(self())) return;
+    const bool yes = object.is_boolean() ? object.get<bool>() : (object.is_number() && object.get<double>() != 0);
+    auto barView = stack->navigationBarView();
+    auto more = barView ? barView->leftButton() : nullptr;
+    if (yes && more) addTodoMark(*more);
+    else if (!yes) if (imgTodo_ && imgTodo_->superview()) imgTodo_->removeFromSuperview();
+}
+
+void TKMainMenuViewController::addTodoMark(plat::Button& more) {
+    if (std::dynamic_pointer_cast<plat::ImageView>(more.viewWithTag(kTodoTag))) return;
+    if (!imgTodo_) {
+        imgTodo_ = plat::ImageView::create({34, 5, 15, 12});
+        imgTodo_->setImage(TKGlobal::imageNamed("img_todo_tip"));
+        imgTodo_->setTag(kTodoTag);
+    }
+    more.addSubview(imgTodo_);
 }

@@ -19,15 +19,19 @@
 #include "Classes/MainMenuModule/View/TKRecordViewDelegate.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewControllerDelegate.h"
 #include "Classes/MoreModules/View/TKPOIView.h"
+#include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
 #include "Classes/TuKaKit/LocationMapService/TKModifyCurrentAddressDelegate.h"
 #include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManagerDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageView.h"
 
 class TKAddressModel;
 class TKCityModel;
+class TKNearByDriversModel;
+class TKUnFinishOrderModel;
 
 class TKMainMenuViewController : public TKOrderViewController,
                                  public TKModifyCurrentAddressDelegate,
@@ -61,6 +65,16 @@ public:
     static constexpr const char* kOrderConsultClosed = "kOrderConsultClosed";
     static constexpr const char* kBackToRoot = "kBackToRoot";
     static constexpr const char* kChangeCallType = "otificationChangeCallType";
+    static constexpr const char* kReloadMap = "tkmmvc";
+    static constexpr const char* kUnfinishTip = "TK_kUnfinishTip";
+    static constexpr const char* kUnfinishAccess = "TK_kUnfinishAccess";
+
+    // Nearby taxis and unfinished orders.
+    static constexpr double kSeekRetryDelay = 5.0;
+    static constexpr double kMapUnlockDelay = 1.0;
+    static constexpr double kUnfinishedDelay = 5.0;
+    static constexpr float kSeekDistance = 200.0f;
+    static constexpr int kTodoTag = 20;
 
     // initWithSuperView:navigationController: observes, reads the guide count, starts the tick
     // and becomes the map's delegate.
@@ -144,6 +158,25 @@ public:
     void modifyRecordTextClicked() override;
     void pushDriverPage(const std::string& driverId) override;
 
+    // ---- nearby taxis ----
+    // A position fix: queries when the position is first known or moved 200 m or more from the
+    // last query or answer.
+    void locationSucced();
+    // One query, only while the map is idle, the position known and no query in flight.
+    void seekDriver();
+    void retrySeekDriver();
+    // Redraws the last answer's taxis.
+    void reloadMap();
+
+    // ---- unfinished orders ----
+    // Pushes the query back to 5.0 s from now.
+    void unfinishedOrderCnt();
+    void unfinishedOrderCntDelay();
+    // The mark on the more button; only while the home page is on top.
+    void unFinishOrder(const plat::Value& object);
+
+    void tkApiAccessGetNearByDriversModel(TKApiAccess& access, const std::shared_ptr<TKNearByDriversModel>& model) override;
+    void tkApiAccessUnFinishOrder(TKApiAccess& access, const std::shared_ptr<TKUnFinishOrderModel>& model) override;
     void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,
                                           int type) override;
 
@@ -158,6 +191,10 @@ public:
     const std::shared_ptr<TKMainGuideView>& guideView() const { return guideView_; }
     const plat::ViewPtr& guideBackgroundView() const { return guideBackgroundView_; }
     const std::shared_ptr<TKPOIView>& poiView() const { return poiView_; }
+    bool isGetNearDrivers() const { return isGetNearDrivers_; }
+    TKCoordinate lastLocationCoordinate2D() const { return lastLocationCoordinate2D_; }
+    const std::shared_ptr<TKNearByDriversModel>& driversModel() const { return driversModel_; }
+    const std::shared_ptr<plat::ImageView>& imgTodo() const { return imgTodo_; }
 
 private:
     std::shared_ptr<TKMainMenuViewController> self();
@@ -166,6 +203,8 @@ private:
     void pushFromHome(const std::shared_ptr<TKOrderViewController>& page, bool animated = true);
     void presentLoginViewController(int enterType);
     void selectTarget(int index, const char* tag, const char* event, int pickerType);
+    static void setMapLocked(bool locked);
+    void addTodoMark(plat::Button& more);
 
     plat::TimerPtr timerPolling_;
     plat::TimerPtr timerRecord_;
@@ -178,5 +217,10 @@ private:
     std::shared_ptr<TKMainGuideView> guideView_;
     plat::ViewPtr guideBackgroundView_;
     std::shared_ptr<TKPOIView> poiView_;
+    bool isGetNearDrivers_ = false;
+    bool askedUnfinished_ = false;
+    TKCoordinate lastLocationCoordinate2D_;
+    std::shared_ptr<TKNearByDriversModel> driversModel_;
+    std::shared_ptr<plat::ImageView> imgTodo_;
     std::vector<plat::ObserverToken> observers_;
 };

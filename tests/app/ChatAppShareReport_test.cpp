@@ -29,11 +29,15 @@ protected:
             s.apiBase = server.apiBase();
             s.payBase = server.payBase();
         });
+        launch();
+        TKShareHelper::initUmengAppKey();
+    }
+    void launch() {
+        app.reset();
         plat::Application::shared().reset();
         plat::UserDefaults::standard().reload();
         app = TKAppDelegate::launch({});
         settle();
-        TKShareHelper::initUmengAppKey();
     }
     void TearDown() override {
         app.reset();
@@ -104,10 +108,9 @@ TEST_F(ChatAppShareReportTest, EveryAnsweredShareIsReportedWithItsType) {
 
 // The share bar slid up over the home page: docs/example-share.png with TUKA_DOCS_DIR set.
 TEST_F(ChatAppShareReportTest, ShareBarOverTheHomePageIsDrawn) {
-    // Past the first launch's guide, to the home page.
+    // A second launch goes straight to the home page, without the guide.
+    launch();
     UiDriver::advance(1);
-    if (UiDriver::tapText("跳过")) UiDriver::advance(2);
-    settle();
     auto window = plat::Application::shared().keyWindow();
     ASSERT_TRUE(window);
     auto bar = TKShareMenuView::create({0, window->bounds().height() - 105, 320, 105});

@@ -34,6 +34,7 @@ Settings Settings::fromEnvironment() {
     s.analyticsKey = variable("TUKA_ANALYTICS_KEY");
     s.chatAppId = variable("TUKA_CHATAPP_ID");
     s.crashReporterKey = variable("TUKA_CRASH_REPORTER_KEY");
+    s.socialShareKey = variable("TUKA_SOCIAL_SHARE_KEY");
     s.headless = variable("TUKA_HEADLESS");
     s.windowScale = variable("TUKA_WINDOW_SCALE");
     s.position = variable("TUKA_POSITION");

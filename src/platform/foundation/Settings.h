@@ -30,6 +30,7 @@ struct Settings {
     std::string analyticsKey;      // TUKA_ANALYTICS_KEY
     std::string chatAppId;         // TUKA_CHATAPP_ID
     std::string crashReporterKey;  // TUKA_CRASH_REPORTER_KEY
+    std::string socialShareKey;    // TUKA_SOCIAL_SHARE_KEY: the social-share kit's application key
     // The program and its window.
     std::string headless;     // TUKA_HEADLESS
     std::string windowScale;  // TUKA_WINDOW_SCALE

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sdk/SocialShare.h"
+
+#include "platform/foundation/SdkAnswers.h"
+
 #include "Classes/Model/NodeModel/TKCouponModel.h"
 #include "Classes/Model/NodeModel/TKDoneOrderModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
@@ -307,20 +311,21 @@ TEST_F(EvaluatePageTest, PayingThenRatingReleasesTheRecordAtTheRating) {
     UiDriver::advance(0.6);
     EXPECT_EQ(page->shareMenuView(), nullptr);
     // To the moments; the picture that does not come is replaced by the application's icon.
-    TKSNSHelper::last().reset();
+    plat::SdkAnswers::shared().set("chatapp.share", {"back"});
+    plat::SocialShare::shared().shareData() = {};
     ASSERT_NE(UiDriver::actionSheet(), nullptr);
     EXPECT_EQ(UiDriver::actionSheet()->title(), "分享到微信");
     UiDriver::answerActionSheet(1);
     UiDriver::finishDownloads();
     UiDriver::advance(0.1);
-    ASSERT_TRUE(TKSNSHelper::last().has_value());
-    EXPECT_EQ(TKSNSHelper::last()->platform, "wxtimeline");
-    EXPECT_EQ(TKSNSHelper::last()->title, std::optional<std::string>("途卡打车"));
-    EXPECT_EQ(TKSNSHelper::last()->webpageUrl, std::optional<std::string>("http://www.tukadache.com/share"));
-    EXPECT_EQ(TKSNSHelper::last()->activityId, std::optional<std::string>("A7"));
-    EXPECT_EQ(UiDriver::imageName(TKSNSHelper::last()->image), "Icon");
+    const auto& shared = plat::SocialShare::shared().shareData();
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->shareWechatType(), TKSNSHelper::kShareTypeWechatTimeline);
+    EXPECT_EQ(shared.title, "途卡打车");
+    EXPECT_EQ(shared.webpageUrl, "http://www.tukadache.com/share");
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->activityId(), std::optional<std::string>("A7"));
+    EXPECT_EQ(UiDriver::imageName(shared.shareImage), "Icon");
     EXPECT_EQ(page->progressHUD(), nullptr);
-    TKSNSHelper::last().reset();
+    UiDriver::advance(0.5);
 
     // Three stars and no common address: the addresses prompt instead of the app rating.
     rate(3, "");

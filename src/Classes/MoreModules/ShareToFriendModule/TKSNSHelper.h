@@ -1,6 +1,8 @@
 #pragma once
-// Shares to the chat app: a small stand-in until the share helpers are built. It keeps the last
-// share it was asked for and sends nothing.
+// The social-share kit's response texts and the alert that shows them, and the two shares to
+// the chat app (a web page with a thumbnail, or a picture). A chat-app share records its share
+// type and activity in TKGlobalSetting; the application delegate reports them to the server
+// when the chat app answers. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,31 +12,30 @@
 
 class TKSNSHelper {
 public:
-    struct Share {
-        std::optional<std::string> title, message, webpageUrl;
-        plat::ImagePtr image;
-        std::string platform;
-        std::optional<std::string> activityId;
-        bool pictureOnly = false;
-    };
+    // The "sharetype" codes of the share report, the same for the whole client.
+    static constexpr int kShareTypeSinaWeibo = 4;
+    static constexpr int kShareTypeTencentWeibo = 3;
+    static constexpr int kShareTypeWechatSession = 2;
+    static constexpr int kShareTypeWechatTimeline = 1;
+    static constexpr int kShareTypeOther = -1;
 
-    // wxShareTitle:message:webpageUrl:image:viewController:shareToWechat:activityId:
-    static void wxShareTitle(const std::optional<std::string>& title, const std::optional<std::string>& message,
+    static std::string shareErrorMsgForErrorCode(int code);
+    // An alert with the code's text and "确定".
+    static void showErrorCode(int code);
+
+    // A web page with its thumbnail. No platform means a conversation ("wxsession"); the other
+    // is the moments ("wxtimeline"). Answers whether the chat app took the share.
+    static bool wxShareTitle(const std::optional<std::string>& title, const std::optional<std::string>& message,
                              const std::optional<std::string>& webpageUrl, plat::ImagePtr image,
-                             const std::shared_ptr<plat::ViewController>&, const std::string& platform,
-                             const std::optional<std::string>& activityId) {
-        last() = Share{title, message, webpageUrl, std::move(image), platform, activityId, false};
-    }
-    // wxShareImage:viewController:shareToWechat:activityId:
-    static void wxShareImage(plat::ImagePtr image, const std::shared_ptr<plat::ViewController>&,
-                             const std::string& platform, const std::optional<std::string>& activityId) {
-        last() = Share{std::nullopt, std::nullopt, std::nullopt, std::move(image), platform, activityId, true};
-    }
-    static std::optional<Share>& last() {
-        static std::optional<Share> share;
-        return share;
-    }
+                             const std::shared_ptr<plat::ViewController>& viewController,
+                             const std::optional<std::string>& platform,
+                             const std::optional<std::string>& activityId);
+    // A picture, titled with the client's name.
+    static bool wxShareImage(plat::ImagePtr image, const std::shared_ptr<plat::ViewController>& viewController,
+                             const std::optional<std::string>& platform,
+                             const std::optional<std::string>& activityId);
 
 private:
     TKSNSHelper() = delete;
+    static bool shareToWechat(const std::optional<std::string>& platform, const std::optional<std::string>& activityId);
 };

@@ -1,9 +1,11 @@
 #pragma once
-// The three-button share bar (chat app, Sina Weibo, Tencent Weibo): a small stand-in until the
-// bar is built. It only reports which button was pressed.
+// The three-button share bar (chat app, Sina Weibo, Tencent Weibo) that pages slide up from the
+// bottom of their screen. It only tells its delegate which button was pressed. Callers give a
+// frame 320 x 105. Main thread only.
 #include <memory>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 class ShareClickedDelegate {
@@ -20,24 +22,10 @@ class TKShareMenuView : public plat::View {
     };
 
 public:
-    static std::shared_ptr<TKShareMenuView> create(const plat::Rect& frame) {
-        auto v = std::make_shared<TKShareMenuView>(Passkey{}, frame);
-        v->setBackgroundColor(plat::Color::white());
-        const float w = frame.width() / 3;
-        int column = 0;
-        for (auto* button : {&v->wechatBtn_, &v->weiboBtn_, &v->tecentBtn_}) {
-            *button = plat::Button::create(plat::ButtonType::Custom, {w * column++, 0, w, frame.height()});
-            v->addSubview(*button);
-        }
-        v->wechatBtn_->setTitle("微信");
-        v->weiboBtn_->setTitle("新浪微博");
-        v->tecentBtn_->setTitle("腾讯微博");
-        for (auto& b : {v->wechatBtn_, v->weiboBtn_, v->tecentBtn_}) b->setTitleColor(plat::Color::rgb(0x61, 0x61, 0x61));
-        v->wechatBtn_->addTarget(v, &TKShareMenuView::wechat, plat::control::TouchUpInside);
-        v->weiboBtn_->addTarget(v, &TKShareMenuView::weibo, plat::control::TouchUpInside);
-        v->tecentBtn_->addTarget(v, &TKShareMenuView::tencent, plat::control::TouchUpInside);
-        return v;
-    }
+    static constexpr float kButtonSide = 60;
+    static constexpr float kButtonY = 25;
+
+    static std::shared_ptr<TKShareMenuView> create(const plat::Rect& frame);
     TKShareMenuView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
     const char* className() const override { return "TKShareMenuView"; }
 
@@ -46,18 +34,17 @@ public:
     std::shared_ptr<plat::Button> weiboBtn() const { return weiboBtn_; }
     std::shared_ptr<plat::Button> tecentBtn() const { return tecentBtn_; }
     std::shared_ptr<plat::Button> wechatBtn() const { return wechatBtn_; }
+    std::shared_ptr<plat::ImageView> backgroundView() const { return background_; }
+
+    void wechatClicked(plat::Control& sender);
+    void weiboClicked(plat::Control& sender);
+    void tencentClicked(plat::Control& sender);
 
 private:
-    void weibo() {
-        if (auto d = delegate_.lock()) d->weiboClicked();
-    }
-    void tencent() {
-        if (auto d = delegate_.lock()) d->tencentClicked();
-    }
-    void wechat() {
-        if (auto d = delegate_.lock()) d->wechatClicked();
-    }
+    std::shared_ptr<plat::Button> addButton(float x, const char* image,
+                                            void (TKShareMenuView::*action)(plat::Control&));
 
     std::weak_ptr<ShareClickedDelegate> delegate_;
+    std::shared_ptr<plat::ImageView> background_;
     std::shared_ptr<plat::Button> weiboBtn_, tecentBtn_, wechatBtn_;
 };

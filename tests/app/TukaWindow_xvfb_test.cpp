@@ -222,5 +222,65 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
     EXPECT_TRUE(confirmed) << "no confirm page (pictures in " << outputDir() << ")";
 }
 
-}  // namespace
+// Logged out, the home bar's more button opens the login screen; a phone number typed, the
+// code asked for and typed as the dev server sent it, the start button logs in: the login
+// screen closes and the side menu opens.
+TEST_F(TukaWindow, LoggingInFromTheMoreButtonClosesTheLoginScreen) {
+    client_ = tuka::test::startProgram({program()}, clientEnvironment(root() + "/window-login"), nullptr);
+    ASSERT_GT(client_, 0);
+    const std::string window = x_.findWindow("^Tuka$");
+    ASSERT_FALSE(window.empty()) << "no window";
+    const auto screen = [&] {
+        auto shot = x_.screenshot(window);
+        return shot ? *shot : PixelBuffer{};
+    };
+    click(window, 291, 38);
+    PixelBuffer home;
+    ASSERT_TRUE(waitFor([&] {
+        home = screen();
+        return !home.argb.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    home = screen();
+    plat::render::writePng(home, outputDir() + "/tuka-window-login-home.png");
 
+    // The more button, at the bar's left.
+    click(window, 25, 42);
+    PixelBuffer login;
+    const bool shown = waitFor(
+        [&] {
+            login = screen();
+            return differentIn(login, home, {0, 64, 320, 200}) > 0.3;
+        },
+        10);
+    plat::render::writePng(login, outputDir() + "/tuka-window-login.png");
+    ASSERT_TRUE(shown) << "no login screen (pictures in " << outputDir() << ")";
+
+    // The phone field has the focus; the verify button is on its right, the code field under
+    // it and the start button under that (the view starts under the bar).
+    click(window, 112, 64 + 67);
+    ASSERT_TRUE(x_.xdotool({"type", "--delay", "30", kPhone}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click(window, 277, 64 + 67);
+    std::string code;
+    server.withWorld([&code](tuka::dev::World& w) { code = w.smsCode; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(window, 160, 64 + 123);
+    ASSERT_TRUE(x_.xdotool({"type", "--delay", "30", code}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    plat::render::writePng(screen(), outputDir() + "/tuka-window-login-typed.png");
+    click(window, 160, 64 + 195);
+
+    PixelBuffer after;
+    const bool closed = waitFor(
+        [&] {
+            after = screen();
+            // The side menu open over the left of home, the login screen gone.
+            return differentIn(after, login, {0, 64, 320, 200}) > 0.3 && differentIn(after, home, {0, 64, 260, 400}) > 0.5;
+        },
+        15);
+    plat::render::writePng(after, outputDir() + "/tuka-window-login-after.png");
+    EXPECT_TRUE(closed) << "the login screen did not close (pictures in " << outputDir() << ")";
+}
+
+}  // namespace

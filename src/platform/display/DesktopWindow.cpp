@@ -201,7 +201,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
         composing(e.edit.text);
         break;
     case SDL_KEYDOWN:
-        key(e.key.keysym.sym);
+        key(e.key.keysym.sym, e.key.keysym.mod);
         break;
     default:
         break;
@@ -301,7 +301,11 @@ void DesktopWindow::composing(const char* utf8) {
     }
 }
 
-void DesktopWindow::key(int keycode) {
+void DesktopWindow::key(int keycode, unsigned modifiers) {
+    if (keycode == SDLK_v && (modifiers & KMOD_CTRL) && !(modifiers & (KMOD_ALT | KMOD_GUI))) {
+        paste();
+        return;
+    }
     if (keycode == SDLK_ESCAPE) {
         if (auto prompt = OutsidePrompt::frontmost(); prompt && !prompt->choices().empty()) {
             prompt->answer(prompt->choices().back().answer);
@@ -320,6 +324,45 @@ void DesktopWindow::key(int keycode) {
         if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->returnKey();
         if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->insertText("\n");
     }
+}
+
+std::string DesktopWindow::pasteText(const char* clipboard) {
+    if (!clipboard) return {};
+    const auto* s = reinterpret_cast<const unsigned char*>(clipboard);
+    std::size_t end = 0;  // after the last whole character within the limit
+    for (std::size_t i = 0; s[i];) {
+        const unsigned char c = s[i];
+        std::size_t n = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (c < 0x80) {
+            n = 1, cp = c;
+        } else if ((c & 0xe0) == 0xc0) {
+            n = 2, cp = c & 0x1f, least = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            n = 3, cp = c & 0x0f, least = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            n = 4, cp = c & 0x07, least = 0x10000;
+        } else {
+            return {};
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((s[i + k] & 0xc0) != 0x80) return {};
+            cp = (cp << 6) | (s[i + k] & 0x3f);
+        }
+        // Overlong forms, surrogates and values past Unicode are not text.
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return {};
+        i += n;
+        if (i <= kPasteLimit) end = i;
+    }
+    return std::string(clipboard, end);
+}
+
+void DesktopWindow::paste() {
+    if (AlertView::frontmost() || OutsidePrompt::frontmost()) return;
+    char* clip = SDL_GetClipboardText();
+    const std::string pasted = pasteText(clip);
+    SDL_free(clip);
+    if (!pasted.empty()) text(pasted.c_str());
 }
 
 void DesktopWindow::updateTextInput() {

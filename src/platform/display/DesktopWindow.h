@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/display/DesktopOptions.h"
 #include "platform/ui/Application.h"
@@ -63,6 +64,13 @@ public:
     std::uint64_t framesDrawn() const { return frames_; }
     float scale() const { return scale_; }
 
+    // Clipboard text as a paste types it: at most kPasteLimit bytes, cut at a character's
+    // start; nothing when the text is not valid UTF-8.
+    static constexpr std::size_t kPasteLimit = 4096;
+    static std::string pasteText(const char* clipboard);
+    // Ctrl+V: the clipboard's text to the first responder as typed text.
+    void paste();
+
 private:
     void handle(const SDL_Event& e);
     void present(const PixelBuffer& pixels);
@@ -73,7 +81,7 @@ private:
     void wheel(float dx, float dy);
     void text(const char* utf8);
     void composing(const char* utf8);
-    void key(int keycode);
+    void key(int keycode, unsigned modifiers);
     void updateTextInput();
 
     SDL_Window* window_ = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/device/VCardReader.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -23,18 +25,6 @@ std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
-}
-
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n;
-    }
-    return true;
 }
 
 std::string trim(std::string_view s) {
@@ -151,7 +141,7 @@ void take(Card& card, std::string_view line) {
         const std::string v = trim(value);
         if (v != "2.1" && v != "3.0" && v != "4.0" && card.error.empty()) card.error = "version " + v.substr(0, 16);
     } else if (name == "N" || name == "FN") {
-        if (!validUtf8(value) || value.size() > VCardReader::kMaxName) {
+        if (!isValidUtf8(value) || value.size() > VCardReader::kMaxName) {
             if (card.error.empty()) card.error = "a name that is not UTF-8 or too long";
             return;
         }
@@ -166,7 +156,7 @@ void take(Card& card, std::string_view line) {
     } else if (name == "TEL") {
         std::string number = trim(components(value, '\0').front());
         if (number.size() >= 4 && equalsNoCase(std::string_view(number).substr(0, 4), "tel:")) number = number.substr(4);
-        if (number.empty() || number.size() > 64 || !validUtf8(number)) return;
+        if (number.empty() || number.size() > 64 || !isValidUtf8(number)) return;
         if (card.person.phoneNumbers.size() < VCardReader::kMaxPhones) card.person.phoneNumbers.push_back(number);
     } else if (name == "PHOTO") {
         std::optional<Data> bytes;

@@ -1,5 +1,7 @@
 #include "platform/sdk/ChatApp.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -53,18 +55,6 @@ std::optional<std::string> percentDecode(std::string_view text) {
     return out;
 }
 
-bool validUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::string yuan(std::int64_t fen) {
     char text[48];
     std::snprintf(text, sizeof text, "¥%lld.%02lld", static_cast<long long>(fen / 100),
@@ -72,7 +62,7 @@ std::string yuan(std::int64_t fen) {
     return text;
 }
 
-bool fits(const std::string& s, std::size_t max) { return s.size() <= max && validUtf8(s); }
+bool fits(const std::string& s, std::size_t max) { return s.size() <= max && isValidUtf8(s); }
 
 }  // namespace
 
@@ -199,10 +189,10 @@ std::optional<ChatAppResponse> ChatApp::responseIn(const std::string& url) const
             response.errCode = code;
             hasCode = true;
         } else if (name == "errStr") {
-            if (value->size() > kMaxField || !validUtf8(*value)) return std::nullopt;
+            if (value->size() > kMaxField || !isValidUtf8(*value)) return std::nullopt;
             response.errStr = *value;
         } else if (name == "returnKey") {
-            if (value->size() > kMaxField || !validUtf8(*value)) return std::nullopt;
+            if (value->size() > kMaxField || !isValidUtf8(*value)) return std::nullopt;
             response.extra = Value{{"returnKey", *value}};
         }
     }

@@ -40,3 +40,23 @@ void TKBarButtonFader::fadeOut(const std::shared_ptr<plat::Button>& button) {
             if (b && b->alpha() < 0.01f) b->removeFromSuperview();
         });
 }
+
+void TKBarButtonFader::replaceRightButton(std::shared_ptr<plat::Button>& slot, std::shared_ptr<plat::Button> button,
+                                          const std::shared_ptr<plat::NavigationController>& nav, bool onScreen) {
+    if (slot && slot != button) slot->removeFromSuperview();
+    slot = std::move(button);
+    if (!slot) return;
+    slot->setTag(kRightTag);
+    if (onScreen) fadeIn(nav, slot);
+}
+
+std::shared_ptr<plat::TableView> TKBarButtonFader::addGroupedTable(const plat::ViewPtr& view,
+                                                                   std::weak_ptr<plat::TableViewDataSource> source,
+                                                                   std::weak_ptr<plat::TableViewDelegate> delegate) {
+    auto table = plat::TableView::create(view->bounds(), plat::TableViewStyle::Grouped);
+    table->setAutoresizingMask(plat::autoresizing::FlexibleWidth | plat::autoresizing::FlexibleHeight);
+    table->setDataSource(std::move(source));
+    table->setDelegate(std::move(delegate));
+    view->addSubview(table);
+    return table;
+}

@@ -7,6 +7,8 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
 
 class TKBarButtonFader {
 public:
@@ -22,6 +24,16 @@ public:
                        const std::shared_ptr<plat::Button>& button);
     // Fades the button out, then removes it from its bar (unless it came back meanwhile).
     static void fadeOut(const std::shared_ptr<plat::Button>& button);
+
+    // A screen's right button: the old one leaves its bar, the new one is tagged 4097 and fades
+    // in at once when the screen is on screen.
+    static void replaceRightButton(std::shared_ptr<plat::Button>& slot, std::shared_ptr<plat::Button> button,
+                                   const std::shared_ptr<plat::NavigationController>& nav, bool onScreen);
+
+    // The screens' grouped table over the whole view, serving the screen as source and delegate.
+    static std::shared_ptr<plat::TableView> addGroupedTable(const plat::ViewPtr& view,
+                                                            std::weak_ptr<plat::TableViewDataSource> source,
+                                                            std::weak_ptr<plat::TableViewDelegate> delegate);
 
 private:
     TKBarButtonFader() = delete;

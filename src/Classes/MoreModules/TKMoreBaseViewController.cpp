@@ -63,22 +63,15 @@ void TKMoreBaseViewController::viewWillDisappear(bool) {
 }
 
 void TKMoreBaseViewController::setRightBarButton(std::shared_ptr<plat::Button> button) {
-    if (rightButton_ && rightButton_ != button) rightButton_->removeFromSuperview();
-    rightButton_ = std::move(button);
-    if (!rightButton_) return;
-    rightButton_->setTag(TKBarButtonFader::kRightTag);
-    if (appearance() == Appearance::Appeared || appearance() == Appearance::Appearing)
-        TKBarButtonFader::fadeIn(navigationController(), rightButton_);
+    TKBarButtonFader::replaceRightButton(rightButton_, std::move(button), navigationController(),
+                                         appearance() == Appearance::Appeared || appearance() == Appearance::Appearing);
 }
 
 void TKMoreBaseViewController::createTableView() {
     if (tableView_) return;
-    tableView_ = plat::TableView::create(view()->bounds(), plat::TableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(plat::autoresizing::FlexibleWidth | plat::autoresizing::FlexibleHeight);
     auto self = std::static_pointer_cast<TKMoreBaseViewController>(shared_from_this());
-    tableView_->setDataSource(std::weak_ptr<plat::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<plat::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
+    tableView_ = TKBarButtonFader::addGroupedTable(view(), std::weak_ptr<plat::TableViewDataSource>(self),
+                                                   std::weak_ptr<plat::TableViewDelegate>(self));
 }
 
 void TKMoreBaseViewController::removeTableView() {

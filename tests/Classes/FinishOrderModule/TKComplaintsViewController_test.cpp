@@ -355,7 +355,7 @@ TEST_F(ComplaintsPageTest, TheFormLeavesWithThePage) {
     EXPECT_EQ(page->optionView(), nullptr);
 }
 
-// Written to docs/example-complaints.png (with TUKA_DOCS_DIR set) for a person to look at.
+// Written to docs/example-complaint.png (with TUKA_DOCS_DIR set) for a person to look at.
 TEST_F(ComplaintsPageTest, ExampleComplaintsScreen) {
     open();
     choose(1);
@@ -364,7 +364,7 @@ TEST_F(ComplaintsPageTest, ExampleComplaintsScreen) {
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
-    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-complaints.png", 2));
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-complaint.png", 2));
 
     send();
     ASSERT_NE(page->compv(), nullptr);

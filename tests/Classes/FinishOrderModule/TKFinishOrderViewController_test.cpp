@@ -693,7 +693,7 @@ TEST_F(FinishPageTest, ThePageTakesItsListAwayWhenItLeaves) {
     EXPECT_EQ(TKOrderHelper::statusForOid(oid), 1) << "going back ends nothing";
 }
 
-// Written to docs/example-finish-order.png (with TUKA_DOCS_DIR set) for a person to look at.
+// Written to docs/example-finish.png (with TUKA_DOCS_DIR set) for a person to look at.
 TEST_F(FinishPageTest, ExampleFinishOrderScreen) {
     open();
     touchRow(1);
@@ -705,7 +705,7 @@ TEST_F(FinishPageTest, ExampleFinishOrderScreen) {
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
-    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-finish-order.png", 2));
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-finish.png", 2));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "Classes/MoreModules/SettingModule/TKAdviceViewController.h"
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "SettingScreenFixture.h"
+#include "Classes/Model/RequestModel/TKCityListModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
 #include "Classes/TuKaKit/Api/TKApiLogUploader.h"
 #include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
 #include "orvan-framework/Library/OVLoger.h"
@@ -97,6 +100,33 @@ TEST_F(AdviceTest, TextsAtAndOverTheLimit) {
         screen = open(TKAdviceViewController::create());
     }
     EXPECT_EQ(server.requests("p_gettracelog").back().param("usertype"), std::optional<std::string>("3"));
+}
+
+// The area is the id of the city of the last reverse geocoding; a city the configuration does
+// not serve sends none.
+TEST_F(AdviceTest, SendsTheCurrentCitysIdAsTheArea) {
+    auto saved = TKGlobalSetting::sharedInstance()->configModel();
+    auto config = std::make_shared<TKConfigModel>();
+    config->setCityListModel(TKCityListModel::parseDataFromJson(
+        {{"errno", 0}, {"city", {{{"c_id", "2"}, {"c_name", "北京"}}, {{"c_id", "7"}, {"c_name", "深圳"}}}}}));
+    TKGlobalSetting::sharedInstance()->setConfigModel(config);
+    struct Case {
+        const char* city;
+        std::optional<std::string> area;
+    };
+    for (const Case& c : {Case{"深圳市", "7"}, Case{"拉萨", std::nullopt}}) {
+        SCOPED_TRACE(c.city);
+        plat::UserDefaults::standard().setString(TKCurrentAddressService::kCurrentCityKey, c.city);
+        submit("路线很好");
+        settle();
+        const auto requests = server.requests("p_feedback");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().param("area"), c.area);
+        UiDriver::advance(3);
+        screen = open(TKAdviceViewController::create());
+    }
+    plat::UserDefaults::standard().remove(TKCurrentAddressService::kCurrentCityKey);
+    TKGlobalSetting::sharedInstance()->setConfigModel(saved);
 }
 
 TEST_F(AdviceTest, WhileSendingTheButtonIsOffAndTheScreenLeavesTwoSecondsAfterTheThanks) {

@@ -1,6 +1,7 @@
 #include "Classes/OrderTaxiModules/View/TKReservationView.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <fmt/format.h>
 

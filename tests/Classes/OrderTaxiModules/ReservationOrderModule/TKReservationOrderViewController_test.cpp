@@ -261,6 +261,7 @@ TEST_F(ReservationPageTest, ThePageHoldsTheFormAndGoingBackClearsTheDeparture) {
     EXPECT_LT(formAt, barAt);
     // The current city is a service city: its name in orange and its tips.
     EXPECT_EQ(form()->btnCity()->title(plat::control::Normal), "北京");
+    EXPECT_EQ(form()->btnCity()->titleColor(plat::control::Normal), plat::Color::rgb(0xFF, 0x7F, 0x01));
     EXPECT_EQ(form()->cityIdx(), 1);
     EXPECT_EQ(form()->tipView()->tipSlider()->titlesArr(), (std::vector<std::string>{"0元", "5元", "10元"}));
     EXPECT_EQ(form()->btnStart()->customLabel()->text(), "从哪里出发");
@@ -550,6 +551,12 @@ TEST_F(ReservationPageTest, ACurrentCityOutsideTheServiceAsksForACityFirst) {
     UiDriver::tap(*form()->btnStart());
     EXPECT_EQ(toasts(), std::vector<std::string>{"请先设置预约城市"});
     EXPECT_FALSE(form()->poiView());
+    EXPECT_EQ(form()->btnCity()->titleColor(plat::control::Normal), plat::Color::fromFloats(0.5f, 0.5f, 0.5f, 0.7f));
+    // The page's city check passes on the current city's name; the start is what is missing.
+    pickTime(1, 9, 3);
+    send();
+    EXPECT_EQ(alertText(), "[请选择出发地][确定]");
+    closeAlert();
 
     // The city picker opens on the first city; confirming Shanghai sets it, with its tips.
     UiDriver::tap(*form()->btnCity());

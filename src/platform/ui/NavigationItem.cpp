@@ -15,6 +15,26 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::
     return item;
 }
 
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, BarButtonItemStyle style,
+                                                        std::function<void()> action) {
+    auto item = withTitle(std::move(title), std::move(action));
+    item->style_ = style;
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::flexibleSpace() {
+    auto item = std::make_shared<BarButtonItem>();
+    item->flexible_ = true;
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::fixedSpace(float width) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->fixed_ = true;
+    item->width_ = width;
+    return item;
+}
+
 void NavigationItem::setTitle(std::string t) {
     title_ = std::move(t);
     changed();

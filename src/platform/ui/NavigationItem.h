@@ -8,10 +8,18 @@
 
 namespace plat {
 
+// Plain and bordered items look alike on this platform; the style is kept for the owner.
+enum class BarButtonItemStyle { Plain, Bordered, Done };
+
 class BarButtonItem {
 public:
     static std::shared_ptr<BarButtonItem> withCustomView(ViewPtr view);
     static std::shared_ptr<BarButtonItem> withTitle(std::string title, std::function<void()> action);
+    static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style,
+                                                    std::function<void()> action);
+    // Room a toolbar shares out among its flexible spaces; a fixed space keeps its width.
+    static std::shared_ptr<BarButtonItem> flexibleSpace();
+    static std::shared_ptr<BarButtonItem> fixedSpace(float width);
 
     ViewPtr customView() const { return customView_; }
     const std::string& title() const { return title_; }
@@ -20,6 +28,10 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
     const std::function<void()>& action() const { return action_; }
+    BarButtonItemStyle style() const { return style_; }
+    bool isFlexibleSpace() const { return flexible_; }
+    bool isFixedSpace() const { return fixed_; }
+    float width() const { return width_; }
 
 private:
     ViewPtr customView_;
@@ -27,6 +39,9 @@ private:
     std::function<void()> action_;
     bool enabled_ = true;
     int tag_ = 0;
+    BarButtonItemStyle style_ = BarButtonItemStyle::Plain;
+    bool flexible_ = false, fixed_ = false;
+    float width_ = 0;
 };
 
 using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;

@@ -17,4 +17,11 @@ public:
 
     std::int32_t getOrderType() const override { return 22; }
     std::int32_t getCommonState() const override { return 13; }
+
+    // The tip the reservation was sent with, in yuan.
+    void setCurrentTip(std::int32_t tip) { currentTip_ = tip; }
+    std::int32_t currentTip() const { return currentTip_; }
+
+private:
+    std::int32_t currentTip_ = 0;
 };

@@ -299,9 +299,17 @@ void TKEvaluateDriverViewController::showPayErrorDialogWithMsg(const std::option
 }
 
 std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int clickedIndex) {
+    std::weak_ptr<TKEvaluateDriverViewController> weak =
+        std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
+    // What may show an alert of its own runs once this box has closed: one box shows at a time.
+    const auto afterClose = [weak](void (TKEvaluateDriverViewController::*step)()) {
+        plat::RunLoop::main().performAfter(0, [weak, step] {
+            if (auto self = weak.lock()) ((*self).*step)();
+        });
+    };
     switch (tag) {
     case kPayErrorTag:
-        if (clickedIndex == 1) payClicked();
+        if (clickedIndex == 1) afterClose(&TKEvaluateDriverViewController::payClicked);
         break;
     case kPayResultTag:
         if (clickedIndex == 1) {
@@ -325,7 +333,7 @@ std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int cl
         if (payView_) payView_->setPayStatus(TKPayView::kNotPaid);
         break;
     case kPayPromptTag:
-        enterWeixin();
+        afterClose(&TKEvaluateDriverViewController::enterWeixin);
         break;
     case kPayAskTag:
         enterWeixin_ = false;

@@ -585,6 +585,19 @@ TEST_F(EvaluatePayTest, RefusedParametersShowTheirAlerts) {
     ASSERT_TRUE(answer("继续支付"));
     settle();
     EXPECT_EQ(plat::OutsidePrompt::shownKinds(), std::vector<std::string>{"chatapp.pay"});
+    stack->popToRootViewAnimated(false);
+    UiDriver::advance(0.6);
+
+    // The chat app gone meanwhile: the hand-over is refused, and that is said.
+    open(plan);
+    type("23.5");
+    pay();
+    ASSERT_EQ(alertTag(), TKEvaluateDriverViewController::kPayPromptTag);
+    plat::ChatApp::shared().setInstalled(false);
+    ASSERT_TRUE(answer("继续支付"));
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    EXPECT_NE(UiDriver::findByText("支付错误"), nullptr);
+    EXPECT_FALSE(page->isEnterWeixin());
 }
 
 // Replies that are no JSON: the parameters say the system is busy; a result query during the

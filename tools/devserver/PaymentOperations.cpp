@@ -40,7 +40,8 @@ void addPaymentOperations(OperationTable& table) {
         if (order->status != Order::kAboard) return envelope(err::kOrderState, "上车后才能支付");
         const auto total = intParam(call, "total_fee", call.world.planOf(*order).fare);
         const auto discount = intParam(call, "discount_fee", 0);
-        if (!total || *total <= 0 || !discount || *discount < 0 || *discount > *total)
+        // A coupon may cover more than is paid: 1 fen paid and the rest discounted.
+        if (!total || *total <= 0 || !discount || *discount < 0 || *discount > 10000000)
             return envelope(err::kBadAmount, "支付金额有误");
         if (plan.paramsErrno != 0) {
             if (plan.paramsErrno == err::kAlreadyPaid) {

@@ -54,11 +54,13 @@ std::shared_ptr<TKEvaluateDriverViewController> TKEvaluateDriverViewController::
     auto page = std::make_shared<TKEvaluateDriverViewController>(Passkey{}, std::move(superView),
                                                                  std::move(navigationController));
     page->pollingTimes_ = 0;
+    page->observePayment();
     TukAnalytics::didEvent("pay_comment_pv");
     return page;
 }
 
 TKEvaluateDriverViewController::~TKEvaluateDriverViewController() {
+    if (payTimer_) payTimer_->invalidate();
     // The share layers live on the shared super view; they go with the page.
     if (shareMenuView_) shareMenuView_->removeFromSuperview();
     if (shareBg_) shareBg_->removeFromSuperview();
@@ -353,9 +355,12 @@ void TKEvaluateDriverViewController::didCommentSuccess() {
 
 void TKEvaluateDriverViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&,
                                                                       const std::optional<plat::HttpError>& error,
-                                                                      int) {
+                                                                      int type) {
+    // A failed result query while the poll runs changes nothing: the next one follows.
+    if (type == TKApiRequestType::kPayResult && isPolling()) return;
     removeProgressHUD();
-    if (error && error->kind == plat::HttpErrorKind::Timeout)
+    const bool payment = type == TKApiRequestType::kPayParams || type == TKApiRequestType::kPayResult;
+    if (payment || (error && error->kind == plat::HttpErrorKind::Timeout))
         TKAlertView::showWithTitle("", "网络超时", {}, "确定", std::optional<std::string>(""));
 }
 
@@ -386,6 +391,7 @@ void TKEvaluateDriverViewController::paySuccess() {
 }
 
 std::optional<bool> TKEvaluateDriverViewController::alertView(TKAlertView& alert, int clickedIndex) {
+    if (alert.tag() >= kPayErrorTag && alert.tag() <= kPayAskTag) return payAlertView(alert.tag(), clickedIndex);
     if (alert.tag() == kSharePromptTag) {
         if (clickedIndex == 0 || clickedIndex == 1) {
             auto& defaults = plat::UserDefaults::standard();

@@ -16,10 +16,14 @@
 #include "Classes/TuKaKit/TKBase/TKOrderViewController.h"
 #include "Classes/WaitTaxiModules/View/TKDriverInfoView.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sdk/ChatApp.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+
+class TKPayModel;
 
 class TKEvaluateDriverViewController : public TKOrderViewController,
                                        public plat::GestureRecognizerDelegate,
@@ -33,6 +37,11 @@ public:
     static constexpr const char* kSharePrompt = "微信支付不用找零, 爽翻了吧~\n快让小伙伴们都来试试吧";
     static constexpr int kSharePromptTag = 5;
     static constexpr float kBackgroundHeight = 311, kBackgroundEditingHeight = 441;
+    // Payment: the result poll's spacing and the queries of a series.
+    static constexpr double kPayPollInterval = 3.0;
+    static constexpr int kPayPollLimit = 18;
+    static constexpr const char* kNoPayResult = "暂未收到支付结果，可能由\n于您网络不够畅通，你可以";
+    enum PayAlertTag { kPayErrorTag = 0, kPayResultTag = 1, kPayAmountTag = 2, kPayPromptTag = 3, kPayAskTag = 4 };
 
     // initWithSuperView:navigationController:
     static std::shared_ptr<TKEvaluateDriverViewController> create(
@@ -55,6 +64,18 @@ public:
     void backToMyOrderButtonClicked(plat::Control& sender) override;
     // The pay button; in the paid state it opens the share bar.
     void payClicked();
+    // The chat-app payment: the signed request, its hand-over, the chat app's answer, the
+    // passenger's return without one, and the payment server's result polled every 3 s.
+    static std::string generateSignWithPay(const plat::ChatAppPayRequest& request, const TKPayModel& payModel);
+    void enterWeixin();
+    void payCallback(const plat::Notification& notification);
+    void enterForeground();
+    void startPollingResult(bool paid);
+    void getPayResult();
+    void removeTimer();
+    void showPayErrorDialogWithMsg(const std::optional<std::string>& message);
+    void tkApiAccessPayModel(TKApiAccess& access, Ptr<TKPayModel> model) override;
+    void tkApiAccessPayResult(TKApiAccess& access, Ptr<TKPayResultModel> model) override;
     void paySuccess();
     void removeCrashOrderIfFinish();
     void popShare();
@@ -80,6 +101,10 @@ public:
     bool hasCommented() const { return hasCommented_; }
     std::int32_t commentScore() const { return commentScore_; }
     bool isClickComplain() const { return isClickComplain_; }
+    bool isEnterWeixin() const { return enterWeixin_; }
+    std::int32_t pollingTimes() const { return pollingTimes_; }
+    bool isPolling() const { return payTimer_ && payTimer_->isValid(); }
+    const std::optional<plat::ChatAppPayRequest>& payRequest() const { return payRequest_; }
 
 private:
     void createDriverInfoView();
@@ -91,6 +116,10 @@ private:
     void moveCard(float top);
     void didCommentSuccess();
     static bool systemSevenOrLater();
+    void observePayment();
+    // What a confirmed payment does: the coupon's paid mark, the paid panel, the log, the record.
+    void payConfirmed();
+    std::optional<bool> payAlertView(int tag, int clickedIndex);
 
     std::shared_ptr<TKDriverInfoView> driverInfoView_;
     std::shared_ptr<plat::ImageView> backgroundView_;
@@ -106,4 +135,7 @@ private:
     std::int32_t pollingTimes_ = 0;
     bool isClickComplain_ = false;
     bool enterWeixin_ = false;
+    plat::TimerPtr payTimer_;
+    bool payTimerPaid_ = false;  // the running series' paid flag
+    std::optional<plat::ChatAppPayRequest> payRequest_;
 };

@@ -91,6 +91,7 @@ bool ChatApp::refuse(const std::string& why) {
 bool ChatApp::sendPay(const ChatAppPayRequest& r) {
     if (!appId_) return refuse("not registered");
     if (!installed_) return refuse("not installed");
+    if (!r.appId.empty() && r.appId != *appId_) return refuse("wrong app id");
     if (busy()) return refuse("busy");
     for (const auto* field : {&r.partnerId, &r.prepayId, &r.nonceStr, &r.package, &r.sign})
         if (field->empty() || !fits(*field, kMaxField)) return refuse("bad pay request");

@@ -34,6 +34,7 @@ public:
 };
 
 struct ChatAppPayRequest {
+    std::string appId;  // the registered id; empty leaves it to the registration
     std::string partnerId, prepayId, nonceStr, package, sign;
     std::uint32_t timeStamp = 0;
     // The amount the confirmation shows. The real chat app learns it from its payment service
@@ -67,7 +68,8 @@ public:
     void setInstalled(bool installed) { installed_ = installed; }  // tests
 
     // Hands the request to the chat app; false (nothing shown) when the app is not registered
-    // or installed, a request is still under way, or the request is incomplete or oversized.
+    // or installed, the request names another app id, a request is still under way, or the
+    // request is incomplete or oversized.
     bool sendPay(const ChatAppPayRequest& request);
     // answered hears the chat app's code (not when the person came back without an answer).
     bool sendMessage(const ChatAppMessageRequest& request, std::function<void(int errCode)> answered = {});

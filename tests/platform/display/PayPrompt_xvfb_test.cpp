@@ -112,4 +112,28 @@ TEST_F(PayPromptXvfb, AClickOnPayBringsTheSuccessCodeBack) {
     EXPECT_FALSE(printed("pay response: -"));
 }
 
+TEST_F(PayPromptXvfb, AClickOnCancelBringsTheCancelCodeBack) {
+    auto scene = window_demo::build();
+    plat::Application::shared().launch(std::make_shared<plat::ApplicationDelegate>());
+    plat::ChatApp::shared().registerApp(window_demo::kPayAppId);
+    ASSERT_TRUE(plat::ChatApp::shared().sendPay(window_demo::payRequest()));
+    auto prompt = plat::OutsidePrompt::frontmost();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_EQ(prompt->choices().at(1).answer, "cancel");
+    plat::RunLoop::main().runUntilIdle();
+    for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();
+    const plat::PixelBuffer expected = plat::render::renderScreen(2);
+    // The window has drawn the prompt before it is clicked.
+    ASSERT_TRUE(waitFor([&] {
+        auto shot = x_.screenshot(window_);
+        return shot && tuka::test::differentFraction(*shot, expected) < 0.01;
+    }));
+    const plat::Rect cancel = plat::render::promptButtonFrames(*prompt).at(1);
+    const auto x = std::to_string(static_cast<int>(cancel.center().x * 2));
+    const auto y = std::to_string(static_cast<int>(cancel.center().y * 2));
+    ASSERT_TRUE(x_.xdotool({"mousemove", "--window", window_, x, y, "click", "1"}));
+    EXPECT_TRUE(waitFor([&] { return printed("pay response: -2\n"); })) << "the client heard no cancel code";
+    EXPECT_FALSE(printed("pay response: 0"));
+}
+
 }  // namespace

@@ -171,6 +171,7 @@ TEST_F(ChatAppTest, RequestsThatCannotBeHandedOverAreRefused) {
         {"oversized field", with([](ChatAppPayRequest& r) { r.nonceStr.assign(300, 'a'); })},
         {"field not UTF-8", with([](ChatAppPayRequest& r) { r.partnerId = "\xff\xfe"; })},
         {"no amount", with([](ChatAppPayRequest& r) { r.amountFen = 0; })},
+        {"another app's id", with([](ChatAppPayRequest& r) { r.appId = "wx00000000000000ff"; })},
         {"empty message", message([](ChatAppMessageRequest& m) { m.title.clear(); })},
         {"page of another scheme", message([](ChatAppMessageRequest& m) { m.webpageUrl = "javascript:alert(1)"; })},
         {"oversized description", message([](ChatAppMessageRequest& m) { m.description.assign(2000, 'x'); })},

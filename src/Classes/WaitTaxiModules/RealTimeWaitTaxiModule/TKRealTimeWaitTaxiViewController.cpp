@@ -71,6 +71,7 @@ TKRealTimeWaitTaxiViewController::~TKRealTimeWaitTaxiViewController() {
     if (driverInfoView_ && driverInfoView_->superview()) driverInfoView_->removeFromSuperview();
     driverInfoView_.reset();
     removeTip();
+    removeShareBar();
     removeStatusBar();
     snsContentModel_.reset();
 }
@@ -212,10 +213,7 @@ void TKRealTimeWaitTaxiViewController::tkApiAccessFailWithErrorWithType(TKApiAcc
         map->setDistance(pos ? pos->distance() : std::nullopt);
         map->setEstimatedMinite(pos ? pos->time() : std::nullopt);
     } else if (type == 21) {
-        auto content = std::make_shared<TKSnsContentModel>();
-        content->setIcon_type(0);
-        content->setIcon_name(std::string("马上分享"));
-        snsContentModel_ = content;
+        snsContentModel_ = builtInSnsContent();
         if (isNeedPopTip_) popShareTip();
     }
 }
@@ -370,10 +368,15 @@ void TKRealTimeWaitTaxiViewController::popShareTip() {
     }
     if (isPopShare_ || !shareTipView_) return;
     initPop();
+    std::weak_ptr<TKRealTimeWaitTaxiViewController> weak = self();
     if (snsContentModel_->icon_type() == 0) {
-        shareTipView_->addItemWithSnsContentModel(snsContentModel_, false, [] { TukAnalytics::event("d_click_share_real"); });
+        shareTipView_->addItemWithSnsContentModel(snsContentModel_, false, [weak] {
+            if (auto page = weak.lock()) page->shareTipClicked();
+        });
     } else if (snsContentModel_->icon_type() == 1) {
-        shareTipView_->addActivityItemWithSnsContentModel(snsContentModel_, nullptr);
+        shareTipView_->addActivityItemWithSnsContentModel(snsContentModel_, [weak] {
+            if (auto page = weak.lock()) page->activityTipClicked(page->snsContentModel_);
+        });
     }
     shareTipView_->dropDownAnimate();
     isPopShare_ = true;

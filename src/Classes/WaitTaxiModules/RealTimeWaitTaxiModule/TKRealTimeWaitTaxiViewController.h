@@ -87,6 +87,9 @@ public:
     const std::shared_ptr<TKSnsContentModel>& snsContentModel() const { return snsContentModel_; }
     const plat::ViewPtr& statusBar() const { return statusBar_; }
 
+protected:
+    std::shared_ptr<TKSnsContentModel> shareContent() const override { return snsContentModel_; }
+
 private:
     std::shared_ptr<TKRealTimeWaitTaxiViewController> self();
     bool isIOS7() const;

@@ -15,6 +15,11 @@
 #include "Classes/TuKaKit/LocationMapService/TKWaitTaxiBubbleView.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
+#include "Classes/Model/NodeModel/TKPayShareModel.h"
+#include "Classes/MoreModules/TKActionViewController.h"
+#include "platform/foundation/SdkAnswers.h"
+#include "platform/sdk/SocialShare.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
 #include "platform/foundation/File.h"
@@ -301,6 +306,90 @@ TEST_F(RealTimeWaitTaxiTest, ShareTipDropsAfterThreeSecondsAndRetractsAfterTenMi
     EXPECT_TRUE(page->shareTipView()->opened());
     UiDriver::advance(TKRealTimeWaitTaxiViewController::kTipRetractDelay);
     EXPECT_FALSE(page->shareTipView()->opened());
+}
+
+// The tip's item by the server's kind: the share button opens one share bar over a dimmed
+// screen, the activity picture the activity page; a refused content falls back to the built-in
+// one; an unknown kind drops an empty panel that still counts as shown.
+TEST_F(RealTimeWaitTaxiTest, TheShareTipItemFollowsTheContentKind) {
+    struct Case {
+        const char* what;
+        int shareItem;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"share text", 0, {"我在用途卡打车"}},
+        {"activity picture", 1, {""}},
+        {"unknown kind", 2, {}},
+        {"refused", -1, {kTKDefaultWbShareTitle}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tuka::dev::OrderPlan plan;
+        plan.takeAtPoll = 1;
+        plan.arriveAfterPolls = 1000;
+        plan.shareItem = c.shareItem;
+        WaitTaxiTest::takeOrder(plan);
+        // Inside a navigation controller, which presents the activity page.
+        auto nav = plat::NavigationController::create(std::make_shared<plat::ViewController>());
+        window->setRootViewController(nav);
+        window->addSubview(host);  // over the controller's view
+        auto page = TKRealTimeWaitTaxiViewController::create(host, nav);
+        stack->pushViewController(page, true, home);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        UiDriver::advance(4.5);  // dropped down, the bounce over
+        ASSERT_TRUE(page->isPopShare());
+        ASSERT_TRUE(page->shareTipView());
+        EXPECT_EQ(page->shareTipView()->itemTexts(), c.texts);
+        auto items = page->shareTipView()->items();
+        if (c.shareItem == 0 || c.shareItem == -1) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0]->shareButton()->title(plat::control::Normal),
+                      std::optional<std::string>(c.shareItem == 0 ? "告诉朋友" : "马上分享"));
+            UiDriver::tap(*items[0]->shareButton());
+            UiDriver::advance(0.5);
+            auto bar = page->shareMenuView();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->frame(), plat::Rect(0, 568 - 105, 320, 105));
+            EXPECT_TRUE(UiDriver::isShown(*page->shareBackground()));
+            UiDriver::tap(*page->shareBackground());
+            UiDriver::advance(0.5);
+            EXPECT_FALSE(UiDriver::isShown(*page->shareBackground()));
+            EXPECT_EQ(bar->frame().y(), 568);
+            UiDriver::tap(*items[0]->shareButton());
+            UiDriver::advance(0.5);
+            EXPECT_EQ(page->shareMenuView(), bar);
+            // The chat app's moments, with the built-in texts and the content's activity.
+            UiDriver::tap(*bar->wechatBtn());
+            UiDriver::advance(0.5);
+            plat::SdkAnswers::shared().set("chatapp.share", {"back"});
+            ASSERT_NE(UiDriver::actionSheet(), nullptr);
+            EXPECT_EQ(UiDriver::actionSheet()->title(), "分享到微信");
+            UiDriver::answerActionSheet(1);
+            UiDriver::advance(0.1);
+            const auto& shared = plat::SocialShare::shared().shareData();
+            EXPECT_EQ(shared.title, kTKDefaultWeixinShareTitle);
+            EXPECT_EQ(shared.webpageUrl, TKDefaultSharePageUrl());
+            EXPECT_EQ(TKGlobalSetting::sharedInstance()->activityId(),
+                      c.shareItem == 0 ? std::optional<std::string>("1001") : std::nullopt);
+        } else if (c.shareItem == 1) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0]->frame().height(), 89.5f);
+            UiDriver::tap(*items[0]->activityImageView());
+            UiDriver::advance(0.5);
+            auto presented = std::dynamic_pointer_cast<plat::NavigationController>(nav->presentedViewController());
+            ASSERT_NE(presented, nullptr);
+            auto activity = std::dynamic_pointer_cast<TKActionViewController>(presented->topViewController());
+            ASSERT_NE(activity, nullptr);
+            EXPECT_TRUE(activity->isPrensent());
+            EXPECT_EQ(activity->navTitle(), std::optional<std::string>("途卡活动"));
+            EXPECT_TRUE(activity->contentUrlString());
+        } else {
+            EXPECT_TRUE(items.empty());
+        }
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(0.6);
+    }
 }
 
 // Written to docs/example-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to look at.

@@ -11,6 +11,7 @@
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "DevServer.h"
+#include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/Settings.h"
@@ -151,6 +152,15 @@ TEST_F(ActionPageTest, ShareLinksGiveTheirGradeAndOnlyWebAddressesLoad) {
         EXPECT_EQ(webView->request().url, web + "activity/1001") << address;
     }
     EXPECT_FALSE(barIsUp());
+    // One log line each.
+    OVLoger::GetInstance()->flushLogs();
+    const auto logPath = OVLoger::GetInstance()->getFileNameByAddingDays(0);
+    ASSERT_TRUE(logPath);
+    const std::string log = plat::file::readText(*logPath).value_or("");
+    std::size_t lines = 0;
+    for (auto at = log.find("not http or https"); at != std::string::npos; at = log.find("not http or https", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(refused));
 
     // An ordinary address loads.
     webView->loadRequest({web + "rate"});

@@ -46,8 +46,6 @@
 
 namespace {
 
-// The letters "wx" and 16 lower-case hexadecimal digits, as the chat app issues them.
-constexpr std::string_view kChatAppId = "wx6d3f0b2a91c47e58";
 // 40 lower-case hexadecimal digits, as the crash-reporting service issues them.
 constexpr std::string_view kCrashReporterKey = "3e8a1c5f09b74d26a1e3c5f7092b4d6e8f1a3c5e";
 constexpr std::size_t kMinTokenLength = 9;
@@ -86,7 +84,7 @@ std::shared_ptr<TKAppDelegate> TKAppDelegate::shared() {
 }
 
 std::string TKAppDelegate::chatAppId() {
-    return TKApiSettings::settingOr(plat::Settings::current()->chatAppId, kChatAppId);
+    return TKApiSettings::chatAppId();
 }
 
 std::string TKAppDelegate::crashReporterKey() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Classes/Model/RequestModel/TKActivityInfoModel.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
 #include "Classes/MoreModules/TKMyOrderViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"

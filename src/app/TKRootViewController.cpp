@@ -5,7 +5,7 @@
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/MoreModules/SettingModule/CommonAddressMudule/TKCommonAddressViewController.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/TuKaKit/Api/TKTokenLink.h"
 #include "Classes/TuKaKit/CommonView/DLAnimElemMgr.h"
 #include "Classes/TuKaKit/CommonView/DLImageCacheMgr.h"

@@ -23,6 +23,8 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/sdk/ChatApp.h"
+#include "platform/sdk/ImageDownloader.h"
+#include "platform/ui/WebView.h"
 
 #define TK_LOG_RECORD(text, type, save) \
     OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, (type), (save))
@@ -76,4 +78,9 @@ void installServices() {
 
     // 6. A payment made in the chat app reaches the payment server as its service would tell it.
     plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
+
+    // 7. The pictures of web pages come through the picture downloader.
+    plat::WebView::setImageLoader([](const std::string& url, std::function<void(plat::ImagePtr)> done) {
+        plat::ImageDownloader::shared().download(url, [done](const plat::ImageDownload& d) { done(d.image); });
+    });
 }

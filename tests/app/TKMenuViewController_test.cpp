@@ -2,7 +2,7 @@
 
 #include "Classes/Model/RequestModel/TKActivityInfoModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "app/MenuFixture.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"

@@ -13,7 +13,7 @@
 #include "Classes/MoreModules/SettingModule/CommonAddressMudule/TKCommonAddressViewController.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"

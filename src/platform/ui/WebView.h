@@ -1,11 +1,17 @@
 #pragma once
-// A stand-in for a web view: it keeps the address it shows and follows the loading protocol,
-// without fetching or rendering pages. A load (a request, an HTML string or data with a base
-// address, or a link the page follows) is first offered to the delegate, which may refuse it;
-// an accepted load starts at once (did-start) and ends on the next turn of the run loop:
-// did-finish, or did-fail when the load responder says so; it may also wait for finishLoad or
-// failLoad. Scripts are recorded; their results are what a test set, else "". The renderer
-// shows the address and the page's title.
+// A web view: it fetches pages over the HTTP client's download queue (http and https, at most
+// kMaxPageBytes), draws them with the page engine (HTML and CSS; no scripts) in its scroll
+// view, and shows their pictures through the image loader. A load (a request, an HTML string
+// or data with a base address, or a link the page follows, a tapped one included) is first
+// offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
+// and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
+// the fetch failed or the page cannot be drawn. A failed load leaves the page shown before; a
+// view that showed nothing shows the failure. Scripts are not run: they are recorded and
+// their results are what a test set, else "".
+//
+// Tests may decide how loads end instead (setLoadResponder): nothing is fetched then, a
+// finished load draws the HTML it was given, and a load may wait for finishLoad or failLoad.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,10 +20,14 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WebPage.h"
 
 namespace plat {
 
+class HttpRequest;
+class WebPageView;
 class WebView;
 
 struct UrlRequest {
@@ -40,7 +50,7 @@ public:
     virtual void webViewDidFailLoad(WebView&, const std::string& /*error*/) {}
 };
 
-// How the stand-in ends a load.
+// How a test ends a load.
 struct WebLoadOutcome {
     enum class Kind { Finish, Fail, Wait } kind = Kind::Finish;
     std::string error;  // Fail
@@ -49,6 +59,12 @@ struct WebLoadOutcome {
 
 class WebView : public View {
 public:
+    // A larger page fails its load.
+    static constexpr std::size_t kMaxPageBytes = 2 * 1024 * 1024;
+    static constexpr double kTimeout = 30.0;
+    // Fetches a picture for a page and hands it over on the main thread (null when it failed).
+    using ImageLoader = std::function<void(const std::string& url, std::function<void(ImagePtr)> done)>;
+
     static std::shared_ptr<WebView> create(const Rect& frame = {});
     explicit WebView(Key, const Rect& frame = {});
     ~WebView() override;
@@ -71,28 +87,49 @@ public:
     const UrlRequest& request() const { return request_; }
     const std::string& html() const { return html_; }
     const std::string& title() const { return title_; }
+    // What the page shows: its text as laid out, and its links with their frames in this
+    // view's coordinates (as scrolled now). Empty while no page is drawn.
+    std::string pageText() const;
+    std::vector<WebPage::Link> links() const;
+    // Why the last load failed while no page was shown (what the view shows); else empty.
+    const std::string& failure() const { return failure_; }
 
     // Runs a script: recorded; answers the result set for it, else "".
     std::string stringByEvaluatingJavaScript(const std::string& script);
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
     void setScriptResult(const std::string& script, std::string result) { results_[script] = std::move(result); }
 
-    // Ends a load that waits (tests).
+    // Ends the load under way: the page given (or fetched) is drawn, or the load fails when it
+    // cannot be. Tests call them for a load that waits.
     void finishLoad(std::string title = {});
     void failLoad(std::string error);
-    // Decides how every load ends (tests); unset: every load finishes.
+    // Decides how every load ends (tests); unset: pages are fetched and drawn.
     static void setLoadResponder(std::function<WebLoadOutcome(const UrlRequest&)> responder);
+    // Where pictures of pages come from (set once at start); unset: pages show none.
+    static void setImageLoader(ImageLoader loader);
 
     // "scheme://host/dir/" + relative, as a browser resolves a link.
     static std::string resolve(const std::string& base, const std::string& href);
 
-    std::string displayedText() const override { return title_.empty() ? request_.url : title_; }
+    std::string displayedText() const override {
+        if (!failure_.empty()) return failure_;
+        return title_.empty() ? request_.url : title_;
+    }
     void layoutSubviews() override;
     void didMoveToSuperview() override { layoutSubviews(); }
     void draw(GraphicsContext& context, const Rect& rect) override;
 
+protected:
+    // Finishes a web view made by a subclass's create (its page view and scroll view).
+    static void setUp(const std::shared_ptr<WebView>& made);
+
 private:
-    void start(const UrlRequest& request, std::string html, WebViewNavigationType type);
+    void start(const UrlRequest& request, std::optional<std::string> html, WebViewNavigationType type);
+    void fetch(unsigned long id);
+    void fetched(unsigned long id, const std::shared_ptr<HttpRequest>& request);
+    void show(std::shared_ptr<WebPage> page);
+    void relayout();
+    void loadImages();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -101,6 +138,11 @@ private:
     // What the page showed before the load in progress (a failed load leaves it).
     UrlRequest shownRequest_;
     std::string shownHtml_, shownTitle_;
+    std::shared_ptr<WebPage> page_;
+    std::shared_ptr<WebPageView> pageView_;
+    std::shared_ptr<HttpRequest> fetching_;
+    std::string failure_;
+    float laidOutWidth_ = 0;
     bool loading_ = false;
     unsigned long loadId_ = 0;
     std::vector<std::string> scripts_;

@@ -47,6 +47,8 @@ protected:
 };
 
 TEST_F(WebViewTest, LoadsFinishOnTheNextTurnAndTheDelegateMayRefuseALink) {
+    // Nothing is fetched: every load finishes.
+    WebView::setLoadResponder([](const UrlRequest&) { return WebLoadOutcome{}; });
     web->loadRequest({"http://act.example.com/lottery/index.html?token=abc"});
     EXPECT_TRUE(web->isLoading());
     EXPECT_EQ(page->events, (Events{"should http://act.example.com/lottery/index.html?token=abc", "start"}));

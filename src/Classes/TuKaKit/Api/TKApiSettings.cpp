@@ -15,6 +15,8 @@ constexpr std::string_view kLocationUrl = "http://map.tukadache.com/loc";
 // 25 ASCII characters, the same on the server.
 constexpr std::string_view kSignSalt = "TukaSign-7Qm2xR9pLw4vB8nZ";
 constexpr double kRequestTimeout = 30.0;
+// The letters "wx" and 16 lower-case hexadecimal digits, as the chat app issues them.
+constexpr std::string_view kChatAppId = "wx6d3f0b2a91c47e58";
 
 }  // namespace
 
@@ -51,3 +53,5 @@ double TKApiSettings::requestTimeout() {
     if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 3600) return kRequestTimeout;
     return seconds;
 }
+
+std::string TKApiSettings::chatAppId() { return settingOr(plat::Settings::current()->chatAppId, kChatAppId); }

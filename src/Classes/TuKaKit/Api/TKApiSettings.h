@@ -14,6 +14,8 @@ public:
     static std::string signSalt();  // TUKA_SIGN_SALT
     // Seconds a request may take, 30.0; TUKA_REQUEST_TIMEOUT (a positive number) replaces it.
     static double requestTimeout();
+    // The operator's chat-app application id; TUKA_CHATAPP_ID replaces it.
+    static std::string chatAppId();
 
     // The setting's value when not empty, else the built-in value.
     static std::string settingOr(const std::string& value, std::string_view builtIn);

@@ -1,0 +1,613 @@
+#include "platform/ui/WebPage.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <litehtml/litehtml.h>
+#include <pango/pangocairo.h>
+
+#include "platform/foundation/Utf8.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextEngine.h"
+#include "platform/ui/WebView.h"
+
+namespace plat {
+namespace {
+
+// What a browser assumes before a page's own styles.
+constexpr const char* kDefaultStyles = R"(
+html, address, blockquote, body, center, dd, div, dl, dt, fieldset, form, frame, frameset,
+h1, h2, h3, h4, h5, h6, noframes, ol, p, ul, menu, dir, hr, pre, header, footer, section,
+article, nav, aside, main, figure, figcaption, details, summary, legend { display: block; }
+head, script, style, title, meta, link, base, noscript, template, area, param { display: none; }
+html { color: black; background: white; }
+body { margin: 8px; line-height: normal; }
+li { display: list-item; }
+p, blockquote, dl, pre, figure { margin-top: 1em; margin-bottom: 1em; }
+ul, ol { margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; margin-top: 0; margin-bottom: 0; }
+dd { margin-left: 40px; }
+blockquote { margin-left: 40px; margin-right: 40px; }
+h1 { font-size: 2em; margin: 0.67em 0; font-weight: bold; }
+h2 { font-size: 1.5em; margin: 0.83em 0; font-weight: bold; }
+h3 { font-size: 1.17em; margin: 1em 0; font-weight: bold; }
+h4 { margin: 1.33em 0; font-weight: bold; }
+h5 { font-size: 0.83em; margin: 1.67em 0; font-weight: bold; }
+h6 { font-size: 0.67em; margin: 2.33em 0; font-weight: bold; }
+b, strong, th { font-weight: bold; }
+i, em, cite, var, dfn { font-style: italic; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+small { font-size: 0.83em; }
+big { font-size: 1.17em; }
+sub { vertical-align: sub; font-size: 0.83em; }
+sup { vertical-align: super; font-size: 0.83em; }
+pre { white-space: pre; }
+center { text-align: center; }
+a { color: #0645ad; text-decoration: underline; cursor: pointer; }
+hr { border: 1px inset #999; margin: 0.5em 0; height: 0; }
+img { display: inline-block; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { text-align: center; }
+caption { display: table-caption; text-align: center; }
+input, button, select, textarea { display: inline-block; border: 1px solid #999; padding: 2px 4px; }
+)";
+
+constexpr int kDefaultFontSize = 16;
+
+litehtml::context& styleContext() {
+    // Parsed once; litehtml only reads it.
+    static litehtml::context* const made = [] {
+        auto* c = new litehtml::context();
+        c->load_master_stylesheet(kDefaultStyles);
+        return c;
+    }();
+    return *made;
+}
+
+std::string lowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// The element nesting as a parser would build it, roughly: raw text elements are skipped,
+// void and self-closed elements open nothing, and a paragraph or list item opened over one of
+// its own kind closes that one first.
+int nestingDepth(const std::string& html) {
+    static const std::set<std::string> kVoid = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                                "link", "meta", "param", "source", "track", "wbr", "!doctype"};
+    static const std::set<std::string> kSelfClosing = {"p", "li", "dt", "dd", "option", "tr", "td", "th"};
+    static const std::set<std::string> kRawText = {"script", "style", "textarea", "title", "xmp"};
+    std::vector<std::string> open;
+    int deepest = 0;
+    std::size_t i = 0;
+    const std::size_t n = html.size();
+    while ((i = html.find('<', i)) != std::string::npos) {
+        if (html.compare(i, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", i + 4);
+            if (end == std::string::npos) break;
+            i = end + 3;
+            continue;
+        }
+        bool closing = i + 1 < n && html[i + 1] == '/';
+        std::size_t p = i + (closing ? 2 : 1);
+        std::size_t nameStart = p;
+        while (p < n && (std::isalnum(static_cast<unsigned char>(html[p])) || html[p] == '!' || html[p] == '-')) ++p;
+        if (p == nameStart) {
+            ++i;
+            continue;
+        }
+        std::string name = lowerAscii(html.substr(nameStart, p - nameStart));
+        // The end of the tag, past quoted attribute values.
+        char quote = 0;
+        while (p < n && (quote || html[p] != '>')) {
+            if (quote && html[p] == quote) quote = 0;
+            else if (!quote && (html[p] == '"' || html[p] == '\'')) quote = html[p];
+            ++p;
+        }
+        bool selfClosed = p > 0 && p < n && html[p - 1] == '/';
+        i = p < n ? p + 1 : n;
+        if (closing) {
+            auto found = std::find(open.rbegin(), open.rend(), name);
+            if (found != open.rend()) open.erase(std::next(found).base(), open.end());
+            continue;
+        }
+        if (kRawText.count(name)) {
+            std::string lowered;
+            std::size_t end = i;
+            // Case-insensitive search for the closing tag.
+            while (true) {
+                end = html.find("</", end);
+                if (end == std::string::npos) break;
+                lowered = lowerAscii(html.substr(end + 2, name.size()));
+                if (lowered == name) break;
+                end += 2;
+            }
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        if (kVoid.count(name) || selfClosed || name[0] == '!') continue;
+        if (kSelfClosing.count(name) && !open.empty() && open.back() == name) open.pop_back();
+        open.push_back(name);
+        deepest = std::max(deepest, static_cast<int>(open.size()));
+    }
+    return deepest;
+}
+
+struct PageFont {
+    Font font;
+    int decoration = 0;
+    litehtml::font_metrics metrics;
+};
+
+Color colorOf(const litehtml::web_color& c) { return Color::rgb(c.red, c.green, c.blue, c.alpha / 255.0f); }
+
+void setSource(cairo_t* cr, const litehtml::web_color& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+void roundedPath(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r) {
+    const double x = p.x, y = p.y, w = p.width, h = p.height;
+    // One corner: a quarter ellipse from angle a0, or the corner point itself without a radius.
+    auto corner = [cr](double cx, double cy, double rx, double ry, double a0) {
+        if (rx <= 0 || ry <= 0) {
+            cairo_line_to(cr, cx, cy);
+            return;
+        }
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, a0, a0 + M_PI / 2);
+        cairo_restore(cr);
+    };
+    cairo_new_path(cr);
+    corner(x + r.top_left_x, y + r.top_left_y, r.top_left_x, r.top_left_y, M_PI);
+    corner(x + w - r.top_right_x, y + r.top_right_y, r.top_right_x, r.top_right_y, 3 * M_PI / 2);
+    corner(x + w - r.bottom_right_x, y + h - r.bottom_right_y, r.bottom_right_x, r.bottom_right_y, 0);
+    corner(x + r.bottom_left_x, y + h - r.bottom_left_y, r.bottom_left_x, r.bottom_left_y, M_PI / 2);
+    cairo_close_path(cr);
+}
+
+bool hasRadius(const litehtml::border_radiuses& r) {
+    return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
+}
+
+}  // namespace
+
+struct WebPage::Impl final : litehtml::document_container {
+    std::string baseUrl;
+    std::string title;
+    litehtml::document::ptr document;
+    float viewportWidth = 320, viewportHeight = 480;
+    Size laidOut;
+
+    std::map<litehtml::uint_ptr, PageFont> fonts;
+    litehtml::uint_ptr lastFont = 0;
+    std::map<std::string, ImagePtr> images;  // arrived pictures by resolved address
+    std::set<std::string> asked;
+    std::vector<std::string> requests;
+
+    struct Clip {
+        litehtml::position pos;
+        litehtml::border_radiuses radius;
+        bool validX = true, validY = true;
+    };
+    std::vector<Clip> clips;
+
+    std::string resolve(const char* src, const char* base) const {
+        std::string from = base && *base ? WebView::resolve(baseUrl, base) : baseUrl;
+        return WebView::resolve(from, src ? src : "");
+    }
+
+    void applyClips(cairo_t* cr) {
+        for (const Clip& c : clips) {
+            litehtml::position p = c.pos;
+            if (!c.validX) p.x = -100000, p.width = 200000;
+            if (!c.validY) p.y = -100000, p.height = 200000;
+            if (hasRadius(c.radius)) roundedPath(cr, p, c.radius);
+            else cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+            cairo_clip(cr);
+        }
+    }
+
+    PangoLayout* layoutFor(const char* text, const PageFont& f) const {
+        PangoLayout* layout = text::detail::createLayout(text ? text : "", f.font, {});
+        return layout;
+    }
+
+    // Fonts: every family is the drawing family; size and weight are the page's.
+    litehtml::uint_ptr create_font(const char*, int size, int weight, litehtml::font_style, unsigned int decoration,
+                                   litehtml::font_metrics* fm) override {
+        PageFont f;
+        f.font = Font{"", static_cast<float>(std::clamp(size, 1, 400)), weight >= 600};
+        f.decoration = static_cast<int>(decoration);
+        {
+            std::lock_guard lock(text::detail::mutex());
+            PangoLayout* layout = layoutFor("x", f);
+            PangoContext* context = pango_layout_get_context(layout);
+            const PangoFontDescription* desc = pango_layout_get_font_description(layout);
+            PangoFontMetrics* metrics = pango_context_get_metrics(context, desc, nullptr);
+            f.metrics.ascent = static_cast<int>(std::ceil(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
+            f.metrics.descent = static_cast<int>(std::ceil(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
+            f.metrics.height = f.metrics.ascent + f.metrics.descent;
+            PangoRectangle ink;
+            pango_layout_get_pixel_extents(layout, &ink, nullptr);
+            f.metrics.x_height = ink.height > 0 ? ink.height : f.metrics.ascent / 2;
+            pango_font_metrics_unref(metrics);
+            g_object_unref(layout);
+        }
+        if (fm) *fm = f.metrics;
+        litehtml::uint_ptr id = ++lastFont;
+        fonts[id] = f;
+        return id;
+    }
+    void delete_font(litehtml::uint_ptr font) override { fonts.erase(font); }
+
+    int text_width(const char* text, litehtml::uint_ptr font) override {
+        auto it = fonts.find(font);
+        if (it == fonts.end() || !text || !*text) return 0;
+        std::lock_guard lock(text::detail::mutex());
+        PangoLayout* layout = layoutFor(text, it->second);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        return static_cast<int>(std::lround(logical.width / double(PANGO_SCALE)));
+    }
+
+    void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
+                   const litehtml::position& pos) override {
+        auto it = fonts.find(font);
+        if (it == fonts.end() || !text || !*text) return;
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        const PageFont& f = it->second;
+        cairo_save(cr);
+        applyClips(cr);
+        setSource(cr, color);
+        {
+            std::lock_guard lock(text::detail::mutex());
+            PangoLayout* layout = layoutFor(text, f);
+            double baseline = pos.bottom() - f.metrics.descent;
+            double layoutBaseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+            cairo_move_to(cr, pos.x, baseline - layoutBaseline);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+            double lineWidth = std::max(1.0, f.font.size / 16.0);
+            auto line = [&](double y) {
+                cairo_rectangle(cr, pos.x, y, pos.width, lineWidth);
+                cairo_fill(cr);
+            };
+            if (f.decoration & litehtml::font_decoration_underline) line(baseline + 1.5);
+            if (f.decoration & litehtml::font_decoration_linethrough) line(baseline - f.metrics.x_height / 2.0);
+            if (f.decoration & litehtml::font_decoration_overline) line(pos.y);
+        }
+        cairo_restore(cr);
+    }
+
+    int pt_to_px(int pt) const override { return static_cast<int>(std::lround(pt * 4.0 / 3.0)); }
+    int get_default_font_size() const override { return kDefaultFontSize; }
+    const char* get_default_font_name() const override { return kDrawingFontFamily; }
+
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        const litehtml::position& p = marker.pos;
+        cairo_save(cr);
+        applyClips(cr);
+        setSource(cr, marker.color);
+        double cx = p.x + p.width / 2.0, cy = p.y + p.height / 2.0, r = std::min(p.width, p.height) / 2.0;
+        switch (marker.marker_type) {
+        case litehtml::list_style_type_circle:
+            cairo_set_line_width(cr, 1);
+            cairo_arc(cr, cx, cy, std::max(0.5, r - 0.5), 0, 2 * M_PI);
+            cairo_stroke(cr);
+            break;
+        case litehtml::list_style_type_square:
+            cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+            cairo_fill(cr);
+            break;
+        case litehtml::list_style_type_none:
+            break;
+        default:
+            cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        }
+        cairo_restore(cr);
+    }
+
+    void load_image(const char* src, const char* base, bool) override {
+        std::string url = resolve(src, base);
+        if (url.empty() || !asked.insert(url).second) return;
+        requests.push_back(url);
+    }
+
+    void get_image_size(const char* src, const char* base, litehtml::size& sz) override {
+        auto it = images.find(resolve(src, base));
+        if (it == images.end() || !it->second) {
+            sz.width = sz.height = 0;
+            return;
+        }
+        sz.width = static_cast<int>(std::lround(it->second->size().width));
+        sz.height = static_cast<int>(std::lround(it->second->size().height));
+    }
+
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        cairo_save(cr);
+        applyClips(cr);
+        if (hasRadius(bg.border_radius)) roundedPath(cr, bg.border_box, bg.border_radius);
+        else cairo_rectangle(cr, bg.border_box.x, bg.border_box.y, bg.border_box.width, bg.border_box.height);
+        cairo_clip(cr);
+        cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+        cairo_clip(cr);
+        if (bg.color.alpha > 0) {
+            setSource(cr, bg.color);
+            cairo_paint(cr);
+        }
+        if (!bg.image.empty()) {
+            auto it = images.find(resolve(bg.image.c_str(), bg.baseurl.c_str()));
+            if (it != images.end() && it->second && bg.image_size.width > 0 && bg.image_size.height > 0) {
+                GraphicsContext ctx(cr);
+                const int w = bg.image_size.width, h = bg.image_size.height;
+                int x0 = bg.position_x, y0 = bg.position_y;
+                int x1 = x0 + w, y1 = y0 + h;
+                const litehtml::position& c = bg.clip_box;
+                bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
+                               bg.repeat == litehtml::background_repeat_repeat_x;
+                bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
+                               bg.repeat == litehtml::background_repeat_repeat_y;
+                if (repeatX) {
+                    while (x0 > c.x) x0 -= w;
+                    x1 = c.right();
+                }
+                if (repeatY) {
+                    while (y0 > c.y) y0 -= h;
+                    y1 = c.bottom();
+                }
+                for (int y = y0; y < y1; y += h)
+                    for (int x = x0; x < x1; x += w)
+                        ctx.drawImage(*it->second, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                                    static_cast<float>(h)});
+            }
+        }
+        cairo_restore(cr);
+    }
+
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& b, const litehtml::position& pos, bool) override {
+        auto* cr = reinterpret_cast<cairo_t*>(hdc);
+        auto shown = [](const litehtml::border& side) {
+            return side.width > 0 && side.style != litehtml::border_style_none &&
+                   side.style != litehtml::border_style_hidden && side.color.alpha > 0;
+        };
+        cairo_save(cr);
+        applyClips(cr);
+        bool same = b.left.width == b.top.width && b.left.width == b.right.width && b.left.width == b.bottom.width &&
+                    colorOf(b.left.color) == colorOf(b.top.color) && colorOf(b.left.color) == colorOf(b.right.color) &&
+                    colorOf(b.left.color) == colorOf(b.bottom.color);
+        if (hasRadius(b.radius) && same && shown(b.left)) {
+            // A rounded border of one width and colour: the ring between two rounded outlines.
+            litehtml::border_radiuses inner = b.radius;
+            const int w = b.left.width;
+            for (int* v : {&inner.top_left_x, &inner.top_left_y, &inner.top_right_x, &inner.top_right_y,
+                           &inner.bottom_left_x, &inner.bottom_left_y, &inner.bottom_right_x, &inner.bottom_right_y})
+                *v = std::max(0, *v - w);
+            litehtml::position in(pos.x + w, pos.y + w, pos.width - 2 * w, pos.height - 2 * w);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            roundedPath(cr, pos, b.radius);
+            cairo_path_t* outer = cairo_copy_path(cr);
+            roundedPath(cr, in, inner);
+            cairo_path_t* innerPath = cairo_copy_path(cr);
+            cairo_new_path(cr);
+            cairo_append_path(cr, outer);
+            cairo_append_path(cr, innerPath);
+            setSource(cr, b.left.color);
+            cairo_fill(cr);
+            cairo_path_destroy(outer);
+            cairo_path_destroy(innerPath);
+        } else {
+            auto fill = [&](const litehtml::border& side, double x, double y, double w, double h) {
+                if (!shown(side)) return;
+                setSource(cr, side.color);
+                cairo_rectangle(cr, x, y, w, h);
+                cairo_fill(cr);
+            };
+            fill(b.top, pos.x, pos.y, pos.width, b.top.width);
+            fill(b.bottom, pos.x, pos.bottom() - b.bottom.width, pos.width, b.bottom.width);
+            fill(b.left, pos.x, pos.y, b.left.width, pos.height);
+            fill(b.right, pos.right() - b.right.width, pos.y, b.right.width, pos.height);
+        }
+        cairo_restore(cr);
+    }
+
+    void set_caption(const char* caption) override { title = caption ? caption : ""; }
+    void set_base_url(const char* base) override {
+        if (base && *base) baseUrl = WebView::resolve(baseUrl, base);
+    }
+    void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+    void on_anchor_click(const char*, const litehtml::element::ptr&) override {}
+    void set_cursor(const char*) override {}
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {
+        if (tt == litehtml::text_transform_uppercase || tt == litehtml::text_transform_lowercase) {
+            gchar* changed = tt == litehtml::text_transform_uppercase ? g_utf8_strup(text.c_str(), -1)
+                                                                       : g_utf8_strdown(text.c_str(), -1);
+            if (changed) {
+                text = changed;
+                g_free(changed);
+            }
+        }
+    }
+    // Style sheets of other addresses are not fetched: the page keeps its own styles.
+    void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool validX,
+                  bool validY) override {
+        clips.push_back({pos, radius, validX, validY});
+    }
+    void del_clip() override {
+        if (!clips.empty()) clips.pop_back();
+    }
+    void get_client_rect(litehtml::position& client) const override {
+        client = litehtml::position(0, 0, static_cast<int>(viewportWidth), static_cast<int>(viewportHeight));
+    }
+    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>&) override {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features& media) const override {
+        media.type = litehtml::media_type_screen;
+        media.width = media.device_width = static_cast<int>(viewportWidth);
+        media.height = media.device_height = static_cast<int>(viewportHeight);
+        media.color = 8;
+        media.color_index = 256;
+        media.monochrome = 0;
+        media.resolution = 96;
+    }
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+        language = "zh";
+        culture = "CN";
+    }
+
+    void collectText(const litehtml::element::ptr& el, std::string& out) const {
+        if (!el) return;
+        const char* tag = el->get_tagName();
+        if (tag && (!std::strcmp(tag, "script") || !std::strcmp(tag, "style") || !std::strcmp(tag, "head")))
+            return;
+        if (el->get_children_count() == 0) {
+            std::string piece;
+            el->get_text(piece);
+            out += piece;
+            return;
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) collectText(el->get_child(static_cast<int>(i)), out);
+    }
+};
+
+std::shared_ptr<WebPage> WebPage::create(const std::string& html, const std::string& baseUrl, std::string* error) {
+    auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return std::shared_ptr<WebPage>();
+    };
+    if (!isValidUtf8(html)) return fail("the page is not UTF-8 text");
+    if (html.find('\0') != std::string::npos) return fail("the page is not text");
+    if (nestingDepth(html) > kMaxDepth) return fail("the page nests its elements too deeply");
+    auto page = std::make_shared<WebPage>(Key{}, baseUrl);
+    page->impl_->document = litehtml::document::createFromUTF8(html.c_str(), page->impl_.get(), &styleContext());
+    if (!page->impl_->document || !page->impl_->document->root()) return fail("the page has no document");
+    return page;
+}
+
+WebPage::WebPage(Key, const std::string& baseUrl) : impl_(std::make_unique<Impl>()) { impl_->baseUrl = baseUrl; }
+
+// The document goes before the container whose fonts it deletes.
+WebPage::~WebPage() { impl_->document.reset(); }
+
+const std::string& WebPage::title() const { return impl_->title; }
+const std::string& WebPage::baseUrl() const { return impl_->baseUrl; }
+
+Size WebPage::layout(float width, float viewportHeight) {
+    impl_->viewportWidth = std::max(1.0f, width);
+    impl_->viewportHeight = std::max(1.0f, viewportHeight);
+    impl_->document->media_changed();
+    impl_->document->render(static_cast<int>(impl_->viewportWidth));
+    impl_->laidOut = {std::max(impl_->viewportWidth, static_cast<float>(impl_->document->width())),
+                      static_cast<float>(impl_->document->height())};
+    return impl_->laidOut;
+}
+
+Size WebPage::size() const { return impl_->laidOut; }
+
+void WebPage::draw(GraphicsContext& context, const Rect& visible) {
+    litehtml::position clip(static_cast<int>(std::floor(visible.x())), static_cast<int>(std::floor(visible.y())),
+                            static_cast<int>(std::ceil(visible.width())) + 1,
+                            static_cast<int>(std::ceil(visible.height())) + 1);
+    impl_->clips.clear();
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    cairo_restore(cr);
+    impl_->clips.clear();
+}
+
+std::vector<std::string> WebPage::takeImageRequests() {
+    std::vector<std::string> out;
+    out.swap(impl_->requests);
+    return out;
+}
+
+bool WebPage::setImage(const std::string& url, const ImagePtr& image) {
+    if (!image || !image->hasPixels()) return false;
+    impl_->images[url] = image;
+    return true;
+}
+
+std::optional<std::string> WebPage::linkAt(Point point) const {
+    auto root = impl_->document->root();
+    if (!root) return std::nullopt;
+    int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
+    for (auto el = root->get_element_by_point(x, y, x, y); el; el = el->parent()) {
+        const char* tag = el->get_tagName();
+        if (tag && !std::strcmp(tag, "a")) {
+            const char* href = el->get_attr("href");
+            if (href && *href) return impl_->resolve(href, nullptr);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Where an element stands: its own box, or for an inline element (which has none) the boxes
+// of what it holds.
+Rect frameOf(const litehtml::element::ptr& el) {
+    litehtml::position p = el->get_placement();
+    if (p.width > 0 && p.height > 0)
+        return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.width),
+                static_cast<float>(p.height)};
+    Rect all;
+    bool any = false;
+    for (std::size_t i = 0; i < el->get_children_count(); ++i) {
+        Rect r = frameOf(el->get_child(static_cast<int>(i)));
+        if (r.isEmpty()) continue;
+        all = any ? all.unionWith(r) : r;
+        any = true;
+    }
+    return all;
+}
+
+}  // namespace
+
+std::vector<WebPage::Link> WebPage::links() const {
+    std::vector<Link> out;
+    auto root = impl_->document->root();
+    if (!root) return out;
+    for (const auto& el : root->select_all("a")) {
+        const char* href = el->get_attr("href");
+        if (!href || !*href) continue;
+        Link link;
+        link.href = impl_->resolve(href, nullptr);
+        impl_->collectText(el, link.text);
+        link.frame = frameOf(el);
+        out.push_back(std::move(link));
+    }
+    return out;
+}
+
+std::string WebPage::text() const {
+    std::string out;
+    impl_->collectText(impl_->document->root(), out);
+    return out;
+}
+
+}  // namespace plat

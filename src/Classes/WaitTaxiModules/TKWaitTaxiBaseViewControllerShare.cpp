@@ -4,7 +4,7 @@
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"

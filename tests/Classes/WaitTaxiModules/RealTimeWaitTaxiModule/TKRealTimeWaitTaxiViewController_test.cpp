@@ -16,7 +16,7 @@
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
-#include "Classes/MoreModules/TKActionViewController.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/sdk/SocialShare.h"
 #include "platform/ui/NavigationController.h"

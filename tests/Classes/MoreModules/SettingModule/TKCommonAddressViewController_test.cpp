@@ -422,3 +422,12 @@ TEST_F(CommonAddressTest, ExampleCommonAddress) {
     ASSERT_TRUE(plat::render::writePng(px, path));
     EXPECT_GT(plat::file::size(path).value_or(0), 5000u);
 }
+
+// Logged out the screen asks the server for nothing: the request could only fail on the token.
+TEST_F(CommonAddressTest, LoggedOutNoListIsAsked) {
+    TKGlobalSetting::sharedInstance()->savePassengerToken(std::nullopt);
+    open(true);
+    EXPECT_TRUE(server.requests("p_getaddrlist").empty());
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_FALSE(cell(0)->hasModel());
+}

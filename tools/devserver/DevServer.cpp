@@ -332,6 +332,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->server.Get(R"(/web/(.+))", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Web, Verb::Get);
     });
+    impl->server.Get("/geocoder", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Outside, Verb::Get, "geocoder");
+    });
     impl->server.Post("/loc", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Post, "loc");
     });
@@ -395,6 +398,10 @@ std::string DevServer::navTimeBase() const {
 
 std::string DevServer::locationUrl() const {
     return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/loc";
+}
+
+std::string DevServer::geocoderUrl() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/geocoder";
 }
 
 std::string DevServer::smsUrl() const {

@@ -85,6 +85,8 @@ public:
     // scripts and log entries go by the method names "navtime" and "loc".
     std::string navTimeBase() const;  // "http://127.0.0.1:<port>/navtime"
     std::string locationUrl() const;  // "http://127.0.0.1:<port>/loc"
+    // The map kit's address search, as TUKA_GEOCODER_URL takes it (method "geocoder").
+    std::string geocoderUrl() const;  // "http://127.0.0.1:<port>/geocoder"
     // The SMS network's gateway (method "sms", POST "from", "to", "body"), as TUKA_SMS_GATEWAY
     // takes it: a phone's message to the server's SMS-up number.
     std::string smsUrl() const;       // "http://127.0.0.1:<port>/sms"

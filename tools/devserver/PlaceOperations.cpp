@@ -175,6 +175,19 @@ void addPlaceOperations(OperationTable& table) {
         return reply;
     }};
 
+    // The map kit's address search: the first place whose name or address holds the text.
+    table["geocoder"] = {Base::Outside, Verb::Get, [](Call& call) {
+        const std::string address = call.param("address");
+        if (address.empty()) return nlohmann::json{{"status", 1}, {"message", "no address"}};
+        for (const Place& place : kPlaces) {
+            if (std::string(place.name).find(address) != std::string::npos ||
+                std::string(place.address).find(address) != std::string::npos)
+                return nlohmann::json{{"status", 0},
+                                      {"result", {{"location", {{"lat", place.lat}, {"lng", place.lng}}}}}};
+        }
+        return nlohmann::json{{"status", 2}, {"message", "not found"}};
+    }};
+
     // The passenger's choice is only taken note of.
     table["p_noticeaddress"] = {Base::Api, Verb::Get, [](Call&) { return envelope(); }};
 

@@ -38,6 +38,7 @@ namespace {
 
 constexpr int kFailureNearByDrivers = 18;
 constexpr int kFailureUnfinishedOrders = 27;
+constexpr int kFailureEditAddress = 7;
 
 void writeLog(const std::string& text, const char* function, int line) {
     OVLoger::GetInstance()->addLog(text, __FILE__, function, line, 0, true);
@@ -297,57 +298,6 @@ void TKMainMenuViewController::realTimeOrderButtonClicked() {
     setting->resetRealTimeOrderParam();
     setting->saveOrderOid(std::nullopt);
     pushFromHome(TKReservationOrderViewController::create(superView(), navigationController()));
-}
-
-void TKMainMenuViewController::textButtonClicked() {
-    TukAnalytics::event("btn_txt_call");
-    TukAnalytics::didEvent("tc_call_now");
-    auto setting = TKGlobalSetting::sharedInstance();
-    if (!setting->isInServiceCity()) {
-        TKAlertView::showOutOfServiceError();
-        return;
-    }
-    setting->saveOrderOid(std::nullopt);
-    setting->resetRealTimeOrderParam();
-    createPoiView(2);
-}
-
-// ---- the address picker ----
-
-void TKMainMenuViewController::createPoiView(int type) {
-    if (guideView_) guideFinish();
-    if (poiView_ && poiView_->superview()) poiView_->removeFromSuperview();
-    auto& device = plat::Device::current();
-    const auto height = static_cast<float>(device.screenHeight());
-    poiView_ = TKPOIView::create({0, height, 320, height - 20});
-    poiView_->requestAddr("", type, std::weak_ptr<TKPOIViewDelegate>(self()));
-    if (!superView()) return;
-    superView()->addSubview(poiView_);
-    poiView_->setFrame({0, device.systemVersionNumber() >= 7.0 ? 20.0f : 0.0f, 320, height - 20});
-    poiView_->setAlpha(0);
-    std::weak_ptr<TKPOIView> weak = poiView_;
-    plat::ViewAnimation::transition(poiView_, 0.4, plat::animation::TransitionCrossDissolve, [weak] {
-        if (auto picker = weak.lock()) picker->setPropertyWhenShowPOI(true);
-    }, [weak](bool) {
-        if (auto picker = weak.lock()) picker->setStartInput();
-    });
-}
-
-void TKMainMenuViewController::poiView(TKPOIView& view, const std::shared_ptr<TKAddrRecommendModel>&, int) {
-    poiCancel(view);
-}
-
-void TKMainMenuViewController::poiCancel(TKPOIView&) {
-    auto picker = poiView_;
-    if (!picker) return;
-    std::weak_ptr<TKMainMenuViewController> weak = self();
-    plat::ViewAnimation::transition(picker, 0.4, plat::animation::TransitionCrossDissolve, [picker] {
-        picker->setPropertyWhenShowPOI(false);
-    }, [weak, picker](bool) {
-        if (picker->superview()) picker->removeFromSuperview();
-        auto page = weak.lock();
-        if (page && page->poiView_ == picker) page->poiView_.reset();
-    });
 }
 
 // ---- the call button ----
@@ -616,10 +566,6 @@ void TKMainMenuViewController::showCallMessage(const std::shared_ptr<TKCityModel
 
 // ---- map bubbles and failures ----
 
-// The address picker and the corrections come with the text calls.
-void TKMainMenuViewController::modifyAddressClicked() {}
-void TKMainMenuViewController::modifyRecordTextClicked() {}
-
 void TKMainMenuViewController::pushDriverPage(const std::string& driverId) {
     TukAnalytics::didEvent("tk_main");
     pushFromHome(TKDriverController::create(superView(), navigationController(), driverId));
@@ -628,7 +574,8 @@ void TKMainMenuViewController::pushDriverPage(const std::string& driverId) {
 void TKMainMenuViewController::tkApiAccessFailWithErrorWithType(TKApiAccess& access,
                                                                 const std::optional<plat::HttpError>& error, int type) {
     setMapLocked(false);
-    if (type == kFailureUnfinishedOrders) return;
+    // Neither the unfinished-order count nor a common address's upload is awaited.
+    if (type == kFailureUnfinishedOrders || type == kFailureEditAddress) return;
     TKOrderViewController::tkApiAccessFailWithErrorWithType(access, error, type);
     if (type == kFailureNearByDrivers) {
         isGetNearDrivers_ = false;

@@ -26,6 +26,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/map/RouteSearch.h"
 #include "platform/ui/ImageView.h"
 
 class TKAddressModel;
@@ -39,7 +40,8 @@ class TKMainMenuViewController : public TKOrderViewController,
                                  public MainGuideViewDelegate,
                                  public AudioManagerDelegate,
                                  public TKLoginViewControllerDelegate,
-                                 public TKPOIViewDelegate {
+                                 public TKPOIViewDelegate,
+                                 public plat::RouteSearchDelegate {
 public:
     static constexpr double kTickInterval = 1.0;
     static constexpr double kLevelInterval = 0.2;
@@ -157,6 +159,9 @@ public:
     void modifyAddressClicked() override;
     void modifyRecordTextClicked() override;
     void pushDriverPage(const std::string& driverId) override;
+    // The map kit's geocoding of a new common address (TKMainMenuViewControllerTextCall.cpp).
+    void onGetGeoCodeResult(plat::RouteSearch& search, const plat::GeoCodeResult& result, int errorCode) override;
+    const std::shared_ptr<TKAddrRecommendModel>& textEndAddress() const { return textEndAddress_; }
 
     // ---- nearby taxis ----
     // A position fix: queries when the position is first known or moved 200 m or more from the
@@ -205,6 +210,9 @@ private:
     void selectTarget(int index, const char* tag, const char* event, int pickerType);
     static void setMapLocked(bool locked);
     void addTodoMark(plat::Button& more);
+    // Takes the picker away in 0.4 s, then acts on the flag its pick set.
+    void hidePoiView();
+    void actAfterPick();
 
     plat::TimerPtr timerPolling_;
     plat::TimerPtr timerRecord_;
@@ -223,4 +231,9 @@ private:
     std::shared_ptr<TKNearByDriversModel> driversModel_;
     std::shared_ptr<plat::ImageView> imgTodo_;
     std::vector<plat::ObserverToken> observers_;
+    // Text calls and corrections: what to do once the picker has closed.
+    std::shared_ptr<TKAddrRecommendModel> textEndAddress_;
+    bool shouldGoToTextEnd_ = false, shouldGoHome_ = false, shouldGoToCompany_ = false;
+    bool shouldRefreshLocation_ = false, shouldRefreshRecordText_ = false;
+    std::shared_ptr<plat::RouteSearch> mapSearch_;
 };

@@ -28,6 +28,7 @@ Settings Settings::fromEnvironment() {
     s.payBase = variable("TUKA_PAY_BASE");
     s.navTimeBase = variable("TUKA_NAVTIME_BASE");
     s.locationUrl = variable("TUKA_LOCATION_URL");
+    s.geocoderUrl = variable("TUKA_GEOCODER_URL");
     s.requestTimeout = variable("TUKA_REQUEST_TIMEOUT");
     s.tokenHosts = variable("TUKA_TOKEN_HOSTS");
     s.signSalt = variable("TUKA_SIGN_SALT");

@@ -23,6 +23,7 @@ struct Settings {
     std::string payBase;        // TUKA_PAY_BASE
     std::string navTimeBase;    // TUKA_NAVTIME_BASE
     std::string locationUrl;    // TUKA_LOCATION_URL
+    std::string geocoderUrl;    // TUKA_GEOCODER_URL: the map kit's address search
     std::string requestTimeout; // TUKA_REQUEST_TIMEOUT
     std::string tokenHosts;     // TUKA_TOKEN_HOSTS
     // Keys.

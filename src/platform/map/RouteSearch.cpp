@@ -1,9 +1,14 @@
 #include "platform/map/RouteSearch.h"
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 
 namespace plat {
 
@@ -28,9 +33,44 @@ struct Registry {
     std::deque<HeldGeocode> heldGeocode;
 };
 
+// Dropped with the other services, so that one test's script never answers the next one's.
 Registry& registry() {
-    static Registry r;
-    return r;
+    return *Singleton<Registry>::instance([] { return std::make_shared<Registry>(); });
+}
+
+constexpr double kGeocoderTimeout = 15.0;
+constexpr std::size_t kGeocoderMaxBytes = 64 * 1024;
+
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// {"status": 0, "result": {"location": {"lat": .., "lng": ..}}}; anything else finds nothing.
+GeoCodeAnswer readGeocoderReply(const Value& body, const std::string& address) {
+    GeoCodeAnswer answer{SearchErrorNotFound, {address, {}}};
+    if (!body.is_object() || !body.contains("status") || !body["status"].is_number() || body["status"] != 0)
+        return answer;
+    const Value* result = body.contains("result") ? &body["result"] : nullptr;
+    const Value* location = result && result->is_object() && result->contains("location") ? &(*result)["location"] : nullptr;
+    if (!location || !location->is_object()) return answer;
+    const auto lat = location->value("lat", Value()), lng = location->value("lng", Value());
+    if (!lat.is_number() || !lng.is_number()) return answer;
+    const double la = lat.get<double>(), ln = lng.get<double>();
+    if (!std::isfinite(la) || !std::isfinite(ln) || std::fabs(la) > 90 || std::fabs(ln) > 180) return answer;
+    answer.errorCode = SearchErrorNone;
+    answer.result.location = {la, ln};
+    return answer;
 }
 
 bool hasPoint(const PlanNode& n) {
@@ -66,14 +106,40 @@ bool RouteSearch::geocode(const std::string& address, const std::string& city) {
     auto& r = registry();
     r.geocodeLog.push_back(request);
     std::optional<GeoCodeAnswer> answer;
-    if (r.geocoding) answer = r.geocoding(request);
-    else answer = GeoCodeAnswer{SearchErrorNotFound, {address, {}}};
+    if (r.geocoding) {
+        answer = r.geocoding(request);
+    } else if (const std::string url = Settings::current()->geocoderUrl; !url.empty()) {
+        askGeocoder(url, request);
+        return true;
+    } else {
+        answer = GeoCodeAnswer{SearchErrorNotFound, {address, {}}};
+    }
     if (!answer) {
         r.heldGeocode.push_back({weak_from_this(), request});
         return true;
     }
     deliver(*answer);
     return true;
+}
+
+void RouteSearch::askGeocoder(const std::string& url, const GeoCodeRequest& request) {
+    auto http = HttpRequest::create(url + (url.find('?') == std::string::npos ? "?" : "&") +
+                                    "address=" + percentEncoded(request.address) + "&city=" + percentEncoded(request.city));
+    http->setTimeout(kGeocoderTimeout);
+    http->setMaxResponseBytes(kGeocoderMaxBytes);
+    std::weak_ptr<RouteSearch> weak = weak_from_this();
+    const std::string address = request.address;
+    http->setCompletionBlock([weak, address](const HttpRequestPtr& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        const int status = r->responseStatusCode();
+        if (status < 200 || status > 299) return self->deliver(GeoCodeAnswer{SearchErrorNetwork, {address, {}}});
+        self->deliver(readGeocoderReply(r->responseJson(), address));
+    });
+    http->setFailedBlock([weak, address](const HttpRequestPtr&) {
+        if (auto self = weak.lock()) self->deliver(GeoCodeAnswer{SearchErrorNetwork, {address, {}}});
+    });
+    http->startAsynchronous();
 }
 
 void RouteSearch::deliver(const DrivingRouteAnswer& answer) {

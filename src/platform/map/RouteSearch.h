@@ -2,9 +2,11 @@
 // Searches driving routes between two named points in cities, and the point of an address
 // (forward geocoding). Each accepted search answers its delegate exactly once, on the main run
 // loop, never inside the call that started it; a search object that is gone answers nothing.
-// Nothing leaves the machine: tests and the simulator answer through a responder, or hold a
-// search and answer it later; without a responder a route is made up of a few straight legs
-// between the two points, and an address is not found.
+// Tests and the simulator answer through a responder, or hold a search and answer it later;
+// without a responder a route is made up of a few straight legs between the two points, and
+// an address is asked of the address search at the setting TUKA_GEOCODER_URL (GET "address",
+// "city"; a reply {"status": 0, "result": {"location": {"lat", "lng"}}}), or not found when
+// that is not set. No route leaves the machine.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +63,7 @@ public:
 private:
     void deliver(const DrivingRouteAnswer& answer);
     void deliver(const GeoCodeAnswer& answer);
+    void askGeocoder(const std::string& url, const GeoCodeRequest& request);
 
     std::weak_ptr<RouteSearchDelegate> delegate_;
 };

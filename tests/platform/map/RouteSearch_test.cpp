@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DevServer.h"
+#include "platform/foundation/Settings.h"
 #include "platform/map/MapManager.h"
 #include "platform/map/RouteSearch.h"
+#include "platform/net/HttpClient.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -136,4 +141,57 @@ TEST_F(RouteSearchTest, TheManagerStartsOnceAndTellsItsDelegateAfterwards) {
     manager->stop();
     UiDriver::runUntilIdle();
     EXPECT_EQ(listener->starts.size(), 1u);
+}
+
+// Without a script an address goes to the address search of the settings: the dev server's
+// places are found, anything else, a failed or an unreadable reply is not, and a search gone
+// before the reply hears nothing.
+TEST_F(RouteSearchTest, AddressesAreAskedOfTheConfiguredAddressSearch) {
+    tuka::dev::DevServer server;
+    ASSERT_GT(server.start(0), 0);
+    Settings::update([&](Settings& s) { s.geocoderUrl = server.geocoderUrl(); });
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            HttpClient::shared().waitUntilIdle();
+            UiDriver::runUntilIdle();
+        }
+    };
+    const struct {
+        const char* address;
+        std::function<void(tuka::dev::DevServer&)> script;
+        int error;
+        Coordinate2D at;
+    } cases[] = {
+        {"北京南站", {}, SearchErrorNone, {39.8652, 116.3787}},
+        {"车站路12号", {}, SearchErrorNone, {39.8652, 116.3787}},  // part of its address
+        {"火星路1号", {}, SearchErrorNotFound, {}},
+        {"国贸", [](auto& s) { s.setStatus("geocoder", 500, "busy"); }, SearchErrorNetwork, {}},
+        {"国贸", [](auto& s) { s.setRawBody("geocoder", "<html>"); }, SearchErrorNotFound, {}},
+        {"国贸", [](auto& s) { s.setReply("geocoder", {{"status", 0}, {"result", {{"location", {{"lat", 91}, {"lng", 0}}}}}}); },
+         SearchErrorNotFound, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        server.clearScript("geocoder");
+        if (c.script) c.script(server);
+        listener->places.clear();
+        ASSERT_TRUE(search->geocode(c.address, "北京市"));
+        settle();
+        ASSERT_EQ(listener->places.size(), 1u);
+        EXPECT_EQ(listener->places[0].second, c.error);
+        EXPECT_EQ(listener->places[0].first.address, c.address);
+        EXPECT_EQ(listener->places[0].first.location, c.at);
+    }
+    const auto asked = server.requests("geocoder");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].param("address"), std::optional<std::string>("北京南站"));
+    EXPECT_EQ(asked[0].param("city"), std::optional<std::string>("北京市"));
+
+    server.clearScript("geocoder");
+    listener->places.clear();
+    ASSERT_TRUE(search->geocode("国贸", "北京市"));
+    search.reset();
+    settle();
+    EXPECT_TRUE(listener->places.empty());
+    server.stop();
 }

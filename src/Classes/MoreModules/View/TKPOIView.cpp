@@ -1,8 +1,5 @@
 #include "Classes/MoreModules/View/TKPOIView.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cstdlib>
 
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
@@ -17,6 +14,7 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/CharacterSet.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -70,16 +68,7 @@ auto itemAt(const std::shared_ptr<List>& list, int row) -> std::remove_cvref_t<d
 
 }  // namespace
 
-bool TKPOIView::hasLetterOrDigit(const std::string& text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK))) return true;
-    }
-    return false;
-}
+bool TKPOIView::hasLetterOrDigit(const std::string& text) { return plat::containsAlphanumeric(text); }
 
 std::shared_ptr<TKPOIView> TKPOIView::create(const plat::Rect& frame) {
     auto v = std::make_shared<TKPOIView>(Passkey{}, frame);

@@ -179,7 +179,7 @@ TEST_F(ClosedOrderTest, BackReturnsToTheHistory) {
 
 // docs/example-closed-order.png: a complaint-closed order with its driver card.
 TEST_F(ClosedOrderTest, PictureOfTheClosedOrder) {
-    closed(2, "乘客投诉司机未到达上车地点");
+    closed(2, "司机未到上车地点");
     open();
     UiDriver::advance(1.0);
     const plat::PixelBuffer px = plat::render::renderScreen(2);

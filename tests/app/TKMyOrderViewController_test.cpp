@@ -412,6 +412,27 @@ TEST_F(MyOrderTest, CellsShowEachKindOfOrder) {
     }
 }
 
+// Back from an order page to the history: the page's screenshot in currentScreenImg covers the
+// list and slides away to the right in 0.2 s, then is forgotten.
+TEST_F(MyOrderTest, BackFromAnOrderPageSlidesItsScreenshotAway) {
+    logInForReal();
+    seedFinished(1);
+    build();
+    TKGlobalSetting::sharedInstance()->setCurrentScreenImg(plat::Image::named("menu_logo"));
+    root->orderViewControllerSwitchToMyOrder();
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(reveal->contentViewController(), navs[1]);
+    auto mask = orders->maskImageView();
+    ASSERT_TRUE(mask && mask->superview());
+    EXPECT_EQ(mask->frame().y(), -20);
+    UiDriver::advance(0.25);
+    EXPECT_FALSE(mask->superview());
+    EXPECT_FALSE(orders->maskImageView());
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->currentScreenImg(), nullptr);
+    settleRequests();
+    EXPECT_EQ(orders->orderArr().size(), 1u);
+}
+
 // docs/example-order-history.png: the history with a waiting reservation and finished orders.
 TEST_F(MyOrderTest, PictureOfTheHistory) {
     logInForReal();

@@ -47,6 +47,22 @@ std::string rescueDateTime(plat::Date d) {
     return fmt::format("{:04d}-{:02d}-{:02d} {:02d}:{:02d}:{:02d}", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+// "real-time taken 2 h ago" -> "RealTimeTaken2HAgo", a name a test may carry.
+std::string caseName(const std::string& text) {
+    std::string out;
+    bool upper = true;
+    for (char ch : text) {
+        const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (!alnum) {
+            upper = true;
+            continue;
+        }
+        out += upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+        upper = false;
+    }
+    return out;
+}
+
 class HomeRescueTest : public tuka::test::ApiServerTest {
 protected:
     void SetUp() override {
@@ -216,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RescueRecordCase{"real-time taken 4 h ago", false, 1, 4 * 3600, "home", 0},
                       RescueRecordCase{"reservation in 30 min", true, 1, 1800, "reservation wait", 1},
                       RescueRecordCase{"reservation over", true, 3, -1800, "evaluate", 1},
-                      RescueRecordCase{"reservation in 2 h", true, 1, 2 * 3600, "home", 0}));
+                      RescueRecordCase{"reservation in 2 h", true, 1, 2 * 3600, "home", 0}),
+    [](const auto& info) { return caseName(info.param.name); });
 
 // The real-time record restores the shared state the wait page reads: the driver has the order,
 // the taxi where the record left it, and the passenger's position until the next fix.
@@ -297,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Statuses, LastOrderTest,
                                            RescueStatusCase{0, 3, "evaluate", false, false},
                                            RescueStatusCase{1, 2, "home", true, false},
                                            RescueStatusCase{0, 0, "home", false, true},
-                                           RescueStatusCase{0, 4, "home", false, true}));
+                                           RescueStatusCase{0, 4, "home", false, true}),
+                         [](const auto& info) {
+                             return fmt::format("{}Status{}", info.param.kind == 0 ? "RealTime" : "Reservation",
+                                                info.param.status);
+                         });
 
 // An order sent more than 1800 s ago is not asked about.
 TEST_F(HomeRescueTest, OldLastOrderIsNotChecked) {
@@ -309,6 +330,7 @@ TEST_F(HomeRescueTest, OldLastOrderIsNotChecked) {
 }
 
 struct RescueLoginCase {
+    const char* name;
     const char* phone;
     const char* code;
     bool asks;
@@ -350,7 +372,8 @@ TEST_P(OldLoginTest, OldLoginMigrates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logins, OldLoginTest,
-                         ::testing::Values(RescueLoginCase{kRescuePhone, "1234", true, true},
-                                           RescueLoginCase{"138001381", "1234", false, false},  // 9 characters
-                                           RescueLoginCase{kRescuePhone, "1", false, false},
-                                           RescueLoginCase{kRescuePhone, "9999", true, false}));  // refused
+                         ::testing::Values(RescueLoginCase{"Accepted", kRescuePhone, "1234", true, true},
+                                           RescueLoginCase{"NineDigitPhone", "138001381", "1234", false, false},
+                                           RescueLoginCase{"OneDigitCode", kRescuePhone, "1", false, false},
+                                           RescueLoginCase{"Refused", kRescuePhone, "9999", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -119,7 +119,9 @@ protected:
         TKGlobalSetting::sharedInstance()->savePassengerToken(token);
     }
 
-    void build() {
+    // settleAfter false: the state as the rescue left it, before the pushed page's own requests
+    // answer.
+    void build(bool settleAfter = true) {
         window = plat::Window::create();
         window->makeKeyAndVisible();
         container = plat::View::create(window->bounds());
@@ -130,6 +132,7 @@ protected:
         home = TKMainMenuViewController::create(container, {});
         stack = TKNavigationBar::create(home, container);
         container->addSubview(stack->navigationBarView());  // the stack made home appear
+        if (!settleAfter) return;
         settle();
         advance(0.5);
     }
@@ -239,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the taxi where the record left it, and the passenger's position until the next fix.
 TEST_F(HomeRescueTest, RealTimeRecordRestoresTheSharedState) {
     recordRealTime(1, 2 * 3600);
-    build();
+    build(false);
     ASSERT_EQ(topPage(), "real-time wait");
     auto setting = TKGlobalSetting::sharedInstance();
     EXPECT_EQ(setting->getOrderOid(), std::optional<std::string>("R100"));
@@ -257,7 +260,7 @@ TEST_F(HomeRescueTest, RealTimeRecordRestoresTheSharedState) {
 
 TEST_F(HomeRescueTest, ReservationRecordRestoresTheReservation) {
     recordReservation(1, 1800);
-    build();
+    build(false);
     ASSERT_EQ(topPage(), "reservation wait");
     auto setting = TKGlobalSetting::sharedInstance();
     auto pre = setting->preOrder();

@@ -119,6 +119,11 @@ TEST_F(MenuTest, LoginShowsThePhoneAndShortNumbersDropTheStoredToken) {
 
 TEST_F(MenuTest, MenuButtonOfASideScreenSlidesBackHome) {
     build();
+    // The menu opens only for a passenger who is logged in; my orders asks the server for them.
+    std::string issued;
+    server.withWorld([&](tuka::dev::World& world) { issued = world.issueToken("13800138000"); });
+    logIn("13800138000");
+    TKGlobalSetting::sharedInstance()->passengerUserModel()->setToken(issued);
     int backToRoot = 0;
     auto token = plat::NotificationCenter::defaultCenter().addObserver(
         "kBackToRoot", [&](const plat::Notification&) { ++backToRoot; });

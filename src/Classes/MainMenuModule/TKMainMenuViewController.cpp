@@ -159,11 +159,8 @@ void TKMainMenuViewController::viewDidAppearTK(bool animated) {
         unfinishedOrderCnt();
     }
     createRecordView();
-    // The map stays still until the first taxis (or a failure) arrive.
-    if (isFirstIn_) {
-        setMapLocked(true);
-        isFirstIn_ = false;
-    }
+    tryRescueOrder();
+    oldLoginProcess();
     if (auto delegate = stackDelegate()) delegate->orderViewControllerGetConfigData(*this);
 }
 

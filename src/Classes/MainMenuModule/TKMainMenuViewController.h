@@ -32,6 +32,8 @@
 class TKAddressModel;
 class TKCityModel;
 class TKNearByDriversModel;
+class TKOrderStatusModel;
+class TKPassengerUserModel;
 class TKUnFinishOrderModel;
 
 class TKMainMenuViewController : public TKOrderViewController,
@@ -184,6 +186,13 @@ public:
     void tkApiAccessUnFinishOrder(TKApiAccess& access, const std::shared_ptr<TKUnFinishOrderModel>& model) override;
     void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,
                                           int type) override;
+
+    // ---- order rescue after a restart, old login (TKMainMenuViewControllerRescue.cpp) ----
+    void tryRescueOrder();
+    void saveOrderStatus(const std::shared_ptr<TKOrderStatusModel>& model);
+    void oldLoginProcess();
+    void tkApiAccessGetOrderStatusModel(TKApiAccess& access, const std::shared_ptr<TKOrderStatusModel>& model) override;
+    void tkApiAccessLoginModel(TKApiAccess& access, const std::shared_ptr<TKPassengerUserModel>& model) override;
 
     // ---- fields ----
     bool willDisappear() const { return willDisappear_; }

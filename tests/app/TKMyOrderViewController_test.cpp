@@ -433,7 +433,7 @@ TEST_F(MyOrderTest, BackFromAnOrderPageSlidesItsScreenshotAway) {
     EXPECT_EQ(orders->orderArr().size(), 1u);
 }
 
-// docs/example-order-history.png: the history with a waiting reservation and finished orders.
+// docs/example-history.png: the history with a waiting reservation and finished orders.
 TEST_F(MyOrderTest, PictureOfTheHistory) {
     logInForReal();
     seedFinished(2, Order::kEnded, true);
@@ -447,5 +447,5 @@ TEST_F(MyOrderTest, PictureOfTheHistory) {
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
     plat::file::makeDirectories(dir);
-    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-order-history.png"));
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-history.png"));
 }

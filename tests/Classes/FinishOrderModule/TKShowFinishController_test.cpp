@@ -177,7 +177,7 @@ TEST_F(ClosedOrderTest, BackReturnsToTheHistory) {
     EXPECT_EQ(stack->topOrderViewController(), base);
 }
 
-// docs/example-closed-order.png: a complaint-closed order with its driver card.
+// docs/example-closed.png: a complaint-closed order with its driver card.
 TEST_F(ClosedOrderTest, PictureOfTheClosedOrder) {
     closed(2, "司机未到上车地点");
     open();
@@ -186,5 +186,5 @@ TEST_F(ClosedOrderTest, PictureOfTheClosedOrder) {
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
     plat::file::makeDirectories(dir);
-    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-closed-order.png"));
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-closed.png"));
 }

@@ -250,6 +250,22 @@ TEST_F(ReservationWaitTaxiTest, ArrivalBoardsAtOnce) {
     }
 }
 
+// Replies still on their way once the arrival has boarded the passenger report nothing more.
+TEST_F(ReservationWaitTaxiTest, ArrivalBoardsOnceWhateverRepliesFollow) {
+    const std::string oid = takeReservation(20 * 60);
+    auto page = open();
+    UiDriver::advance(20 * 60);
+    holdServerClock();
+    for (int i = 0; i < 3; ++i)
+        page->apiAccess()->getOrderStatusByOid(oid, 1, ResTaxiPage::kStatusWaitSeconds);
+    settle();
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TKEvaluateDriverViewController>(stack->topOrderViewController()));
+    EXPECT_EQ(stack->pages().size(), 3u);
+    EXPECT_EQ(server.requests("p_setoncar").size(), 1u);
+}
+
 // "我已上车" while the taxi is far asks first; confirming reports boarding, drops the status
 // entry, rewrites the recovery record with status 3 and cancels the order's notifications.
 TEST_F(ReservationWaitTaxiTest, BoardingByTheButton) {

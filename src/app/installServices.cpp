@@ -60,6 +60,7 @@ void installServices() {
 
     // 3. The server client: its network-error watch on every finished request, and the driver
     //    models' photo link.
+    TKApiAccess::resetServerReach();
     plat::HttpClient::shared().setFinishingHook(&TKApiAccess::networkErrorHook);
     TKDriverModel::setPhotoURLBuilder(&TKApiAccess::getDriverPhotoURL);
 

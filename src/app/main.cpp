@@ -1,9 +1,12 @@
 // The passenger's client. `tuka` opens it in a desktop window when a display exists (headless
 // otherwise) and runs until it is closed; `tuka --screens DIR` launches it the same way without
 // a window, lets the launch settle, writes pictures of home and of the open side menu into DIR
-// and ends. TUKA_HEADLESS=1 keeps the window closed even with a display.
+// and ends, in a throwaway sandbox unless TUKA_HOME names one (so it never uses up the
+// first-launch guide of the person's own client). TUKA_HEADLESS=1 keeps the window closed even
+// with a display.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -16,6 +19,11 @@
 namespace {
 
 constexpr double kSettleTimeout = 45.0;  // past the version check and one request time-out
+
+std::string& throwawaySandbox() {
+    static std::string path;
+    return path;
+}
 
 int usage() {
     std::fprintf(stderr, "usage: tuka [--screens DIR]\n");
@@ -33,6 +41,21 @@ int main(int argc, char** argv) {
     }
 
     plat::Settings::use(plat::Settings::fromEnvironment());
+    if (!screensDir.empty() && plat::Settings::current()->home.empty()) {
+        char pattern[] = "/tmp/tuka-screens-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            std::fprintf(stderr, "tuka: no temporary folder for the screens' sandbox\n");
+            return 1;
+        }
+        throwawaySandbox() = pattern;
+        plat::Settings::update([](plat::Settings& s) { s.home = throwawaySandbox(); });
+        // Registered before any service exists, so it runs after the last of them (the log
+        // files' writer among them) is gone.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(throwawaySandbox(), ignored);
+        });
+    }
     TKClientProgram::prepare();
     installServices();
     const auto options = plat::DesktopOptions::fromEnvironment();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DevServer.h"
 #include "app/TKClientProgram.h"
@@ -29,6 +30,33 @@ protected:
     static std::string program() {
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tuka").string();
     }
+    // The settings that point the client at the dev server.
+    std::vector<std::string> serverEnvironment() const {
+        const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
+        return {
+            "TUKA_API_BASE=" + server.apiBase(),
+            "TUKA_PAY_BASE=" + server.payBase(),
+            "TUKA_NAVTIME_BASE=" + base + "/navtime",
+            "TUKA_LOCATION_URL=" + base + "/loc",
+        };
+    }
+    // Runs `tuka --screens dir` with env added (its error output into errors when named); its
+    // exit status, -1 when it did not exit.
+    int runScreens(const std::vector<std::string>& env, const std::string& dir, const std::string& tuka = program(),
+                   const std::string& errors = {}) {
+        const pid_t pid = fork();
+        if (pid < 0) return -1;
+        if (pid == 0) {
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            if (!errors.empty() && !freopen(errors.c_str(), "w", stderr)) _exit(126);
+            unsetenv("TUKA_SOURCE_DIR");
+            execl(tuka.c_str(), "tuka", "--screens", dir.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
 
     tuka::dev::DevServer server;
 };
@@ -37,28 +65,11 @@ TEST_F(TukaScreens, WritesHomeAndTheOpenMenuAndExitsZero) {
     ASSERT_TRUE(std::filesystem::exists(program())) << program();
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : root() + "/screens";
-    const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
-    const std::string env[] = {
-        "TUKA_HOME=" + root() + "/home",
-        "TUKA_API_BASE=" + server.apiBase(),
-        "TUKA_PAY_BASE=" + server.payBase(),
-        "TUKA_NAVTIME_BASE=" + base + "/navtime",
-        "TUKA_LOCATION_URL=" + base + "/loc",
-    };
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
     for (const auto& file : {TKClientProgram::kHomeScreenFile, TKClientProgram::kMenuScreenFile})
         std::filesystem::remove(dir + "/" + file);
-
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(program().c_str(), "tuka", "--screens", dir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runScreens(env, dir), 0);
 
     for (const auto& file : {TKClientProgram::kHomeScreenFile, TKClientProgram::kMenuScreenFile}) {
         auto bytes = plat::file::read(dir + "/" + file);
@@ -68,6 +79,47 @@ TEST_F(TukaScreens, WritesHomeAndTheOpenMenuAndExitsZero) {
     }
     // The launch settled: the version check asked the server.
     EXPECT_EQ(server.requests("p_appupdate").size(), 1u);
+}
+
+// Without TUKA_HOME the pictures come from a throwaway sandbox: the person's own client (here
+// under XDG_DATA_HOME) keeps its first-launch guide, and nothing is left in /tmp.
+TEST_F(TukaScreens, WithoutAHomeSettingLeavesThePersonsSandboxAlone) {
+    auto env = serverEnvironment();
+    env.push_back("XDG_DATA_HOME=" + root() + "/xdg");
+    env.push_back("HOME=" + root() + "/person");
+    auto leftovers = [] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+            if (entry.path().filename().string().rfind("tuka-screens-", 0) == 0) ++n;
+        return n;
+    };
+    const int before = leftovers();
+    EXPECT_EQ(runScreens(env, root() + "/screens"), 0);
+    EXPECT_TRUE(plat::file::exists(root() + "/screens/" + TKClientProgram::kHomeScreenFile));
+    EXPECT_FALSE(std::filesystem::exists(root() + "/xdg/tuka"));
+    EXPECT_FALSE(std::filesystem::exists(root() + "/person/.local/share/tuka"));
+    EXPECT_EQ(leftovers(), before);
+}
+
+// A build directory outside the source tree (here: the program and its artwork copied away)
+// still finds the resources of the tree it was built from.
+TEST_F(TukaScreens, ProgramBuiltOutsideTheTreeFindsItsResources) {
+    namespace fs = std::filesystem;
+    const fs::path build = fs::path(root()) / "elsewhere";
+    fs::create_directories(build);
+    fs::copy_file(program(), build / "tuka");
+    fs::copy(fs::path(program()).parent_path() / "artwork", build / "artwork", fs::copy_options::recursive);
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    const std::string errors = root() + "/errors.txt";
+    EXPECT_EQ(runScreens(env, root() + "/screens", (build / "tuka").string(), errors), 0);
+    const std::string text = plat::file::readText(errors).value_or("");
+    EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    EXPECT_TRUE(plat::file::exists(root() + "/screens/" + TKClientProgram::kHomeScreenFile));
+    // The bundle's version came from the resources: the version check had it to send.
+    const auto checks = server.requests("p_appupdate");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].param("appversion"), "2.3.1");
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ std::optional<Coordinate2D> DesktopOptions::parsePosition(const std::string& tex
     return Coordinate2D{*lat, *lng};
 }
 
+float DesktopOptions::fitScale(float screenHeight, int usableHeight) {
+    // Room for the window manager's title bar above the window.
+    constexpr int kTitleBar = 40;
+    return screenHeight * 2 + kTitleBar <= static_cast<float>(usableHeight) ? 2.0f : 1.0f;
+}
+
 DesktopOptions DesktopOptions::fromEnvironment() {
     DesktopOptions o;
     const auto settings = Settings::current();
@@ -39,7 +45,7 @@ DesktopOptions DesktopOptions::fromEnvironment() {
         if (v && (*v == 1 || *v == 2)) {
             o.scale = static_cast<float>(*v);
         } else {
-            std::fprintf(stderr, "plat: warning: TUKA_WINDOW_SCALE must be 1 or 2; using %g\n", double(o.scale));
+            std::fprintf(stderr, "plat: warning: TUKA_WINDOW_SCALE must be 1 or 2; using what fits the display\n");
         }
     }
     if (const char* s = setting(settings->position)) {

@@ -1,7 +1,7 @@
 #pragma once
 // How the desktop window runs: its scale, title and sound, and where the device stands (a
 // fixed WGS-84 position or a route file played on the real clock). fromEnvironment reads the
-// settings TUKA_WINDOW_SCALE (1 or 2), TUKA_POSITION ("lat,lng"), TUKA_ROUTE (a route file)
+// settings TUKA_WINDOW_SCALE (1 or 2; unset: what fits the display), TUKA_POSITION ("lat,lng"), TUKA_ROUTE (a route file)
 // and TUKA_AUDIO ("0": silent).
 #include <optional>
 #include <string>
@@ -14,7 +14,8 @@ struct DesktopOptions {
     // A point in central Beijing.
     static constexpr Coordinate2D kDefaultPosition{39.9087, 116.3975};
 
-    float scale = 2;
+    // 1 or 2; unset: the largest that fits the display (fitScale).
+    std::optional<float> scale;
     std::string title = "Tuka";
     bool audio = true;
     Coordinate2D position = kDefaultPosition;
@@ -22,6 +23,9 @@ struct DesktopOptions {
 
     // Unreadable settings keep their defaults and are named on stderr.
     static DesktopOptions fromEnvironment();
+    // The scale for a screen of screenHeight points on a display whose usable height (without
+    // panels) is usableHeight pixels: 2 when the window and its title bar fit, else 1.
+    static float fitScale(float screenHeight, int usableHeight);
     // "lat,lng" in degrees within range; nullopt otherwise.
     static std::optional<Coordinate2D> parsePosition(const std::string& text);
 };

@@ -11,6 +11,8 @@
 #include "platform/audio/AudioSimulator.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopNotifier.h"
+#include "platform/foundation/Utf8.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/display/DesktopURLOpener.h"
 #include "platform/display/RouteFile.h"
 #include "platform/display/ScreenFingerprint.h"
@@ -92,11 +94,20 @@ std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& optio
         std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
         return nullptr;
     }
-    const float scale = options.scale == 1 ? 1.0f : 2.0f;
+    SDL_Rect usable{0, 0, 0, 0};
+    const bool knowsDisplay = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    float scale = 2.0f;
+    if (options.scale) scale = *options.scale == 1 ? 1.0f : 2.0f;
+    else if (knowsDisplay) scale = DesktopOptions::fitScale(Device::current().screenHeight(), usable.h);
     const int w = static_cast<int>(std::lround(Device::current().screenWidth() * scale));
     const int h = static_cast<int>(std::lround(Device::current().screenHeight() * scale));
-    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                       SDL_WINDOW_SHOWN);
+    // Centred in the usable area, never partly off it on the top or left.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (knowsDisplay) {
+        x = usable.x + std::max(0, (usable.w - w) / 2);
+        y = usable.y + std::max(0, (usable.h - h) / 2);
+    }
+    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), x, y, w, h, SDL_WINDOW_SHOWN);
     if (!win) {
         std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -163,6 +174,8 @@ bool DesktopWindow::step(double maxWait) {
     auto next = loop.runDue();
     double wait = maxWait;
     if (next) wait = std::min(wait, *next);
+    // A spinner on screen turns: come back for its next step.
+    if (ActivityIndicator::markSpinnersForRedraw()) wait = std::min(wait, 1.0 / 12);
     const int ms = wait >= kLongestWaitMs / 1000.0 ? kLongestWaitMs : static_cast<int>(std::ceil(wait * 1000));
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, ms)) {
@@ -328,33 +341,13 @@ void DesktopWindow::key(int keycode, unsigned modifiers) {
 
 std::string DesktopWindow::pasteText(const char* clipboard) {
     if (!clipboard) return {};
-    const auto* s = reinterpret_cast<const unsigned char*>(clipboard);
-    std::size_t end = 0;  // after the last whole character within the limit
-    for (std::size_t i = 0; s[i];) {
-        const unsigned char c = s[i];
-        std::size_t n = 0;
-        std::uint32_t cp = 0, least = 0;
-        if (c < 0x80) {
-            n = 1, cp = c;
-        } else if ((c & 0xe0) == 0xc0) {
-            n = 2, cp = c & 0x1f, least = 0x80;
-        } else if ((c & 0xf0) == 0xe0) {
-            n = 3, cp = c & 0x0f, least = 0x800;
-        } else if ((c & 0xf8) == 0xf0) {
-            n = 4, cp = c & 0x07, least = 0x10000;
-        } else {
-            return {};
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((s[i + k] & 0xc0) != 0x80) return {};
-            cp = (cp << 6) | (s[i + k] & 0x3f);
-        }
-        // Overlong forms, surrogates and values past Unicode are not text.
-        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return {};
-        i += n;
-        if (i <= kPasteLimit) end = i;
-    }
-    return std::string(clipboard, end);
+    const std::string_view text(clipboard);
+    if (!isValidUtf8(text)) return {};
+    // Cut before the first character that does not fit whole.
+    std::size_t end = std::min(text.size(), kPasteLimit);
+    if (end < text.size())
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    return std::string(text.substr(0, end));
 }
 
 void DesktopWindow::paste() {

@@ -44,6 +44,10 @@ std::string findResources() {
         std::string up2 =
             std::filesystem::path(file::join(exe, "../../resources")).lexically_normal();
         if (file::isDirectory(up2)) return up2;
+        // cmake --install: <prefix>/bin/tuka and <prefix>/share/tuka/resources.
+        std::string shared =
+            std::filesystem::path(file::join(exe, "../share/tuka/resources")).lexically_normal();
+        if (file::isDirectory(shared)) return shared;
         std::string dir = exe;
         for (int up = 0; up <= 4 && !dir.empty(); ++up) {
             if (std::string p = file::join(dir, "resources"); file::isDirectory(p)) return p;
@@ -54,6 +58,9 @@ std::string findResources() {
     if (const auto& src = settings->sourceDir; !src.empty()) {
         if (std::string p = file::join(src, "resources"); file::isDirectory(p)) return p;
     }
+#ifdef TUKA_BUILT_FROM_RESOURCES
+    if (file::isDirectory(TUKA_BUILT_FROM_RESOURCES)) return TUKA_BUILT_FROM_RESOURCES;
+#endif
     return "resources";
 }
 
@@ -61,11 +68,16 @@ std::string findArtwork() {
     if (const auto& artwork = Settings::current()->artwork; !artwork.empty()) return artwork;
     // The build writes it into the build tree, beside the programs and tests.
     std::string dir = executableDir();
+    if (dir.empty()) return "";
     for (int up = 0; up <= 2 && !dir.empty(); ++up) {
         if (std::string p = file::join(dir, "artwork"); file::isDirectory(p)) return p;
         if (dir == "/") break;
         dir = file::parent(dir);
     }
+    // cmake --install puts it beside the resources.
+    std::string shared =
+        std::filesystem::path(file::join(executableDir(), "../share/tuka/artwork")).lexically_normal();
+    if (file::isDirectory(shared)) return shared;
     return "";
 }
 

@@ -141,11 +141,22 @@ std::optional<std::string> Device::macAddress(const std::string& interface) cons
         if (auto it = impl_->macs.find(interface); it != impl_->macs.end()) return it->second;
     }
     if (!file::isSafeName(interface)) return std::nullopt;
-    auto text = file::readText("/sys/class/net/" + interface + "/address");
-    if (!text) return std::nullopt;
-    std::string mac = trim(*text);
-    if (mac.empty()) return std::nullopt;
-    return mac;
+    auto read = [](const std::string& name) -> std::optional<std::string> {
+        auto text = file::readText("/sys/class/net/" + name + "/address");
+        if (!text) return std::nullopt;
+        std::string mac = trim(*text);
+        if (mac.empty() || mac == "00:00:00:00:00:00") return std::nullopt;
+        return mac;
+    };
+    if (auto mac = read(interface)) return mac;
+    if (interface == "lo" && file::exists("/sys/class/net/lo/address")) return "00:00:00:00:00:00";
+    // The phone's first interface: here the first one with a hardware address.
+    if (interface == kPrimaryInterface) {
+        for (const auto& name : file::list("/sys/class/net"))
+            if (name != "lo")
+                if (auto mac = read(name)) return mac;
+    }
+    return std::nullopt;
 }
 
 void Device::setSystemVersion(const std::string& v) {

@@ -19,6 +19,9 @@ public:
     double scale() const;                    // 2
     std::optional<std::string> vendorId() const;       // stable per installation
     std::optional<std::string> advertisingId() const;  // absent unless set
+    // The phone's first network interface; here it stands for the machine's first interface
+    // that has a hardware address.
+    static constexpr const char* kPrimaryInterface = "en0";
     // Hardware address of a named interface as the system gives it ("aa:bb:cc:dd:ee:ff");
     // the caller formats it. nullopt when there is no such interface.
     std::optional<std::string> macAddress(const std::string& interface) const;

@@ -1,6 +1,8 @@
 #pragma once
-// Whether outside text is well-formed UTF-8 (lead and continuation bytes only; lengths 1 to 4).
+// Whether outside text is well-formed UTF-8: lead and continuation bytes only, lengths 1 to 4,
+// no overlong form, no surrogate, nothing past U+10FFFF.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace plat {
@@ -8,10 +10,19 @@ namespace plat {
 inline bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t n = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (c < 0x80) n = 1, cp = c;
+        else if ((c >> 5) == 6) n = 2, cp = c & 0x1f, least = 0x80;
+        else if ((c >> 4) == 14) n = 3, cp = c & 0x0f, least = 0x800;
+        else if ((c >> 3) == 30) n = 4, cp = c & 0x07, least = 0x10000;
         if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b >> 6) != 2) return false;
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
         i += n;
     }
     return true;

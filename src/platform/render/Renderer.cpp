@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/foundation/Clock.h"
@@ -103,8 +104,33 @@ cairo_surface_t* newSurface(float wPoints, float hPoints, float scale) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
 
-void drawStatusBar(GraphicsContext& ctx, float width) {
+// Mean luminance (0 to 1) of what is drawn under the status bar so far.
+float statusBarBackdropLuminance(cairo_t* cr, float scale) {
+    cairo_surface_t* s = cairo_get_target(cr);
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+    const int rows = std::min(cairo_image_surface_get_height(s), static_cast<int>(20 * scale));
+    if (!data || w <= 0 || rows <= 0) return 0;
+    double sum = 0;
+    long count = 0;
+    for (int y = 0; y < rows; y += 2) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<long>(y) * stride);
+        for (int x = 0; x < w; x += 3, ++count) {
+            const std::uint32_t p = row[x];
+            sum += (0.2126 * ((p >> 16) & 0xff) + 0.7152 * ((p >> 8) & 0xff) + 0.0722 * (p & 0xff)) / 255.0;
+        }
+    }
+    return count ? static_cast<float>(sum / static_cast<double>(count)) : 0;
+}
+
+void drawStatusBar(GraphicsContext& ctx, float width, float scale) {
+    // The pages' style says which text they want; where that text would vanish into the bar
+    // under it (a white bar under light text, a black one under dark text) the other is used.
     bool light = Application::shared().shownStatusBarStyle() == 1;
+    const float luminance = statusBarBackdropLuminance(ctx.cairo(), scale);
+    if (light && luminance > 0.75f) light = false;
+    else if (!light && luminance < 0.25f) light = true;
     Color c = light ? Color::white() : Color::black();
     TextStyle style;
     style.font = Font::boldSystem(12);
@@ -382,7 +408,7 @@ void renderScreen(PixelBuffer& into, float scale) {
         win->layoutIfNeeded();
         drawTree(ctx, *win);
     }
-    if (!Application::shared().isStatusBarHidden()) drawStatusBar(ctx, w);
+    if (!Application::shared().isStatusBarHidden()) drawStatusBar(ctx, w, scale);
     for (auto& sheet : ActionSheet::visibleSheets()) drawActionSheet(ctx, *sheet, w, h);
     for (auto& a : AlertView::visibleAlerts()) drawAlert(ctx, *a, w, h);
     // Another application's screen covers the client's own pop-ups too.

@@ -125,6 +125,12 @@ void SocialShare::login(const std::string& platform, SocialCompletion done) {
     prompt->show();
 }
 
+void SocialShare::login(const std::string& platform, const std::shared_ptr<ViewController>& presenter,
+                        SocialCompletion done) {
+    loginPresenter_ = presenter;
+    login(platform, std::move(done));
+}
+
 void SocialShare::requestSocialAccount(SocialCompletion done) {
     calls_.push_back("account");
     answer(std::move(done), {kSuccess, accounts()});

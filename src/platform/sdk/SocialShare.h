@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
 
 namespace plat {
 
@@ -51,6 +52,9 @@ public:
 
     bool isAuthorized(const std::string& platform) const;
     void login(const std::string& platform, SocialCompletion done);
+    // The sign-in shown for a screen's container (kept weakly; tests read it back).
+    void login(const std::string& platform, const std::shared_ptr<ViewController>& presenter, SocialCompletion done);
+    std::shared_ptr<ViewController> loginPresenter() const { return loginPresenter_.lock(); }
     // The bound accounts: platform -> {"usid", "username"}.
     void requestSocialAccount(SocialCompletion done);
     void requestFriends(const std::string& platform, SocialCompletion done);
@@ -84,6 +88,7 @@ private:
     std::optional<std::string> appKey_;
     std::vector<std::string> sso_;
     mutable std::optional<Value> accounts_;
+    std::weak_ptr<ViewController> loginPresenter_;
     Value friends_ = Value::object();
     SocialShareData shareData_;
     std::vector<std::string> urls_, calls_;

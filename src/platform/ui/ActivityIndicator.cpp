@@ -1,10 +1,24 @@
 #include "platform/ui/ActivityIndicator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "platform/foundation/Clock.h"
 
 #include "platform/ui/GraphicsContext.h"
 
 namespace plat {
+
+namespace {
+
+// The animating spinners (main thread only).
+std::vector<std::weak_ptr<ActivityIndicator>>& spinning() {
+    static std::vector<std::weak_ptr<ActivityIndicator>> list;
+    return list;
+}
+
+}  // namespace
 
 std::shared_ptr<ActivityIndicator> ActivityIndicator::create(ActivityIndicatorStyle style) {
     return std::make_shared<ActivityIndicator>(Key{}, style);
@@ -28,8 +42,32 @@ void ActivityIndicator::setHidesWhenStopped(bool h) {
 }
 
 void ActivityIndicator::startAnimating() {
+    if (!animating_) {
+        auto& list = spinning();
+        std::erase_if(list, [](const auto& w) { return w.expired(); });
+        list.push_back(std::static_pointer_cast<ActivityIndicator>(shared_from_this()));
+    }
     animating_ = true;
     setHidden(false);
+}
+
+int ActivityIndicator::phase() {
+    return static_cast<int>(std::fmod(Clock::monotonic() * 12, 12.0));
+}
+
+bool ActivityIndicator::markSpinnersForRedraw() {
+    auto& list = spinning();
+    bool shown = false;
+    std::erase_if(list, [&](const auto& w) {
+        auto s = w.lock();
+        if (!s || !s->animating_) return true;
+        if (s->window() && !s->isHidden()) {
+            s->setNeedsDisplay();
+            shown = true;
+        }
+        return false;
+    });
+    return shown;
 }
 
 void ActivityIndicator::stopAnimating() {
@@ -46,11 +84,14 @@ void ActivityIndicator::draw(GraphicsContext& ctx, const Rect&) {
     Rect b = bounds();
     float r = std::min(b.width(), b.height()) / 2;
     Point center = b.center();
+    // The brightest spoke leads, turning clockwise while animating.
+    const int lead = animating_ ? phase() : 11;
     for (int i = 0; i < 12; ++i) {
         float angle = static_cast<float>(i) * 3.14159265f / 6;
+        const int age = (lead - i + 12) % 12;  // 0: the leading spoke
         Point p0{center.x + std::cos(angle) * r * 0.45f, center.y + std::sin(angle) * r * 0.45f};
         Point p1{center.x + std::cos(angle) * r * 0.95f, center.y + std::sin(angle) * r * 0.95f};
-        ctx.strokeLine(p0, p1, r * 0.18f, c.withAlpha(c.alpha * (0.25f + 0.75f * static_cast<float>(i) / 11)));
+        ctx.strokeLine(p0, p1, r * 0.18f, c.withAlpha(c.alpha * (0.25f + 0.75f * static_cast<float>(11 - age) / 11)));
     }
 }
 

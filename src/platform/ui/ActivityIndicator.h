@@ -1,5 +1,7 @@
 #pragma once
-// The spinning wait indicator. Stopped, it hides itself unless told otherwise.
+// The spinning wait indicator. Stopped, it hides itself unless told otherwise. Its spokes turn
+// with the clock (twelve steps a second); a display that shows it redraws it through
+// markSpinnersForRedraw, so a hidden or headless spinner costs nothing.
 #include "platform/ui/View.h"
 
 namespace plat {
@@ -21,6 +23,11 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
+
+    // The spoke drawn brightest now (0 to 11), from the monotonic clock.
+    static int phase();
+    // Marks every animating spinner in a window for redrawing; false when none shows.
+    static bool markSpinnersForRedraw();
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& context, const Rect& rect) override;

@@ -183,6 +183,23 @@ void GraphicsContext::drawText(const std::string& text, const Rect& box, const T
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
+    if (!style.runs.empty()) {
+        PangoAttrList* attrs = pango_layout_get_attributes(layout);
+        attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
+        auto range = [&](PangoAttribute* a, const TextStyle::Run& run) {
+            a->start_index = static_cast<guint>(std::min(run.from, text.size()));
+            a->end_index = static_cast<guint>(std::min(run.to, text.size()));
+            pango_attr_list_insert(attrs, a);
+        };
+        for (const auto& run : style.runs) {
+            if (run.from >= run.to) continue;
+            auto c16 = [](float v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); };
+            range(pango_attr_foreground_new(c16(run.color.red), c16(run.color.green), c16(run.color.blue)), run);
+            if (run.underline) range(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run);
+        }
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
     float x = box.x();
     if (o.width < 0) {
         float w = text::detail::linesWidth(layout, 0);

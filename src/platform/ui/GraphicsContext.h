@@ -2,6 +2,7 @@
 // Drawing calls over a Cairo context, in points. Views draw their own content through it.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -22,6 +23,13 @@ struct TextStyle {
     // Bytes [underlineFrom, underlineTo) of the text are underlined (an input method's
     // composition); nothing when they are equal.
     std::size_t underlineFrom = 0, underlineTo = 0;
+    // Bytes [from, to) drawn in their own colour, optionally underlined (links).
+    struct Run {
+        std::size_t from = 0, to = 0;
+        Color color = Color::black();
+        bool underline = false;
+    };
+    std::vector<Run> runs;
 };
 
 class GraphicsContext {

@@ -150,6 +150,23 @@ int lineCount(const std::string& text, const Font& font, float width, LineBreakM
     return n;
 }
 
+std::optional<std::size_t> indexAt(const std::string& text, const Font& font, float width, Point point,
+                                   LineBreakMode mode) {
+    if (text.empty() || point.x < 0 || point.y < 0) return std::nullopt;
+    std::lock_guard lock(detail::mutex());
+    detail::LayoutOptions o;
+    o.mode = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+    o.width = width > 0 ? width : -1;
+    PangoLayout* layout = detail::createLayout(text, font, o);
+    int index = 0, trailing = 0;
+    const bool inside = pango_layout_xy_to_index(layout, static_cast<int>(std::lround(point.x * PANGO_SCALE)),
+                                                 static_cast<int>(std::lround(point.y * PANGO_SCALE)), &index,
+                                                 &trailing);
+    g_object_unref(layout);
+    if (!inside) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
 }  // namespace plat::text
 
 // Fontconfig keeps its caches for the life of the process, as does the D-Bus connection SDL

@@ -1,6 +1,8 @@
 #pragma once
 // Text measurement through Pango, in points. Sizes are rounded up to whole points, as the
 // phone's measuring calls do, so layouts built from them are stable.
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Font.h"
@@ -22,5 +24,10 @@ Size measure(const std::string& text, const Font& font, Size constraint,
 float lineHeight(const Font& font);
 int lineCount(const std::string& text, const Font& font, float width,
               LineBreakMode mode = LineBreakMode::WordWrap);
+
+// The byte index of the character under a point of the text laid out from (0, 0), wrapped to
+// width; nullopt when the point is off every line's ink box.
+std::optional<std::size_t> indexAt(const std::string& text, const Font& font, float width, Point point,
+                                   LineBreakMode mode = LineBreakMode::WordWrap);
 
 }  // namespace plat::text

@@ -193,3 +193,11 @@ TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {
 }
 
 }  // namespace
+
+TEST(DesktopOptionsScale, TwoOnlyWhereTheWindowAndItsTitleBarFit) {
+    struct Case {
+        int usableHeight;
+        float scale;
+    } cases[] = {{1400, 2}, {1176, 2}, {1175, 1}, {1040, 1}, {728, 1}, {0, 1}};
+    for (const auto& c : cases) EXPECT_EQ(plat::DesktopOptions::fitScale(568, c.usableHeight), c.scale) << c.usableHeight;
+}

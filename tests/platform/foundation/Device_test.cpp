@@ -76,4 +76,14 @@ TEST_F(DeviceTest, MacAddressIsReadFromTheSystem) {
     EXPECT_FALSE(d.macAddress("../../../etc/passwd"));
     d.setMacAddress("lo", std::nullopt);
     EXPECT_FALSE(d.macAddress("lo"));
+
+    // The phone's "en0" is the first interface here that has a hardware address.
+    std::optional<std::string> first;
+    for (const auto& name : plat::file::list("/sys/class/net")) {
+        auto text = plat::file::readText("/sys/class/net/" + name + "/address");
+        if (name == "lo" || !text || text->size() < 17 || text->substr(0, 17) == "00:00:00:00:00:00") continue;
+        first = text->substr(0, 17);
+        break;
+    }
+    EXPECT_EQ(d.macAddress("en0"), first);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/File.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -156,8 +157,9 @@ TEST_F(Render, CapsThatMeetStretchTheColumnBetweenThem) {
 }
 
 // The status bar's text is light where the key window's controller asks for it (its screen
-// puts a dark strip under the bar), else in the application's style.
-TEST_F(Render, StatusBarTextFollowsTheKeyWindowsController) {
+// puts a dark strip under the bar), else in the application's style; over a bar where that text
+// would vanish (white under light text, black under dark) the other colour is drawn.
+TEST_F(Render, StatusBarTextFollowsTheStyleUnlessItWouldVanish) {
     class Controller : public ViewController {
     public:
         explicit Controller(int style) : style_(style) {}
@@ -166,33 +168,76 @@ TEST_F(Render, StatusBarTextFollowsTheKeyWindowsController) {
     private:
         int style_;
     };
+    const Color grey = Color::rgb(128, 128, 128), orange = Color::rgb(255, 128, 0);
     struct Case {
         const char* name;
         std::optional<int> controllerStyle;
         int applicationStyle;
+        Color backdrop;
         bool light;
     };
     const Case cases[] = {
-        {"controller asks for light text", 1, 0, true},
-        {"controller's dark text wins over the application's", 0, 1, false},
-        {"no controller: the application's light text", std::nullopt, 1, true},
-        {"no controller, default style", std::nullopt, 0, false},
+        {"controller asks for light text", 1, 0, grey, true},
+        {"controller's dark text wins over the application's", 0, 1, grey, false},
+        {"no controller: the application's light text", std::nullopt, 1, grey, true},
+        {"no controller, default style", std::nullopt, 0, grey, false},
+        {"light text over an orange bar", 1, 1, orange, true},
+        {"light text asked over a white bar", 1, 1, Color::white(), false},
+        {"dark text asked over a black bar", 0, 0, Color::black(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Application::shared().setStatusBarStyle(c.applicationStyle);
         auto window = Window::create();
-        window->setBackgroundColor(Color::black());
+        window->setBackgroundColor(c.backdrop);
         if (c.controllerStyle) window->setRootViewController(std::make_shared<Controller>(*c.controllerStyle));
         window->makeKeyAndVisible();
         PixelBuffer px = render::renderScreen(2);
-        int white = 0;  // near-white pixels where the clock is drawn
+        int white = 0, black = 0;  // near-white and near-black pixels where the clock is drawn
         for (int y = 6; y < 38; ++y)
-            for (int x = 260; x < 380; ++x)
-                if ((px.argb[static_cast<size_t>(y) * px.width + x] & 0xff) > 0xc0) ++white;
-        if (c.light)
+            for (int x = 260; x < 380; ++x) {
+                const std::uint32_t p = px.argb[static_cast<size_t>(y) * px.width + x];
+                if ((p & 0xff) > 0xe0 && ((p >> 8) & 0xff) > 0xe0) ++white;
+                if ((p & 0xff) < 0x20 && ((p >> 8) & 0xff) < 0x20 && ((p >> 16) & 0xff) < 0x20) ++black;
+            }
+        // Over a bar of the text's opposite colour only the text's own pixels can be counted.
+        const Color& b = c.backdrop;
+        const bool plainBar = !(b.red > 0.9f && b.green > 0.9f) && !(b.red < 0.1f && b.green < 0.1f);
+        if (c.light) {
             EXPECT_GT(white, 50);
-        else
-            EXPECT_EQ(white, 0);
+            if (plainBar) {
+                EXPECT_EQ(black, 0);
+            }
+        } else {
+            EXPECT_GT(black, 50);
+            if (plainBar) {
+                EXPECT_EQ(white, 0);
+            }
+        }
     }
+}
+
+// A spinner turns with the clock, and asks a display for redraws only while it shows.
+TEST_F(Render, SpinnerTurnsWithTheClockWhileShown) {
+    auto spinner = ActivityIndicator::create(ActivityIndicatorStyle::Gray);
+    spinner->startAnimating();
+    EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw()) << "not in a window";
+
+    auto window = Window::create();
+    window->setBackgroundColor(Color::white());
+    window->addSubview(spinner);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(ActivityIndicator::markSpinnersForRedraw());
+
+    auto pixelsNow = [&] { return render::snapshot(*spinner, 2)->pixels()->argb; };
+    advance(0.5 / 12);  // between two steps
+    const auto first = pixelsNow();
+    advance(1.0 / 12);
+    const auto second = pixelsNow();
+    EXPECT_NE(first, second);
+    advance(11.0 / 12);  // a whole turn
+    EXPECT_EQ(pixelsNow(), first);
+
+    spinner->stopAnimating();
+    EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw());
 }

@@ -151,6 +151,8 @@ public:
     // exception log; otherwise a body that is not JSON writes "response not json". Installed on
     // the shared HTTP client by installServices().
     static void networkErrorHook(const plat::HttpRequest& request);
+    // Forgets that the server was found unreachable (a fresh start).
+    static void resetServerReach();
     // The type number of a request's user info: its "kApiRequestType" as an integer, else 0.
     static int requestTypeOf(const plat::Value& userInfo);
 
@@ -176,6 +178,7 @@ public:
     static std::string escapeValue(const std::string& value);
 
 private:
+    static void noteServerReach(const plat::HttpRequest& request);
     // Who a request's callbacks report to: the client itself, held strongly when it is owned by
     // a shared_ptr; otherwise (a client kept by value) only while it exists.
     struct ClientRef {

@@ -1,5 +1,6 @@
 // How a started request reports: callbacks, the new order's request delegate, cancellation
 // by type and the network-error hook.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Services.h"
@@ -140,7 +142,40 @@ std::string placeOf(const std::string& url) { return OVLoger::maskSecrets(url.su
 
 }  // namespace
 
+namespace {
+
+// Whether the last request that reached an outcome found no server (main and worker threads).
+std::atomic<bool> gServerUnreachable{false};
+
+std::string serverOf(const std::string& url) {
+    const auto scheme = url.find("://");
+    const auto end = scheme == std::string::npos ? std::string::npos : url.find_first_of("/?#", scheme + 3);
+    return url.substr(0, end);
+}
+
+}  // namespace
+
+void TKApiAccess::resetServerReach() { gServerUnreachable = false; }
+
+void TKApiAccess::noteServerReach(const plat::HttpRequest& request) {
+    // One console line when the server stops answering and one when it answers again,
+    // however many retries come between; the exception log keeps each failure.
+    const plat::HttpError error = request.error();
+    const bool unreachable = error.kind == plat::HttpErrorKind::Timeout ||
+                             (error.kind == plat::HttpErrorKind::ConnectionFailed && !error.replyTooLarge &&
+                              request.responseStatusCode() <= 0);
+    const bool reached = !error;
+    if (!unreachable && !reached) return;
+    if (gServerUnreachable.exchange(unreachable) == unreachable) return;
+    const std::string server = serverOf(request.url());
+    if (unreachable)
+        OVConsoleLog("The server at {} cannot be reached; retrying quietly.", server);
+    else
+        OVConsoleLog("The server at {} answers again.", server);
+}
+
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
+    noteServerReach(request);
     const int status = request.responseStatusCode();
     const plat::HttpError error = request.error();
     // Every 2xx is a success; only a status from 300 on, or a time-out, is a network error.

@@ -218,7 +218,8 @@ void TKApiAccess::getReverseGeoCodingByLat(float lat, float lng) {
         if (auto delegate = self->delegate().lock()) delegate->tkApiAccessReverseGeoCodingModel(*self, model);
     });
     request->setFailedBlock([ref](const plat::HttpRequestPtr& r) {
-        OVConsoleLog("{},{},request.url={} setFailedBlock", "getReverseGeoCodingByLat", __LINE__,
+        // Each retry's failure is a detail: the console has one line for an unreachable server.
+        OVLogInfo("{},{},request.url={} setFailedBlock", "getReverseGeoCodingByLat", __LINE__,
                      OVLoger::maskSecrets(r->url()));
         TKApiAccess* self = ref.get();
         if (!self) return;

@@ -535,3 +535,27 @@ TEST(TKApiSettingsTimeoutTest, OnlyAPositiveNumberReplacesThirtySeconds) {
 }
 
 }  // namespace
+
+TEST_F(TKApiAccessDeliveryTest, UnreachableServerIsOneConsoleLineAndItsReturnAnother) {
+    DevServer gone;
+    ASSERT_GT(gone.start(0), 0);
+    const std::string deadBase = gone.apiBase();
+    gone.stop();
+    TKApiAccess::resetServerReach();
+    testing::internal::CaptureStderr();
+    plat::Settings::update([&](plat::Settings& s) { s.apiBase = deadBase; });
+    for (std::size_t i = 1; i <= 3; ++i) {
+        api_->getSmsCodeByPhone(std::string("13800138000"));
+        awaitEvents(i);
+    }
+    plat::Settings::update([&](plat::Settings& s) { s.apiBase = server_.apiBase(); });
+    for (std::size_t i = 4; i <= 5; ++i) {
+        api_->getSmsCodeByPhone(std::string("13800138000"));
+        awaitEvents(i);
+    }
+    const std::string console = testing::internal::GetCapturedStderr();
+    auto hostOf = [](const std::string& base) { return base.substr(0, base.find('/', 7)); };
+    EXPECT_EQ(count(console, "The server at " + hostOf(deadBase) + " cannot be reached; retrying quietly."), 1) << console;
+    EXPECT_EQ(count(console, "The server at " + hostOf(server_.apiBase()) + " answers again."), 1) << console;
+    EXPECT_EQ(count(console, "cannot be reached"), 1) << console;
+}

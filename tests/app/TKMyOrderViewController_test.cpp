@@ -20,7 +20,7 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
-#include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "app/MenuFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"

@@ -24,7 +24,7 @@
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
-#include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"

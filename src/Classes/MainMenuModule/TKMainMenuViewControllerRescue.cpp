@@ -13,7 +13,7 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
-#include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -4,9 +4,12 @@
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
+#include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -190,4 +193,40 @@ void TKWaitResponseViewController::reachabilityChanged(const plat::Notification&
 
 std::string TKWaitResponseViewController::getTextForNetworkStatus(unsigned status) {
     return status == plat::NotReachable ? "网络弱 努力更新中" : "订单状态更新中~";
+}
+
+std::int32_t TKWaitResponseViewController::pollInterval() {
+    auto config = TKGlobalSetting::sharedInstance()->configModel();
+    return config ? config->safePollInterval() : TKConfigModel::kDefaultPollInterval;
+}
+
+void TKWaitResponseViewController::resumeWaitingBelow(TKOrderViewController& resendPage, std::int32_t tip) {
+    auto map = TKMapViewManager::sharedInstance();
+    map->setHighlightIndex(0);
+    map->showHighlightAnnotation();
+    auto stack = resendPage.navigationBarTK();
+    if (!stack) return;
+    if (auto waiting = std::dynamic_pointer_cast<TKWaitResponseViewController>(stack->preOrderViewController()))
+        waiting->setCurrentTip(tip);
+    stack->popViewControllerAnimated(true);
+}
+
+bool TKWaitResponseViewController::isTop() {
+    auto stack = navigationBarTK();
+    return stack && stack->isTopViewController(shared_from_this());
+}
+
+bool TKWaitResponseViewController::driverHoldsOrder() {
+    auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+    return status && status->status() >= 1 && status->status() <= 3;
+}
+
+bool TKWaitResponseViewController::inBackground() {
+    return plat::Application::shared().state() == plat::ApplicationState::Background;
+}
+
+void TKWaitResponseViewController::scheduleRecallOnce() {
+    if (hasNofityRecallOrder_) return;
+    hasNofityRecallOrder_ = true;
+    TKLocalNotifier::sharedInstance()->registerRecallOrder();
 }

@@ -49,6 +49,11 @@ public:
     std::shared_ptr<TKTipListModel> getOrderTipListModel() const;
     // "网络弱 努力更新中" when not reachable, else "订单状态更新中~".
     static std::string getTextForNetworkStatus(unsigned status);
+    // The configured poll interval in ticks; one below 1 falls back to the default.
+    static std::int32_t pollInterval();
+    // A resend screen's successful resend: the taxis light up again, the waiting page below
+    // takes the tip resent as its floor, and the resend screen goes.
+    static void resumeWaitingBelow(TKOrderViewController& resendPage, std::int32_t tip);
 
     // ---- hooks of the subclasses ----
     virtual std::optional<std::string> getOrderCityName() const { return std::nullopt; }
@@ -82,6 +87,12 @@ public:
 protected:
     // The rest of initWithSuperView:navigationController:, once the page is owned.
     void observeReachability();
+    bool isTop();
+    // The stored status says a driver holds the order (1 to 3).
+    static bool driverHoldsOrder();
+    static bool inBackground();
+    // The resend suggestion, once per appearance.
+    void scheduleRecallOnce();
     std::shared_ptr<TKWaitResponseViewController> self() {
         return std::static_pointer_cast<TKWaitResponseViewController>(shared_from_this());
     }

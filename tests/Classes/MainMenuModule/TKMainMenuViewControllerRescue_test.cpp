@@ -24,7 +24,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
-#include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"

@@ -28,7 +28,7 @@
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
-#include "Classes/WaitTaxiModules/TKReservationWaitTaxiViewController.h"
+#include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"

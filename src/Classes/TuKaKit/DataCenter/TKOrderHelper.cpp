@@ -1,5 +1,6 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -475,8 +476,18 @@ void TKOrderHelper::toWaitOrderWithType(std::int32_t type) {
     }
     if (const auto orderStatus = setting->orderStatus()) model->setDriver(orderStatus->driver());
     auto orders = readWaitOrders();
-    if (orders.size() >= kWaitOrderListLimit) orders.pop_back();
-    orders.push_back(std::move(model));
+    // Every status reply with a driver lands here: an order already archived is brought up to
+    // date in its place, never added twice.
+    const auto& oid = model->oid();
+    const auto same = std::find_if(orders.begin(), orders.end(), [&oid](const std::shared_ptr<TKWaitOrderModel>& o) {
+        return oid && !oid->empty() && o->oid() == oid;
+    });
+    if (same != orders.end()) {
+        *same = std::move(model);
+    } else {
+        if (orders.size() >= kWaitOrderListLimit) orders.pop_back();
+        orders.push_back(std::move(model));
+    }
     writeWaitOrders(orders, __func__, __LINE__);
 }
 

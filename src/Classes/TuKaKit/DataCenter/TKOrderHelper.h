@@ -98,7 +98,8 @@ public:
     static constexpr std::int32_t kReservationRestoreBeforeSeconds = 3600;
 
     // ---- Unfinished orders ("wait_order.dat") ----
-    // Appends the current order; with 6 or more stored, the last one goes first.
+    // Appends the current order (an order already stored is replaced in its place); with 6 or
+    // more stored, the last one goes first.
     static void toWaitOrderWithType(std::int32_t type);
     static void saveHistoryWaitOrder(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders);
     // The stored orders whose time lies after now (may be empty); nullopt when nothing is stored.

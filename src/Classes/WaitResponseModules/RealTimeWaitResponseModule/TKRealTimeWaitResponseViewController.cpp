@@ -18,8 +18,6 @@
 
 namespace {
 
-bool inBackground() { return plat::Application::shared().state() == plat::ApplicationState::Background; }
-
 std::string textOf(const std::optional<std::string>& s) { return s.value_or(""); }
 
 }  // namespace
@@ -58,21 +56,6 @@ void TKRealTimeWaitResponseViewController::viewWillDisappearTK(bool animated) {
     removeProgressHUD();
 }
 
-std::int32_t TKRealTimeWaitResponseViewController::pollInterval() {
-    auto config = TKGlobalSetting::sharedInstance()->configModel();
-    return config ? config->safePollInterval() : kDefaultPollInterval;
-}
-
-bool TKRealTimeWaitResponseViewController::isTop() {
-    auto stack = navigationBarTK();
-    return stack && stack->isTopViewController(shared_from_this());
-}
-
-bool TKRealTimeWaitResponseViewController::driverHoldsOrder() {
-    auto status = TKGlobalSetting::sharedInstance()->orderStatus();
-    return status && status->status() >= 1 && status->status() <= 3;
-}
-
 void TKRealTimeWaitResponseViewController::polling() {
     if (!isTop() || !countDownObject_) return;
     const std::int32_t remain = countDownObject_->getRemainCount();
@@ -109,12 +92,6 @@ void TKRealTimeWaitResponseViewController::pushWaitTaxi() {
     if (!stack) return;
     stack->pushViewController(TKRealTimeWaitTaxiViewController::create(superView(), navigationController()), true,
                               shared_from_this());
-}
-
-void TKRealTimeWaitResponseViewController::scheduleRecallOnce() {
-    if (hasNofityRecallOrder()) return;
-    setHasNofityRecallOrder(true);
-    TKLocalNotifier::sharedInstance()->registerRecallOrder();
 }
 
 void TKRealTimeWaitResponseViewController::pushWaitResponseRetryVC() {

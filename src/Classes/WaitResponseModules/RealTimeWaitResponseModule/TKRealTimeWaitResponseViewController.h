@@ -18,7 +18,6 @@ public:
     static constexpr std::int32_t kCountDown = 398;
     // Ticks held back for the final phase: the seconds shown are the remaining ticks less these.
     static constexpr std::int32_t kFinalPhase = 300;
-    static constexpr std::int32_t kDefaultPollInterval = 3;
     static constexpr int kStatusFailureType = 6;
 
     // initWithSuperView:navigationController:
@@ -58,9 +57,6 @@ public:
     void tkApiAccessFailWithErrorWithType(TKApiAccess& api, const std::optional<plat::HttpError>& error,
                                           int type) override;
 
-    // The configured poll interval; one below 1 falls back to the default.
-    static std::int32_t pollInterval();
-
     // ---- fields ----
     std::int32_t orderType() const { return orderType_; }
     bool innerTextCall() const { return innerTextCall_; }
@@ -74,11 +70,7 @@ public:
     void setSavedStrivedTime(bool v) { savedStrivedTime_ = v; }
 
 private:
-    bool isTop();
-    // The stored status says a driver holds the order (1 to 3).
-    static bool driverHoldsOrder();
     void pushWaitTaxi();
-    void scheduleRecallOnce();
 
     std::int32_t orderType_ = 20;
     bool innerTextCall_ = false;

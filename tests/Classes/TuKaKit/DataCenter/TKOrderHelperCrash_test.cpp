@@ -226,6 +226,37 @@ TEST_F(TKOrderHelperCrashTest, UnfinishedOrdersKeepTheirLengthAndOnlyLaterOnesLo
     EXPECT_EQ(TKOrderHelper::loadWaitOrder(), std::nullopt);
 }
 
+// Every status reply with a driver archives the reservation again: one entry per order, brought
+// up to date in its place, and a full list loses nothing for it.
+TEST_F(TKOrderHelperCrashTest, ArchivingTheSameReservationAgainUpdatesItsEntry) {
+    std::vector<std::shared_ptr<TKWaitOrderModel>> stored;
+    for (int i = 1; i <= 6; ++i) stored.push_back(waitOrder("w" + std::to_string(i), timeIn(3600 * i)));
+    TKOrderHelper::saveHistoryWaitOrder(stored);
+    auto orderModel = std::make_shared<TKOrderModel>();
+    orderModel->setOid("w3");
+    setting->setOrderModel(orderModel);
+    setting->preOrder()->setTime(timeIn(600));
+    for (const char* name : {"王师傅", "李师傅", "李师傅"}) {
+        auto driver = std::make_shared<TKDriverModel>();
+        driver->setName(std::string(name));
+        setting->orderStatus()->setDriver(driver);
+        TKOrderHelper::toWaitOrderWithType(22);
+    }
+    auto loaded = TKOrderHelper::loadWaitOrder();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(oids(*loaded), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w6"}));
+    EXPECT_EQ((*loaded)[2]->time(), timeIn(600));
+    ASSERT_TRUE((*loaded)[2]->driver());
+    EXPECT_EQ((*loaded)[2]->driver()->name(), "李师傅");
+
+    // A new order still joins the list as before.
+    orderModel->setOid("w8");
+    TKOrderHelper::toWaitOrderWithType(22);
+    loaded = TKOrderHelper::loadWaitOrder();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(oids(*loaded), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w8"}));
+}
+
 // A damaged list of unfinished orders is kept aside, not replaced by the one order added.
 TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
     const std::string path = TKFileUtil::waitOrderPath();

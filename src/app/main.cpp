@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
 
     plat::Settings::use(plat::Settings::fromEnvironment());
     if (!screensDir.empty() && plat::Settings::current()->home.empty()) {
-        char pattern[] = "/tmp/tuka-screens-XXXXXX";
-        if (!::mkdtemp(pattern)) {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "tuka-screens-XXXXXX").string();
+        if (error || !::mkdtemp(pattern.data())) {
             std::fprintf(stderr, "tuka: no temporary folder for the screens' sandbox\n");
             return 1;
         }

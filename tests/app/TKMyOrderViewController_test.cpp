@@ -20,6 +20,7 @@
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
+#include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitRetryViewController.h"
 #include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "app/MenuFixture.h"
 #include "platform/foundation/Clock.h"
@@ -275,8 +276,9 @@ TEST_F(MyOrderTest, EachOrderKindReopensInItsPage) {
         return [](const std::shared_ptr<TKOrderViewController>& p) { return std::dynamic_pointer_cast<Page>(p) != nullptr; };
     };
     const std::vector<Case> cases = {
+        // Its wait page, opened from here, shows the resend screen over itself at once.
         {"reservation nobody took", [](MyOrderTest& t) { t.seedReservation(false); }, {0, 0},
-         is(static_cast<TKROWaitResViewController*>(nullptr))},
+         is(static_cast<TKROWaitRetryViewController*>(nullptr))},
         {"reservation taken", [](MyOrderTest& t) { t.seedReservation(true); }, {0, 0},
          is(static_cast<TKReservationWaitTaxiViewController*>(nullptr))},
         {"ended and rated", [](MyOrderTest& t) { t.seedFinished(1, Order::kEnded, true); }, {1, 0},

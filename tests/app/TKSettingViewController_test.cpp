@@ -19,7 +19,11 @@ protected:
         MenuFixture::SetUp();
         plat::UserDefaults::standard().remove(TKSettingViewController::kIsSoundOn);
         TKSoundHook::setPlayer([](const std::string& name) { AudioManager::sharedInstance()->startPlayAudioFile(name); });
+        // A token the dev server knows: the screens behind the rows ask it for the passenger's data.
+        std::string issued;
+        server.withWorld([&](tuka::dev::World& world) { issued = world.issueToken("13800138000"); });
         logIn("13800138000");
+        TKGlobalSetting::sharedInstance()->passengerUserModel()->setToken(issued);
         build();
         menu->selectIndexRow(3);
         UiDriver::advance(0.5);

@@ -82,23 +82,19 @@ TEST_F(TukaScreens, WritesHomeAndTheOpenMenuAndExitsZero) {
 }
 
 // Without TUKA_HOME the pictures come from a throwaway sandbox: the person's own client (here
-// under XDG_DATA_HOME) keeps its first-launch guide, and nothing is left in /tmp.
+// under XDG_DATA_HOME) keeps its first-launch guide, and nothing is left in the temporary folder.
 TEST_F(TukaScreens, WithoutAHomeSettingLeavesThePersonsSandboxAlone) {
     auto env = serverEnvironment();
     env.push_back("XDG_DATA_HOME=" + root() + "/xdg");
     env.push_back("HOME=" + root() + "/person");
-    auto leftovers = [] {
-        int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
-            if (entry.path().filename().string().rfind("tuka-screens-", 0) == 0) ++n;
-        return n;
-    };
-    const int before = leftovers();
+    const std::string temporary = root() + "/tmp";
+    std::filesystem::create_directories(temporary);
+    env.push_back("TMPDIR=" + temporary);
     EXPECT_EQ(runScreens(env, root() + "/screens"), 0);
     EXPECT_TRUE(plat::file::exists(root() + "/screens/" + TKClientProgram::kHomeScreenFile));
     EXPECT_FALSE(std::filesystem::exists(root() + "/xdg/tuka"));
     EXPECT_FALSE(std::filesystem::exists(root() + "/person/.local/share/tuka"));
-    EXPECT_EQ(leftovers(), before);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the throwaway sandbox was left behind";
 }
 
 // A build directory outside the source tree (here: the program and its artwork copied away)

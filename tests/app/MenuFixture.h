@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/UiDriver.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/WebView.h"
 
 namespace tuka::test {
 
@@ -31,6 +32,9 @@ protected:
         ASSERT_GT(server.start(0), 0);
         plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
         plat::ImageDownloader::shared().clearCache();
+        // The activity pages these screens open name outside hosts: their loads end at once,
+        // unfetched, so no test reaches past 127.0.0.1.
+        plat::WebView::setLoadResponder([](const plat::UrlRequest&) { return plat::WebLoadOutcome{}; });
     }
     void TearDown() override {
         menu.reset();

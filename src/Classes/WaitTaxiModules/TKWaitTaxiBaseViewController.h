@@ -48,6 +48,9 @@ public:
     // The share tip's activity picture: the activity page, presented.
     void activityTipClicked(const std::shared_ptr<TKSnsContentModel>& content);
     void hideBackground();
+    // The compose screen with the share content, for Sina Weibo (11) or Tencent Weibo (12).
+    void sendWeibo();
+    void sendTencent();
     void weiboClicked() override;
     void tencentClicked() override;
     void wechatClicked() override;
@@ -150,6 +153,11 @@ protected:
     plat::ViewPtr statusBar_;
 
 private:
+    static constexpr int kSinaWeibo = 11, kTencentWeibo = 12;
+    // Login and friend list when needed, then the compose screen.
+    void shareToMicroblog(int platform);
+    void presentCompose(int platform);
+
     std::shared_ptr<TKShareMenuView> shareMenuView_;
     plat::ViewPtr background_;
 };

@@ -4,6 +4,7 @@
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
@@ -82,9 +83,39 @@ void TKWaitTaxiBaseViewController::activityTipClicked(const std::shared_ptr<TKSn
     nav->presentViewController(TKNavViewController::create(page), true);
 }
 
-// The microblog shares come with the microblog compose screen; until then the bar closes.
-void TKWaitTaxiBaseViewController::weiboClicked() { hideBackground(); }
-void TKWaitTaxiBaseViewController::tencentClicked() { hideBackground(); }
+void TKWaitTaxiBaseViewController::weiboClicked() {
+    hideBackground();
+    shareToMicroblog(kSinaWeibo);
+}
+
+void TKWaitTaxiBaseViewController::tencentClicked() {
+    hideBackground();
+    shareToMicroblog(kTencentWeibo);
+}
+
+void TKWaitTaxiBaseViewController::shareToMicroblog(int platform) {
+    std::weak_ptr<TKWaitTaxiBaseViewController> weak = selfBase();
+    TKSNSHelper::prepareMicroblogShare(
+        platform, superView(),
+        [weak, platform] {
+            if (auto page = weak.lock()) platform == kSinaWeibo ? page->sendWeibo() : page->sendTencent();
+        },
+        [](int code) { TKSNSHelper::showErrorCode(code); });
+}
+
+void TKWaitTaxiBaseViewController::sendWeibo() { presentCompose(kSinaWeibo); }
+void TKWaitTaxiBaseViewController::sendTencent() { presentCompose(kTencentWeibo); }
+
+void TKWaitTaxiBaseViewController::presentCompose(int platform) {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto content = shareContent();
+    auto compose = TKSendWbViewController::create();
+    compose->initFromWaitWithSendMsg(content ? content->detail() : std::nullopt,
+                                     content ? content->pic_url() : std::nullopt, platform,
+                                     content ? content->activityid() : std::nullopt);
+    nav->presentViewController(TKNavViewController::create(compose), true);
+}
 
 void TKWaitTaxiBaseViewController::wechatClicked() {
     hideBackground();

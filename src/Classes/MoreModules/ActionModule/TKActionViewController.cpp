@@ -215,32 +215,9 @@ void TKActionViewController::readyTencentShare() { readyMicroblogShare(kTencentW
 void TKActionViewController::readyMicroblogShare(int platform) {
     webView_->stringByEvaluatingJavaScript("CloseDiv();");
     hideShareMenu();
-    const std::string name = plat::SocialShare::platformName(platform).value_or("");
-    auto& kit = plat::SocialShare::shared();
-    if (kit.isAuthorized(name)) {
-        sendWeibo(platform);
-        return;
-    }
     std::weak_ptr<TKActionViewController> weak = self();
-    // After the sign-in, whatever its result: the friends, behind a progress indicator; only
-    // their arrival opens the compose screen.
-    auto askFriends = [weak, name, platform] {
-        auto page = weak.lock();
-        if (!page) return;
-        page->hud_ = plat::ProgressHUD::showOn(page->view(), true);
-        plat::SocialShare::shared().requestFriends(name, [weak, platform](const plat::SocialResponse& friends) {
-            auto page = weak.lock();
-            if (!page) return;
-            if (friends.responseCode == plat::SocialShare::kSuccess) page->sendWeibo(platform);
-            if (page->hud_) page->hud_->hide(true);
-            page->hud_.reset();
-        });
-    };
-    kit.login(name, [name, askFriends](const plat::SocialResponse&) {
-        if (name == "sina")
-            plat::SocialShare::shared().requestSocialAccount([askFriends](const plat::SocialResponse&) { askFriends(); });
-        else
-            askFriends();
+    TKSNSHelper::prepareMicroblogShare(platform, view(), [weak, platform] {
+        if (auto page = weak.lock()) page->sendWeibo(platform);
     });
 }
 

@@ -89,5 +89,4 @@ private:
     std::shared_ptr<TKShareMenuView> shareMenuView_;
     int shareToStyle_ = 0;
     std::shared_ptr<plat::Button> dismissButton_;
-    std::shared_ptr<plat::ProgressHUD> hud_;
 };

@@ -3,6 +3,7 @@
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "platform/sdk/SocialShare.h"
+#include "platform/ui/ProgressHUD.h"
 
 namespace {
 
@@ -88,4 +89,34 @@ bool TKSNSHelper::shareToWechat(const std::optional<std::string>& platform,
     setting->setShareWechatType(type);
     setting->setActivityId(activityId);
     return plat::SocialShare::shared().shareToPlatform(name);
+}
+
+void TKSNSHelper::prepareMicroblogShare(int platform, const plat::ViewPtr& hudHost, std::function<void()> ready,
+                                        std::function<void(int)> failed) {
+    const std::string name = plat::SocialShare::platformName(platform).value_or("");
+    auto& kit = plat::SocialShare::shared();
+    if (kit.isAuthorized(name)) {
+        if (ready) ready();
+        return;
+    }
+    std::weak_ptr<plat::View> host = hudHost;
+    // After the login, whatever its result: the friends; only their arrival opens the post.
+    auto askFriends = [host, name, ready, failed] {
+        auto view = host.lock();
+        auto hud = view ? plat::ProgressHUD::showOn(view, true) : nullptr;
+        plat::SocialShare::shared().requestFriends(name, [hud, ready, failed](const plat::SocialResponse& friends) {
+            if (hud) hud->hide(true);
+            if (friends.responseCode == plat::SocialShare::kSuccess) {
+                if (ready) ready();
+            } else if (failed) {
+                failed(friends.responseCode);
+            }
+        });
+    };
+    kit.login(name, [name, askFriends](const plat::SocialResponse&) {
+        if (name == "sina")
+            plat::SocialShare::shared().requestSocialAccount([askFriends](const plat::SocialResponse&) { askFriends(); });
+        else
+            askFriends();
+    });
 }

@@ -3,6 +3,7 @@
 // the chat app (a web page with a thumbnail, or a picture). A chat-app share records its share
 // type and activity in TKGlobalSetting; the application delegate reports them to the server
 // when the chat app answers. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ public:
     static bool wxShareImage(plat::ImagePtr image, const std::shared_ptr<plat::ViewController>& viewController,
                              const std::optional<std::string>& platform,
                              const std::optional<std::string>& activityId);
+
+    // Before a microblog post (platform 11 or 12): without the kit's authorisation, its login
+    // (Sina Weibo then asks for the bound account), then the friend list behind a progress
+    // indicator on hudHost; `ready` runs when the list came back with success, `failed` with
+    // another code. Already authorised: `ready` at once.
+    static void prepareMicroblogShare(int platform, const plat::ViewPtr& hudHost, std::function<void()> ready,
+                                      std::function<void(int code)> failed = {});
 
 private:
     TKSNSHelper() = delete;

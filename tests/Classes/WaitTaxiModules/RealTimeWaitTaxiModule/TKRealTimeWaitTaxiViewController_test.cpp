@@ -17,6 +17,9 @@
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
+#include "Classes/Model/RequestModel/TKSnsContentModel.h"
+#include "platform/ui/ProgressHUD.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/sdk/SocialShare.h"
 #include "platform/ui/NavigationController.h"
@@ -387,6 +390,74 @@ TEST_F(RealTimeWaitTaxiTest, TheShareTipItemFollowsTheContentKind) {
         } else {
             EXPECT_TRUE(items.empty());
         }
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(0.6);
+    }
+}
+
+// The share bar's microblog buttons: signed in, the compose screen at once with the share
+// content; otherwise the login first, then the friends; a refused login ends with the kit's
+// error text and no compose screen.
+TEST_F(RealTimeWaitTaxiTest, MicroblogSharesOpenTheComposeScreenWithTheContent) {
+    struct Case {
+        const char* what;
+        bool sina;
+        const char* login;  // null: signed in before
+        bool opens;
+    } cases[] = {
+        {"a sign-in left", false, "cancel", false},
+        {"Tencent Weibo after a sign-in", false, "allow", true},
+        {"Sina Weibo after a sign-in", true, "allow", true},
+        {"Sina Weibo signed in before", true, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::SocialShare::shared().reset();
+        const std::string name = c.sina ? "sina" : "tencent";
+        if (!c.login) {
+            plat::SdkAnswers::shared().set("microblog.login", {"allow"});
+            plat::SocialShare::shared().login(name, {});
+            settle();
+        } else {
+            plat::SdkAnswers::shared().set("microblog.login", {c.login});
+        }
+        tuka::dev::OrderPlan plan;
+        plan.takeAtPoll = 1;
+        plan.arriveAfterPolls = 1000;
+        plan.shareItem = 0;
+        WaitTaxiTest::takeOrder(plan);
+        auto nav = plat::NavigationController::create(std::make_shared<plat::ViewController>());
+        window->setRootViewController(nav);
+        window->addSubview(host);
+        auto page = TKRealTimeWaitTaxiViewController::create(host, nav);
+        stack->pushViewController(page, true, home);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        UiDriver::advance(4.5);
+        auto items = page->shareTipView()->items();
+        ASSERT_EQ(items.size(), 1u);
+        UiDriver::tap(*items[0]->shareButton());
+        UiDriver::advance(0.5);
+        UiDriver::tap(c.sina ? *page->shareMenuView()->weiboBtn() : *page->shareMenuView()->tecentBtn());
+        settle();
+        UiDriver::advance(0.5);
+        EXPECT_FALSE(UiDriver::isShown(*page->shareBackground()));
+        auto presented = std::dynamic_pointer_cast<plat::NavigationController>(nav->presentedViewController());
+        auto compose = presented ? std::dynamic_pointer_cast<TKSendWbViewController>(presented->topViewController())
+                                 : nullptr;
+        ASSERT_EQ(compose != nullptr, c.opens);
+        EXPECT_EQ(plat::ProgressHUD::forView(host), nullptr);
+        if (compose) {
+            EXPECT_EQ(compose->typeOfSNS(), name);
+            EXPECT_EQ(compose->content(), page->snsContentModel()->detail().value_or(""));
+            EXPECT_EQ(compose->activityId(), std::optional<std::string>("1001"));
+            nav->dismissViewController(false);
+        } else {
+            auto box = TKAlertView::current();
+            ASSERT_TRUE(box && TKAlertView::isShow());
+            box->cancelClicked(*plat::Button::create());
+        }
+        UiDriver::runUntilIdle();
         stack->popToRootViewAnimated(false);
         UiDriver::advance(0.6);
     }

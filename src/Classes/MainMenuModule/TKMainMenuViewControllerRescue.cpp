@@ -39,32 +39,6 @@ void saveLog(const std::string& text, const char* function, int line) {
 
 float floatOf(const std::optional<std::string>& text) { return text ? textFloatValue(*text) : 0.0f; }
 
-// "今天 08:30": the day word and the hours and minutes of a date-time text.
-std::string dayAndTime(const std::optional<std::string>& time) {
-    const std::string text = time.value_or("");
-    return fmt::format("{} {}", TKDateUtil::dateCompare(text), TKDateUtil::timeWithDateTime(text).value_or(""));
-}
-
-std::shared_ptr<TKOrderStatusModel> ensureOrderStatus() {
-    auto setting = TKGlobalSetting::sharedInstance();
-    auto status = setting->orderStatus();
-    if (!status) {
-        status = std::make_shared<TKOrderStatusModel>();
-        setting->setOrderStatus(status);
-    }
-    return status;
-}
-
-std::shared_ptr<TKOrderModel> ensureOrderModel() {
-    auto setting = TKGlobalSetting::sharedInstance();
-    auto order = setting->orderModel();
-    if (!order) {
-        order = std::make_shared<TKOrderModel>();
-        setting->setOrderModel(order);
-    }
-    return order;
-}
-
 void restoreReservation(const std::shared_ptr<TKWaitOrderModel>& w) {
     auto setting = TKGlobalSetting::sharedInstance();
     setting->saveOrderType(kReservationType, kRestoredState);
@@ -85,8 +59,8 @@ void restoreReservation(const std::shared_ptr<TKWaitOrderModel>& w) {
     pre->setLngf(w->lngf());
     pre->setLatt(w->latt());
     pre->setLngt(w->lngt());
-    pre->setTimeCon(dayAndTime(w->time()));
-    auto order = ensureOrderModel();
+    pre->setTimeCon(TKDateUtil::dayAndTime(w->time().value_or("")));
+    auto order = TKOrderHelper::ensuredOrderModel();
     order->setType(w->type());
     order->setOid(w->oid());
     setting->setWaitOrder(w);
@@ -96,8 +70,8 @@ void restoreReservation(const std::shared_ptr<TKWaitOrderModel>& w) {
 void restoreRealTime(const std::shared_ptr<TKWaitOrderModel>& w) {
     auto setting = TKGlobalSetting::sharedInstance();
     setting->saveOrderType(kRealTimeType, kRestoredState);
-    ensureOrderModel()->setOid(w->oid());
-    auto status = ensureOrderStatus();
+    TKOrderHelper::ensuredOrderModel()->setOid(w->oid());
+    auto status = TKOrderHelper::ensuredOrderStatus();
     status->setStatus(1);
     auto pos = std::make_shared<TKOrderStatusPosModel>();
     pos->setLat(floatOf(w->latt()));
@@ -132,7 +106,7 @@ void TKMainMenuViewController::tryRescueOrder() {
     }
 
     setMapLocked(false);
-    auto status = ensureOrderStatus();
+    auto status = TKOrderHelper::ensuredOrderStatus();
     status->setIsCmt(w->isCmt());
     status->setCmtContent(w->cmtContent());
     status->setScore(w->score());

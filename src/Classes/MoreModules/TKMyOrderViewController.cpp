@@ -42,32 +42,6 @@ const plat::Color kOrange = plat::Color::rgb(0xFF, 0x7F, 0x01);
 
 bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
 
-// "今天 08:30": the day word and the hours and minutes of a date-time text.
-std::string dayAndTime(const std::optional<std::string>& time) {
-    const std::string text = time.value_or("");
-    return fmt::format("{} {}", TKDateUtil::dateCompare(text), TKDateUtil::timeWithDateTime(text).value_or(""));
-}
-
-std::shared_ptr<TKOrderStatusModel> orderStatus() {
-    auto setting = TKGlobalSetting::sharedInstance();
-    auto status = setting->orderStatus();
-    if (!status) {
-        status = std::make_shared<TKOrderStatusModel>();
-        setting->setOrderStatus(status);
-    }
-    return status;
-}
-
-std::shared_ptr<TKOrderModel> orderModel() {
-    auto setting = TKGlobalSetting::sharedInstance();
-    auto order = setting->orderModel();
-    if (!order) {
-        order = std::make_shared<TKOrderModel>();
-        setting->setOrderModel(order);
-    }
-    return order;
-}
-
 std::shared_ptr<TKPreOrderModel> preOrder() {
     auto setting = TKGlobalSetting::sharedInstance();
     auto pre = setting->preOrder();
@@ -469,8 +443,8 @@ void TKMyOrderViewController::selectWaitOrder(const std::shared_ptr<TKWaitOrderM
     pre->setLngf(w->lngf());
     pre->setLatt(w->latt());
     pre->setLngt(w->lngt());
-    pre->setTimeCon(dayAndTime(w->time()));
-    auto order = orderModel();
+    pre->setTimeCon(TKDateUtil::dayAndTime(w->time().value_or("")));
+    auto order = TKOrderHelper::ensuredOrderModel();
     order->setType(w->type());
     order->setOid(w->oid());
     setting->setWaitOrder(w);
@@ -480,10 +454,10 @@ void TKMyOrderViewController::selectWaitOrder(const std::shared_ptr<TKWaitOrderM
     if (w->waitstatus() == 5) {
         center.post(kOrderWaitResponse);
     } else {
-        orderStatus()->setDriver(w->driver());
+        TKOrderHelper::ensuredOrderStatus()->setDriver(w->driver());
         center.post(kOrderWaitOnboard);
     }
-    auto status = orderStatus();
+    auto status = TKOrderHelper::ensuredOrderStatus();
     status->setCouponModel(w->couponModel());
     status->setShareModel(w->shareModel());
     goOrderPage();
@@ -494,17 +468,17 @@ void TKMyOrderViewController::selectDoneOrder(const std::shared_ptr<TKDoneOrderM
     auto setting = TKGlobalSetting::sharedInstance();
     setting->setEntrance(1);
     setting->saveOrderOid(d->oid());
-    orderStatus()->setDriver(d->driver());
+    TKOrderHelper::ensuredOrderStatus()->setDriver(d->driver());
     auto pre = preOrder();
     pre->setFrom(d->from());
     pre->setTo(d->to());
     pre->setTime(d->time());
     pre->setTip(d->tip());
-    pre->setTimeCon(dayAndTime(d->time()));
-    orderModel()->setType(d->type());
+    pre->setTimeCon(TKDateUtil::dayAndTime(d->time().value_or("")));
+    TKOrderHelper::ensuredOrderModel()->setType(d->type());
     setting->setDoneOrder(d);
     setting->saveOrderOid(d->oid());
-    auto status = orderStatus();
+    auto status = TKOrderHelper::ensuredOrderStatus();
     status->setCouponModel(d->couponModel());
     status->setShareModel(d->shareModel());
     const std::int32_t harmony = d->harmony();

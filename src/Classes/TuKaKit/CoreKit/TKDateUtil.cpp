@@ -105,3 +105,7 @@ std::int32_t TKDateUtil::dateTimeCompare(std::string_view dateTime) {
 }
 
 std::string TKDateUtil::currentDate() { return dateTimeStringYYYY_MM_DD_HH_MM_SS(Date::now()); }
+
+std::string TKDateUtil::dayAndTime(std::string_view dateTime) {
+    return dateCompare(dateTime) + " " + timeWithDateTime(dateTime).value_or("");
+}

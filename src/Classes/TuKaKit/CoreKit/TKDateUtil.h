@@ -24,6 +24,8 @@ public:
     // "今天", "明天", "后天" or "昨天" for the calendar day of the text's first ten characters;
     // the text itself for any other day, a text that names no day, or one shorter than 11.
     static std::string dateCompare(std::string_view dateTime);
+    // "今天 08:30": the day word (dateCompare) and "HH:mm" of the date-time.
+    static std::string dayAndTime(std::string_view dateTime);
     // Seconds from the date-time until now, truncated (positive when past); 0 for a text
     // shorter than 11 characters or one that is not a date-time.
     static std::int32_t dateTimeCompare(std::string_view dateTime);

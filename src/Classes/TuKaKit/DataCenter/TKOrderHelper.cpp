@@ -8,6 +8,7 @@
 
 #include "Classes/Model/Base/TKModelText.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
@@ -511,4 +512,24 @@ std::optional<std::vector<std::shared_ptr<TKWaitOrderModel>>> TKOrderHelper::loa
 void TKOrderHelper::removeWaitOrders() {
     const std::string path = plat::file::join(TKFileUtil::cachePath(), "wait_order.dat");
     if (plat::file::exists(path)) plat::file::remove(path);
+}
+
+std::shared_ptr<TKOrderStatusModel> TKOrderHelper::ensuredOrderStatus() {
+    auto setting = TKGlobalSetting::sharedInstance();
+    auto status = setting->orderStatus();
+    if (!status) {
+        status = std::make_shared<TKOrderStatusModel>();
+        setting->setOrderStatus(status);
+    }
+    return status;
+}
+
+std::shared_ptr<TKOrderModel> TKOrderHelper::ensuredOrderModel() {
+    auto setting = TKGlobalSetting::sharedInstance();
+    auto order = setting->orderModel();
+    if (!order) {
+        order = std::make_shared<TKOrderModel>();
+        setting->setOrderModel(order);
+    }
+    return order;
 }

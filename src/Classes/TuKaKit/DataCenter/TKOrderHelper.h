@@ -17,11 +17,17 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
 
+class TKOrderModel;
+class TKOrderStatusModel;
 class TKWaitOrderModel;
 
 class TKOrderHelper {
 public:
     TKOrderHelper() = delete;
+
+    // The shared state's order status and order, each made (and kept there) when missing.
+    static std::shared_ptr<TKOrderStatusModel> ensuredOrderStatus();
+    static std::shared_ptr<TKOrderModel> ensuredOrderModel();
 
     // ---- Pending order and per-order records ----
     // "OrderCache", created when missing.

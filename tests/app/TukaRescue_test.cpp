@@ -1,12 +1,17 @@
 // The client program `tuka` started on a sandbox that a process ended during an order left
 // behind: the crash record of a real-time order a driver has taken, with its sign set. The new
-// process reopens the wait for the taxi, which asks the dev server for that order's status.
+// process reopens the wait for the taxi, which asks the dev server for that order's status; a
+// process killed while it follows that order leaves the record for the next start.
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
@@ -38,53 +43,94 @@ protected:
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tuka").string();
     }
 
+    // The record as the wait for responses writes it when a driver takes the order, stamped
+    // with the real time that the restarted program reads.
+    void leaveRecord() {
+        plat::Clock::useReal();
+        auto setting = TKGlobalSetting::sharedInstance();
+        setting->saveOrderOid(std::string("R100"));
+        auto status = std::make_shared<TKOrderStatusModel>();
+        auto pos = std::make_shared<TKOrderStatusPosModel>();
+        pos->setLat(39.95f);
+        pos->setLng(116.41f);
+        status->setPos(pos);
+        setting->setOrderStatus(status);
+        LocationService::sharedInstance()->setCoor({39.9087, 116.3975});
+        TKOrderHelper::toWaitRealOrder(1);
+        auto& defaults = plat::UserDefaults::standard();
+        defaults.setInteger("TK_kCrashSign", 1);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    // Starts `tuka` with args on this test's sandbox, headless, pointed at the dev server.
+    pid_t start(const std::vector<std::string>& args) {
+        const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
+        const std::vector<std::string> env = {
+            "TUKA_HOME=" + root(),
+            "TUKA_HEADLESS=1",
+            "TUKA_API_BASE=" + server.apiBase(),
+            "TUKA_PAY_BASE=" + server.payBase(),
+            "TUKA_NAVTIME_BASE=" + base + "/navtime",
+            "TUKA_LOCATION_URL=" + base + "/loc",
+        };
+        std::vector<char*> argv{const_cast<char*>("tuka")};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string path = program();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // How often the server was asked about the recorded order.
+    int statusAsks() const {
+        int n = 0;
+        for (const auto& r : server.requests("p_getorderstatus")) n += r.param("oid") == "R100";
+        return n;
+    }
+
     tuka::dev::DevServer server;
 };
 
 TEST_F(TukaRescue, RestartReopensTheTakenOrder) {
     ASSERT_TRUE(std::filesystem::exists(program())) << program();
-    // The record as the wait for responses writes it when a driver takes the order, stamped
-    // with the real time that the restarted program reads.
-    plat::Clock::useReal();
-    auto setting = TKGlobalSetting::sharedInstance();
-    setting->saveOrderOid(std::string("R100"));
-    auto status = std::make_shared<TKOrderStatusModel>();
-    auto pos = std::make_shared<TKOrderStatusPosModel>();
-    pos->setLat(39.95f);
-    pos->setLng(116.41f);
-    status->setPos(pos);
-    setting->setOrderStatus(status);
-    LocationService::sharedInstance()->setCoor({39.9087, 116.3975});
-    TKOrderHelper::toWaitRealOrder(1);
-    auto& defaults = plat::UserDefaults::standard();
-    defaults.setInteger("TK_kCrashSign", 1);
-    ASSERT_TRUE(defaults.synchronize());
-
-    const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
-    const std::string dir = root() + "/screens";
-    const std::string env[] = {
-        "TUKA_HOME=" + root(),
-        "TUKA_API_BASE=" + server.apiBase(),
-        "TUKA_PAY_BASE=" + server.payBase(),
-        "TUKA_NAVTIME_BASE=" + base + "/navtime",
-        "TUKA_LOCATION_URL=" + base + "/loc",
-    };
-    const pid_t pid = fork();
+    leaveRecord();
+    const pid_t pid = start({"--screens", root() + "/screens"});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(program().c_str(), "tuka", "--screens", dir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     int exitStatus = 0;
     ASSERT_EQ(waitpid(pid, &exitStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
 
     // The reopened wait for the taxi polled the server about the recorded order.
-    bool asked = false;
-    for (const auto& r : server.requests("p_getorderstatus")) asked = asked || r.param("oid") == "R100";
-    EXPECT_TRUE(asked);
+    EXPECT_GE(statusAsks(), 1);
+}
+
+// A process killed while it follows the reopened order leaves the record as it found it: the
+// next start with the same sandbox reopens the order again.
+TEST_F(TukaRescue, KilledDuringTheOrderTheNextStartReopensItAgain) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    leaveRecord();
+    const pid_t running = start({});
+    ASSERT_GE(running, 0);
+    // Waits on the outside program: it follows the order once it polls the server about it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (statusAsks() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int asked = statusAsks();
+    kill(running, SIGKILL);
+    int exitStatus = 0;
+    ASSERT_EQ(waitpid(running, &exitStatus, 0), running);
+    ASSERT_GE(asked, 1) << "the first process never followed the order";
+
+    const pid_t again = start({"--screens", root() + "/screens"});
+    ASSERT_GE(again, 0);
+    ASSERT_EQ(waitpid(again, &exitStatus, 0), again);
+    ASSERT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+    EXPECT_GT(statusAsks(), asked);
 }
 
 }  // namespace

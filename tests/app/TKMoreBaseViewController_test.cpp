@@ -106,7 +106,11 @@ TEST_F(SideScreenTest, InvalidTokenOnASideScreenPresentsTheLoginOnce) {
 
 // A login screen already exists: the order history, though current, does nothing.
 TEST_F(SideScreenTest, InvalidTokenWhileALoginScreenExistsChangesNothingHere) {
+    // A token the dev server knows: the history asks for the orders as it opens.
+    std::string issued;
+    server.withWorld([&](tuka::dev::World& world) { issued = world.issueToken("13800138000"); });
     logIn("13800138000");
+    TKGlobalSetting::sharedInstance()->passengerUserModel()->setToken(issued);
     build();
     menu->selectIndexRow(1);
     UiDriver::advance(0.5);

@@ -166,6 +166,13 @@ protected:
         return tapped;
     }
 
+    // Whether the server was asked for method with that query since its requests were cleared.
+    // (A request cancelled by the next key may still reach the server, in any order.)
+    bool askedFor(const std::string& method, const std::string& query) const {
+        for (const auto& r : server.requests(method))
+            if (r.param("query") == query) return true;
+        return false;
+    }
     tuka::dev::RecordedRequest lastRequest(const std::string& method) const {
         auto all = server.requests(method);
         EXPECT_FALSE(all.empty()) << method << " never reached the server";

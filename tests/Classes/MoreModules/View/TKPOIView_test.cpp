@@ -121,15 +121,17 @@ TEST_F(PoiViewTest, TypingAsksForSuggestionsOfTheTrimmedText) {
     ASSERT_TRUE(picker->tfAddr()->insertText("安"));
     settle();
     EXPECT_EQ(picker->tfAddr()->text(), "天安");
-    EXPECT_EQ(param(lastRequest("p_placesuggestion"), "query"), "天安");
+    EXPECT_TRUE(askedFor("p_placesuggestion", "天安"));
     EXPECT_EQ(titles(TKPOIView::kSectionSuggest), (std::vector<std::string>{"天安门广场"}));
 
     // A paste with a space and padding: the query is trimmed, the field keeps what came.
     picker->tfAddr()->setText("");
+    settle();
+    server.clearRequests();
     ASSERT_TRUE(UiDriver::pasteText("  北京 南站 "));
     settle();
     EXPECT_EQ(picker->tfAddr()->text(), "  北京 南站 ");
-    EXPECT_EQ(param(lastRequest("p_placesuggestion"), "query"), "北京 南站");
+    EXPECT_TRUE(askedFor("p_placesuggestion", "北京 南站"));
 
     // Other types send no city filter.
     open(2);

@@ -42,29 +42,7 @@ float floatOf(const std::optional<std::string>& text) { return text ? textFloatV
 void restoreReservation(const std::shared_ptr<TKWaitOrderModel>& w) {
     auto setting = TKGlobalSetting::sharedInstance();
     setting->saveOrderType(kReservationType, kRestoredState);
-    setting->saveOrderOid(w->oid());
-    auto pre = setting->preOrder();
-    if (!pre) {
-        pre = std::make_shared<TKPreOrderModel>();
-        setting->setPreOrder(pre);
-    }
-    pre->setOid(w->oid());
-    pre->setFrom(w->from());
-    pre->setTo(w->to());
-    pre->setTime(w->time());
-    pre->setTip(w->tip());
-    pre->setWaitstatus(w->waitstatus());
-    pre->setCityIdx(w->cityIdx());
-    pre->setLatf(w->latf());
-    pre->setLngf(w->lngf());
-    pre->setLatt(w->latt());
-    pre->setLngt(w->lngt());
-    pre->setTimeCon(TKDateUtil::dayAndTime(w->time().value_or("")));
-    auto order = TKOrderHelper::ensuredOrderModel();
-    order->setType(w->type());
-    order->setOid(w->oid());
-    setting->setWaitOrder(w);
-    if (!pre->cityName() || pre->cityName()->empty()) pre->setCityName(setting->getCityNameById(w->cityIdx()));
+    TKOrderHelper::takeReservation(w);
 }
 
 void restoreRealTime(const std::shared_ptr<TKWaitOrderModel>& w) {

@@ -430,26 +430,7 @@ void TKMyOrderViewController::selectWaitOrder(const std::shared_ptr<TKWaitOrderM
     auto keep = self();  // the hand-off may change the menu's screens
     auto setting = TKGlobalSetting::sharedInstance();
     setting->setEntrance(1);
-    setting->saveOrderOid(w->oid());
-    auto pre = preOrder();
-    pre->setOid(w->oid());
-    pre->setFrom(w->from());
-    pre->setTo(w->to());
-    pre->setTime(w->time());
-    pre->setTip(w->tip());
-    pre->setWaitstatus(w->waitstatus());
-    pre->setCityIdx(w->cityIdx());
-    pre->setLatf(w->latf());
-    pre->setLngf(w->lngf());
-    pre->setLatt(w->latt());
-    pre->setLngt(w->lngt());
-    pre->setTimeCon(TKDateUtil::dayAndTime(w->time().value_or("")));
-    auto order = TKOrderHelper::ensuredOrderModel();
-    order->setType(w->type());
-    order->setOid(w->oid());
-    setting->setWaitOrder(w);
-    setting->saveOrderOid(w->oid());
-    if (isEmpty(pre->cityName())) pre->setCityName(setting->getCityNameById(w->cityIdx()));
+    TKOrderHelper::takeReservation(w);
     auto& center = plat::NotificationCenter::defaultCenter();
     if (w->waitstatus() == 5) {
         center.post(kOrderWaitResponse);

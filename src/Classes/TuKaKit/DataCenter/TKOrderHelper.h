@@ -19,6 +19,7 @@
 
 class TKOrderModel;
 class TKOrderStatusModel;
+class TKPreOrderModel;
 class TKWaitOrderModel;
 
 class TKOrderHelper {
@@ -28,6 +29,10 @@ public:
     // The shared state's order status and order, each made (and kept there) when missing.
     static std::shared_ptr<TKOrderStatusModel> ensuredOrderStatus();
     static std::shared_ptr<TKOrderModel> ensuredOrderModel();
+    // A reservation from the wait-order list made the one being followed: its id saved, the
+    // shared reservation filled from it (the day word worked out now), the order's type and id,
+    // the wait order kept, the city's name looked up when the reservation has none.
+    static std::shared_ptr<TKPreOrderModel> takeReservation(const std::shared_ptr<TKWaitOrderModel>& w);
 
     // ---- Pending order and per-order records ----
     // "OrderCache", created when missing.

@@ -43,9 +43,12 @@ protected:
         UiTest::TearDown();
     }
 
+    // A token the dev server issued: a made-up one would get errno 101 from the home's own
+    // requests and bring up the login page whenever their replies happen to arrive.
     void logIn(const std::string& phone) {
+        server.withWorld([&](dev::World& w) { token = w.issueToken(phone); });
         auto user = std::make_shared<TKPassengerUserModel>();
-        user->setToken("token-1");
+        user->setToken(token);
         TKGlobalSetting::sharedInstance()->setPassengerUserModel(user);
         TKGlobalSetting::sharedInstance()->setPhoneNumber(phone);
     }
@@ -97,6 +100,7 @@ protected:
     }
 
     dev::DevServer server;
+    std::string token;  // the passenger token logIn() got
     std::shared_ptr<GHRevealViewController> reveal;
     std::shared_ptr<TKRootViewController> root;
     std::shared_ptr<TKMyOrderViewController> orders;

@@ -51,6 +51,8 @@ TEST_F(MenuTest, RowsHeaderAndFooterGeometry) {
 }
 
 TEST_F(MenuTest, EachRowSwitchesTheContentAndOnlyItProcessesOffline) {
+    // Logged in: a logged-out order list would bring up the login page over the menu.
+    logIn("13800138000");
     build();
     EXPECT_EQ(reveal->contentViewController(), navs[0]);
     EXPECT_TRUE(root->shouldProcessOffline());  // the first appearance selected home

@@ -28,7 +28,7 @@ protected:
     void invalidTokenReply() {
         server.setErrno("p_history", 101, "token invalid");
         auto api = std::make_shared<TKApiAccess>();
-        api->getHistoryByToken(std::string("token-1"), 0);
+        api->getHistoryByToken(token, 0);
         settleRequests();
         UiDriver::advance(1.0);
     }

@@ -59,14 +59,7 @@ protected:
 
 public:
 
-    void logInForReal() {
-        std::string token;
-        server.withWorld([&](World& world) { token = world.issueToken(kHistoryPhone); });
-        auto user = std::make_shared<TKPassengerUserModel>();
-        user->setToken(token);
-        TKGlobalSetting::sharedInstance()->setPassengerUserModel(user);
-        TKGlobalSetting::sharedInstance()->setPhoneNumber(std::string(kHistoryPhone));
-    }
+    void logInForReal() { logIn(kHistoryPhone); }
 
     // Finished orders, the newest last: n of them, numbered in their start names.
     void seedFinished(int n, int status = Order::kEnded, bool rated = false, int cmtStyle = 0) {

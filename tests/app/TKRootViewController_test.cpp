@@ -276,7 +276,7 @@ TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
     build();
     server.setErrno("p_history", 101, "token invalid");
     auto api = std::make_shared<TKApiAccess>();
-    api->getHistoryByToken(std::string("token-1"), 0);
+    api->getHistoryByToken(token, 0);
     settleRequests();
     UiDriver::advance(1.0);
     auto login = std::dynamic_pointer_cast<TKLoginViewController>(presented());
@@ -285,7 +285,7 @@ TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
     EXPECT_FALSE(TKGlobalSetting::sharedInstance()->hasLogin());
     const auto shown = reveal->presentedViewController();
 
-    api->getHistoryByToken(std::string("token-1"), 0);
+    api->getHistoryByToken(token, 0);
     settleRequests();
     UiDriver::advance(1.0);
     EXPECT_EQ(reveal->presentedViewController(), shown);
@@ -294,10 +294,12 @@ TEST_F(RootTest, AnInvalidTokenPresentsTheLoginOnce) {
 
 TEST_F(RootTest, ActivityNotificationAddsTheTokenOnlyForTheOperatorsHosts) {
     plat::Settings::update([](plat::Settings& s) { s.tokenHosts = "Events.Tukadache.com"; });
-    build();
+    // A token that needs escaping in a query, known to the server so that no reply says 101.
+    server.withWorld([](dev::World& w) { w.tokens["a b&c=d"] = "13800138000"; });
     auto user = std::make_shared<TKPassengerUserModel>();
     user->setToken("a b&c=d");
     TKGlobalSetting::sharedInstance()->setPassengerUserModel(user);
+    build();
     const std::string api = server.apiBase();  // http://127.0.0.1:<port>/api/v2
     struct Case {
         plat::Value payload;
@@ -356,7 +358,7 @@ TEST_F(RootTest, ActivityWhileLoggedOutOpensAfterTheLogin) {
     UiDriver::advance(0.5);
     auto page = std::dynamic_pointer_cast<TKActionViewController>(presented());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->contentUrlString(), std::optional<std::string>(server.apiBase() + "/act?token=token-1"));
+    EXPECT_EQ(page->contentUrlString(), std::optional<std::string>(server.apiBase() + "/act?token=" + token));
     EXPECT_TRUE(root->activityInfo().is_null());
 }
 
@@ -523,7 +525,7 @@ TEST_F(RootTest, OnCarIsReportedThroughTheContainer) {
     const auto sent = server.requests("p_setoncar");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].form.at("oid"), "O-77");
-    EXPECT_EQ(sent[0].form.at("token"), "token-1");
+    EXPECT_EQ(sent[0].form.at("token"), token);
 }
 
 // Written to docs/example-home.png (with TUKA_DOCS_DIR set) for a person to look at.

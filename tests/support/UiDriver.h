@@ -126,7 +126,10 @@ public:
         touchUp(p);
         return hit;
     }
-    static ViewPtr tap(const plat::View& v) { return tap(screenCenter(v)); }
+    static ViewPtr tap(const plat::View& v) {
+        layout();  // the centre of the laid-out view, not of its frame before the pass
+        return tap(screenCenter(v));
+    }
     static bool tapText(const std::string& text) {
         auto v = findByText(text);
         if (!v) return false;

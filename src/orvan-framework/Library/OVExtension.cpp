@@ -177,9 +177,12 @@ std::optional<std::string> stringValueForKey(const plat::Value& dict, const std:
 
 std::int32_t intValueForKey(const plat::Value& dict, const std::string& key, std::int32_t defaultValue) {
     const plat::Value* v = lookup(dict, key);
-    if (!v) return defaultValue;
-    if (isNumber(*v)) return numberAsInt32(*v);
-    if (v->is_string()) return textIntValue(v->get_ref<const std::string&>());
+    return v ? intValue(*v, defaultValue) : defaultValue;
+}
+
+std::int32_t intValue(const plat::Value& value, std::int32_t defaultValue) {
+    if (isNumber(value)) return numberAsInt32(value);
+    if (value.is_string()) return textIntValue(value.get_ref<const std::string&>());
     return defaultValue;
 }
 

@@ -30,6 +30,8 @@ std::optional<std::string> stringValueForKey(const plat::Value& dict, const std:
                                              std::int32_t operation);
 
 std::int32_t intValueForKey(const plat::Value& dict, const std::string& key, std::int32_t defaultValue);
+// The same reading of a value itself (a list element); null and other kinds give the default.
+std::int32_t intValue(const plat::Value& value, std::int32_t defaultValue);
 // Converted as a signed 64-bit value, handed out unsigned.
 std::uint64_t longLongValueForKey(const plat::Value& dict, const std::string& key,
                                   std::uint64_t defaultValue);

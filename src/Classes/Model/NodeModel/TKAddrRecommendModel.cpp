@@ -1,6 +1,6 @@
 #include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/Base/TKModelFields.h"
 #include "Classes/Model/NodeModel/TKGeoCodingModel.h"
 #include "orvan-framework/Library/OVExtension.h"
 
@@ -12,17 +12,31 @@ std::optional<std::string> text(const plat::Value& json, const char* key) {
 
 }  // namespace
 
+std::span<const tkmodel::Field<TKAddrRecommendModel>> TKAddrRecommendModel::fields() {
+    using tkmodel::Read;
+    using M = TKAddrRecommendModel;
+    // member, reply key, reading, archive key, saved key, described as
+    static const tkmodel::Field<M> table[] = {
+        {&M::name_, "displayname", Read::Text, nullptr, "name", "name"},
+        {&M::address_, "address", Read::Text, nullptr, "address", "address"},
+        {&M::tag_, "tag", Read::Text, nullptr, "tag", "tag"},
+        {&M::bmkCity_, nullptr, Read::None, nullptr, "city", "bmkCity"},
+        {&M::bmkDistrict_, nullptr, Read::None, nullptr, "district", "bmkDistrict"},
+        {&M::addrRecommendSource_, nullptr, Read::None, nullptr, "addrRecommendSource", "addrRecommendSource"},
+        {&M::cotype_, "cotype", Read::Int, nullptr, "cotype", "cotype"},
+        {&M::uid_, "uid", Read::Text, nullptr, "uid", "uid"},
+        {&M::picUrl_, "pic_url", Read::Text, nullptr, "pic_url"},
+        {&M::lat_, "lat", Read::Text, nullptr, "lat"},
+        {&M::lng_, "lng", Read::Text, nullptr, "lng"},
+        {&M::cityID_, nullptr, Read::None, nullptr, "cityID"},
+    };
+    return table;
+}
+
 std::shared_ptr<TKAddrRecommendModel> TKAddrRecommendModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKAddrRecommendModel>();
-    m->name_ = text(json, "displayname");
-    m->address_ = text(json, "address");
-    m->tag_ = text(json, "tag");
-    m->picUrl_ = text(json, "pic_url");
-    m->lat_ = text(json, "lat");
-    m->lng_ = text(json, "lng");
-    m->cotype_ = intValueForKey(json, "cotype", 0);
-    m->uid_ = text(json, "uid");
+    tkmodel::readFields(*m, json, fields());
     // Every server recommendation counts as source 0, whatever it says.
     m->addrRecommendSource_ = TKAddrSourceRecommend;
     if (!m->name_ && !m->address_) return nullptr;
@@ -32,19 +46,10 @@ std::shared_ptr<TKAddrRecommendModel> TKAddrRecommendModel::parseDataFromJson(co
 std::shared_ptr<TKAddrRecommendModel> TKAddrRecommendModel::parseDataFromSavedData(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKAddrRecommendModel>();
-    m->name_ = text(json, "name");
-    m->address_ = text(json, "address");
-    m->tag_ = text(json, "tag");
-    m->picUrl_ = text(json, "pic_url");
-    m->addrRecommendSource_ = intValueForKey(json, "addrRecommendSource", -1);
+    tkmodel::readSavedFields(*m, json, fields());
+    // Saved without a source: a recommendation (an absent one reads as 0).
+    static_assert(TKAddrSourceRecommend == 0);
     if (m->addrRecommendSource_ == -1) m->addrRecommendSource_ = TKAddrSourceRecommend;
-    m->lat_ = text(json, "lat");
-    m->lng_ = text(json, "lng");
-    m->cityID_ = text(json, "cityID");
-    m->bmkCity_ = text(json, "city");
-    m->bmkDistrict_ = text(json, "district");
-    m->cotype_ = intValueForKey(json, "cotype", 0);
-    m->uid_ = text(json, "uid");
     if (!m->name_ && !m->address_) return nullptr;
     return m;
 }
@@ -93,18 +98,7 @@ std::shared_ptr<TKAddrRecommendModel> TKAddrRecommendModel::parseDataFromGeoCodi
 
 plat::Value TKAddrRecommendModel::toDict() const {
     plat::Value dict = plat::Value::object();
-    safeSetValue(dict, name_, "name");
-    safeSetValue(dict, address_, "address");
-    safeSetValue(dict, tag_, "tag");
-    safeSetValue(dict, picUrl_, "pic_url");
-    safeSetValue(dict, cityID_, "cityID");
-    safeSetValue(dict, lng_, "lng");
-    safeSetValue(dict, lat_, "lat");
-    safeSetValue(dict, bmkCity_, "city");
-    safeSetValue(dict, bmkDistrict_, "district");
-    safeSetValue(dict, plat::Value(tkmodel::fmtD(addrRecommendSource_)), "addrRecommendSource");
-    safeSetValue(dict, uid_, "uid");
-    safeSetValue(dict, plat::Value(tkmodel::fmtD(cotype_)), "cotype");
+    tkmodel::saveFields(*this, dict, fields());
     return dict;
 }
 
@@ -114,9 +108,4 @@ bool TKAddrRecommendModel::isEqual(const std::shared_ptr<TKAddrRecommendModel>& 
     return other && other->hash() == hash();
 }
 
-std::string TKAddrRecommendModel::description() const {
-    return "name=" + tkmodel::obj(name_) + ",address=" + tkmodel::obj(address_) + ",tag=" + tkmodel::obj(tag_) +
-           ",bmkCity=" + tkmodel::obj(bmkCity_) + ",bmkDistrict=" + tkmodel::obj(bmkDistrict_) +
-           ",addrRecommendSource=" + tkmodel::fmtD(addrRecommendSource_) + ",cotype=" + tkmodel::fmtD(cotype_) +
-           ",uid=" + tkmodel::obj(uid_);
-}
+std::string TKAddrRecommendModel::description() const { return tkmodel::describeFields(*this, fields()); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,11 @@ enum TKAddrRecommendSource : std::int32_t {
     TKAddrSourceTypedText = 5,     // the typed text, when a place search finds nothing
     TKAddrSourceReverseGeo = 6,    // a reverse-geocoding place
 };
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKAddrRecommendModel {
 public:
@@ -73,6 +79,7 @@ public:
     void setBmkDistrict(std::optional<std::string> v) { bmkDistrict_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKAddrRecommendModel>> fields();
     std::optional<std::string> name_ = std::string();
     std::optional<std::string> address_ = std::string();
     std::optional<std::string> tag_ = std::string();

@@ -1,38 +1,41 @@
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/Base/TKModelFields.h"
 #include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 const char* const kTKAddressTagHome = "家";
 const char* const kTKAddressTagCompany = "公司";
 
+std::span<const tkmodel::Field<TKAddressModel>> TKAddressModel::fields() {
+    using tkmodel::Read;
+    using M = TKAddressModel;
+    // member, reply key, reading, archive key, saved key, described as
+    static const tkmodel::Field<M> table[] = {
+        {&M::name_, "name", Read::Text, nullptr, "name", "name"},
+        {&M::addr_, "addr", Read::Text, nullptr, "addr", "addr"},
+        {&M::tag_, nullptr, Read::None, nullptr, "tag", "tag"},
+        {&M::lat_, "lat", Read::Float, nullptr, "lat", "lat"},
+        {&M::lng_, "lng", Read::Float, nullptr, "lng", "lng"},
+        {&M::displayName_, "displayname", Read::Text, nullptr, "displayname", "displayName"},
+        {&M::cotype_, "cotype", Read::Int, nullptr, "cotype"},
+        {&M::uid_, "uid", Read::Text, nullptr, "uid"},
+        {&M::cityid_, "cityid", Read::Text, nullptr, "cityid"},
+    };
+    return table;
+}
+
 std::shared_ptr<TKAddressModel> TKAddressModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKAddressModel>();
-    m->name_ = stringValueForKey(json, "name", std::nullopt, 2);
+    tkmodel::readFields(*m, json, fields());
     m->tag_ = m->name_;
-    m->addr_ = stringValueForKey(json, "addr", std::nullopt, 2);
-    m->lat_ = floatValueForKey(json, "lat", 0);
-    m->lng_ = floatValueForKey(json, "lng", 0);
-    m->displayName_ = stringValueForKey(json, "displayname", std::nullopt, 2);
-    m->cotype_ = intValueForKey(json, "cotype", 0);
-    m->uid_ = stringValueForKey(json, "uid", std::nullopt, 2);
-    m->cityid_ = stringValueForKey(json, "cityid", std::nullopt, 2);
     return m;
 }
 
 plat::Value TKAddressModel::toDictForCommonAddress() const {
     plat::Value dict = plat::Value::object();
-    safeSetValue(dict, name_, "name");
-    safeSetValue(dict, addr_, "addr");
-    safeSetValue(dict, tag_, "tag");
-    safeSetValue(dict, plat::Value(tkmodel::fmtF(lat_)), "lat");
-    safeSetValue(dict, plat::Value(tkmodel::fmtF(lng_)), "lng");
-    safeSetValue(dict, displayName_, "displayname");
-    safeSetValue(dict, plat::Value(tkmodel::fmtD(cotype_)), "cotype");
-    safeSetValue(dict, uid_, "uid");
-    safeSetValue(dict, cityid_, "cityid");
+    tkmodel::saveFields(*this, dict, fields());
     return dict;
 }
 
@@ -56,7 +59,4 @@ std::size_t TKAddressModel::hash() const {
     return tkmodel::hashText(tkmodel::obj(tag_) + tkmodel::obj(name_) + tkmodel::obj(addr_) + tkmodel::obj(displayName_));
 }
 
-std::string TKAddressModel::description() const {
-    return "name=" + tkmodel::obj(name_) + ",addr=" + tkmodel::obj(addr_) + ",tag=" + tkmodel::obj(tag_) +
-           ",lat=" + tkmodel::fmtF(lat_) + ",lng=" + tkmodel::fmtF(lng_) + ",displayName=" + tkmodel::obj(displayName_);
-}
+std::string TKAddressModel::description() const { return tkmodel::describeFields(*this, fields()); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,11 @@ class TKAddrRecommendModel;
 
 extern const char* const kTKAddressTagHome;     // "家"
 extern const char* const kTKAddressTagCompany;  // "公司"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKAddressModel {
 public:
@@ -50,6 +56,7 @@ public:
     void setCityid(std::optional<std::string> v) { cityid_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKAddressModel>> fields();
     std::optional<std::string> name_;
     std::optional<std::string> displayName_;
     std::optional<std::string> addr_;

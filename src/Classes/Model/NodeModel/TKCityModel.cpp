@@ -1,34 +1,39 @@
 #include "Classes/Model/NodeModel/TKCityModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/Base/TKModelFields.h"
 #include "orvan-framework/Library/OVExtension.h"
+
+std::span<const tkmodel::Field<TKCityModel>> TKCityModel::fields() {
+    using tkmodel::Read;
+    using M = TKCityModel;
+    // member, reply key, reading, archive key, saved key, described as
+    static const tkmodel::Field<M> table[] = {
+        {&M::ID_, "c_id", Read::Text, nullptr, nullptr, "ID"},
+        {&M::name_, "c_name", Read::Text, nullptr, nullptr, "name"},
+        {&M::callType_, "call_type", Read::Int, nullptr, nullptr, "callType"},
+        {&M::callMsg_, "call_msg", Read::Text, nullptr, nullptr, "callMsg"},
+        {&M::c_lat_, "c_lat", Read::Double},
+        {&M::c_lng_, "c_lng", Read::Double},
+    };
+    return table;
+}
 
 std::shared_ptr<TKCityModel> TKCityModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKCityModel>();
-    m->ID_ = stringValueForKey(json, "c_id", std::nullopt, 2);
-    m->name_ = stringValueForKey(json, "c_name", std::nullopt, 2);
+    tkmodel::readFields(*m, json, fields());
 
-    auto tips = std::make_shared<TKTipListModel>();
+    TKTipListModel* tips = m->tipListModel_.get();  // the fresh one the model starts with
     tips->setTipTitle(stringValueForKey(json, "tip_title", std::nullopt, 2));
     if (auto amounts = arrayValueForKey(json, "tip")) {
+        tips->list().reserve(amounts->size());
         for (const auto& amount : *amounts) {
             // Numbers and numeric texts only; a null or a dictionary is no amount.
             if (!amount.is_number() && !amount.is_boolean() && !amount.is_string()) continue;
-            const plat::Value holder = {{"v", amount}};
-            tips->list().push_back(tkmodel::fmtD(intValueForKey(holder, "v", 0)));
+            tips->list().push_back(tkmodel::fmtD(intValue(amount, 0)));
         }
     }
-    m->tipListModel_ = tips;
-
-    m->c_lat_ = doubleValueForKey(json, "c_lat", 0);
-    m->c_lng_ = doubleValueForKey(json, "c_lng", 0);
-    m->callType_ = intValueForKey(json, "call_type", 0);
-    m->callMsg_ = stringValueForKey(json, "call_msg", std::nullopt, 2);
     return m;
 }
 
-std::string TKCityModel::description() const {
-    return "ID=" + tkmodel::obj(ID_) + ",name=" + tkmodel::obj(name_) + ",callType=" + tkmodel::fmtD(callType_) +
-           ",callMsg=" + tkmodel::obj(callMsg_);
-}
+std::string TKCityModel::description() const { return tkmodel::describeFields(*this, fields()); }

@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKCityModel {
 public:
@@ -39,6 +45,7 @@ public:
     void setCallMsg(std::optional<std::string> v) { callMsg_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKCityModel>> fields();
     std::optional<std::string> ID_;
     std::optional<std::string> name_;
     std::shared_ptr<TKTipListModel> tipListModel_ = std::make_shared<TKTipListModel>();

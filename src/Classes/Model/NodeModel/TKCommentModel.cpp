@@ -1,7 +1,7 @@
 #include "Classes/Model/NodeModel/TKCommentModel.h"
 
 #include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 
 std::shared_ptr<TKCommentModel> TKCommentModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;

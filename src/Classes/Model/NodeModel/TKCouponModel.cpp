@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelFields.h"
 
 std::int32_t TKCouponModel::couponWithNumber(std::int32_t fare) {
     for (const auto& range : formula_) {
@@ -14,30 +13,37 @@ std::int32_t TKCouponModel::couponWithNumber(std::int32_t fare) {
     return 0;
 }
 
+std::span<const tkmodel::Field<TKCouponModel>> TKCouponModel::fields() {
+    using tkmodel::Read;
+    using M = TKCouponModel;
+    // member, reply key, reading, archive key. "is_timeout" is archived as a number, beside.
+    static const tkmodel::Field<M> table[] = {
+        {&M::is_pay_, "is_pay", Read::Bool, "is_pay"},
+        {&M::is_timeout_, "is_timeout", Read::Bool, nullptr},
+        {&M::coupon_id_, "coupon_id", Read::Text, "coupon_id"},
+        {&M::paying_, "paying", Read::Text, "paying"},
+        {&M::pay_, "pay", Read::Text, "pay"},
+        {&M::timeout_, "timeout", Read::Text, "timeout"},
+        {&M::pay_order_title_, "pay_order_title", Read::Text, "pay_order_title"},
+        {&M::pay_order_subtitle_, "pay_order_subtitle", Read::Text, "pay_order_subtitle"},
+    };
+    return table;
+}
+
 std::shared_ptr<TKCouponModel> TKCouponModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKCouponModel>();
-    m->is_pay_ = boolValueForKey(json, "is_pay", false);
-    m->is_timeout_ = boolValueForKey(json, "is_timeout", false);
-    m->coupon_id_ = tkmodel::rawText(json, "coupon_id");
-    m->paying_ = tkmodel::rawText(json, "paying");
-    m->pay_ = tkmodel::rawText(json, "pay");
+    tkmodel::readFields(*m, json, fields());
     if (auto ranges = arrayValueForKey(json, "formula")) {
         for (const auto& element : *ranges)
             if (auto range = TKFormulaModel::parseDataFromJson(element)) m->formula_.push_back(range);
     }
-    m->pay_order_subtitle_ = tkmodel::rawText(json, "pay_order_subtitle");
-    m->pay_order_title_ = tkmodel::rawText(json, "pay_order_title");
-    m->timeout_ = tkmodel::rawText(json, "timeout");
     return m;
 }
 
 void TKCouponModel::encodeWithCoder(plat::Coder& coder) const {
-    coder.encode("is_pay", is_pay_);
+    tkmodel::encodeFields(*this, coder, fields());
     coder.encode("is_timeout", is_timeout_ ? 1 : 0);
-    coder.encode("coupon_id", tkmodel::textValue(coupon_id_));
-    coder.encode("paying", tkmodel::textValue(paying_));
-    coder.encode("pay", tkmodel::textValue(pay_));
     plat::Value ranges = plat::Value::array();
     for (const auto& range : formula_) {
         if (!range) continue;
@@ -46,26 +52,17 @@ void TKCouponModel::encodeWithCoder(plat::Coder& coder) const {
         ranges.push_back(rangeCoder.dict());
     }
     coder.encode("formula", ranges);
-    coder.encode("timeout", tkmodel::textValue(timeout_));
-    coder.encode("pay_order_title", tkmodel::textValue(pay_order_title_));
-    coder.encode("pay_order_subtitle", tkmodel::textValue(pay_order_subtitle_));
 }
 
 std::shared_ptr<TKCouponModel> TKCouponModel::initWithCoder(const plat::Coder& coder) {
     if (!coder.dict().is_object()) return nullptr;
     auto m = std::make_shared<TKCouponModel>();
-    m->is_pay_ = coder.decodeInt("is_pay") != 0;
+    tkmodel::decodeFields(*m, coder, fields());
     m->is_timeout_ = coder.decodeInt("is_timeout") != 0;
-    m->coupon_id_ = coder.decodeString("coupon_id");
-    m->paying_ = coder.decodeString("paying");
-    m->pay_ = coder.decodeString("pay");
     if (auto ranges = coder.decodeValue("formula"); ranges && ranges->is_array()) {
         for (const auto& element : *ranges)
             if (auto range = TKFormulaModel::initWithCoder(plat::Coder(element))) m->formula_.push_back(range);
     }
-    m->timeout_ = coder.decodeString("timeout");
-    m->pay_order_title_ = coder.decodeString("pay_order_title");
-    m->pay_order_subtitle_ = coder.decodeString("pay_order_subtitle");
     return m;
 }
 

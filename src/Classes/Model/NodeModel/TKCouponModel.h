@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "Classes/Model/NodeModel/TKFormulaModel.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKCouponModel {
 public:
@@ -48,6 +54,7 @@ public:
     void setPay_order_subtitle(std::optional<std::string> v) { pay_order_subtitle_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKCouponModel>> fields();
     bool is_pay_ = false;
     bool is_timeout_ = false;
     std::optional<std::string> coupon_id_;

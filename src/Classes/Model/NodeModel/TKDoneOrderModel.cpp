@@ -1,28 +1,41 @@
 #include "Classes/Model/NodeModel/TKDoneOrderModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelFields.h"
+
+std::span<const tkmodel::Field<TKDoneOrderModel>> TKDoneOrderModel::fields() {
+    using tkmodel::Read;
+    using M = TKDoneOrderModel;
+    // member, reply key, reading, archive key
+    static const tkmodel::Field<M> table[] = {
+        {&M::oid_, "oid", Read::Text, "oid"},
+        {&M::from_, "from", Read::Text, "from"},
+        {&M::to_, "to", Read::Text, "to"},
+        {&M::tip_, "tip", Read::Int, "tip"},
+        {&M::voiceUrl_, "voice_url", Read::Text, "voiceUrl"},
+        {&M::isCmt_, "is_cmt", Read::Int, "isCmt"},
+        {&M::cmtContent_, "cmt_content", Read::Text, "cmtContent"},
+        {&M::score_, "score1", Read::Text, nullptr},
+        {&M::type_, "type", Read::Int, "type"},
+        {&M::time_, "time", Read::Text, "time"},
+        {&M::compTxt_, "pcomplaint", Read::Text, "compTxt"},
+        {&M::compType_, "pcomplainttype", Read::IntText, "compType"},
+        {&M::status_, "status", Read::Int, nullptr},
+        {&M::close_, "close", Read::Int, nullptr},
+        {&M::cmtLevelOrg_, "cmt_level", Read::Text, "cmtLevelOrg"},
+        {&M::cmtLevel1_, nullptr, Read::None, "cmtLevel1"},
+        {&M::cmtLevel2_, nullptr, Read::None, "cmtLevel2"},
+        {&M::cmtLevel3_, nullptr, Read::None, "cmtLevel3"},
+        {&M::harmony_, nullptr, Read::None, "harmony"},
+    };
+    return table;
+}
 
 std::shared_ptr<TKDoneOrderModel> TKDoneOrderModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKDoneOrderModel>();
-    m->oid_ = tkmodel::rawText(json, "oid");
-    m->from_ = tkmodel::rawText(json, "from");
-    m->to_ = tkmodel::rawText(json, "to");
-    m->tip_ = intValueForKey(json, "tip", 0);
-    m->voiceUrl_ = tkmodel::rawText(json, "voice_url");
-    m->isCmt_ = intValueForKey(json, "is_cmt", 0);
-    m->cmtContent_ = tkmodel::rawText(json, "cmt_content");
-    m->score_ = tkmodel::rawText(json, "score1");
-    m->type_ = intValueForKey(json, "type", 0);
-    m->time_ = tkmodel::rawText(json, "time");
-    m->compTxt_ = tkmodel::rawText(json, "pcomplaint");
-    m->compType_ = std::to_string(intValueForKey(json, "pcomplainttype", 0));
-    m->status_ = intValueForKey(json, "status", 0);
-    m->close_ = intValueForKey(json, "close", 0);
+    tkmodel::readFields(*m, json, fields());
 
     // "a:b:c" gives the three levels; any other shape leaves them absent.
-    m->cmtLevelOrg_ = tkmodel::rawText(json, "cmt_level");
     if (m->cmtLevelOrg_) {
         auto parts = tkmodel::split(*m->cmtLevelOrg_, ":");
         if (parts.size() == 3) {
@@ -51,44 +64,14 @@ std::shared_ptr<TKDoneOrderModel> TKDoneOrderModel::parseDataFromJson(const plat
 }
 
 void TKDoneOrderModel::encodeWithCoder(plat::Coder& coder) const {
-    coder.encode("oid", tkmodel::textValue(oid_));
-    coder.encode("from", tkmodel::textValue(from_));
-    coder.encode("to", tkmodel::textValue(to_));
-    coder.encode("voiceUrl", tkmodel::textValue(voiceUrl_));
-    coder.encode("time", tkmodel::textValue(time_));
-    coder.encode("compType", tkmodel::textValue(compType_));
-    coder.encode("compTxt", tkmodel::textValue(compTxt_));
-    coder.encode("cmtContent", tkmodel::textValue(cmtContent_));
-    coder.encode("cmtLevel1", tkmodel::textValue(cmtLevel1_));
-    coder.encode("cmtLevel2", tkmodel::textValue(cmtLevel2_));
-    coder.encode("cmtLevel3", tkmodel::textValue(cmtLevel3_));
-    coder.encode("cmtLevelOrg", tkmodel::textValue(cmtLevelOrg_));
-    coder.encode("isCmt", isCmt_);
-    coder.encode("type", type_);
-    coder.encode("tip", tip_);
-    coder.encode("harmony", harmony_);
+    tkmodel::encodeFields(*this, coder, fields());
     tkmodel::encodeNested(coder, "driver", driver_);
 }
 
 std::shared_ptr<TKDoneOrderModel> TKDoneOrderModel::initWithCoder(const plat::Coder& coder) {
     if (!coder.dict().is_object()) return nullptr;
     auto m = std::make_shared<TKDoneOrderModel>();
-    m->oid_ = coder.decodeString("oid");
-    m->from_ = coder.decodeString("from");
-    m->to_ = coder.decodeString("to");
-    m->voiceUrl_ = coder.decodeString("voiceUrl");
-    m->time_ = coder.decodeString("time");
-    m->compType_ = coder.decodeString("compType");
-    m->compTxt_ = coder.decodeString("compTxt");
-    m->cmtContent_ = coder.decodeString("cmtContent");
-    m->cmtLevel1_ = coder.decodeString("cmtLevel1");
-    m->cmtLevel2_ = coder.decodeString("cmtLevel2");
-    m->cmtLevel3_ = coder.decodeString("cmtLevel3");
-    m->cmtLevelOrg_ = coder.decodeString("cmtLevelOrg");
-    m->isCmt_ = tkmodel::int32Of(coder.decodeInt("isCmt"));
-    m->type_ = tkmodel::int32Of(coder.decodeInt("type"));
-    m->tip_ = tkmodel::int32Of(coder.decodeInt("tip"));
-    m->harmony_ = tkmodel::int32Of(coder.decodeInt("harmony"));
+    tkmodel::decodeFields(*m, coder, fields());
     m->driver_ = tkmodel::decodeNested<TKDriverModel>(coder, "driver");
     return m;
 }

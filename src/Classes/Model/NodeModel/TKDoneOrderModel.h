@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,11 @@
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKDoneOrderModel {
 public:
@@ -74,6 +80,7 @@ public:
     void setDriver(std::shared_ptr<TKDriverModel> v) { driver_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKDoneOrderModel>> fields();
     std::int32_t isCmt_ = 0;
     std::optional<std::string> cmtContent_;
     std::int32_t type_ = 0;

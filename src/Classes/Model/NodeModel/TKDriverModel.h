@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKDriverModel {
 public:
@@ -66,6 +72,7 @@ public:
     void setPhoneNumber(std::optional<std::string> v) { phoneNumber_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKDriverModel>> fields();
     static std::optional<std::string> photoURL(const std::optional<std::string>& driverId);
     std::optional<std::string> did_;
     std::optional<std::string> name_;

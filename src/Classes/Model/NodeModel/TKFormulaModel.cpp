@@ -1,29 +1,32 @@
 #include "Classes/Model/NodeModel/TKFormulaModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelFields.h"
+
+std::span<const tkmodel::Field<TKFormulaModel>> TKFormulaModel::fields() {
+    using tkmodel::Read;
+    using M = TKFormulaModel;
+    // member, reply key, reading, archive key
+    static const tkmodel::Field<M> table[] = {
+        {&M::coupon_, "coupon", Read::Int, "coupon"},
+        {&M::max_, "max", Read::Int, "max"},
+        {&M::min_, "min", Read::Int, "min"},
+    };
+    return table;
+}
 
 std::shared_ptr<TKFormulaModel> TKFormulaModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKFormulaModel>();
-    m->coupon_ = intValueForKey(json, "coupon", 0);
-    m->max_ = intValueForKey(json, "max", 0);
-    m->min_ = intValueForKey(json, "min", 0);
+    tkmodel::readFields(*m, json, fields());
     return m;
 }
 
-void TKFormulaModel::encodeWithCoder(plat::Coder& coder) const {
-    coder.encode("coupon", coupon_);
-    coder.encode("max", max_);
-    coder.encode("min", min_);
-}
+void TKFormulaModel::encodeWithCoder(plat::Coder& coder) const { tkmodel::encodeFields(*this, coder, fields()); }
 
 std::shared_ptr<TKFormulaModel> TKFormulaModel::initWithCoder(const plat::Coder& coder) {
     if (!coder.dict().is_object()) return nullptr;
     auto m = std::make_shared<TKFormulaModel>();
-    m->coupon_ = tkmodel::int32Of(coder.decodeInt("coupon"));
-    m->max_ = tkmodel::int32Of(coder.decodeInt("max"));
-    m->min_ = tkmodel::int32Of(coder.decodeInt("min"));
+    tkmodel::decodeFields(*m, coder, fields());
     return m;
 }
 

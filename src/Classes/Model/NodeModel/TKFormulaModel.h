@@ -2,10 +2,16 @@
 // One fare range of a coupon: fares in [min, max) get the discount `coupon`; max -1 is open.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKFormulaModel {
 public:
@@ -29,6 +35,7 @@ public:
     void setMin(std::int32_t v) { min_ = v; }
 
 private:
+    static std::span<const tkmodel::Field<TKFormulaModel>> fields();
     std::int32_t coupon_ = 0;
     std::int32_t min_ = 0;
     std::int32_t max_ = 0;

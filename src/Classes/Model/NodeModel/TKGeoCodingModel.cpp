@@ -1,17 +1,27 @@
 #include "Classes/Model/NodeModel/TKGeoCodingModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/Base/TKModelFields.h"
 #include "orvan-framework/Library/OVExtension.h"
+
+std::span<const tkmodel::Field<TKGeoCodingModel>> TKGeoCodingModel::fields() {
+    using tkmodel::Read;
+    using M = TKGeoCodingModel;
+    // member, reply key, reading, archive key, saved key, described as
+    static const tkmodel::Field<M> table[] = {
+        {&M::displayname_, "displayname", Read::Text, nullptr, nullptr, "displayname"},
+        {&M::address_, "address", Read::Text, nullptr, nullptr, "address"},
+        {&M::cotype_, "cotype", Read::Int, nullptr, nullptr, "cotype"},
+        {&M::uid_, "uid", Read::Text, nullptr, nullptr, "uid"},
+        {&M::lat_, "lat", Read::Text},
+        {&M::lng_, "lng", Read::Text},
+    };
+    return table;
+}
 
 std::shared_ptr<TKGeoCodingModel> TKGeoCodingModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKGeoCodingModel>();
-    m->displayname_ = stringValueForKey(json, "displayname", std::nullopt, 2);
-    m->address_ = stringValueForKey(json, "address", std::nullopt, 2);
-    m->lat_ = stringValueForKey(json, "lat", std::nullopt, 2);
-    m->lng_ = stringValueForKey(json, "lng", std::nullopt, 2);
-    m->cotype_ = intValueForKey(json, "cotype", 0);
-    m->uid_ = stringValueForKey(json, "uid", std::nullopt, 2);
+    tkmodel::readFields(*m, json, fields());
     return m;
 }
 
@@ -26,7 +36,4 @@ bool TKGeoCodingModel::isEqual(const std::shared_ptr<TKGeoCodingModel>& other) c
     return other && other->hash() == hash();
 }
 
-std::string TKGeoCodingModel::description() const {
-    return "displayname=" + tkmodel::obj(displayname_) + ",address=" + tkmodel::obj(address_) +
-           ",cotype=" + tkmodel::fmtD(cotype_) + ",uid=" + tkmodel::obj(uid_);
-}
+std::string TKGeoCodingModel::description() const { return tkmodel::describeFields(*this, fields()); }

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKGeoCodingModel {
 public:
@@ -37,6 +43,7 @@ public:
     void setUid(std::optional<std::string> v) { uid_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKGeoCodingModel>> fields();
     std::optional<std::string> displayname_;
     std::optional<std::string> address_;
     std::optional<std::string> lat_;

@@ -1,7 +1,6 @@
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
 
-#include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelFields.h"
 #include "orvan-framework/Library/OVLogTool.h"
 
 namespace {
@@ -10,13 +9,26 @@ std::string oneDecimal(float v) { return fmt::format("{:.1f}", static_cast<doubl
 
 }  // namespace
 
+std::span<const tkmodel::Field<TKOrderStatusPosModel>> TKOrderStatusPosModel::fields() {
+    using tkmodel::Read;
+    using M = TKOrderStatusPosModel;
+    // member, reply key, reading, archive key, saved key, described as. Time and distance have
+    // floors of their own.
+    static const tkmodel::Field<M> table[] = {
+        {&M::lat_, "lat", Read::Float, nullptr, nullptr, "lat"},
+        {&M::lng_, "lng", Read::Float, nullptr, nullptr, "lng"},
+        {&M::time_, nullptr, Read::None, nullptr, nullptr, "time"},
+        {&M::distance_, nullptr, Read::None, nullptr, nullptr, "distance"},
+        {&M::lat_wgs84_, "lat_0", Read::Float},
+        {&M::lng_wgs84_, "lng_0", Read::Float},
+    };
+    return table;
+}
+
 std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKOrderStatusPosModel>();
-    m->lat_ = floatValueForKey(json, "lat", 0);
-    m->lng_ = floatValueForKey(json, "lng", 0);
-    m->lat_wgs84_ = floatValueForKey(json, "lat_0", 0);
-    m->lng_wgs84_ = floatValueForKey(json, "lng_0", 0);
+    tkmodel::readFields(*m, json, fields());
 
     // Never less than a minute.
     std::int32_t minutes = intValueForKey(json, "time", 0);
@@ -58,7 +70,5 @@ std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromNavTi
 }
 
 std::string TKOrderStatusPosModel::description() const {
-    return tkmodel::objectText(className(), this) + ",lat=" + tkmodel::fmtF(lat_) +
-           ",lng=" + tkmodel::fmtF(lng_) + ",time=" + tkmodel::obj(time_) +
-           ",distance=" + tkmodel::obj(distance_);
+    return tkmodel::objectText(className(), this) + "," + tkmodel::describeFields(*this, fields());
 }

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKOrderStatusPosModel {
 public:
@@ -39,6 +45,7 @@ public:
     void setRealDistanceEnabled(std::int32_t v) { realDistanceEnabled_ = v; }
 
 private:
+    static std::span<const tkmodel::Field<TKOrderStatusPosModel>> fields();
     float lat_ = 0;
     float lng_ = 0;
     float lat_wgs84_ = 0;

@@ -1,5 +1,6 @@
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 
+#include "Classes/Model/Base/TKModelFields.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 #define TK_SHARE_HOST "http://share.tukataxi.cn"
@@ -18,49 +19,41 @@ std::string TKDefaultWbShareContent() {
            "/api/v1/share";
 }
 
+std::span<const tkmodel::Field<TKPayShareModel>> TKPayShareModel::fields() {
+    using tkmodel::Read;
+    using M = TKPayShareModel;
+    // member, reply key, reading, archive key. The texts with defaults are read beside.
+    static const tkmodel::Field<M> table[] = {
+        {&M::show_sharebutton_, "show_sharebutton", Read::Bool, "show_sharebutton"},
+        {&M::weixin_share_title_, nullptr, Read::None, "weixin_share_title"},
+        {&M::weixin_share_content_, nullptr, Read::None, "weixin_share_content"},
+        {&M::weibo_share_content_, nullptr, Read::None, "weibo_share_content"},
+        {&M::share_pic_, nullptr, Read::None, "share_pic"},
+        {&M::weixin_share_url_, nullptr, Read::None, "weixin_share_url"},
+        {&M::weixin_share_pic_, "weixin_share_pic", Read::Text, "weixin_share_pic"},
+        {&M::activityid_, "activityid", Read::Text, "activityid"},
+        {&M::weixin_share_big_pic_, "weixin_share_pic_2", Read::Text, "weixin_share_big_pic"},
+        {&M::weixin_share_type_, "weixin_template", Read::Int, "weixin_share_type"},
+    };
+    return table;
+}
+
 std::shared_ptr<TKPayShareModel> TKPayShareModel::parseDataFromJson(const plat::Value& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<TKPayShareModel>();
-    m->show_sharebutton_ = boolValueForKey(json, "show_sharebutton", false);
+    tkmodel::readFields(*m, json, fields());
     m->weixin_share_title_ = stringValueForKey(json, "weixin_share_title", kTKDefaultWeixinShareTitle, 2);
     m->weixin_share_content_ = stringValueForKey(json, "weixin_share_content", kTKDefaultWeixinShareContent, 2);
     m->weibo_share_content_ = stringValueForKey(json, "weibo_share_content", TKDefaultWbShareContent(), 2);
     m->share_pic_ = stringValueForKey(json, "share_pic", TKDefaultSharePicUrl(), 2);
     m->weixin_share_url_ = stringValueForKey(json, "weixin_share_url", TKDefaultSharePageUrl(), 2);
-    m->weixin_share_pic_ = stringValueForKey(json, "weixin_share_pic", std::nullopt, 2);
-    m->activityid_ = stringValueForKey(json, "activityid", std::nullopt, 2);
-    m->weixin_share_type_ = intValueForKey(json, "weixin_template", 0);
-    m->weixin_share_big_pic_ = stringValueForKey(json, "weixin_share_pic_2", std::nullopt, 2);
     return m;
 }
 
-void TKPayShareModel::encodeWithCoder(plat::Coder& coder) const {
-    auto text = [&coder](const char* key, const std::optional<std::string>& v) {
-        coder.encode(key, v ? plat::Value(*v) : plat::Value());
-    };
-    coder.encode("show_sharebutton", plat::Value(show_sharebutton_));
-    text("weixin_share_title", weixin_share_title_);
-    text("weixin_share_content", weixin_share_content_);
-    text("weibo_share_content", weibo_share_content_);
-    text("share_pic", share_pic_);
-    text("weixin_share_url", weixin_share_url_);
-    text("weixin_share_pic", weixin_share_pic_);
-    text("activityid", activityid_);
-    text("weixin_share_big_pic", weixin_share_big_pic_);
-    coder.encode("weixin_share_type", plat::Value(weixin_share_type_));
-}
+void TKPayShareModel::encodeWithCoder(plat::Coder& coder) const { tkmodel::encodeFields(*this, coder, fields()); }
 
 std::shared_ptr<TKPayShareModel> TKPayShareModel::initWithCoder(const plat::Coder& coder) {
     auto m = std::make_shared<TKPayShareModel>();
-    m->show_sharebutton_ = coder.decodeInt("show_sharebutton") != 0;
-    m->weixin_share_title_ = coder.decodeString("weixin_share_title");
-    m->weixin_share_content_ = coder.decodeString("weixin_share_content");
-    m->weibo_share_content_ = coder.decodeString("weibo_share_content");
-    m->share_pic_ = coder.decodeString("share_pic");
-    m->weixin_share_url_ = coder.decodeString("weixin_share_url");
-    m->weixin_share_pic_ = coder.decodeString("weixin_share_pic");
-    m->activityid_ = coder.decodeString("activityid");
-    m->weixin_share_big_pic_ = coder.decodeString("weixin_share_big_pic");
-    m->weixin_share_type_ = static_cast<std::int32_t>(coder.decodeInt("weixin_share_type"));
+    tkmodel::decodeFields(*m, coder, fields());
     return m;
 }

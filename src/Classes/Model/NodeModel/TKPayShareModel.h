@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,11 @@ extern const char* const kTKDefaultWbShareTitle;       // microblog title
 std::string TKDefaultSharePageUrl();     // kTKShareHost + "/api/v1/share"
 std::string TKDefaultSharePicUrl();      // kTKShareHost + "/static/api/img/share_img.jpg"
 std::string TKDefaultWbShareContent();   // microblog text, one blank, the default share page
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKPayShareModel {
 public:
@@ -58,6 +64,7 @@ public:
     void setWeixin_share_big_pic(std::optional<std::string> v) { weixin_share_big_pic_ = std::move(v); }
 
 private:
+    static std::span<const tkmodel::Field<TKPayShareModel>> fields();
     bool show_sharebutton_ = false;
     std::optional<std::string> weixin_share_title_;
     std::optional<std::string> weixin_share_content_;

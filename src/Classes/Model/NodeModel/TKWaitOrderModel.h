@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,11 @@
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Value.h"
+
+namespace tkmodel {
+template <class M>
+struct Field;
+}  // namespace tkmodel
 
 class TKWaitOrderModel {
 public:
@@ -73,6 +79,7 @@ public:
     void setScore(std::int32_t v) { score_ = v; }
 
 private:
+    static std::span<const tkmodel::Field<TKWaitOrderModel>> fields();
     std::optional<std::string> oid_;
     std::optional<std::string> from_;
     std::optional<std::string> to_;

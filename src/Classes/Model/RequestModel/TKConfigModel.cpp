@@ -87,8 +87,10 @@ std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Valu
     m->initDataFromJson(reply);
     if (m->errorCode() != 0) return nullptr;
 
-    m->companyModel_ =
-        TKCompanyModel::parseDataFromString(*stringValueForKey(reply, "commany", defaultCompanyText(), 2));
+    // The defaults that take making are made only for a reply without the key.
+    const std::optional<std::string> company = stringValueForKey(reply, "commany", std::nullopt, 2);
+    m->companyModel_ = company ? TKCompanyModel::parseDataFromString(*company)
+                               : TKCompanyModel::parseDataFromString(defaultCompanyText());
     m->coor_interval_ = intValueForKey(reply, "coor_interval", kDefaultCoorInterval);
     m->poll_interval_ = intValueForKey(reply, "poll_interval", kDefaultPollInterval);
     m->complaintTipArr_.clear();
@@ -116,7 +118,8 @@ std::shared_ptr<TKConfigModel> TKConfigModel::parseDataFromJson(const plat::Valu
     m->version_ = stringValueForKey(reply, "version", std::nullopt, 2);
     m->cityListModel_ = TKCityListModel::parseDataFromJson(reply);
     m->finishReasonListModel_ = TKFinishReasonListModel::parseDataFromJson(reply);
-    m->iosCommentUrl_ = stringValueForKey(reply, "IOS_app_comment_url", TKGlobal::appStoreReviewUrl(), 2);
+    m->iosCommentUrl_ = stringValueForKey(reply, "IOS_app_comment_url", std::nullopt, 2);
+    if (!m->iosCommentUrl_) m->iosCommentUrl_ = TKGlobal::appStoreReviewUrl();
     m->audioTime_ = stringValueForKey(reply, "audio_time", "13", 2);
     return m;
 }

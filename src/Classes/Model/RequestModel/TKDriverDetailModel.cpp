@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 namespace {

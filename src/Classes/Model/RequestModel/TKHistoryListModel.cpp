@@ -1,7 +1,7 @@
 #include "Classes/Model/RequestModel/TKHistoryListModel.h"
 
 #include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 std::shared_ptr<TKHistoryListModel> TKHistoryListModel::parseDataFromJson(const plat::Value& json) {

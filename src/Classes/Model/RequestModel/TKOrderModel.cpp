@@ -1,7 +1,7 @@
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 
 #include "Classes/Model/Base/TKModelText.h"
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 #include "orvan-framework/Library/OVLogTool.h"
 
 std::shared_ptr<TKOrderModel> TKOrderModel::parseDataFromJson(const plat::Value& json) {

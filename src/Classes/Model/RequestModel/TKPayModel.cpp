@@ -1,6 +1,6 @@
 #include "Classes/Model/RequestModel/TKPayModel.h"
 
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 std::shared_ptr<TKPayModel> TKPayModel::parseDataFromJson(const plat::Value& json) {

@@ -1,6 +1,6 @@
 #include "Classes/Model/RequestModel/TKPayResultModel.h"
 
-#include "Classes/Model/NodeModel/TKModelCoding.h"
+#include "Classes/Model/Base/TKModelCoding.h"
 #include "orvan-framework/Library/OVExtension.h"
 
 std::shared_ptr<TKPayResultModel> TKPayResultModel::parseDataFromJson(const plat::Value& json) {

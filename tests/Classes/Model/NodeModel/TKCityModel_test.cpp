@@ -23,6 +23,8 @@ TEST(TKCityModelTest, ParsesFieldsAndTips) {
          {"0", "5", "10"}, true, "北京", 39.9},
         {R"({"c_name":null,"tip":"5","call_type":[],"c_lat":{}})", {}, false, std::nullopt, 0},
         {R"({})", {}, false, std::nullopt, 0},
+        // Fractions cut toward zero, true is 1, a text by its leading number, integers wrap.
+        {R"({"c_name":"上海","tip":[2.9,true,"7元","-3",4294967301]})", {"2", "1", "7", "-3", "5"}, false, "上海", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

@@ -1,0 +1,108 @@
+#include "Classes/Model/Base/TKModelFields.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using plat::Value;
+using Text = std::optional<std::string>;
+using tkmodel::Read;
+
+// One member of every kind a table holds.
+struct Sample {
+    Text text;
+    std::int32_t number = 0;
+    float fraction = 0;
+    double precise = 0;
+    bool flag = false;
+    std::int32_t fromText = 0;
+    Text coordinate;
+    Text count;
+
+    static tkmodel::Fields<Sample> fields() {
+        static const tkmodel::Field<Sample> table[] = {
+            {&Sample::text, "t", Read::Text, "text", "t", "text"},
+            {&Sample::number, "n", Read::Int, "number", "n", "number"},
+            {&Sample::fraction, "f", Read::Float, "fraction", "f", "fraction"},
+            {&Sample::precise, "d", Read::Double, "precise", "d"},
+            {&Sample::flag, "b", Read::Bool, "flag", "b", "flag"},
+            {&Sample::fromText, "it", Read::IntOfText, "fromText"},
+            {&Sample::coordinate, "ft", Read::FloatText, "coordinate"},
+            {&Sample::count, "nt", Read::IntText, "count"},
+        };
+        return table;
+    }
+};
+
+Sample read(const char* json) {
+    Sample s;
+    tkmodel::readFields(s, Value::parse(json), Sample::fields());
+    return s;
+}
+
+TEST(TKModelFieldsTest, ReadsEachRuleAsItsHelper) {
+    const Sample full = read(R"({"t":12,"n":"7x","f":"39.9","d":116.25,"b":"YES","it":"3","ft":"39.5","nt":4.9})");
+    EXPECT_EQ(full.text, Text("12"));
+    EXPECT_EQ(full.number, 7);
+    EXPECT_FLOAT_EQ(full.fraction, 39.9f);
+    EXPECT_DOUBLE_EQ(full.precise, 116.25);
+    EXPECT_TRUE(full.flag);
+    EXPECT_EQ(full.fromText, 3);
+    EXPECT_EQ(full.coordinate, Text("39.500000"));
+    EXPECT_EQ(full.count, Text("4"));
+
+    // Absent, null and unreadable kinds give none or 0; the text-only rules still make a text.
+    for (const char* json : {R"({})", R"({"t":null,"n":null,"b":null,"it":null,"ft":null,"nt":null})",
+                             R"({"t":{},"n":[],"f":{},"d":[],"b":{},"it":[],"ft":{},"nt":[]})"}) {
+        SCOPED_TRACE(json);
+        const Sample s = read(json);
+        EXPECT_EQ(s.text, std::nullopt);
+        EXPECT_EQ(s.number, 0);
+        EXPECT_EQ(s.fraction, 0.0f);
+        EXPECT_EQ(s.precise, 0.0);
+        EXPECT_FALSE(s.flag);
+        EXPECT_EQ(s.fromText, 0);
+        EXPECT_EQ(s.coordinate, Text("0.000000"));
+        EXPECT_EQ(s.count, Text("0"));
+    }
+}
+
+TEST(TKModelFieldsTest, ArchiveAndSavedFormKeepEveryField) {
+    Sample s = read(R"({"t":"途卡","n":-5,"f":1.5,"d":2.25,"b":1,"it":"9","ft":1,"nt":2})");
+    plat::Coder coder;
+    tkmodel::encodeFields(s, coder, Sample::fields());
+    Sample back;
+    tkmodel::decodeFields(back, coder, Sample::fields());
+    EXPECT_EQ(back.text, s.text);
+    EXPECT_EQ(back.number, -5);
+    EXPECT_EQ(back.fraction, 1.5f);
+    EXPECT_EQ(back.precise, 2.25);
+    EXPECT_TRUE(back.flag);
+    EXPECT_EQ(back.fromText, 9);
+    EXPECT_EQ(back.coordinate, s.coordinate);
+    EXPECT_EQ(back.count, s.count);
+
+    // The saved form writes numbers as texts and reads them back.
+    Value dict = Value::object();
+    tkmodel::saveFields(s, dict, Sample::fields());
+    EXPECT_EQ(dict, Value::parse(R"({"t":"途卡","n":"-5","f":"1.500000","d":"2.250000","b":"1"})"));
+    Sample saved;
+    tkmodel::readSavedFields(saved, dict, Sample::fields());
+    EXPECT_EQ(saved.text, s.text);
+    EXPECT_EQ(saved.number, -5);
+    EXPECT_EQ(saved.fraction, 1.5f);
+    EXPECT_EQ(saved.precise, 2.25);
+    EXPECT_TRUE(saved.flag);
+
+    // An absent text leaves its keys out and describes as "(null)".
+    s.text.reset();
+    plat::Coder without;
+    tkmodel::encodeFields(s, without, Sample::fields());
+    EXPECT_FALSE(without.contains("text"));
+    Value sparse = Value::object();
+    tkmodel::saveFields(s, sparse, Sample::fields());
+    EXPECT_FALSE(sparse.contains("t"));
+    EXPECT_EQ(tkmodel::describeFields(s, Sample::fields()), "text=(null),number=-5,fraction=1.500000,flag=1");
+}
+
+}  // namespace

@@ -35,6 +35,9 @@ void BM_ClientResident(benchmark::State& state) {
         const double rss = tuka::bench::residentMiB(client.pid());
         state.SetIterationTime(rss);  // shown in the time column as MiB
         state.counters["rss_MiB"] = rss;
+        // Shared libraries count in full in the resident size; the proportional size divides
+        // each page among the processes that map it.
+        state.counters["pss_MiB"] = tuka::bench::statusField(rollup, "Pss") / 1024;
         state.counters["anon_MiB"] = tuka::bench::statusField(rollup, "Anonymous") / 1024;
         state.counters["file_MiB"] = (tuka::bench::statusField(rollup, "Rss") - tuka::bench::statusField(rollup, "Anonymous")) / 1024;
         residentMiB()[window ? "window" : "headless"] = rss;

@@ -1,6 +1,8 @@
 // The back button's snapshot of the client's home window at scale 2 (the window drawn into an
 // image that the next page keeps) against its floor: drawing the same window into a buffer the
-// caller keeps between calls. Prints the snapshot's CPU time as a multiple of the floor's.
+// caller keeps between calls. Also the same drawing into a fresh buffer each time, which is
+// what a snapshot cost before its buffers were kept (less the copy it also made). Prints the
+// snapshot's CPU time as a multiple of the floor's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,6 +43,12 @@ void BM_DrawHomeIntoKeptBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawHomeIntoKeptBuffer)->Unit(benchmark::kMillisecond);
 
+void BM_DrawHomeIntoFreshBuffer(benchmark::State& state) {
+    auto window = homeWindow();
+    for (auto _ : state) benchmark::DoNotOptimize(plat::render::renderView(*window, 2));
+}
+BENCHMARK(BM_DrawHomeIntoFreshBuffer)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +61,9 @@ int main(int argc, char** argv) {
     tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double snap = reporter.time("BM_SnapshotHome"), floor = reporter.time("BM_DrawHomeIntoKeptBuffer");
+    const double fresh = reporter.time("BM_DrawHomeIntoFreshBuffer");
     if (snap > 0 && floor > 0) std::printf("snapshot / drawing into a kept buffer: %.2fx\n", snap / floor);
+    if (fresh > 0 && floor > 0) std::printf("drawing into a fresh buffer / into a kept one: %.2fx\n", fresh / floor);
     benchmark::Shutdown();
     std::filesystem::remove_all(home);
     return 0;

@@ -1,11 +1,21 @@
 // Speed of the Gaussian blur on a full-screen snapshot (640 x 1136 pixels), the recording
 // overlay's background: the passenger waits for it between pressing the call button and
-// seeing the overlay.
+// seeing the overlay. The floor is 40 ms of CPU for a full screen at any radius; each radius
+// prints its time as a share of it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/ui/Image.h"
+#include "support/TimesReporter.h"
 
 namespace {
+
+constexpr double kFloorMs = 40;
+// 0.9 pt is the widest radius the Gaussian's own weights take (below 2 px); 4 pt is the
+// recording overlay's.
+const float kRadii[] = {0.5f, 0.9f, 1.0f, 4.0f, 16.0f};
 
 plat::ImagePtr snapshot() {
     plat::PixelBuffer px;
@@ -17,14 +27,30 @@ plat::ImagePtr snapshot() {
     return plat::Image::fromPixels(std::move(px), 2);
 }
 
-void BM_BlurSnapshot(benchmark::State& state) {
-    auto image = snapshot();
-    const float radius = static_cast<float>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(image->blurred(radius));
-    state.SetLabel("radius " + std::to_string(state.range(0)) + " pt");
+std::string label(float radius) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f pt", static_cast<double>(radius));
+    return text;
 }
-BENCHMARK(BM_BlurSnapshot)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void blur(benchmark::State& state, float radius) {
+    auto image = snapshot();
+    for (auto _ : state) benchmark::DoNotOptimize(image->blurred(radius));
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (float radius : kRadii)
+        benchmark::RegisterBenchmark(("BM_BlurSnapshot/" + label(radius)).c_str(), blur, radius)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (float radius : kRadii) {
+        const double ms = reporter.time("BM_BlurSnapshot/" + label(radius));
+        if (ms > 0) std::printf("blur at %s / %.0f ms floor: %.2fx\n", label(radius).c_str(), kFloorMs, ms / kFloorMs);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

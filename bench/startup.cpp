@@ -2,7 +2,10 @@
 // crash capture, analytics, the map kit, the side menu with its four content screens in the
 // key window, location, push registration, the version check's timer) and one drawing of the
 // screen, against an empty start: an application whose delegate only puts an empty screen in
-// a key window, drawn the same way. Also a redraw of the home screen alone. The launch's
+// a key window, drawn the same way. Both draw into one buffer kept across the runs, as the
+// window does, so neither pays for fresh pages of a 2.9-MB frame (which once made most of the
+// empty start and hid the launch's own cost). The ratio is the launch's work over the least
+// an application does to show a screen. Also a redraw of the home screen alone. The launch's
 // requests go to a closed port on 127.0.0.1.
 #include <benchmark/benchmark.h>
 
@@ -39,11 +42,17 @@ void drop() {
     plat::RunLoop::main().reset();
 }
 
+plat::PixelBuffer& keptFrame() {
+    static plat::PixelBuffer frame;
+    return frame;
+}
+
 void BM_ClientStart(benchmark::State& state) {
     for (auto _ : state) {
         auto app = TKAppDelegate::launch();
         plat::RunLoop::main().runUntilIdle();
-        benchmark::DoNotOptimize(plat::render::renderScreen(2));
+        plat::render::renderScreen(keptFrame(), 2);
+        benchmark::DoNotOptimize(keptFrame().argb.data());
         state.PauseTiming();
         app.reset();
         drop();
@@ -73,7 +82,8 @@ void BM_EmptyStart(benchmark::State& state) {
     for (auto _ : state) {
         plat::Application::shared().launch(std::make_shared<EmptyDelegate>());
         plat::RunLoop::main().runUntilIdle();
-        benchmark::DoNotOptimize(plat::render::renderScreen(2));
+        plat::render::renderScreen(keptFrame(), 2);
+        benchmark::DoNotOptimize(keptFrame().argb.data());
         state.PauseTiming();
         drop();
         state.ResumeTiming();

@@ -108,10 +108,14 @@ bool TKClientProgram::writeScreens(const TKAppDelegate& app, const std::string& 
         }
     }
     drain();
-    bool written = plat::render::writePng(plat::render::renderScreen(2), dir + "/" + kHomeScreenFile);
+    // One kept buffer for both screens.
+    plat::PixelBuffer frame;
+    plat::render::renderScreen(frame, 2);
+    bool written = plat::render::writePng(frame, dir + "/" + kHomeScreenFile);
     reveal->toggleSidebar(true, GHRevealViewController::kDefaultDuration);
     plat::RunLoop::main().runUntil([] { return false; }, GHRevealViewController::kDefaultDuration + 0.1);
-    written = plat::render::writePng(plat::render::renderScreen(2), dir + "/" + kMenuScreenFile) && written;
+    plat::render::renderScreen(frame, 2);
+    written = plat::render::writePng(frame, dir + "/" + kMenuScreenFile) && written;
     return written;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <numbers>
 
 #include <openssl/rand.h>
 
@@ -15,7 +16,6 @@ namespace tuka::dev {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Where the free taxis stand around a position, in metres north and east of it.
 constexpr double kTaxiOffsets[][2] = {{320, 210}, {-410, 380}, {560, -270}, {-230, -690}, {820, 530}, {-880, -140}};
 // A taxi covers 500 m a minute in town.
@@ -468,8 +468,8 @@ const nlohmann::json* World::cityNear(double lat, double lng) const {
 
 double World::distanceMetres(double lat1, double lng1, double lat2, double lng2) {
     const double r = 6378700;
-    const double p1 = lat1 * kPi / 180, p2 = lat2 * kPi / 180;
-    const double dp = p2 - p1, dl = (lng2 - lng1) * kPi / 180;
+    const double p1 = lat1 * std::numbers::pi / 180, p2 = lat2 * std::numbers::pi / 180;
+    const double dp = p2 - p1, dl = (lng2 - lng1) * std::numbers::pi / 180;
     const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2 * r * std::asin(std::min(1.0, std::sqrt(a)));
 }

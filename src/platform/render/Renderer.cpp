@@ -84,26 +84,6 @@ void drawContents(GraphicsContext& ctx, View& v) {
     if (layer.borderWidth() > 0) ctx.strokeRoundedRect(b, radius, layer.borderWidth(), layer.borderColor());
 }
 
-PixelBuffer fromSurface(cairo_surface_t* s) {
-    cairo_surface_flush(s);
-    PixelBuffer px;
-    px.width = cairo_image_surface_get_width(s);
-    px.height = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    px.argb.resize(static_cast<size_t>(px.width) * px.height);
-    for (int y = 0; y < px.height; ++y)
-        std::copy_n(reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride), px.width,
-                    px.argb.begin() + static_cast<long>(y) * px.width);
-    return px;
-}
-
-cairo_surface_t* newSurface(float wPoints, float hPoints, float scale) {
-    int w = std::max(1, static_cast<int>(std::ceil(wPoints * scale)));
-    int h = std::max(1, static_cast<int>(std::ceil(hPoints * scale)));
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-}
-
 // Mean luminance (0 to 1) of what is drawn under the status bar so far.
 float statusBarBackdropLuminance(cairo_t* cr, float scale) {
     cairo_surface_t* s = cairo_get_target(cr);
@@ -363,25 +343,48 @@ void drawPrompt(GraphicsContext& ctx, const OutsidePrompt& p, float w, float h) 
 
 }  // namespace
 
-PixelBuffer renderView(View& view, float scale) {
+namespace {
+
+int pixels(float points, float scale) { return std::max(1, static_cast<int>(std::ceil(points * scale))); }
+
+}  // namespace
+
+void renderView(PixelBuffer& into, View& view, float scale) {
     scale = deviceScale(scale);
     view.layoutIfNeeded();
     Rect b = view.bounds();
-    cairo_surface_t* s = newSurface(b.width(), b.height(), scale);
+    const int pw = pixels(b.width(), scale), ph = pixels(b.height(), scale);
+    into.width = pw;
+    into.height = ph;
+    into.argb.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+    // Straight into the caller's pixels, cleared first: the buffer may hold an earlier picture.
+    std::fill(into.argb.begin(), into.argb.end(), 0u);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into.argb.data()),
+                                                             CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
-    GraphicsContext ctx(cr);
-    ctx.translate(-b.x(), -b.y());
-    if (!view.isHidden()) drawContents(ctx, view);
+    {
+        GraphicsContext ctx(cr);
+        ctx.translate(-b.x(), -b.y());
+        if (!view.isHidden()) drawContents(ctx, view);
+    }
     cairo_destroy(cr);
-    PixelBuffer px = fromSurface(s);
+    cairo_surface_flush(s);
     cairo_surface_destroy(s);
+}
+
+PixelBuffer renderView(View& view, float scale) {
+    PixelBuffer px;
+    renderView(px, view, scale);
     return px;
 }
 
 ImagePtr snapshot(View& view, float scale) {
     scale = deviceScale(scale);
-    return Image::fromPixels(renderView(view, scale), scale, "snapshot");
+    view.layoutIfNeeded();
+    auto px = keptPixels(pixels(view.bounds().width(), scale), pixels(view.bounds().height(), scale));
+    renderView(*px, view, scale);
+    return Image::fromPixels(std::shared_ptr<const PixelBuffer>(std::move(px)), scale, "snapshot");
 }
 
 void renderScreen(PixelBuffer& into, float scale) {

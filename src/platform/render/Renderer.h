@@ -17,6 +17,9 @@ namespace render {
 
 // The view and its subviews in the view's own bounds, at the scale (0: the device's).
 PixelBuffer renderView(View& view, float scale = 0);
+// The same into a buffer the caller keeps (its memory reused when it has the size already).
+void renderView(PixelBuffer& into, View& view, float scale = 0);
+// Drawn into one of the kept buffers (keptPixels), which the image hands back when released.
 ImagePtr snapshot(View& view, float scale = 0);
 bool writeViewPng(View& view, const std::string& path, float scale = 0);
 

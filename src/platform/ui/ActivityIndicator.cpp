@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
@@ -16,6 +17,16 @@ namespace {
 std::vector<std::weak_ptr<ActivityIndicator>>& spinning() {
     static std::vector<std::weak_ptr<ActivityIndicator>> list;
     return list;
+}
+
+// Whether a person could see the view: it and every view above it up to its window shown and
+// not fully transparent, and some of it inside the window.
+bool showsOnScreen(const ActivityIndicator& spinner) {
+    const auto window = spinner.window();
+    if (!window) return false;
+    for (const View* v = &spinner; v; v = v->superview().get())
+        if (v->isHidden() || v->alpha() <= 0.001f) return false;
+    return spinner.convertRectTo(spinner.bounds(), nullptr).intersects(window->bounds());
 }
 
 }  // namespace
@@ -61,7 +72,7 @@ bool ActivityIndicator::markSpinnersForRedraw() {
     std::erase_if(list, [&](const auto& w) {
         auto s = w.lock();
         if (!s || !s->animating_) return true;
-        if (s->window() && !s->isHidden()) {
+        if (showsOnScreen(*s)) {
             s->setNeedsDisplay();
             shown = true;
         }

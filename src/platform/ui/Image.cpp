@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -151,11 +152,71 @@ ImagePtr Image::fromFile(const std::string& path) {
 }
 
 ImagePtr Image::fromPixels(PixelBuffer pixels, float scale, std::string name) {
+    return fromPixels(std::make_shared<const PixelBuffer>(std::move(pixels)), scale, std::move(name));
+}
+
+ImagePtr Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels, float scale, std::string name) {
+    if (!pixels) return nullptr;
     if (scale <= 0) scale = 1;
-    Size points{pixels.width / scale, pixels.height / scale};
+    Size points{pixels->width / scale, pixels->height / scale};
     auto image = std::make_shared<Image>(std::move(name), points, scale);
-    image->pixels_ = std::make_shared<PixelBuffer>(std::move(pixels));
+    image->pixels_ = std::move(pixels);
     return image;
+}
+
+namespace {
+
+// Buffers below this go to the allocator's own free lists; above it each fresh one is mapped
+// anew. The keeping is bounded, so a burst of large images does not stay resident.
+constexpr std::size_t kKeptFromPixels = 64 * 1024;
+constexpr std::size_t kKeptBuffers = 3;
+constexpr std::size_t kKeptPixelsTotal = 3 * 640 * 1300;
+
+struct KeptPixels {
+    std::mutex mutex;
+    std::vector<std::vector<std::uint32_t>> free;
+
+    std::vector<std::uint32_t> take(std::size_t count) {
+        std::lock_guard lock(mutex);
+        auto best = free.end();
+        for (auto it = free.begin(); it != free.end(); ++it)
+            if (it->capacity() >= count && (best == free.end() || it->capacity() < best->capacity())) best = it;
+        if (best == free.end()) return {};
+        std::vector<std::uint32_t> out = std::move(*best);
+        free.erase(best);
+        return out;
+    }
+
+    void give(std::vector<std::uint32_t> pixels) {
+        if (pixels.capacity() < kKeptFromPixels) return;
+        std::lock_guard lock(mutex);
+        std::size_t total = pixels.capacity();
+        for (const auto& kept : free) total += kept.capacity();
+        if (free.size() >= kKeptBuffers || total > kKeptPixelsTotal) return;
+        free.push_back(std::move(pixels));
+    }
+};
+
+KeptPixels& kept() {
+    // Never destroyed: images released during exit still hand their pixels back.
+    static auto* k = new KeptPixels;
+    return *k;
+}
+
+}  // namespace
+
+std::shared_ptr<PixelBuffer> keptPixels(int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    auto* px = new PixelBuffer;
+    px->width = std::max(width, 0);
+    px->height = std::max(height, 0);
+    if (count >= kKeptFromPixels) px->argb = kept().take(count);
+    // Growing within the kept capacity touches no fresh pages; shrinking keeps the capacity.
+    px->argb.resize(count);
+    return std::shared_ptr<PixelBuffer>(px, [](PixelBuffer* p) {
+        kept().give(std::move(p->argb));
+        delete p;
+    });
 }
 
 ImagePtr Image::placeholder(std::string name, Size points, float scale) {

@@ -23,6 +23,11 @@ struct PixelBuffer {
     std::vector<std::uint32_t> argb;
 };
 
+// A buffer of width x height pixels (contents undefined) from a few kept ones: a large buffer
+// that was used before comes back without fresh pages, where a fresh one costs a page fault
+// every 4 KB. It returns to the keeping when its last holder lets it go.
+std::shared_ptr<PixelBuffer> keptPixels(int width, int height);
+
 enum class ImageResizingMode { Tile, Stretch };
 
 class Image {
@@ -32,6 +37,7 @@ public:
     // An image from a PNG file (scale 2 when the file name ends in "@2x.png"); null on failure.
     static ImagePtr fromFile(const std::string& path);
     static ImagePtr fromPixels(PixelBuffer pixels, float scale, std::string name = {});
+    static ImagePtr fromPixels(std::shared_ptr<const PixelBuffer> pixels, float scale, std::string name = {});
     static ImagePtr placeholder(std::string name, Size points, float scale);
 
     // Manifest maintenance (tests, tools).

@@ -1,9 +1,14 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 
 using namespace plat;
 
@@ -58,6 +63,103 @@ TEST(ImageBlur, NoPositiveRadiusLeavesTheImageAsItIs) {
     // A huge radius still ends, with every pixel of the image's own colours mixed.
     auto wide = filled(4, 4, 1, 0xff808080u)->blurred(1e9f);
     EXPECT_EQ(wide->pixels()->argb.front(), 0xff808080u);
+}
+
+// A Gaussian with the weights in double precision over [-3 sigma, 3 sigma], edges extended.
+std::vector<double> gaussian(const PixelBuffer& in, double sigma) {
+    const int w = in.width, h = in.height, r = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> k(static_cast<std::size_t>(2 * r + 1));
+    double total = 0;
+    for (int i = -r; i <= r; ++i) total += k[static_cast<std::size_t>(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& v : k) v /= total;
+    auto at = [&](int x, int y) { return static_cast<std::size_t>((y * w + x) * 4); };
+    std::vector<double> a(static_cast<std::size_t>(w * h * 4)), b(a.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                a[at(x, y) + c] = (in.argb[static_cast<std::size_t>(y * w + x)] >> (8 * c)) & 0xff;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int i = -r; i <= r; ++i) sum += k[static_cast<std::size_t>(i + r)] * a[at(std::clamp(x + i, 0, w - 1), y) + c];
+                b[at(x, y) + c] = sum;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int i = -r; i <= r; ++i) sum += k[static_cast<std::size_t>(i + r)] * b[at(x, std::clamp(y + i, 0, h - 1)) + c];
+                a[at(x, y) + c] = sum;
+            }
+    return a;
+}
+
+// A small screen of text, blocks, thin lines and a half-transparent card at scale 2.
+ImagePtr fixturePicture() {
+    auto root = View::create({0, 0, 160, 120});
+    root->setBackgroundColor(Color::rgb(236, 233, 226));
+    for (int i = 0; i < 6; ++i) {
+        auto road = View::create({0, 12.0f + 19 * i, 160, i % 2 ? 1.5f : 4});
+        road->setBackgroundColor(Color::rgb(255, 255, 255));
+        root->addSubview(road);
+        auto block = View::create({8.0f + 25 * i, 30, 14, 50});
+        block->setBackgroundColor(Color::rgb(120 + 20 * i, 190, 140 - 15 * i));
+        root->addSubview(block);
+    }
+    auto card = View::create({20, 70, 120, 40});
+    card->setBackgroundColor(Color::rgb(20, 20, 20, 0.6f));
+    auto text = Label::create({6, 4, 110, 30});
+    text->setText("上车地点 12:45");
+    text->setTextColor(Color::white());
+    card->addSubview(text);
+    root->addSubview(card);
+    return render::snapshot(*root, 2);
+}
+
+// Above the kernel's reach the blur is three boxes a direction: on a picture with text and
+// sharp edges it stays within a level of the Gaussian on average, with no stray pixel far off.
+TEST(ImageBlur, WideRadiiStayWithinALevelOfTheGaussian) {
+    auto picture = fixturePicture();
+    const PixelBuffer& in = *picture->pixels();
+    for (float radius : {0.9f, 1.0f, 4.0f, 16.0f}) {
+        const double sigma = std::min(radius * 2.0, 32.0);
+        const auto want = gaussian(in, sigma);
+        const auto got = picture->blurred(radius)->pixels();
+        ASSERT_EQ(got->argb.size(), in.argb.size());
+        double sum = 0, worst = 0;
+        for (std::size_t i = 0; i < got->argb.size(); ++i)
+            for (int c = 0; c < 4; ++c) {
+                const double d = std::abs(((got->argb[i] >> (8 * c)) & 0xff) - want[i * 4 + static_cast<std::size_t>(c)]);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+        EXPECT_LT(sum / static_cast<double>(got->argb.size() * 4), 1.0) << radius;
+        EXPECT_LT(worst, 8.0) << radius;
+    }
+}
+
+// Results are drawn into kept buffers: a buffer handed back and taken again must not show
+// through, and an image still held keeps its own pixels.
+TEST(ImageBlur, KeptBuffersNeitherLeakNorShareAPicture) {
+    auto red = View::create({0, 0, 200, 200});
+    red->setBackgroundColor(Color::rgb(255, 0, 0));
+    auto first = render::snapshot(*red, 2);
+    auto held = filled(400, 400, 2, 0xff0000ffu)->blurred(4);
+    first.reset();
+    auto clear = View::create({0, 0, 200, 200});
+    auto dot = View::create({90, 90, 20, 20});
+    dot->setBackgroundColor(Color::rgb(0, 255, 0));
+    clear->addSubview(dot);
+    for (int round = 0; round < 2; ++round) {
+        auto second = render::snapshot(*clear, 2);
+        const auto& px = second->pixels()->argb;
+        EXPECT_EQ(px.front(), 0u) << round;
+        EXPECT_EQ(px[200 * 400 + 200], 0xff00ff00u) << round;
+        auto blurredAgain = filled(400, 400, 2, 0xff808080u)->blurred(4);
+        EXPECT_EQ(blurredAgain->pixels()->argb[12345], 0xff808080u) << round;
+    }
+    for (std::uint32_t p : held->pixels()->argb) ASSERT_EQ(p, 0xff0000ffu);
 }
 
 }  // namespace

@@ -238,6 +238,23 @@ TEST_F(Render, SpinnerTurnsWithTheClockWhileShown) {
     advance(11.0 / 12);  // a whole turn
     EXPECT_EQ(pixelsNow(), first);
 
+    // Under a hidden or transparent view, or moved out of the window, it shows nothing, and an
+    // idle display must not redraw for it.
+    auto holder = View::create({0, 0, 100, 100});
+    window->addSubview(holder);
+    holder->addSubview(spinner);
+    EXPECT_TRUE(ActivityIndicator::markSpinnersForRedraw());
+    holder->setHidden(true);
+    EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw()) << "under a hidden view";
+    holder->setHidden(false);
+    holder->setAlpha(0);
+    EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw()) << "under a transparent view";
+    holder->setAlpha(1);
+    holder->setFrame({window->bounds().width() + 10, 0, 100, 100});
+    EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw()) << "outside the window";
+    holder->setFrame({0, 0, 100, 100});
+    EXPECT_TRUE(ActivityIndicator::markSpinnersForRedraw());
+
     spinner->stopAnimating();
     EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw());
 }

@@ -106,7 +106,11 @@ void LocationService::didUpdateToLocation(plat::LocationManager&, const plat::Lo
     if (isZeroAsFloat(fix.latitude) && isZeroAsFloat(fix.longitude)) return;
     standardCoor_ = TKCoordinate{fix.latitude, fix.longitude};
     lastDate_ = plat::Date::now();
-    const plat::Coordinate2D onMap = plat::mapCoordinateFromWGS84(fix);
+    const plat::MapCoordinateSystem system = plat::mapCoordinateSystem();
+    if (!lastConversion_ || lastConversion_->fix.latitude != fix.latitude ||
+        lastConversion_->fix.longitude != fix.longitude || lastConversion_->system != system)
+        lastConversion_ = Conversion{fix, plat::mapCoordinateFromWGS84(fix), system};
+    const plat::Coordinate2D onMap = lastConversion_->onMap;
     coor_ = TKCoordinate{onMap.latitude, onMap.longitude};
     plat::NotificationCenter::defaultCenter().post(kLocationSucced);
 }

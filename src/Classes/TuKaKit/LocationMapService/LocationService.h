@@ -13,6 +13,7 @@
 #include "platform/device/LocationManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/map/MapCoordinates.h"
 
 inline constexpr const char* kLocationSucced = "kLocationSucced";
 inline constexpr const char* kLocationFailed = "kLocationFailed";
@@ -80,5 +81,12 @@ private:
     std::int32_t CLErrorCode_ = 0;
     TKCoordinate coor_;
     TKCoordinate standardCoor_;
+    // The last fix converted and where it lands on the map: a passenger at rest reports the
+    // same fix every cycle.
+    struct Conversion {
+        plat::Coordinate2D fix, onMap;
+        plat::MapCoordinateSystem system;
+    };
+    std::optional<Conversion> lastConversion_;
     HeadingData headingData_;
 };

@@ -146,6 +146,19 @@ TEST_F(LocationServiceTest, KeepsTheGpsFixAndTheMapPosition) {
     plat::setMapCoordinateSystem(plat::MapCoordinateSystem::GCJ02);
 }
 
+// A passenger at rest reports the same fix each cycle: every one is posted, and every one puts
+// the map position back, also over one set from outside in between (the order rescue).
+TEST_F(LocationServiceTest, ASameFixAgainStillPostsAndSetsTheMapPosition) {
+    const plat::Coordinate2D onMap = plat::mapCoordinateFromWGS84(kBeijing);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        service->startLocationGPSUpdate();
+        receiver.deliverLocation(plat::Location{kBeijing, plat::Date::now()});
+        EXPECT_TRUE(service->coor() == onMap) << cycle;
+        service->setCoor({30.0, 120.0});
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>(3, kLocationSucced)));
+}
+
 TEST_F(LocationServiceTest, DutyCycleAsksEveryThreeSecondsAndStopsAtEachFix) {
     receiver.setFixDelay(0.5);
     receiver.setPosition(kBeijing);

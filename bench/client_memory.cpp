@@ -1,0 +1,61 @@
+// The client's resident memory after its launch settled: `tuka` started headless and in a
+// window (on a private Xvfb), read from /proc 8 s after the start, split into the
+// program's own anonymous memory and the files it maps (code, fonts). Prints each against its
+// goal: 25 MiB headless, 35 MiB in the window.
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include "support/ClientProcess.h"
+
+namespace {
+
+using tuka::bench::ClientProcess;
+
+std::map<std::string, double>& residentMiB() {
+    static std::map<std::string, double> m;
+    return m;
+}
+
+void BM_ClientResident(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    for (auto _ : state) {
+        ClientProcess client(window ? ClientProcess::Mode::Window : ClientProcess::Mode::Headless);
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        if (!client.running()) {
+            std::fprintf(stderr, "%s", client.errors().c_str());
+            state.SkipWithError("the client did not start");
+            return;
+        }
+        const std::string rollup = "/proc/" + std::to_string(client.pid()) + "/smaps_rollup";
+        const double rss = tuka::bench::residentMiB(client.pid());
+        state.SetIterationTime(rss);  // shown in the time column as MiB
+        state.counters["rss_MiB"] = rss;
+        // Shared libraries count in full in the resident size; the proportional size divides
+        // each page among the processes that map it.
+        state.counters["pss_MiB"] = tuka::bench::statusField(rollup, "Pss") / 1024;
+        state.counters["anon_MiB"] = tuka::bench::statusField(rollup, "Anonymous") / 1024;
+        state.counters["file_MiB"] = (tuka::bench::statusField(rollup, "Rss") - tuka::bench::statusField(rollup, "Anonymous")) / 1024;
+        residentMiB()[window ? "window" : "headless"] = rss;
+    }
+    state.SetLabel(window ? "window (Xvfb)" : "headless");
+}
+BENCHMARK(BM_ClientResident)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const std::map<std::string, double> goals{{"headless", 25}, {"window", 35}};
+    for (const auto& [name, goal] : goals)
+        if (residentMiB()[name] > 0)
+            std::printf("%s resident %.1f MiB / %.0f MiB goal: %.2fx\n", name.c_str(), residentMiB()[name], goal,
+                        residentMiB()[name] / goal);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,70 @@
+// The back button's snapshot of the client's home window at scale 2 (the window drawn into an
+// image that the next page keeps) against its floor: drawing the same window into a buffer the
+// caller keeps between calls. Also the same drawing into a fresh buffer each time, which is
+// what a snapshot cost before its buffers were kept (less the copy it also made). Prints the
+// snapshot's CPU time as a multiple of the floor's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/TKAppDelegate.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "support/TimesReporter.h"
+
+namespace {
+
+std::shared_ptr<plat::Window> homeWindow() {
+    static auto app = TKAppDelegate::launch();
+    plat::RunLoop::main().runUntilIdle();
+    return plat::Application::shared().keyWindow();
+}
+
+void BM_SnapshotHome(benchmark::State& state) {
+    auto window = homeWindow();
+    plat::render::snapshot(*window, 2);  // fonts and layouts loaded once, as in the client
+    for (auto _ : state) benchmark::DoNotOptimize(plat::render::snapshot(*window, 2));
+}
+BENCHMARK(BM_SnapshotHome)->Unit(benchmark::kMillisecond);
+
+void BM_DrawHomeIntoKeptBuffer(benchmark::State& state) {
+    auto window = homeWindow();
+    plat::PixelBuffer kept;
+    plat::render::renderView(kept, *window, 2);
+    for (auto _ : state) {
+        plat::render::renderView(kept, *window, 2);
+        benchmark::DoNotOptimize(kept.argb.data());
+    }
+}
+BENCHMARK(BM_DrawHomeIntoKeptBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_DrawHomeIntoFreshBuffer(benchmark::State& state) {
+    auto window = homeWindow();
+    for (auto _ : state) benchmark::DoNotOptimize(plat::render::renderView(*window, 2));
+}
+BENCHMARK(BM_DrawHomeIntoFreshBuffer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string home = (std::filesystem::temp_directory_path() / ("tuka-bench-" + std::to_string(getpid()))).string();
+    setenv("TUKA_HOME", home.c_str(), 0);
+    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 0);
+    setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
+    plat::RunLoop::main().adoptCurrentThread();
+    benchmark::Initialize(&argc, argv);
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double snap = reporter.time("BM_SnapshotHome"), floor = reporter.time("BM_DrawHomeIntoKeptBuffer");
+    const double fresh = reporter.time("BM_DrawHomeIntoFreshBuffer");
+    if (snap > 0 && floor > 0) std::printf("snapshot / drawing into a kept buffer: %.2fx\n", snap / floor);
+    if (fresh > 0 && floor > 0) std::printf("drawing into a fresh buffer / into a kept one: %.2fx\n", fresh / floor);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(home);
+    return 0;
+}

@@ -215,20 +215,20 @@ void TKShareToFriendViewController::readContacts() {
     const std::string storeFile = store->applicationDocumentsDirectory() + "/" + store->databaseName();
     std::weak_ptr<TKShareToFriendViewController> weak =
         std::static_pointer_cast<TKShareToFriendViewController>(shared_from_this());
-    performAsynchronous([weak, list, storeFile] {
-            list->ReadAllPeoples();
-            TKGlobal::skipICloud(storeFile);
-            performOnMainThread(
-                [weak, list] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    // A list made again meanwhile has its own reading under way.
-                    if (self->adrvc_ != list) return;
-                    list->tableView()->reloadData();
-                    list->tableView()->setHidden(false);
-                    plat::ProgressHUD::hideAllFor(self->view(), true);
-                },
-                false);
+    performAsynchronous([weak, list, storeFile]() mutable {
+        list->ReadAllPeoples();
+        TKGlobal::skipICloud(storeFile);
+        // The list goes back whole, so that its last holder lets it go on the main thread.
+        performOnMainThread(
+            [weak, list = std::move(list)] {
+                auto self = weak.lock();
+                // A list made again meanwhile has its own reading under way.
+                if (!self || self->adrvc_ != list) return;
+                list->tableView()->reloadData();
+                list->tableView()->setHidden(false);
+                plat::ProgressHUD::hideAllFor(self->view(), true);
+            },
+            false);
     });
 }
 

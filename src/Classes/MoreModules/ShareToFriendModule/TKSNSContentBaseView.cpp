@@ -75,7 +75,9 @@ void TKSNSContentBaseView::handFriends(int platform, const plat::SocialResponse&
     if (response.data.is_object())
         for (const auto& item : response.data.items()) friends.push_back(item.value());
     auto root = rootVC();
-    if (!root) return;
+    // Friends that come after the passenger went to another tab stay out of it.
+    const int tab = platform == kSnsSina ? TKShareToFriendViewController::kSina : TKShareToFriendViewController::kTencent;
+    if (!root || root->socialSnsType() != tab) return;
     if (platform == kSnsSina) root->doLoadSinaContactsData(friends);
     else root->doLoadtxContactsData(friends);
 }

@@ -317,6 +317,13 @@ TEST_F(ShareToFriendTest, BindingFromTheTab) {
     EXPECT_EQ(share->listTable()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(kit.loginPresenter(), share);
 
+    // Friends that come after the passenger left the tab stay out of the next one.
+    UiDriver::tap(*share->btnTecent());
+    UiDriver::tap(*share->btnWx());
+    UiDriver::runUntilIdle();
+    EXPECT_EQ(share->listTable(), nullptr);
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+
     // Back on the screen with an expired sign-in.
     plat::SdkAnswers::shared().set("microblog.friends", {"5027"});
     UiDriver::tap(*share->btnTecent());
@@ -330,7 +337,7 @@ TEST_F(ShareToFriendTest, BindingFromTheTab) {
     for (const auto& call : kit.calls())
         if (call.rfind("login", 0) == 0 || call.rfind("friends", 0) == 0 || call == "account") calls.push_back(call);
     EXPECT_EQ(calls, (std::vector<std::string>{"login tencent", "friends tencent", "login tencent", "friends tencent",
-                                               "friends tencent"}));
+                                               "friends tencent", "friends tencent"}));
 }
 
 // The chat-app tab hides the invite button and shares the invitation page; the picture of the

@@ -19,6 +19,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/GCD.h"
 #include "orvan-framework/Library/OVCoreDataManager.h"
+#include "orvan-framework/Library/OVMemCache.h"
 #include "platform/sdk/SocialShare.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -101,6 +102,9 @@ void TKShareToFriendViewController::viewDidLoad() {
     observers_.push_back(center.addObserver(kMsgReadyToSendFriends, [weak](const plat::Notification& n) {
         if (auto s = weak.lock()) s->msgReadyToSendFriends(n);
     }));
+    observers_.push_back(center.addObserver(kOVMemoryWarningNotification, [weak](const plat::Notification&) {
+        if (auto s = weak.lock()) s->didReceiveMemoryWarning();
+    }));
     for (const char* name : {kBindSuccessNotification,
                              kUnBindSuccessNotification})
         observers_.push_back(center.addObserver(name, [weak](const plat::Notification& n) {
@@ -117,6 +121,20 @@ void TKShareToFriendViewController::viewDidAppear(bool animated) {
     TKMoreBaseViewController::viewDidAppear(animated);
     // Lists and bind states are fresh on every appearance; the chat-app tab has nothing to fetch.
     if (socialSnsType_ != kWechat) runCurrentTab();
+}
+
+void TKShareToFriendViewController::didReceiveMemoryWarning() {
+    // Only what is not on screen goes; the next appearance makes the current tab again.
+    if (!isViewLoaded() || appearance() == Appearance::Appeared) return;
+    removeListTable();
+    if (auto shown = contentView_.lock()) shown->removeFromSuperview();
+    addressbookView_.reset();
+    sinawbView_.reset();
+    txweiboView_.reset();
+    wxview_.reset();
+    adrvc_.reset();
+    sinvc_.reset();
+    txvc_.reset();
 }
 
 void TKShareToFriendViewController::runCurrentTab() { chooseTab(socialSnsType_); }
@@ -222,10 +240,13 @@ void TKShareToFriendViewController::readContacts() {
         performOnMainThread(
             [weak, list = std::move(list)] {
                 auto self = weak.lock();
+                if (!self) return;
                 // A list made again meanwhile has its own reading under way.
-                if (!self || self->adrvc_ != list) return;
-                list->tableView()->reloadData();
-                list->tableView()->setHidden(false);
+                if (self->adrvc_ && self->adrvc_ != list) return;
+                if (self->adrvc_) {
+                    list->tableView()->reloadData();
+                    list->tableView()->setHidden(false);
+                }
                 plat::ProgressHUD::hideAllFor(self->view(), true);
             },
             false);

@@ -42,6 +42,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Drops the tab views and lists while the screen is not shown.
+    void didReceiveMemoryWarning();
 
     // Tabs and the invite button.
     void doAddressBook(plat::Control& sender);

@@ -8,6 +8,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
 #include "app/installServices.h"
+#include "orvan-framework/Library/OVMemCache.h"
 #include "platform/device/AddressBook.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/SdkAnswers.h"
@@ -229,6 +230,32 @@ TEST_F(ShareToFriendTest, AFailedInvitationKeepsTheChoice) {
         EXPECT_EQ(marks(), (std::vector<int>{1, 1, 1, 2, 1, 1, 1}));
         server.clearScript("p_smsrecommend");
     }
+}
+
+// A memory warning drops the tabs and lists only while the screen is covered; they are made
+// again when it shows.
+TEST_F(ShareToFriendTest, AMemoryWarningDropsWhatIsNotShown) {
+    allowContacts();
+    tapRow(*share->adrvc()->tableView(), 3);
+    plat::NotificationCenter::defaultCenter().post(kOVMemoryWarningNotification);
+    ASSERT_TRUE(share->adrvc());
+    EXPECT_EQ(share->adrvc()->getSelectedData().size(), 1u);
+
+    nav->pushViewController(std::make_shared<plat::ViewController>(), false);
+    UiDriver::runUntilIdle();
+    plat::NotificationCenter::defaultCenter().post(kOVMemoryWarningNotification);
+    EXPECT_EQ(share->adrvc(), nullptr);
+    EXPECT_EQ(share->addressbookView(), nullptr);
+    EXPECT_EQ(share->listTable(), nullptr);
+
+    nav->popViewController(false);
+    UiDriver::runUntilIdle();
+    UiDriver::settleBackground();
+    ASSERT_TRUE(share->adrvc());
+    EXPECT_EQ(rows(), kRows);
+    EXPECT_TRUE(UiDriver::isShown(*share->adrvc()->tableView()));
+    EXPECT_EQ(marks(), std::vector<int>(kRows.size(), 1));
+    EXPECT_EQ(UiDriver::hud(), nullptr);
 }
 
 // Each microblog tab follows its account: bound elsewhere it lists the friends, unbound it

@@ -7,6 +7,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
+#include "Classes/MoreModules/TKBarButtonFader.h"
 #include "app/installServices.h"
 #include "orvan-framework/Library/OVMemCache.h"
 #include "platform/device/AddressBook.h"
@@ -304,8 +305,19 @@ TEST_F(ShareToFriendTest, MicroblogTabsFollowTheBindingNotifications) {
         auto compose = std::dynamic_pointer_cast<TKSendWbViewController>(nav->topViewController());
         ASSERT_TRUE(compose);
         EXPECT_EQ(compose->data(), (plat::Value{{"type", c.type - 1}, {"data", {{"link_name", "@小明 @小明 "}}}}));
-        nav->popViewController(false);
+        // The post goes out: the compose screen closes and the choice is emptied.
         UiDriver::advance(0.5);
+        plat::SdkAnswers::shared().set("microblog.post", {"send"});
+        auto send = std::dynamic_pointer_cast<plat::Button>(nav->navigationBar()->viewWithTag(TKBarButtonFader::kRightTag));
+        ASSERT_TRUE(send);
+        UiDriver::tap(*send);
+        UiDriver::runUntilIdle();
+        settle();
+        UiDriver::advance(1);
+        EXPECT_EQ(nav->topViewController(), share);
+        ASSERT_TRUE(share->listTable());
+        EXPECT_EQ(cell(*share->listTable(), 0)->innerShareStatus(), 1);
+        EXPECT_EQ(cell(*share->listTable(), 2)->innerShareStatus(), 1);
 
         // Unbound on the account screen.
         plat::SocialShare::shared().unbind(c.platform, nullptr);

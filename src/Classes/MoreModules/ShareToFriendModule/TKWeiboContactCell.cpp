@@ -70,6 +70,8 @@ void TKWeiboContactCell::setShareStatus(int status) {
         waitSelectView_->layer().setBorderWidth(1.5f);
         waitSelectView_->layer().setBorderColor(plat::Color::rgb(0xB0, 0xB0, 0xB0));
         selectedImageView_ = plat::ImageView::create({274 + 2, 22 - 1, 17, 14});
+        // The invited mark is wider than the box; it shows whole, over it.
+        selectedImageView_->setContentMode(plat::ContentMode::Center);
     }
     if (!waitSelectView_->superview()) contentView()->addSubview(waitSelectView_);
     if (!selectedImageView_->superview()) contentView()->addSubview(selectedImageView_);

@@ -333,50 +333,71 @@ TEST_F(ShareToFriendTest, MicroblogTabsFollowTheBindingNotifications) {
 // The tab's own bind button: a failed binding shows the kit's text and the button again, with
 // no indicator left; a refused friend request of a bound account signs it out.
 TEST_F(ShareToFriendTest, BindingFromTheTab) {
+    struct Case {
+        const char* platform;
+        bool sina;
+        std::vector<std::string> signIn;  // what the kit hears for one binding
+    };
+    const Case cases[] = {
+        {"sina", true, {"login sina", "account", "friends sina"}},
+        {"tencent", false, {"login tencent", "friends tencent"}},
+    };
     auto& kit = plat::SocialShare::shared();
-    kit.setFriends("tencent", {{"u1", {{"name", "小红"}}}});
-    UiDriver::tap(*share->btnTecent());
-    UiDriver::runUntilIdle();
-    auto bind = share->contentView()->bindButton();
-    ASSERT_TRUE(bind);
-    EXPECT_EQ(bind->title(plat::control::Normal), std::optional<std::string>("立即绑定"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const auto tab = c.sina ? share->btnSina() : share->btnTecent();
+        const std::size_t heardBefore = kit.calls().size();
+        plat::SdkAnswers::shared().reset();
+        kit.setFriends(c.platform, {{"u1", {{"name", "小红"}}}});
+        UiDriver::tap(*tab);
+        UiDriver::runUntilIdle();
+        auto bind = share->contentView()->bindButton();
+        ASSERT_TRUE(bind);
+        EXPECT_EQ(bind->title(plat::control::Normal), std::optional<std::string>("立即绑定"));
 
-    plat::SdkAnswers::shared().set("microblog.login", {"cancel"});
-    UiDriver::tap(*bind);
-    UiDriver::runUntilIdle();
-    EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(plat::SocialShare::kNotAuthorized));
-    closeAlert();
-    EXPECT_EQ(UiDriver::hud(), nullptr);
-    EXPECT_TRUE(UiDriver::isShown(*bind));
+        plat::SdkAnswers::shared().set("microblog.login", {"cancel"});
+        UiDriver::tap(*bind);
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(plat::SocialShare::kNotAuthorized));
+        closeAlert();
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        EXPECT_TRUE(UiDriver::isShown(*bind));
 
-    plat::SdkAnswers::shared().set("microblog.login", {"allow"});
-    UiDriver::tap(*bind);
-    UiDriver::runUntilIdle();
-    ASSERT_TRUE(share->listTable());
-    EXPECT_EQ(share->listTable()->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(kit.loginPresenter(), share);
+        plat::SdkAnswers::shared().set("microblog.login", {"allow"});
+        UiDriver::tap(*bind);
+        UiDriver::runUntilIdle();
+        ASSERT_TRUE(share->listTable());
+        EXPECT_EQ(share->listTable()->numberOfRowsInSection(0), 1);
+        EXPECT_EQ(kit.loginPresenter(), share);
 
-    // Friends that come after the passenger left the tab stay out of the next one.
-    UiDriver::tap(*share->btnTecent());
-    UiDriver::tap(*share->btnWx());
-    UiDriver::runUntilIdle();
-    EXPECT_EQ(share->listTable(), nullptr);
-    EXPECT_EQ(UiDriver::hud(), nullptr);
+        // Friends that come after the passenger left the tab stay out of the next one.
+        UiDriver::tap(*tab);
+        UiDriver::tap(*share->btnWx());
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(share->listTable(), nullptr);
+        EXPECT_EQ(UiDriver::hud(), nullptr);
 
-    // Back on the screen with an expired sign-in.
-    plat::SdkAnswers::shared().set("microblog.friends", {"5027"});
-    UiDriver::tap(*share->btnTecent());
-    UiDriver::runUntilIdle();
-    EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(5027));
-    EXPECT_FALSE(kit.isAuthorized("tencent"));
-    EXPECT_TRUE(UiDriver::isShown(*bind));
-    EXPECT_EQ(UiDriver::hud(), nullptr);
+        // Back on the screen with an expired sign-in.
+        plat::SdkAnswers::shared().set("microblog.friends", {"5027"});
+        UiDriver::tap(*tab);
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(5027));
+        closeAlert();
+        EXPECT_FALSE(kit.isAuthorized(c.platform));
+        EXPECT_TRUE(UiDriver::isShown(*bind));
+        EXPECT_EQ(UiDriver::hud(), nullptr);
 
-    std::vector<std::string> calls;
-    for (const auto& call : kit.calls())
-        if (call.rfind("login", 0) == 0 || call.rfind("friends", 0) == 0 || call == "account") calls.push_back(call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"login tencent", "friends tencent", "login tencent", "friends tencent",
-                                               "friends tencent", "friends tencent"}));
+        std::vector<std::string> calls;
+        for (std::size_t i = heardBefore; i < kit.calls().size(); ++i) {
+            const std::string& call = kit.calls()[i];
+            if (call.rfind("login", 0) == 0 || call.rfind("friends", 0) == 0 || call == "account") calls.push_back(call);
+        }
+        std::vector<std::string> expected = c.signIn;  // cancelled
+        expected.insert(expected.end(), c.signIn.begin(), c.signIn.end());  // allowed
+        const std::string friends = std::string("friends ") + c.platform;
+        expected.insert(expected.end(), {friends, friends});  // left at once; expired
+        EXPECT_EQ(calls, expected);
+    }
 }
 
 // The chat-app tab hides the invite button and shares the invitation page; the picture of the

@@ -238,7 +238,7 @@ void DesktopWindow::mouseDown(Point p) {
         // An alert takes every touch; its buttons answer.
         const auto frames = render::alertButtonFrames(*alert);
         for (std::size_t i = 0; i < frames.size(); ++i)
-            if (frames[i].contains(p)) alert->dismissWithClickedButtonIndex(static_cast<int>(i), true);
+            if (frames[i].contains(p)) alert->clickButton(static_cast<int>(i));  // the delegate hears the press
         return;
     }
     if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty()) {
@@ -247,7 +247,7 @@ void DesktopWindow::mouseDown(Point p) {
         const auto frames = render::actionSheetButtonFrames(*sheet);
         for (std::size_t i = 0; i < frames.size(); ++i)
             if (frames[i].contains(p)) {
-                sheet->dismissWithClickedButtonIndex(static_cast<int>(i), true);
+                sheet->clickButton(static_cast<int>(i));
                 break;
             }
         return;

@@ -10,11 +10,13 @@
 
 namespace {
 
+// An item loses any separator it holds, so that the server splits the list as it was given.
 std::string joined(const std::vector<std::string>& list, char separator) {
     std::string out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i) out += separator;
-        out += list[i];
+        for (char c : list[i])
+            if (c != separator) out += c;
     }
     return out;
 }

@@ -1,0 +1,434 @@
+// The tell-friends screen: address-book contacts read from a vCard file and listed by pinyin,
+// chosen and invited by the server's SMS with the invited marks kept across a restart, the
+// microblog tabs following their account's binding, and the chat-app tab.
+#include "Classes/MoreModules/SettingModule/SettingScreenFixture.h"
+#include "Classes/MoreModules/SettingModule/TKBindAccountViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKAdrBookTableViewCell.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
+#include "Classes/MoreModules/TKBarButtonFader.h"
+#include "app/installServices.h"
+#include "orvan-framework/Library/OVMemCache.h"
+#include "platform/device/AddressBook.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/SdkAnswers.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/ActionSheet.h"
+
+namespace tuka::test {
+namespace {
+
+// Chinese and Latin names, a person with two numbers written in several ways, an apostrophe
+// and a colon in names, two names of equal pinyin (the later one first in the file) and a
+// person without a number.
+constexpr const char* kContacts =
+    "BEGIN:VCARD\nVERSION:3.0\nN:章;三;;;\nTEL:13300133000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:张;三;;;\nTEL;TYPE=CELL:138-0013-8000\nTEL;TYPE=WORK:+86 139 0013 9000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:李;四;;;\nTEL:13700137000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:Smith;Anna;;;\nTEL:(136) 0013-6000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:O'Brien;Pat;;;\nTEL:13400134000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann:Marie;;;\nTEL:13500135000\nEND:VCARD\n"
+    "BEGIN:VCARD\nVERSION:3.0\nN:王;五;;;\nEND:VCARD\n";
+
+// The rows the fixture gives, in the list's order.
+const std::vector<std::string> kRows = {
+    "LeeAnn:Marie 13500135000", "OBrienPat 13400134000", "SmithAnna 13600136000", "李四 13700137000",
+    "张三 13800138000",         "张三 8613900139000",    "章三 13300133000",
+};
+
+class ShareToFriendTest : public SettingScreenFixture {
+protected:
+    void SetUp() override {
+        SettingScreenFixture::SetUp();
+        server.withWorld([&](dev::World& world) { token = world.issueToken("13800138077"); });
+        contactsFile = PlatformTest::root() + "/contacts.vcf";
+        ASSERT_TRUE(plat::file::writeAtomic(contactsFile, kContacts));
+        openScreen();
+    }
+    void TearDown() override {
+        plat::ActionSheet::dismissAll();
+        plat::AlertView::dismissAll();
+        UiDriver::settleBackground();
+        share.reset();
+        TKGlobalSetting::sharedInstance()->savePassengerToken(std::nullopt);
+        SettingScreenFixture::TearDown();
+    }
+
+    // The side menu's way: the screen as the root of its navigation container.
+    void openScreen() {
+        TKGlobalSetting::sharedInstance()->savePassengerToken(token);
+        plat::AddressBook::shared().setSourceFile(contactsFile);
+        plat::SdkAnswers::shared().set("contacts.access", {"grant"});
+        share = TKShareToFriendViewController::create("", {}, {});
+        nav = TKNavViewController::create(share);
+        window->setRootViewController(nav);
+        UiDriver::advance(0.5);
+    }
+    // Fresh services over the same sandbox, and the screen opened again.
+    void restart() {
+        plat::AlertView::dismissAll();
+        UiDriver::settleBackground();
+        share.reset();
+        nav.reset();
+        root.reset();
+        window.reset();
+        plat::Services::reset();
+        plat::Sandbox::setRoot(PlatformTest::root());
+        plat::Clock::useVirtual();
+        plat::RunLoop::main().adoptCurrentThread();
+        installServices();
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server.apiBase(); });
+        TKSoundHook::setPlayer([s = sounds](const std::string& name) { s->push_back(name); });
+        window = plat::Window::create();
+        window->makeKeyAndVisible();
+        openScreen();
+    }
+    // The screen's own question, then the reading of the book.
+    void allowContacts() {
+        ASSERT_TRUE(UiDriver::alert());
+        EXPECT_EQ(UiDriver::alert()->message(), "通讯录分享需要访问你的手机通讯录，全过程确保安全加密。");
+        UiDriver::answerAlert("确定");
+        UiDriver::settleBackground();
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (const auto& p : share->adrvc()->datasource()) out.push_back(p->name() + " " + p->phoneNums());
+        return out;
+    }
+    std::shared_ptr<TKWeiboContactCell> cell(plat::TableView& table, int row) const {
+        table.scrollToRow({0, row}, plat::TableViewScrollPosition::Middle, false);
+        UiDriver::layout();
+        return std::dynamic_pointer_cast<TKWeiboContactCell>(table.cellForRow({0, row}));
+    }
+    // The marks of the address-book rows: 1 none, 2 chosen, 3 invited.
+    std::vector<int> marks() const {
+        std::vector<int> out;
+        auto table = share->adrvc()->tableView();
+        for (std::size_t i = 0; i < kRows.size(); ++i) out.push_back(cell(*table, static_cast<int>(i))->innerShareStatus());
+        return out;
+    }
+    void tapRow(plat::TableView& table, int row) {
+        ASSERT_TRUE(UiDriver::tapRow(table, {0, row}));
+        UiDriver::runUntilIdle();
+    }
+    void invite() {
+        auto button = barButton(TKShareToFriendViewController::kInviteButtonTag);
+        ASSERT_TRUE(button);
+        UiDriver::tap(*button);
+        settle();
+    }
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        for (auto& e : PromptCenter::sharedInstance()->mutableArrayData()) out.push_back(e.message.value_or("<nil>"));
+        return out;
+    }
+
+    std::string token, contactsFile;
+    std::shared_ptr<TKShareToFriendViewController> share;
+};
+
+TEST_F(ShareToFriendTest, ListsTheBooksContactsByPinyinAfterTheScreensOwnQuestion) {
+    // The first appearance shows the address book, with the invite button.
+    EXPECT_EQ(share->socialSnsType(), TKShareToFriendViewController::kAddressBook);
+    EXPECT_TRUE(share->btnAddress()->isSelected());
+    ASSERT_TRUE(barButton(TKShareToFriendViewController::kInviteButtonTag));
+    EXPECT_EQ(barButton(TKShareToFriendViewController::kInviteButtonTag)->title(plat::control::Normal), "邀请");
+
+    // Refused: the list stays hidden and empty, the book untouched; asked again next time.
+    ASSERT_TRUE(UiDriver::alert());
+    EXPECT_EQ(UiDriver::alert()->title(), "提示");
+    UiDriver::answerAlert("取消");
+    UiDriver::settleBackground();
+    EXPECT_FALSE(UiDriver::isShown(*share->adrvc()->tableView()));
+    EXPECT_TRUE(plat::AddressBook::shared().calls().empty());
+    UiDriver::tap(*share->btnAddress());
+    UiDriver::runUntilIdle();
+    allowContacts();
+
+    EXPECT_EQ(rows(), kRows);
+    EXPECT_TRUE(UiDriver::isShown(*share->adrvc()->tableView()));
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->isAllowAccessContacts());
+    auto row = std::dynamic_pointer_cast<TKAdrBookTableViewCell>(cell(*share->adrvc()->tableView(), 5));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unameLabel()->text(), std::optional<std::string>("张三"));
+    EXPECT_EQ(row->phoneLabel()->text(), std::optional<std::string>("8613900139000"));
+    EXPECT_EQ(marks(), std::vector<int>(kRows.size(), 1));
+
+    // The same book read again gives the same order.
+    UiDriver::tap(*share->btnAddress());
+    UiDriver::settleBackground();
+    EXPECT_EQ(rows(), kRows);
+}
+
+TEST_F(ShareToFriendTest, SystemRefusalGivesAnEmptyList) {
+    plat::SdkAnswers::shared().set("contacts.access", {"deny"});
+    allowContacts();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(UiDriver::isShown(*share->adrvc()->tableView()));
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+}
+
+TEST_F(ShareToFriendTest, InvitesTheChosenContactsAndKeepsTheirMarksAcrossARestart) {
+    allowContacts();
+    invite();
+    EXPECT_EQ(alertMessage(), std::optional<std::string>("请选择要邀请的好友~"));
+    EXPECT_TRUE(server.requests("p_smsrecommend").empty());
+    closeAlert();
+
+    auto table = share->adrvc()->tableView();
+    for (int row : {4, 2, 0, 2, 2}) tapRow(*table, row);  // the third row chosen, unchosen, chosen
+    EXPECT_EQ(marks(), (std::vector<int>{2, 1, 2, 1, 2, 1, 1}));
+    invite();
+
+    const auto sent = server.requests("p_smsrecommend");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("token"), token);
+    EXPECT_EQ(sent[0].param("phonestr"), "13500135000:13600136000:13800138000");
+    // The colon of a name would split the list at the server.
+    EXPECT_EQ(sent[0].param("namestr"), "LeeAnnMarie:SmithAnna:张三");
+    EXPECT_EQ(toasts(), std::vector<std::string>{"邀请成功"});
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+    // Only the row of the number invited is marked; an invited row cannot be chosen.
+    const std::vector<int> invited{3, 1, 3, 1, 3, 1, 1};
+    EXPECT_EQ(marks(), invited);
+    tapRow(*table, 0);
+    EXPECT_EQ(marks(), invited);
+    EXPECT_TRUE(share->adrvc()->getSelectedData().empty());
+
+    restart();
+    // The answer to the screen's question was kept too.
+    EXPECT_FALSE(UiDriver::alert());
+    UiDriver::settleBackground();
+    EXPECT_EQ(rows(), kRows);
+    EXPECT_EQ(marks(), invited);
+}
+
+// A refused or failed invitation says so and keeps the choice for another attempt.
+TEST_F(ShareToFriendTest, AFailedInvitationKeepsTheChoice) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* errmsg;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"refused with a text", 0, "今日邀请次数已满", "今日邀请次数已满"},
+        {"no answer", 500, nullptr, "邀请失败"},
+    };
+    allowContacts();
+    auto table = share->adrvc()->tableView();
+    tapRow(*table, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptCenter::sharedInstance()->removeAllPrompt();
+        if (c.status) server.setStatus("p_smsrecommend", c.status, "");
+        else server.setErrno("p_smsrecommend", 1001, c.errmsg);
+        invite();
+        EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        EXPECT_EQ(marks(), (std::vector<int>{1, 1, 1, 2, 1, 1, 1}));
+        server.clearScript("p_smsrecommend");
+    }
+}
+
+// A memory warning drops the tabs and lists only while the screen is covered; they are made
+// again when it shows.
+TEST_F(ShareToFriendTest, AMemoryWarningDropsWhatIsNotShown) {
+    allowContacts();
+    tapRow(*share->adrvc()->tableView(), 3);
+    plat::NotificationCenter::defaultCenter().post(kOVMemoryWarningNotification);
+    ASSERT_TRUE(share->adrvc());
+    EXPECT_EQ(share->adrvc()->getSelectedData().size(), 1u);
+
+    nav->pushViewController(std::make_shared<plat::ViewController>(), false);
+    UiDriver::runUntilIdle();
+    plat::NotificationCenter::defaultCenter().post(kOVMemoryWarningNotification);
+    EXPECT_EQ(share->adrvc(), nullptr);
+    EXPECT_EQ(share->addressbookView(), nullptr);
+    EXPECT_EQ(share->listTable(), nullptr);
+
+    nav->popViewController(false);
+    UiDriver::runUntilIdle();
+    UiDriver::settleBackground();
+    ASSERT_TRUE(share->adrvc());
+    EXPECT_EQ(rows(), kRows);
+    EXPECT_TRUE(UiDriver::isShown(*share->adrvc()->tableView()));
+    EXPECT_EQ(marks(), std::vector<int>(kRows.size(), 1));
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+}
+
+// Each microblog tab follows its account: bound elsewhere it lists the friends, unbound it
+// offers binding again; the invite button needs a bound account.
+TEST_F(ShareToFriendTest, MicroblogTabsFollowTheBindingNotifications) {
+    struct Case {
+        const char* platform;
+        int number;
+        int type;
+        const char* unbound;
+    };
+    for (const Case c : {Case{"sina", 11, 1, "请先绑定新浪微博哦~"}, Case{"tencent", 12, 2, "请先绑定腾讯微博哦~"}}) {
+        SCOPED_TRACE(c.platform);
+        plat::AlertView::dismissAll();
+        plat::SocialShare::shared().setFriends(
+            c.platform, {{"u1", {{"name", "小明"}}}, {"u2", {{"name", "Alice"}}}, {"u3", {{"name", "小明"}}}, {"u4", {}}});
+        UiDriver::tap(*(c.type == 1 ? share->btnSina() : share->btnTecent()));
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(share->socialSnsType(), c.type);
+        ASSERT_TRUE(share->contentView()->bindButton());
+        EXPECT_TRUE(UiDriver::isShown(*share->contentView()->bindButton()));
+        EXPECT_EQ(share->listTable(), nullptr);
+        invite();
+        EXPECT_EQ(alertMessage(), std::optional<std::string>(c.unbound));
+        closeAlert();
+        EXPECT_EQ(nav->topViewController(), share);
+
+        // Bound on the account screen.
+        plat::SdkAnswers::shared().set("microblog.login", {"allow"});
+        plat::SocialShare::shared().login(c.platform, nullptr);
+        UiDriver::runUntilIdle();
+        plat::NotificationCenter::defaultCenter().post(TKBindAccountViewController::kBindSuccessNotification,
+                                                       plat::Value(c.number));
+        UiDriver::runUntilIdle();
+        ASSERT_TRUE(share->listTable());
+        auto& table = *share->listTable();
+        EXPECT_EQ(table.numberOfRowsInSection(0), 4);
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        // Friends of one name are chosen together; one without a name cannot be chosen.
+        tapRow(table, 2);
+        tapRow(table, 3);
+        EXPECT_EQ(cell(table, 0)->innerShareStatus(), 2);
+        EXPECT_EQ(cell(table, 1)->innerShareStatus(), 1);
+        EXPECT_EQ(cell(table, 3)->innerShareStatus(), 1);
+        invite();
+        auto compose = std::dynamic_pointer_cast<TKSendWbViewController>(nav->topViewController());
+        ASSERT_TRUE(compose);
+        EXPECT_EQ(compose->data(), (plat::Value{{"type", c.type - 1}, {"data", {{"link_name", "@小明 @小明 "}}}}));
+        // The post goes out: the compose screen closes and the choice is emptied.
+        UiDriver::advance(0.5);
+        plat::SdkAnswers::shared().set("microblog.post", {"send"});
+        auto send = std::dynamic_pointer_cast<plat::Button>(nav->navigationBar()->viewWithTag(TKBarButtonFader::kRightTag));
+        ASSERT_TRUE(send);
+        UiDriver::tap(*send);
+        UiDriver::runUntilIdle();
+        settle();
+        UiDriver::advance(1);
+        EXPECT_EQ(nav->topViewController(), share);
+        ASSERT_TRUE(share->listTable());
+        EXPECT_EQ(cell(*share->listTable(), 0)->innerShareStatus(), 1);
+        EXPECT_EQ(cell(*share->listTable(), 2)->innerShareStatus(), 1);
+
+        // Unbound on the account screen.
+        plat::SocialShare::shared().unbind(c.platform, nullptr);
+        UiDriver::runUntilIdle();
+        plat::NotificationCenter::defaultCenter().post(TKBindAccountViewController::kUnBindSuccessNotification,
+                                                       plat::Value(c.number));
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(share->listTable(), nullptr);
+        EXPECT_TRUE(UiDriver::isShown(*share->contentView()->bindButton()));
+    }
+}
+
+// The tab's own bind button: a failed binding shows the kit's text and the button again, with
+// no indicator left; a refused friend request of a bound account signs it out.
+TEST_F(ShareToFriendTest, BindingFromTheTab) {
+    struct Case {
+        const char* platform;
+        bool sina;
+        std::vector<std::string> signIn;  // what the kit hears for one binding
+    };
+    const Case cases[] = {
+        {"sina", true, {"login sina", "account", "friends sina"}},
+        {"tencent", false, {"login tencent", "friends tencent"}},
+    };
+    auto& kit = plat::SocialShare::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const auto tab = c.sina ? share->btnSina() : share->btnTecent();
+        const std::size_t heardBefore = kit.calls().size();
+        plat::SdkAnswers::shared().reset();
+        kit.setFriends(c.platform, {{"u1", {{"name", "小红"}}}});
+        UiDriver::tap(*tab);
+        UiDriver::runUntilIdle();
+        auto bind = share->contentView()->bindButton();
+        ASSERT_TRUE(bind);
+        EXPECT_EQ(bind->title(plat::control::Normal), std::optional<std::string>("立即绑定"));
+
+        plat::SdkAnswers::shared().set("microblog.login", {"cancel"});
+        UiDriver::tap(*bind);
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(plat::SocialShare::kNotAuthorized));
+        closeAlert();
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        EXPECT_TRUE(UiDriver::isShown(*bind));
+
+        plat::SdkAnswers::shared().set("microblog.login", {"allow"});
+        UiDriver::tap(*bind);
+        UiDriver::runUntilIdle();
+        ASSERT_TRUE(share->listTable());
+        EXPECT_EQ(share->listTable()->numberOfRowsInSection(0), 1);
+        EXPECT_EQ(kit.loginPresenter(), share);
+
+        // Friends that come after the passenger left the tab stay out of the next one.
+        UiDriver::tap(*tab);
+        UiDriver::tap(*share->btnWx());
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(share->listTable(), nullptr);
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+
+        // Back on the screen with an expired sign-in.
+        plat::SdkAnswers::shared().set("microblog.friends", {"5027"});
+        UiDriver::tap(*tab);
+        UiDriver::runUntilIdle();
+        EXPECT_EQ(alertMessage(), TKSNSHelper::shareErrorMsgForErrorCode(5027));
+        closeAlert();
+        EXPECT_FALSE(kit.isAuthorized(c.platform));
+        EXPECT_TRUE(UiDriver::isShown(*bind));
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+
+        std::vector<std::string> calls;
+        for (std::size_t i = heardBefore; i < kit.calls().size(); ++i) {
+            const std::string& call = kit.calls()[i];
+            if (call.rfind("login", 0) == 0 || call.rfind("friends", 0) == 0 || call == "account") calls.push_back(call);
+        }
+        std::vector<std::string> expected = c.signIn;  // cancelled
+        expected.insert(expected.end(), c.signIn.begin(), c.signIn.end());  // allowed
+        const std::string friends = std::string("friends ") + c.platform;
+        expected.insert(expected.end(), {friends, friends});  // left at once; expired
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+// The chat-app tab hides the invite button and shares the invitation page; the picture of the
+// screen with contacts listed and some chosen goes to docs/example-invite.png.
+TEST_F(ShareToFriendTest, ChatAppTabAndTheScreensPicture) {
+    allowContacts();
+    auto table = share->adrvc()->tableView();
+    tapRow(*table, 3);
+    tapRow(*table, 4);
+    table->scrollToRow({0, 0}, plat::TableViewScrollPosition::Top, false);
+    writeDocs("example-invite.png");
+
+    UiDriver::tap(*share->btnWx());
+    UiDriver::runUntilIdle();
+    EXPECT_FALSE(UiDriver::isShown(*share->button()));
+    EXPECT_EQ(share->listTable(), nullptr);
+    ASSERT_TRUE(UiDriver::tapText("邀请微信好友"));
+    auto sheet = UiDriver::actionSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "分享到微信");
+    EXPECT_EQ(sheet->buttonTitles(), (std::vector<std::string>{"分享给好友", "分享到朋友圈", "取消"}));
+    UiDriver::answerActionSheet("分享到朋友圈");
+    UiDriver::runUntilIdle();
+    const auto& calls = plat::SocialShare::shared().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "share wxtimeline"), calls.end());
+    EXPECT_EQ(plat::SocialShare::shared().shareData().title, kTKDefaultWeixinShareTitle);
+
+    UiDriver::tap(*share->btnSina());
+    UiDriver::runUntilIdle();
+    EXPECT_TRUE(UiDriver::isShown(*share->button()));
+}
+
+}  // namespace
+}  // namespace tuka::test

@@ -1,0 +1,94 @@
+// A press on an alert's or an action sheet's button in a window opened in this process under
+// Xvfb: the delegate hears the click and then the dismissal, as after a tap on the phone.
+// Skipped where Xvfb is missing (scripts/install-deps installs it).
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+#include "support/XvfbSession.h"
+
+namespace {
+
+using plat::DesktopWindow;
+
+struct Heard : plat::AlertViewDelegate, plat::ActionSheetDelegate {
+    std::vector<std::string> calls;
+    void alertViewClickedButton(plat::AlertView&, int i) override { calls.push_back("clicked " + std::to_string(i)); }
+    void alertViewDidDismiss(plat::AlertView&, int i) override { calls.push_back("dismissed " + std::to_string(i)); }
+    void actionSheetClickedButton(plat::ActionSheet&, int i) override { calls.push_back("clicked " + std::to_string(i)); }
+    void actionSheetDidDismiss(plat::ActionSheet&, int i) override { calls.push_back("dismissed " + std::to_string(i)); }
+};
+
+class DesktopWindowAlert : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+        ASSERT_TRUE(x_.start()) << "Xvfb did not start";
+        if (const char* d = std::getenv("DISPLAY")) display_ = d;
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        window_ = DesktopWindow::create(plat::DesktopOptions{});
+        ASSERT_TRUE(window_);
+    }
+    void TearDown() override {
+        plat::AlertView::dismissAll();
+        plat::ActionSheet::dismissAll();
+        window_.reset();
+        if (display_) setenv("DISPLAY", display_->c_str(), 1);
+        else unsetenv("DISPLAY");
+        x_.stop();
+        PlatformTest::TearDown();
+    }
+
+    // A left press and release in the middle of the frame (in points).
+    void press(const plat::Rect& frame) {
+        const auto c = frame.center();
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(c.x * window_->scale());
+            e.button.y = static_cast<int>(c.y * window_->scale());
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        window_->step(0.05);
+        plat::RunLoop::main().runUntilIdle();
+    }
+
+    tuka::test::XvfbSession x_;
+    std::optional<std::string> display_;
+    std::shared_ptr<DesktopWindow> window_;
+};
+
+TEST_F(DesktopWindowAlert, APressTellsTheDelegateOfTheClick) {
+    auto screen = plat::Window::create();
+    screen->makeKeyAndVisible();
+    auto heard = std::make_shared<Heard>();
+
+    auto alert = plat::AlertView::create("提示", "确定吗？", std::weak_ptr<plat::AlertViewDelegate>(heard), "取消", {"确定"});
+    alert->show();
+    press(plat::render::alertButtonFrames(*alert).at(1));
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
+
+    heard->calls.clear();
+    auto sheet = plat::ActionSheet::create("分享", std::weak_ptr<plat::ActionSheetDelegate>(heard), "取消", std::nullopt,
+                                           {"好友", "朋友圈"});
+    sheet->showInView(screen);
+    press(plat::render::actionSheetButtonFrames(*sheet).at(1));
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
+}
+
+}  // namespace

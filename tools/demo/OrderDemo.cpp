@@ -1,6 +1,5 @@
 #include "OrderDemo.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
@@ -9,8 +8,6 @@
 #include "Classes/FinishOrderModule/View/TKPayView.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/MainMenuModule/View/TKMainMenuBottomView.h"
-#include "Classes/Model/NodeModel/TKDriverModel.h"
-#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareMenuView.h"
@@ -190,6 +187,15 @@ std::shared_ptr<TKNavigationBar> OrderDemo::stack() const {
     return home ? home->navigationBarTK() : nullptr;
 }
 
+std::shared_ptr<DLLaunchViewController> OrderDemo::guide() const {
+    auto reveal = app_ ? app_->revealController() : nullptr;
+    auto nav = reveal ? std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController()) : nullptr;
+    auto container = nav && !nav->viewControllers().empty()
+                         ? std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front())
+                         : nullptr;
+    return container ? container->lavc() : nullptr;
+}
+
 std::shared_ptr<TKMainMenuViewController> OrderDemo::home() const {
     auto s = stack();
     return s ? std::dynamic_pointer_cast<TKMainMenuViewController>(s->rootViewController()) : nullptr;
@@ -205,11 +211,8 @@ std::shared_ptr<TKOrderViewController> OrderDemo::topPage() const {
 bool OrderDemo::launch() {
     const std::string step = "启动";
     if (!waitFor(step, "the first-launch guide", [this] {
-            auto reveal = app_->revealController();
-            auto nav = reveal ? std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController()) : nullptr;
-            auto container = nav ? std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front()) : nullptr;
-            auto guide = container ? container->lavc() : nullptr;
-            return guide && guide->skipButton() && Ui::isShown(*guide->skipButton());
+            auto g = guide();
+            return g && g->skipButton() && Ui::isShown(*g->skipButton());
         }))
         return false;
     pace_->pass(1.0);
@@ -220,15 +223,14 @@ bool OrderDemo::launch() {
 
 bool OrderDemo::skipGuide() {
     const std::string step = "跳过引导";
+    auto shown = guide();
+    if (!shown || !shown->skipButton()) return fail(step, "the guide's skip button");
     auto reveal = app_->revealController();
-    auto nav = reveal ? std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController()) : nullptr;
-    auto container = nav ? std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front()) : nullptr;
-    auto guide = container ? container->lavc() : nullptr;
-    if (!guide || !guide->skipButton()) return fail(step, "the guide's skip button");
-    Ui::tap(*guide->skipButton());
+    auto nav = std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController());
+    Ui::tap(*shown->skipButton());
     if (!waitFor(step, "the home page with its call button", [this, nav] {
             auto root = home();
-            return !nav->presentedViewController() && root && root->mainMenuBottomView() &&
+            return nav && !nav->presentedViewController() && root && root->mainMenuBottomView() &&
                    Ui::isShown(*root->mainMenuBottomView()->realTimeOrderButton());
         }))
         return false;

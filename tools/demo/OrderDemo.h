@@ -12,6 +12,7 @@
 #include "ContactSheet.h"
 #include "DemoPace.h"
 
+class DLLaunchViewController;
 class TKAppDelegate;
 class TKMainMenuViewController;
 class TKNavigationBar;
@@ -69,6 +70,7 @@ private:
     void flushDetails();
 
     std::shared_ptr<TKNavigationBar> stack() const;
+    std::shared_ptr<DLLaunchViewController> guide() const;
     std::shared_ptr<TKMainMenuViewController> home() const;
     std::shared_ptr<TKOrderViewController> topPage() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/TKClientProgram.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/OperationQueue.h"
@@ -48,6 +49,8 @@ void DemoPace::settle() {
 }
 
 void DemoPace::turn(double seconds) {
+    // Ctrl-C (or SIGTERM) ends the run as a closed window does.
+    if (TKClientProgram::closeRequested()) closed_ = true;
     if (closed_) return;
     if (window_) {
         const double end = plat::Clock::monotonic() + seconds;
@@ -67,7 +70,8 @@ void DemoPace::pass(double seconds) {
         turn(seconds);
         return;
     }
-    for (double done = 0; done < seconds - 1e-9;) {
+    for (double done = 0; done < seconds - 1e-9 && !closed_;) {
+        if (TKClientProgram::closeRequested()) closed_ = true;
         const double slice = std::min(kVirtualSlice, seconds - done);
         plat::RunLoop::main().advance(slice);
         done += slice;

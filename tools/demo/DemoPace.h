@@ -32,9 +32,9 @@ public:
     // virtual clock; on the real clock, a short turn of the loop.
     void settle();
     // Waits until done() holds, up to limit seconds of the clock in use; false after the limit
-    // (or when the window was closed).
+    // (or once closed).
     bool waitFor(const std::function<bool()>& done, double limit);
-    // The window was closed: every wait ends at once.
+    // The window was closed or the program asked to end: every wait ends at once.
     bool closed() const { return closed_; }
 
 private:

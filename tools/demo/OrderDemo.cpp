@@ -146,7 +146,7 @@ bool OrderDemo::waitFor(const std::string& step, const std::string& awaited, con
                         double limit) {
     const double l = limit > 0 ? limit : options_.stepLimit;
     if (pace_->waitFor(done, l)) return true;
-    if (pace_->closed()) return fail(step, "the window was closed");
+    if (pace_->closed()) return fail(step, "the demo was closed");
     return fail(step, "waited " + seconds(l) + " s for " + awaited);
 }
 

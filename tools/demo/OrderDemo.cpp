@@ -166,17 +166,21 @@ void OrderDemo::picture(const std::string& slug, const std::string& caption) {
 void OrderDemo::say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    flushDetails();
 }
 
 void OrderDemo::detail(const std::string& line) {
-    if (!options_.verbose) return;
-    std::printf("    %s\n", line.c_str());
-    std::fflush(stdout);
+    if (options_.verbose) pending_.push_back(line);
 }
 
+// The details gathered since the last line, under it.
 void OrderDemo::flushDetails() {
-    if (!options_.verbose || !details_) return;
-    for (const auto& line : details_()) detail(line);
+    if (!options_.verbose) return;
+    if (details_)
+        for (auto& line : details_()) pending_.push_back(std::move(line));
+    for (const auto& line : pending_) std::printf("    %s\n", line.c_str());
+    pending_.clear();
+    std::fflush(stdout);
 }
 
 std::shared_ptr<TKNavigationBar> OrderDemo::stack() const {

@@ -80,5 +80,6 @@ private:
     DetailSource details_;
     std::string failure_;
     std::vector<ContactSheet::Entry> pictures_;
+    std::vector<std::string> pending_;  // details not printed yet
     int step_ = 0;
 };

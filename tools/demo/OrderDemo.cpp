@@ -1,6 +1,9 @@
 #include "OrderDemo.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/FinishOrderModule/View/TKCommentView.h"

@@ -5,7 +5,9 @@
 // and action sheets, reads HUDs, injects keyboard and life-cycle events, moves the clock and
 // reads what is shown; on the map it drags, taps, selects annotations, counts the ended region
 // changes and answers route searches. Header-only; its users link plat.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

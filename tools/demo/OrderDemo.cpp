@@ -269,8 +269,11 @@ bool OrderDemo::logIn() {
     pace_->pass(0.5);
     // The picture before the code goes in: the code stays off the pictures as off the lines.
     picture("login", "短信验证码登录");
+    std::string code = options_.code;
+    if (code.empty() && options_.askCode) code = options_.askCode();
+    if (code.empty()) return fail(step, "the SMS code");
     Ui::tap(*field(TKLoginViewController::kCodeFieldTag));
-    Ui::typeText(options_.code);
+    Ui::typeText(code);
     pace_->pass(0.3);
     auto start = std::dynamic_pointer_cast<plat::Button>(Ui::findByTag(TKLoginViewController::kStartButtonTag));
     if (!start) return fail(step, "the start button");

@@ -28,6 +28,8 @@ public:
         std::string picturesDir;  // one PNG per step
         std::string phone;        // the passenger's phone for the login
         std::string code;         // the SMS code the server sent
+        // Asks the person for the code once it was sent, when none was given ("" for none).
+        std::function<std::string()> askCode;
         double stepLimit = 60;    // seconds a step waits for what it needs
         bool verbose = false;
     };

@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
     const bool external = !settings->apiBase.empty();
     const bool verbose = args.verbose || settings->demoVerbose == "1";
     if (external && args.code.empty()) args.code = settings->demoCode;
-    if (external && args.code.empty()) {
+    // Without a code the person at the terminal types the one the phone receives.
+    const bool askCode = external && args.code.empty() && ::isatty(0);
+    if (external && args.code.empty() && !askCode) {
         std::fprintf(stderr, "tuka_demo: TUKA_API_BASE names another server: give its SMS code with --code or TUKA_DEMO_CODE\n");
         return 2;
     }
@@ -242,6 +244,16 @@ int main(int argc, char** argv) {
     options.phone = args.phone;
     options.code = args.code;
     options.stepLimit = args.stepLimit;
+    if (askCode)
+        options.askCode = [] {
+            std::printf("请输入手机收到的短信验证码: ");
+            std::fflush(stdout);
+            char line[64] = {};
+            if (!std::fgets(line, sizeof line, stdin)) return std::string();
+            std::string code(line);
+            while (!code.empty() && (code.back() == '\n' || code.back() == '\r' || code.back() == ' ')) code.pop_back();
+            return code;
+        };
     options.verbose = verbose;
     auto demo = OrderDemo::create(options, pace, app);
     if (server) demo->setDetailSource([requestLines] { return requestLines->take(); });

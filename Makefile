@@ -47,8 +47,11 @@ fuzz: deps
 	  build/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) build/fuzz/corpus-$$f $$seeds || exit 1; \
 	done
 
-demo: build
-	@bash scripts/demo $(BUILD_DIR)
+# Builds only what the demo runs (the demo program with the client and the dev server inside,
+# and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.
+demo: configure
+	@cmake --build --preset $(PRESET) --target tuka_demo
+	@bash scripts/demo $(BUILD_DIR) $(ARGS)
 
 # Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
 # names); without a display it writes its first screens into <build>/screens instead;

@@ -120,6 +120,8 @@ function(tuka_tests)
   add_library(tuka_test_support STATIC ${support} "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(tuka_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(tuka_test_support PUBLIC plat_foundation GTest::gtest GTest::gmock PRIVATE tuka_options)
+  # The UI driver's core (tools/uidriver), shared with the order demo.
+  target_link_libraries(tuka_test_support PUBLIC ui_driver)
   # Every test program can start the dev server in-process.
   if(TARGET devserver_lib)
     target_link_libraries(tuka_test_support PUBLIC devserver_lib)

@@ -45,6 +45,8 @@ Settings Settings::fromEnvironment() {
     s.contacts = variable("TUKA_CONTACTS");
     s.smsGateway = variable("TUKA_SMS_GATEWAY");
     s.smsAnswer = variable("TUKA_SMS_ANSWER");
+    s.demoCode = variable("TUKA_DEMO_CODE");
+    s.demoVerbose = variable("TUKA_DEMO_VERBOSE");
     return s;
 }
 

@@ -43,6 +43,9 @@ struct Settings {
     std::string contacts;     // TUKA_CONTACTS: the address book's vCard file
     std::string smsGateway;   // TUKA_SMS_GATEWAY: where a sent text message is delivered
     std::string smsAnswer;    // TUKA_SMS_ANSWER: how the person answers the text composer
+    // The order demo (tools/demo).
+    std::string demoCode;     // TUKA_DEMO_CODE: the SMS code another server sent
+    std::string demoVerbose;  // TUKA_DEMO_VERBOSE: "1" prints the details under each step
 
     // The values the environment holds now.
     static Settings fromEnvironment();

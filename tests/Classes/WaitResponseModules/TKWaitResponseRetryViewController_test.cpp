@@ -22,6 +22,8 @@ protected:
         retry->setSlideCall(slideCall);
         stack->pushViewController(retry, true, page);
         advance(TKNavigationBar::kAnimationDuration);
+        // What the pages sent on the way here arrives before the count starts.
+        settle();
         server.clearRequests();
         plat::Analytics::shared().reset();
         plat::AudioSimulator::shared().clearPlayedSounds();  // the slider ticks as it shows the tip

@@ -16,6 +16,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 
 #include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/NodeModel/TKGeoCodingModel.h"
 #include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"

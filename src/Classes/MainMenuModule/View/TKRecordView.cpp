@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 std::shared_ptr<GHRevealViewController> GHRevealViewController::create() {
     auto c = std::make_shared<GHRevealViewController>(Passkey{});
     std::weak_ptr<GHRevealViewController> weak = c;
-    c->tapRecog_ = plat::TapGestureRecognizer::create([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->hideSidebar();
-    });
+    c->tapRecog_ = plat::TapGestureRecognizer::create(
+        plat::weakCall(weak, [](auto& self, plat::GestureRecognizer&) { self.hideSidebar(); }));
     c->tapRecog_->setCancelsTouchesInView(true);
     c->view();
     return c;

@@ -12,7 +12,7 @@ void TKAddressBubblePresenter::install() {
     TKCurrentAddressService::sharedInstance()->setDelegate(plat::Singleton<TKAddressBubblePresenter>::instance(&create));
 }
 
-int TKAddressBubblePresenter::currentAddressMapState() {
+TKMapState TKAddressBubblePresenter::currentAddressMapState() {
     return TKMapViewManager::sharedInstance()->commonState();
 }
 

@@ -17,6 +17,6 @@ public:
     // Makes the one presenter the service's delegate (kept for the process).
     static void install();
 
-    int currentAddressMapState() override;
+    TKMapState currentAddressMapState() override;
     void currentAddressShowBubble(bool launchTiming) override;
 };

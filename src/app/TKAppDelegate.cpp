@@ -34,6 +34,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/NavigationController.h"
@@ -104,9 +105,8 @@ std::string TKAppDelegate::deviceTokenDescription(const plat::Data& token) {
 
 std::vector<std::shared_ptr<plat::ViewController>> TKAppDelegate::buildControllers() {
     std::weak_ptr<GHRevealViewController> weak = revealController_;
-    auto revealBlock = [weak] {
-        if (auto reveal = weak.lock()) reveal->toggleSidebar(!reveal->isSidebarShowing(), 0.25);
-    };
+    auto revealBlock =
+        plat::weakCall(weak, [](auto& reveal) { reveal.toggleSidebar(!reveal.isSidebarShowing(), 0.25); });
     auto root = TKRootViewController::create("", revealBlock, revealController_);
     // The home container shows the first-launch guide once, then clears the flag.
     std::weak_ptr<TKAppDelegate> self = weak_from_this();
@@ -115,9 +115,7 @@ std::vector<std::shared_ptr<plat::ViewController>> TKAppDelegate::buildControlle
             auto app = self.lock();
             return app && app->firstLaunch();
         },
-        [self] {
-            if (auto app = self.lock()) app->setFirstLaunch(false);
-        });
+        plat::weakCall(self, [](auto& app) { app.setFirstLaunch(false); }));
     std::vector<std::shared_ptr<plat::ViewController>> screens = {
         root,
         TKMyOrderViewController::create("", revealBlock, revealController_),
@@ -234,9 +232,9 @@ bool TKAppDelegate::didFinishLaunching(plat::Application& app, const plat::Launc
 
     std::weak_ptr<TKAppDelegate> weak = weak_from_this();
     versionCheck_->store(kScheduled);
-    plat::RunLoop::main().performAfter(kVersionCheckDelay, [weak] {
-        if (auto self = weak.lock()) self->lookVersionDelay();
-    }, this, "lookVersionDelay");
+    plat::RunLoop::main().performAfter(kVersionCheckDelay,
+                                       plat::weakCall(weak, [](auto& self) { self.lookVersionDelay(); }), this,
+                                       "lookVersionDelay");
     step("version check in 3 s");
 
     if (options.localNotification && !options.localNotification->userInfo.is_null()) {
@@ -303,9 +301,8 @@ void TKAppDelegate::didRegisterForRemoteNotifications(plat::Application&, const 
     defaults.setString(kTokenKey, token);
     defaults.synchronize();
     std::weak_ptr<TKAppDelegate> weak = weak_from_this();
-    plat::RunLoop::main().performAfter(kDeviceTokenDelay, [weak] {
-        if (auto self = weak.lock()) self->collectDeviceTokenDelay();
-    });
+    plat::RunLoop::main().performAfter(kDeviceTokenDelay,
+                                       plat::weakCall(weak, [](auto& self) { self.collectDeviceTokenDelay(); }));
 }
 
 void TKAppDelegate::collectDeviceTokenDelay() {

@@ -14,7 +14,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/sdk/ImageDownloader.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -94,15 +96,13 @@ void TKMenuViewController::viewDidLoad() {
 
     std::weak_ptr<TKMenuViewController> weak = self();
     auto& center = plat::NotificationCenter::defaultCenter();
-    observers_.push_back(center.addObserver("ID_kChangeUserLogin", [weak](const plat::Notification&) {
-        if (auto s = weak.lock()) s->changeUserPhone();
-    }));
-    observers_.push_back(center.addObserver("TK_kUnfinishTip", [weak](const plat::Notification& n) {
-        if (auto s = weak.lock()) s->unFinishOrder(n.object);
-    }));
-    plat::RunLoop::main().performAfter(3.0, [weak] {
-        if (auto s = weak.lock()) s->getActivityInfo();
-    }, this, "getActivityInfo");
+    observers_.push_back(center.addObserver(
+        "ID_kChangeUserLogin", plat::weakCall(weak, [](auto& s, const plat::Notification&) { s.changeUserPhone(); })));
+    observers_.push_back(center.addObserver(
+        "TK_kUnfinishTip",
+        plat::weakCall(weak, [](auto& s, const plat::Notification& n) { s.unFinishOrder(n.object); })));
+    plat::RunLoop::main().performAfter(3.0, plat::weakCall(weak, [](auto& s) { s.getActivityInfo(); }), this,
+                                       "getActivityInfo");
 }
 
 void TKMenuViewController::viewWillAppear(bool) {
@@ -226,9 +226,8 @@ void TKMenuViewController::selectRowAtIndexPath(const plat::IndexPath& indexPath
 void TKMenuViewController::localNotifierInfo(const plat::Value& userInfo, bool delay) {
     if (delay) {
         std::weak_ptr<TKMenuViewController> weak = self();
-        plat::RunLoop::main().performAfter(1.0, [weak, userInfo] {
-            if (auto s = weak.lock()) s->delayProcess(userInfo);
-        }, this);
+        plat::RunLoop::main().performAfter(1.0, plat::weakCall(weak, [userInfo](auto& s) { s.delayProcess(userInfo); }),
+                                           this);
         return;
     }
     bool showView = !TKGlobalSetting::sharedInstance()->isOrdering();

@@ -1,6 +1,7 @@
 #include "app/TKRootViewController.h"
 
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKCityListModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
@@ -27,6 +28,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -352,9 +354,9 @@ bool TKRootViewController::orderViewControllerSetupCommonAddress(TKOrderViewCont
     return true;
 }
 
-bool TKRootViewController::orderViewControllerWaitResponse(TKOrderViewController&, int orderType) {
+bool TKRootViewController::orderViewControllerWaitResponse(TKOrderViewController&, TKOrderType orderType) {
     later(kHandOffDelay, [orderType](TKRootViewController&) {
-        center().post(kWaitRealResponse, plat::Value(std::to_string(orderType)));
+        center().post(kWaitRealResponse, plat::Value(std::to_string(toNumber(orderType))));
     });
     return true;
 }

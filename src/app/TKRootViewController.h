@@ -114,7 +114,7 @@ public:
     bool orderViewControllerGetConfigData(TKOrderViewController&) override;
     bool orderViewControllerShowAppComment(TKOrderViewController&) override;
     bool orderViewControllerSetupCommonAddress(TKOrderViewController&) override;
-    bool orderViewControllerWaitResponse(TKOrderViewController&, int orderType) override;
+    bool orderViewControllerWaitResponse(TKOrderViewController&, TKOrderType orderType) override;
     bool orderViewControllerPreWaitResponse(TKOrderViewController&) override;
     bool orderViewControllerShowMsg(TKOrderViewController&, const std::string& msg) override;
 

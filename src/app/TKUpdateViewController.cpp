@@ -1,6 +1,7 @@
 #include "app/TKUpdateViewController.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
@@ -26,9 +27,7 @@ void TKUpdateViewController::viewDidLoad() {
     button->titleLabel()->setFont(plat::Font::system(17));
     std::weak_ptr<TKUpdateViewController> weak = std::static_pointer_cast<TKUpdateViewController>(shared_from_this());
     button->addAction(
-        [weak](plat::Control&, const plat::Event*) {
-            if (auto self = weak.lock()) self->buttonClicked();
-        },
+        plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.buttonClicked(); }),
         plat::control::TouchUpInside);
     v->addSubview(button);
 }

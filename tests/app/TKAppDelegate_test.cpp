@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"

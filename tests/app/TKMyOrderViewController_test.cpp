@@ -14,6 +14,7 @@
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/FinishOrderModule/TKShowFinishController.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/MoreModules/View/TKOrderCell.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"

@@ -380,7 +380,7 @@ TEST_F(RootTest, PromptsAndHandOffsComeLater) {
         posted.push_back("real " + n.object.get<std::string>());
     });
     auto t2 = center.addObserver("kWaitPreResponse", [&](const plat::Notification&) { posted.push_back("pre"); });
-    root->orderViewControllerWaitResponse(home, 21);
+    root->orderViewControllerWaitResponse(home, TKOrderType::RealTimeText);
     root->orderViewControllerPreWaitResponse(home);
     root->orderViewControllerShowMsg(home, "小费已加");
     UiDriver::advance(1.3);

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include "Classes/Model/Base/TKRequestModel.h"
+#include "Classes/Model/NodeModel/TKDoneOrderModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKConfigParameterModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"

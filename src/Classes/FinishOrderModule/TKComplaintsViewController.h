@@ -51,9 +51,6 @@ public:
     // "1" slides the received view in from the right; anything else flips the form over to it.
     void gotoShowCompView(const std::optional<std::string>& flag);
     plat::Rect frameOfOptionView(bool offScreen) const;
-    plat::Rect frameOfReceivedView() const;
-    // The complaint type for a position the form reported.
-    static int complaintTypeForIndex(std::int32_t selectedIndex);
 
     const std::shared_ptr<TKOptionView>& optionView() const { return optionView_; }
     const std::shared_ptr<TKShowCompView>& compv() const { return compv_; }
@@ -61,6 +58,9 @@ public:
 
 private:
     std::shared_ptr<TKComplaintsViewController> self();
+    plat::Rect frameOfReceivedView() const;
+    // The complaint type for a position the form reported.
+    static int complaintTypeForIndex(std::int32_t selectedIndex);
 
     std::shared_ptr<TKOptionView> optionView_;
     std::shared_ptr<TKShowCompView> compv_;

@@ -67,7 +67,7 @@ TKEvaluateDriverViewController::~TKEvaluateDriverViewController() {
     if (statusBar_) statusBar_->removeFromSuperview();
 }
 
-std::int32_t TKEvaluateDriverViewController::getOrderType() const {
+TKOrderType TKEvaluateDriverViewController::getOrderType() const {
     return TKGlobalSetting::sharedInstance()->getOrderType();
 }
 
@@ -368,7 +368,7 @@ void TKEvaluateDriverViewController::removeCrashOrderIfFinish() {
     if (payView_ && commentView_ && payView_->payStatus() == TKPayView::kPaid &&
         commentView_->commentStatus() == TKCommentView::kRated) {
         TKOrderHelper::removeCrashOrder();
-    } else if (getOrderType() == 20) {
+    } else if (getOrderType() == TKOrderType::RealTimeVoice) {
         TKOrderHelper::toWaitRealOrder(3);
     } else {
         TKOrderHelper::toWaitReservationOrder(3);

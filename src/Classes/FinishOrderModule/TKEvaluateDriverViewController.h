@@ -51,8 +51,8 @@ public:
         : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
     ~TKEvaluateDriverViewController() override;
 
-    std::int32_t getOrderType() const override;
-    std::int32_t getCommonState() const override { return 15; }
+    TKOrderType getOrderType() const override;
+    TKMapState getCommonState() const override { return TKMapState::WaitTaxi; }
     void viewWillAppearTK(bool animated) override;
     void viewDidAppearTK(bool animated) override;
     void viewDidDisappearTK(bool keepBarItems) override;

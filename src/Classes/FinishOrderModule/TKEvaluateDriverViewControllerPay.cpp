@@ -24,6 +24,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
@@ -72,12 +73,12 @@ void TKEvaluateDriverViewController::observePayment() {
     std::weak_ptr<TKEvaluateDriverViewController> weak =
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     auto& center = plat::NotificationCenter::defaultCenter();
-    payResultObserver_ = center.addObserver("kPayResultNotification", [weak](const plat::Notification& n) {
-        if (auto self = weak.lock()) self->payCallback(n);
-    });
-    activeObserver_ = center.addObserver(plat::ApplicationDidBecomeActiveNotification, [weak](const plat::Notification&) {
-        if (auto self = weak.lock()) self->enterForeground();
-    });
+    payResultObserver_ =
+        center.addObserver("kPayResultNotification",
+                           plat::weakCall(weak, [](auto& self, const plat::Notification& n) { self.payCallback(n); }));
+    activeObserver_ =
+        center.addObserver(plat::ApplicationDidBecomeActiveNotification,
+                           plat::weakCall(weak, [](auto& self, const plat::Notification&) { self.enterForeground(); }));
     backgroundObserver_ = center.addObserver(plat::ApplicationDidEnterBackgroundNotification,
                                              [](const plat::Notification&) {});
 }
@@ -237,9 +238,8 @@ void TKEvaluateDriverViewController::startPollingResult(bool paid) {
     std::weak_ptr<TKEvaluateDriverViewController> weak =
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     payTimerPaid_ = paid;
-    payTimer_ = plat::RunLoop::main().schedule(kPayPollInterval, true, [weak] {
-        if (auto self = weak.lock()) self->getPayResult();
-    });
+    payTimer_ = plat::RunLoop::main().schedule(kPayPollInterval, true,
+                                               plat::weakCall(weak, [](auto& self) { self.getPayResult(); }));
     getPayResult();
 }
 
@@ -303,9 +303,7 @@ std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int cl
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     // What may show an alert of its own runs once this box has closed: one box shows at a time.
     const auto afterClose = [weak](void (TKEvaluateDriverViewController::*step)()) {
-        plat::RunLoop::main().performAfter(0, [weak, step] {
-            if (auto self = weak.lock()) ((*self).*step)();
-        });
+        plat::RunLoop::main().performAfter(0, plat::weakCall(weak, [step](auto& self) { (self.*step)(); }));
     };
     switch (tag) {
     case kPayErrorTag:

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include "Classes/Model/Base/TKRequestModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/StretchImage.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
@@ -346,9 +348,9 @@ bool TKFinishOrderViewController::shouldRecallOrder() const {
     const std::int32_t id = getSelectedFinishID();
     if (id != kAgreedID && id != kNoShowID) return false;
     auto setting = TKGlobalSetting::sharedInstance();
-    const std::int32_t type = setting->getOrderType();
-    if (type == 20 || type == 21) return true;
-    if (type != 22) return false;
+    const TKOrderType type = setting->getOrderType();
+    if (isRealTime(type)) return true;
+    if (type != TKOrderType::Reservation) return false;
     auto pre = setting->preOrder();
     const auto departure = pre && pre->time() ? TKDateUtil::dateFromDateTime(*pre->time()) : std::nullopt;
     if (!departure) return false;
@@ -511,7 +513,8 @@ void TKFinishOrderViewController::tkApiAccessNewOrderModel(TKApiAccess&, Ptr<TKO
         setting->saveOrderOid(model->oid());
         TKOrderHelper::renameLastOrderWithOid(model->oid());
         if (auto status = setting->orderStatus()) status->setStatus(0);
-        const int orderType = innerOrderInfo_ && innerOrderInfo_->input() == 1 ? 21 : 20;
+        const TKOrderType orderType = innerOrderInfo_ && innerOrderInfo_->input() == 1 ? TKOrderType::RealTimeText
+                                                                                      : TKOrderType::RealTimeVoice;
         if (auto d = stackDelegate()) d->orderViewControllerWaitResponse(*this, orderType);
     } else {
         const bool hasText = TKGlobal::isValidString(model->errorMsg());

@@ -4,6 +4,7 @@
 #include "Classes/FinishOrderModule/TKShowFinishController.h"
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/Model/RequestModel/TKUnFinishOrderModel.h"
@@ -153,7 +154,7 @@ void TKMainMenuViewController::viewWillAppearTK(bool animated) {
 void TKMainMenuViewController::viewDidAppearTK(bool animated) {
     TKOrderViewController::viewDidAppearTK(animated);
     willDisappear_ = false;
-    TKMapViewManager::sharedInstance()->setCommonState(10);
+    TKMapViewManager::sharedInstance()->setCommonState(TKMapState::Idle);
     if (!askedUnfinished_) {
         askedUnfinished_ = true;
         unfinishedOrderCnt();
@@ -207,8 +208,10 @@ void TKMainMenuViewController::pushFromHome(const std::shared_ptr<TKOrderViewCon
 
 void TKMainMenuViewController::gotoWaitRealResponseView(const plat::Value& object) {
     auto page = TKRealTimeWaitResponseViewController::create(superView(), navigationController());
-    if (object.is_string()) page->setOrderType(textIntValue(object.get<std::string>()));
-    else if (object.is_number()) page->setOrderType(object.get<std::int32_t>());
+    std::optional<TKOrderType> type;
+    if (object.is_string()) type = orderTypeFromNumber(textIntValue(object.get<std::string>()));
+    else if (object.is_number_integer()) type = orderTypeFromNumber(object.get<std::int32_t>());
+    if (type) page->setOrderType(*type);
     pushFromHome(page);
 }
 
@@ -235,7 +238,7 @@ void TKMainMenuViewController::gotoCloseOrderView() {
 
 void TKMainMenuViewController::backtoRootView() {
     auto manager = TKMapViewManager::sharedInstance();
-    manager->setCommonState(10);
+    manager->setCommonState(TKMapState::Idle);
     manager->removeRoute();
     manager->removeAllDriverAnn();
     seekDriver();
@@ -600,7 +603,7 @@ void TKMainMenuViewController::locationSucced() {
 }
 
 void TKMainMenuViewController::seekDriver() {
-    if (TKMapViewManager::sharedInstance()->commonState() != 10) return;
+    if (TKMapViewManager::sharedInstance()->commonState() != TKMapState::Idle) return;
     const TKCoordinate here = LocationService::sharedInstance()->coor();
     if (here.latitude == 0 || here.longitude == 0 || isGetNearDrivers_) return;
     if (!apiAccess()) return;

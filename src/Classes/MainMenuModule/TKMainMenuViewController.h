@@ -89,8 +89,8 @@ public:
         : TKOrderViewController(key, std::move(superView), std::move(navigationController)) {}
     ~TKMainMenuViewController() override;
 
-    std::int32_t getOrderType() const override { return 23; }
-    std::int32_t getCommonState() const override { return 10; }
+    TKOrderType getOrderType() const override { return TKOrderType::None; }
+    TKMapState getCommonState() const override { return TKMapState::Idle; }
     // Bar items, and a new bottom bar whenever the page has none.
     void viewWillAppearTK(bool animated) override;
     void viewDidAppearTK(bool animated) override;

@@ -5,6 +5,8 @@
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
@@ -22,9 +24,6 @@
 
 namespace {
 
-constexpr int kRealTimeType = 20;
-constexpr int kReservationType = 22;
-constexpr int kRestoredState = 16;
 constexpr int kTripOver = 3;
 constexpr int kStatusWaitSeconds = 100;
 constexpr std::size_t kOldPhoneLength = 10;
@@ -41,13 +40,13 @@ float floatOf(const std::optional<std::string>& text) { return text ? textFloatV
 
 void restoreReservation(const std::shared_ptr<TKWaitOrderModel>& w) {
     auto setting = TKGlobalSetting::sharedInstance();
-    setting->saveOrderType(kReservationType, kRestoredState);
+    setting->saveOrderType(TKOrderType::Reservation, TKMapState::Restored);
     TKOrderHelper::takeReservation(w);
 }
 
 void restoreRealTime(const std::shared_ptr<TKWaitOrderModel>& w) {
     auto setting = TKGlobalSetting::sharedInstance();
-    setting->saveOrderType(kRealTimeType, kRestoredState);
+    setting->saveOrderType(TKOrderType::RealTimeVoice, TKMapState::Restored);
     TKOrderHelper::ensuredOrderModel()->setOid(w->oid());
     auto status = TKOrderHelper::ensuredOrderStatus();
     status->setStatus(1);
@@ -92,7 +91,7 @@ void TKMainMenuViewController::tryRescueOrder() {
     status->setDriver(w->driver());
 
     std::shared_ptr<TKOrderViewController> page;
-    if (w->type() != kRealTimeType) {
+    if (orderTypeFromNumber(w->type()) != TKOrderType::RealTimeVoice) {
         restoreReservation(w);
         if (w->waitstatus() == kTripOver) page = TKEvaluateDriverViewController::create(superView(), navigationController());
         else page = TKReservationWaitTaxiViewController::create(superView(), navigationController());

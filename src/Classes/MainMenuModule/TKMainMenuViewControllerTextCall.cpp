@@ -4,6 +4,7 @@
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 
 #include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/NodeModel/TKGeoCodingModel.h"
 #include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
@@ -16,6 +17,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -75,11 +77,9 @@ void TKMainMenuViewController::createPoiView(int type) {
     poiView_->setFrame({0, device.systemVersionNumber() >= 7.0 ? 20.0f : 0.0f, 320, height - 20});
     poiView_->setAlpha(0);
     std::weak_ptr<TKPOIView> weak = poiView_;
-    plat::ViewAnimation::transition(poiView_, kPickerTransition, plat::animation::TransitionCrossDissolve, [weak] {
-        if (auto picker = weak.lock()) picker->setPropertyWhenShowPOI(true);
-    }, [weak](bool) {
-        if (auto picker = weak.lock()) picker->setStartInput();
-    });
+    plat::ViewAnimation::transition(poiView_, kPickerTransition, plat::animation::TransitionCrossDissolve,
+                                    plat::weakCall(weak, [](auto& picker) { picker.setPropertyWhenShowPOI(true); }),
+                                    plat::weakCall(weak, [](auto& picker, bool) { picker.setStartInput(); }));
 }
 
 void TKMainMenuViewController::poiView(TKPOIView&, const std::shared_ptr<TKAddrRecommendModel>& model, int type) {

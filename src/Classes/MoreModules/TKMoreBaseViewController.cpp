@@ -3,6 +3,7 @@
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 
 TKMoreBaseViewController::TKMoreBaseViewController(Passkey, std::string title, RevealBlock revealBlock,

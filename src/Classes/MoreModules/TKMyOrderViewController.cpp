@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKHistoryListModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewAnimation.h"

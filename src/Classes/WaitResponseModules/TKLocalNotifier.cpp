@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "Classes/Model/NodeModel/TKDriverModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"

@@ -1,6 +1,7 @@
 #include "Classes/WaitResponseModules/TKWaitResponseRetryViewController.h"
 
 #include "Classes/Model/Base/TKRequestModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"

@@ -20,15 +20,15 @@ public:
                                       std::weak_ptr<plat::NavigationController> navigationController);
 
     // Copied from the waiting page before the push.
-    void setOrderType(std::int32_t v) { orderType_ = v; }
+    void setOrderType(TKOrderType v) { orderType_ = v; }
     void setTextCall(bool v) { innerTextCall_ = v; }
     void setSlideCall(bool v) { innerSlideCall_ = v; }
     bool innerTextCall() const { return innerTextCall_; }
     bool innerSlideCall() const { return innerSlideCall_; }
-    std::int32_t orderType() const { return orderType_; }
+    TKOrderType orderType() const { return orderType_; }
 
-    std::int32_t getOrderType() const override { return orderType_; }
-    std::int32_t getCommonState() const override { return 14; }
+    TKOrderType getOrderType() const override { return orderType_; }
+    TKMapState getCommonState() const override { return TKMapState::Resend; }
     void viewWillAppearTK(bool animated) override;
 
     // No request: back to the home page.
@@ -44,7 +44,7 @@ private:
         return std::static_pointer_cast<TKWaitResponseRetryViewController>(shared_from_this());
     }
 
-    std::int32_t orderType_ = 20;
+    TKOrderType orderType_ = TKOrderType::RealTimeVoice;
     bool innerTextCall_ = false;
     bool innerSlideCall_ = false;
 };

@@ -1,5 +1,8 @@
 #include "Classes/WaitResponseModules/TKWaitResponseViewController.h"
 
+#include "Classes/Model/NodeModel/TKTipListModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"

@@ -4,6 +4,7 @@
 
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"

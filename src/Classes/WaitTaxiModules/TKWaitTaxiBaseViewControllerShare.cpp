@@ -9,6 +9,7 @@
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
@@ -97,9 +98,8 @@ void TKWaitTaxiBaseViewController::shareToMicroblog(int platform) {
     std::weak_ptr<TKWaitTaxiBaseViewController> weak = selfBase();
     TKSNSHelper::prepareMicroblogShare(
         platform, superView(),
-        [weak, platform] {
-            if (auto page = weak.lock()) platform == kSinaWeibo ? page->sendWeibo() : page->sendTencent();
-        },
+        plat::weakCall(weak,
+                       [platform](auto& page) { platform == kSinaWeibo ? page.sendWeibo() : page.sendTencent(); }),
         [](int code) { TKSNSHelper::showErrorCode(code); });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -44,6 +45,7 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    assertMainThread();
     barHidden_ = hidden;
     navigationBar()->setHidden(hidden);
     if (isViewLoaded()) layoutContent();
@@ -89,6 +91,7 @@ void NavigationController::refreshBar() {
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated) {
+    assertMainThread();
     if (!vc || std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
     auto next = stack_;
     next.push_back(vc);
@@ -96,6 +99,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    assertMainThread();
     if (stack_.size() < 2) return nullptr;
     auto popped = stack_.back();
     auto next = stack_;
@@ -105,6 +109,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated) {
+    assertMainThread();
     if (stack_.size() < 2) return {};
     std::vector<std::shared_ptr<ViewController>> popped(stack_.begin() + 1, stack_.end());
     change({stack_.front()}, animated, false);
@@ -113,6 +118,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* vc,
                                                                                       bool animated) {
+    assertMainThread();
     auto it = std::find_if(stack_.begin(), stack_.end(), [&](auto& c) { return c.get() == vc; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
@@ -121,6 +127,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 }
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
+    assertMainThread();
     change(std::move(controllers), animated, true);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
@@ -31,6 +32,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& f) {
+    assertMainThread();
     Rect old = frame();
     Size oldSize = bounds_.size;
     Size size = f.size;
@@ -47,6 +49,7 @@ void View::setFrame(const Rect& f) {
 }
 
 void View::setBounds(const Rect& b) {
+    assertMainThread();
     if (b == bounds_) return;
     Size oldSize = bounds_.size;
     bounds_ = b;
@@ -55,36 +58,42 @@ void View::setBounds(const Rect& b) {
 }
 
 void View::setCenter(Point c) {
+    assertMainThread();
     if (c == center_) return;
     center_ = c;
     ViewAnimation::noteChange(*this, "center");
 }
 
 void View::setTransform(const AffineTransform& t) {
+    assertMainThread();
     if (t == transform_) return;
     transform_ = t;
     ViewAnimation::noteChange(*this, "transform");
 }
 
 void View::setAlpha(float a) {
+    assertMainThread();
     if (a == alpha_) return;
     alpha_ = a;
     ViewAnimation::noteChange(*this, "alpha");
 }
 
 void View::setHidden(bool h) {
+    assertMainThread();
     if (h == hidden_) return;
     hidden_ = h;
     hiddenDidChange();
 }
 
 void View::setBackgroundColor(std::optional<Color> c) {
+    assertMainThread();
     if (c == background_) return;
     background_ = c;
     ViewAnimation::noteChange(*this, "backgroundColor");
 }
 
 void View::setContentMode(ContentMode mode) {
+    assertMainThread();
     contentMode_ = mode;
     setNeedsDisplay();
 }
@@ -135,6 +144,7 @@ std::size_t View::indexOf(const View* view) const {
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+    assertMainThread();
     if (!view) return;
     std::size_t end = subviews_.size();
     if (view->superview_.lock().get() == this) --end;  // moving to the front
@@ -142,11 +152,13 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 }
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index) {
+    assertMainThread();
     if (!view) return;
     attach(view, index);
 }
 
 void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling) {
+    assertMainThread();
     if (!view) return;
     if (view.get() == sibling) return;
     std::size_t i = indexOf(sibling);
@@ -156,6 +168,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling) {
+    assertMainThread();
     if (!view) return;
     if (view.get() == sibling) return;
     std::size_t i = indexOf(sibling);
@@ -190,6 +203,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::detachFromSuperview(bool notifyWindow) {
+    assertMainThread();
     auto parent = superview_.lock();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -209,6 +223,7 @@ void View::detachFromSuperview(bool notifyWindow) {
 void View::removeFromSuperview() { detachFromSuperview(true); }
 
 void View::bringSubviewToFront(const View* view) {
+    assertMainThread();
     std::size_t i = indexOf(view);
     if (i == subviews_.size()) return;
     auto v = subviews_[i];
@@ -217,6 +232,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    assertMainThread();
     std::size_t i = indexOf(view);
     if (i == subviews_.size()) return;
     auto v = subviews_[i];
@@ -225,6 +241,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::exchangeSubviews(std::size_t a, std::size_t b) {
+    assertMainThread();
     if (a >= subviews_.size() || b >= subviews_.size()) return;
     std::swap(subviews_[a], subviews_[b]);
 }
@@ -275,6 +292,7 @@ void View::notifyDidMoveToWindow(bool entering) {
 // ---- layout ----
 
 void View::setNeedsLayout() {
+    assertMainThread();
     if (inLayout_) return;  // changes made by its own layout pass need no second pass
     needsLayout_ = true;
     if (layoutPosted_) return;
@@ -400,6 +418,7 @@ void View::touchesCancelled(const TouchSet& t, const Event& e) {
 }
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r) {
+    assertMainThread();
     if (!r) return;
     if (auto old = r->view(); old && old.get() != this) old->removeGestureRecognizer(r.get());
     if (std::find(recognizers_.begin(), recognizers_.end(), r) != recognizers_.end()) return;
@@ -408,6 +427,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r) {
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* r) {
+    assertMainThread();
     auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& x) { return x.get() == r; });
     if (it == recognizers_.end()) return;
     auto keep = *it;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
@@ -30,6 +31,7 @@ ViewPtr ViewController::view() {
 }
 
 void ViewController::setView(ViewPtr view) {
+    assertMainThread();
     if (view_) view_->controller_.reset();
     view_ = std::move(view);
     if (view_) view_->controller_ = weak_from_this();
@@ -43,11 +45,13 @@ void ViewController::loadView() {
 }
 
 void ViewController::setTitle(std::string title) {
+    assertMainThread();
     title_ = title;
     navigationItem_.setTitle(std::move(title));
 }
 
 void ViewController::addChildViewController(const std::shared_ptr<ViewController>& child) {
+    assertMainThread();
     if (!child || child.get() == this) return;
     if (child->parent_.lock().get() == this) return;
     child->removeFromParentViewController();
@@ -57,6 +61,7 @@ void ViewController::addChildViewController(const std::shared_ptr<ViewController
 }
 
 void ViewController::removeFromParentViewController() {
+    assertMainThread();
     auto parent = parent_.lock();
     if (!parent) return;
     auto keep = shared_from_this();
@@ -153,6 +158,7 @@ void ViewController::transitionFromViewController(const std::shared_ptr<ViewCont
                                                   const std::shared_ptr<ViewController>& to, double duration,
                                                   unsigned options, std::function<void()> animations,
                                                   std::function<void(bool)> completion) {
+    assertMainThread();
     if (!from || !to) return;
     auto holder = from->view()->superview();
     auto toView = to->view();
@@ -193,6 +199,7 @@ std::shared_ptr<ViewController> ViewController::presentedViewController() const 
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
+    assertMainThread();
     if (!controller) return;
     auto presenter = outermost();
     if (presenter->presented_) {
@@ -238,6 +245,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    assertMainThread();
     auto self = shared_from_this();
     auto presenter = outermost();
     if (!presenter->presented_) {

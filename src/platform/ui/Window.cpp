@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 
@@ -21,18 +22,21 @@ void Window::setWindowLevel(float level) {
 }
 
 void Window::makeKeyAndVisible() {
+    assertMainThread();
     // Key before shown: controllers that appear with the window find it as the key window.
     makeKeyWindow();
     setHidden(false);
 }
 
 void Window::makeKeyWindow() {
+    assertMainThread();
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
 }
 
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    assertMainThread();
     if (controller == root_) return;
     if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this) root_->view()->removeFromSuperview();
     root_ = std::move(controller);

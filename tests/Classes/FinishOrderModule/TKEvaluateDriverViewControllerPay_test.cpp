@@ -122,7 +122,7 @@ protected:
         if (!withCoupon) status->setCouponModel(nullptr);
         ASSERT_TRUE(!withCoupon || (status->couponModel() && !status->couponModel()->is_pay()));
         setting->setOrderStatus(status);
-        setting->saveOrderType(20, 14);
+        setting->saveOrderType(TKOrderType::RealTimeVoice, TKMapState::Resend);
         TKOrderHelper::toWaitRealOrder(3);
         plat::UserDefaults::standard().setInteger("TK_kCrashSign", 1);
         page = TKEvaluateDriverViewController::create(host, nav);

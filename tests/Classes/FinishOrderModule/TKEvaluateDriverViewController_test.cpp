@@ -115,7 +115,7 @@ protected:
     }
     // Over the real-time wait for the taxi, which declared the order type.
     void open() {
-        TKGlobalSetting::sharedInstance()->saveOrderType(20, 14);
+        TKGlobalSetting::sharedInstance()->saveOrderType(TKOrderType::RealTimeVoice, TKMapState::Resend);
         page = TKEvaluateDriverViewController::create(host, {});
         stack->pushViewController(page, true, base);
         UiDriver::advance(0.6);

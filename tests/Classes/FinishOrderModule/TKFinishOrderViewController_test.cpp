@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
@@ -42,8 +43,8 @@ constexpr double kFinishLat = 39.9087, kFinishLng = 116.3975;
 // The home container: what the finish page hands over to it.
 class FinishHome : public TKOrderViewControllerDelegate {
 public:
-    bool orderViewControllerWaitResponse(TKOrderViewController&, int orderType) override {
-        asked.push_back("wait " + std::to_string(orderType));
+    bool orderViewControllerWaitResponse(TKOrderViewController&, TKOrderType orderType) override {
+        asked.push_back("wait " + std::to_string(toNumber(orderType)));
         return true;
     }
     bool orderViewControllerPreWaitResponse(TKOrderViewController&) override {
@@ -113,7 +114,7 @@ protected:
         setting->setConfigModel(nullptr);
         setting->setPreOrder(nullptr);
         setting->setOrderModel(nullptr);
-        setting->saveOrderType(23, 10);
+        setting->saveOrderType(TKOrderType::None, TKMapState::Idle);
         setting->setTip(0);
         TKLocalNotifier::sharedInstance()->cancelAllLocalNotification();
         plat::Settings::update([](plat::Settings& s) { s.apiBase.clear(); });
@@ -149,7 +150,7 @@ protected:
 
     // Over the wait for the taxi, which declared the order type.
     void open() {
-        setting->saveOrderType(orderType, 14);
+        setting->saveOrderType(static_cast<TKOrderType>(orderType), TKMapState::Resend);
         page = TKFinishOrderViewController::create(host, nav);
         stack->pushViewController(page, true, rootPage);
         UiDriver::advance(TKNavigationBar::kAnimationDuration);
@@ -209,7 +210,7 @@ protected:
     std::shared_ptr<TKFinishOrderViewController> page;
     plat::ObserverToken backToRootObserver;
     int backToRoot = 0;
-    int orderType = 21;
+    int orderType = 21;  // as stored
 };
 
 TEST_F(FinishPageTest, TheRowsOpenOneAtATimeAndConfirmWantsAReason) {

@@ -13,6 +13,9 @@
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
@@ -246,7 +249,7 @@ TEST_F(HomeRescueTest, RealTimeRecordRestoresTheSharedState) {
     ASSERT_EQ(topPage(), "real-time wait");
     auto setting = TKGlobalSetting::sharedInstance();
     EXPECT_EQ(setting->getOrderOid(), std::optional<std::string>("R100"));
-    EXPECT_EQ(setting->getOrderType(), 20);
+    EXPECT_EQ(setting->getOrderType(), TKOrderType::RealTimeVoice);
     auto status = setting->orderStatus();
     ASSERT_TRUE(status && status->pos() && status->driver());
     EXPECT_EQ(status->status(), 1);
@@ -270,7 +273,7 @@ TEST_F(HomeRescueTest, ReservationRecordRestoresTheReservation) {
     EXPECT_EQ(pre->tip(), 5);
     const std::string departure = pre->time().value_or("");
     EXPECT_EQ(pre->timeCon(), "今天 " + departure.substr(11, 5));
-    EXPECT_EQ(setting->getOrderType(), 22);
+    EXPECT_EQ(setting->getOrderType(), TKOrderType::Reservation);
     ASSERT_TRUE(setting->orderModel());
     EXPECT_EQ(setting->orderModel()->oid(), std::optional<std::string>("P200"));
     EXPECT_EQ(setting->waitOrder()->oid(), std::optional<std::string>("P200"));

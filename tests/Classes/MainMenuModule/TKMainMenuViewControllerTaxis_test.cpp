@@ -182,7 +182,7 @@ TEST_F(HomeTaxisTest, NoQueryUnlessTheMapIsIdleAndThePositionKnown) {
     settle();
     EXPECT_EQ(taxiQueries(), 0u);
 
-    TKMapViewManager::sharedInstance()->setCommonState(11);  // an order page on top
+    TKMapViewManager::sharedInstance()->setCommonState(TKMapState::ConfirmVoice);  // an order page on top
     fix(kHere);
     settle();
     EXPECT_EQ(taxiQueries(), 0u);

@@ -200,7 +200,7 @@ TEST_F(HomeTextCallTest, ATextOrderToAPickedDestination) {
     EXPECT_TRUE(page->innerTextCall());
     advance(TKNavigationBar::kAnimationDuration);
     settle();
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), 21);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), TKOrderType::RealTimeText);
 
     ASSERT_TRUE(UiDriver::tapText("确认发送"));
     advance(1.0);

@@ -12,6 +12,8 @@
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/FinishOrderModule/TKShowFinishController.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
@@ -235,12 +237,17 @@ TEST_F(HomePageTest, HandOffNotificationsPushOnlyWhileHomeIsOnTop) {
         {"kWaitRealResponse", "21",
          [](const std::shared_ptr<TKOrderViewController>& p) {
              auto w = std::dynamic_pointer_cast<TKRealTimeWaitResponseViewController>(p);
-             return w && w->orderType() == 21;
+             return w && w->orderType() == TKOrderType::RealTimeText;
+         }},
+        {"kWaitRealResponse", "99",  // a number that names no order type: the page keeps its own
+         [](const std::shared_ptr<TKOrderViewController>& p) {
+             auto w = std::dynamic_pointer_cast<TKRealTimeWaitResponseViewController>(p);
+             return w && w->orderType() == TKOrderType::RealTimeVoice;
          }},
         {"kWaitRealResponse", nullptr,  // no object: the page keeps its own order type
          [](const std::shared_ptr<TKOrderViewController>& p) {
              auto w = std::dynamic_pointer_cast<TKRealTimeWaitResponseViewController>(p);
-             return w && w->orderType() == 20;
+             return w && w->orderType() == TKOrderType::RealTimeVoice;
          }},
         {"kWaitPreResponse", nullptr,
          [](const std::shared_ptr<TKOrderViewController>& p) { return !!std::dynamic_pointer_cast<TKROWaitResViewController>(p); }},
@@ -278,7 +285,7 @@ TEST_F(HomePageTest, HandOffNotificationsPushOnlyWhileHomeIsOnTop) {
     }
     // Home came back with a new bottom bar, and a drop of the order's map state.
     EXPECT_NE(bar(), nullptr);
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), 10);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), TKMapState::Idle);
 }
 
 // A new bar shows the stored call type: where the call button and the switch stand in the

@@ -1,5 +1,8 @@
 // Scheduling, de-duplicating and cancelling the order's local notifications, and handling one
 // that was opened. (Keeping them across a restart is the platform's.)
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitRetryViewController.h"
 #include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
@@ -33,8 +34,8 @@ TEST_F(ReservationWaitTest, WholeWaitNobodyTakesEndsOnTheResendScreen) {
     server.withWorld([](tuka::dev::World& world) { world.takeAtPoll = 0; });
     openWait();
     auto map = TKMapViewManager::sharedInstance();
-    EXPECT_EQ(map->commonState(), 13);
-    EXPECT_EQ(map->orderType(), 22);
+    EXPECT_EQ(map->commonState(), TKMapState::WaitResponse);
+    EXPECT_EQ(map->orderType(), TKOrderType::Reservation);
     EXPECT_EQ(setting->orderModel()->type(), 22);
     EXPECT_NE(UiDriver::findByText("等待抢单"), nullptr);
     ASSERT_TRUE(wait->waitResponseView());
@@ -64,7 +65,7 @@ TEST_F(ReservationWaitTest, WholeWaitNobodyTakesEndsOnTheResendScreen) {
     EXPECT_EQ(wait->progressHUD(), nullptr);
     EXPECT_EQ(wait->waitResponseView(), nullptr);
     EXPECT_EQ(notifications(TKLocalNotifier::kRecallText), 0);
-    EXPECT_EQ(map->commonState(), 14);
+    EXPECT_EQ(map->commonState(), TKMapState::Resend);
     EXPECT_EQ(retry->tipView()->tipSlider()->SelectedIndex(), 1);  // the reservation's 5 yuan
 }
 
@@ -225,7 +226,7 @@ TEST_F(ReservationRetryTest, ResendWithAHigherTipWaitsAgain) {
     auto retry = waitInVain();
     ASSERT_TRUE(retry);
     EXPECT_NE(UiDriver::findByText("重发订单"), nullptr);
-    EXPECT_EQ(retry->getOrderType(), 22);
+    EXPECT_EQ(retry->getOrderType(), TKOrderType::Reservation);
     EXPECT_EQ(stack->navigationBarView()->leftButton(), nullptr);  // no way back after the own wait
     server.withWorld([](tuka::dev::World& world) { world.timeoutAtPoll = 0; });
     plat::Analytics::shared().reset();

@@ -23,8 +23,8 @@ using Page = TKRealTimeWaitResponseViewController;
 // resend screen at the end.
 TEST_F(WaitPageTest, WholeWaitPollsEveryIntervalAndShowsTheFiguresOnTheMap) {
     auto map = TKMapViewManager::sharedInstance();
-    EXPECT_EQ(map->commonState(), 13);
-    EXPECT_EQ(map->orderType(), 21);
+    EXPECT_EQ(map->commonState(), TKMapState::WaitResponse);
+    EXPECT_EQ(map->orderType(), TKOrderType::RealTimeText);
     EXPECT_EQ(UiDriver::findByText("等待抢单") != nullptr, true);
 
     std::vector<int> expectedWaits;
@@ -44,7 +44,7 @@ TEST_F(WaitPageTest, WholeWaitPollsEveryIntervalAndShowsTheFiguresOnTheMap) {
     tick();  // the countdown is over
     auto retry = top<TKWaitResponseRetryViewController>();
     ASSERT_TRUE(retry);
-    EXPECT_EQ(retry->orderType(), 21);
+    EXPECT_EQ(retry->orderType(), TKOrderType::RealTimeText);
     EXPECT_TRUE(retry->innerTextCall());
     EXPECT_FALSE(retry->innerSlideCall());
     EXPECT_EQ(page->progressHUD(), nullptr);

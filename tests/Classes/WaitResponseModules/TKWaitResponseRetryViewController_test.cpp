@@ -17,7 +17,7 @@ protected:
     // The resend screen as the waiting page pushes it when nobody took the order.
     std::shared_ptr<TKWaitResponseRetryViewController> openRetry(bool textCall = true, bool slideCall = false) {
         auto retry = TKWaitResponseRetryViewController::create(host, nav);
-        retry->setOrderType(21);
+        retry->setOrderType(TKOrderType::RealTimeText);
         retry->setTextCall(textCall);
         retry->setSlideCall(slideCall);
         stack->pushViewController(retry, true, page);
@@ -44,8 +44,8 @@ TEST_F(RetryPageTest, ResendWithAHigherTipReturnsToAFreshWait) {
     EXPECT_NE(UiDriver::findByText("重发订单"), nullptr);
     EXPECT_NE(UiDriver::findByText("取消订单"), nullptr);
     auto map = TKMapViewManager::sharedInstance();
-    EXPECT_EQ(map->commonState(), 14);
-    EXPECT_EQ(map->orderType(), 21);
+    EXPECT_EQ(map->commonState(), TKMapState::Resend);
+    EXPECT_EQ(map->orderType(), TKOrderType::RealTimeText);
     auto panel = retry->tipView();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->tipSlider()->SelectedIndex(), 1);  // the 5 yuan sent

@@ -88,7 +88,7 @@ protected:
         page->setTextCall(true);
         page->setSlideCall(false);
         page->setCurrentTip(5);
-        page->setOrderType(21);
+        page->setOrderType(TKOrderType::RealTimeText);
         stack->pushViewController(page, true, root);
         advance(TKNavigationBar::kAnimationDuration);
         // The tip slider ticks as it shows the tip sent; the page's own sounds come after.

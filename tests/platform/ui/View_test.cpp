@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
@@ -183,3 +186,20 @@ TEST_F(HitTest, ViewsInAnAnimationTakeNoTouchesUnlessAllowed) {
     ViewAnimation::animate(0.3, 0, animation::AllowUserInteraction, [&] { v->setAlpha(1); });
     EXPECT_EQ(window->hitTest({10, 10}, nullptr), v);
 }
+
+#if !defined(NDEBUG) || defined(TUKA_ASSERT_MAIN)
+// A view changed from a worker thread stops the program, naming the mutator.
+TEST(ViewDeathTest, MutatorOffTheMainThreadStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RunLoop::main().adoptCurrentThread();
+            auto view = View::create({0, 0, 10, 10});
+            std::thread([&] { view->setFrame({0, 0, 20, 20}); }).join();
+        },
+        "setFrame.*off the main thread");
+    auto view = View::create({0, 0, 10, 10});
+    view->setFrame({0, 0, 20, 20});  // on the main thread: allowed
+    EXPECT_EQ(view->frame().width(), 20);
+}
+#endif

@@ -4,6 +4,7 @@
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -195,7 +196,5 @@ void TKOptionView::setScrollViewSize(plat::Size size) {
     if (raised == hasKeyBoard_) return;
     hasKeyBoard_ = raised;
     std::weak_ptr<TKOptionView> weak = std::static_pointer_cast<TKOptionView>(shared_from_this());
-    plat::ViewAnimation::animate(kOptionRaiseDuration, [weak] {
-        if (auto v = weak.lock()) v->layoutForm();
-    });
+    plat::ViewAnimation::animate(kOptionRaiseDuration, plat::weakCall(weak, [](auto& v) { v.layoutForm(); }));
 }

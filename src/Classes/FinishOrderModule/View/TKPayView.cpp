@@ -9,6 +9,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -85,9 +86,8 @@ std::shared_ptr<TKPayView> TKPayView::create(const plat::Rect& frame) {
 
     std::weak_ptr<TKPayView> weak = v;
     v->textObserver_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::TextFieldTextDidChangeNotification, [weak](const plat::Notification&) {
-            if (auto self = weak.lock()) self->textFieldChange();
-        });
+        plat::TextFieldTextDidChangeNotification,
+        plat::weakCall(weak, [](auto& self, const plat::Notification&) { self.textFieldChange(); }));
     return v;
 }
 

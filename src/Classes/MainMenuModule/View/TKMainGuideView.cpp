@@ -1,5 +1,6 @@
 #include "Classes/MainMenuModule/View/TKMainGuideView.h"
 
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -62,11 +63,12 @@ void TKMainGuideView::setGuideStep(std::int32_t step) {
         recordView_->stopPlay();
         auto first = recordGuideView_, second = slideGuideView_;
         std::weak_ptr<TKSlideGuideView> slide = slideView_;
-        plat::ViewAnimation::animate(0.5, [first, second, moveX] {
-            moveX(first, -first->frame().width());  // its right edge at 0
-            moveX(second, 0);
-        }, [slide](bool) {
-            if (auto s = slide.lock()) s->startAnimate();
-        });
+        plat::ViewAnimation::animate(
+            0.5,
+            [first, second, moveX] {
+                moveX(first, -first->frame().width());  // its right edge at 0
+                moveX(second, 0);
+            },
+            plat::weakCall(slide, [](auto& s, bool) { s.startAnimate(); }));
     }
 }

@@ -5,6 +5,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -96,20 +97,17 @@ void TKMainMenuBottomView::changeVoiceType(int type, bool animate) {
         const std::weak_ptr<TKMainMenuBottomView> weak = std::static_pointer_cast<TKMainMenuBottomView>(shared_from_this());
         if (type != kTextOnly) {
             realTimeOrderButton_->layer().setShadowOpacity(0.8f);
-            plat::ViewAnimation::transition(switchButton_, kSwitchDuration, plat::animation::TransitionCrossDissolve,
-                                            [weak, type] {
-                                                if (auto bar = weak.lock()) bar->setIconImageWithVoiceType(type);
-                                            });
+            plat::ViewAnimation::transition(
+                switchButton_, kSwitchDuration, plat::animation::TransitionCrossDissolve,
+                plat::weakCall(weak, [type](auto& bar) { bar.setIconImageWithVoiceType(type); }));
         }
-        plat::ViewAnimation::animate(
-            kSwitchDuration,
-            [weak, type] {
-                if (auto bar = weak.lock()) bar->setIconFrameWithVoiceType(type);
-            },
-            [weak, type](bool) {
-                auto bar = weak.lock();
-                if (bar && type == kTextOnly) bar->realTimeOrderButton_->layer().setShadowOpacity(0);
-            });
+        plat::ViewAnimation::animate(kSwitchDuration,
+                                     plat::weakCall(weak, [type](auto& bar) { bar.setIconFrameWithVoiceType(type); }),
+                                     [weak, type](bool) {
+                                         auto bar = weak.lock();
+                                         if (bar && type == kTextOnly)
+                                             bar->realTimeOrderButton_->layer().setShadowOpacity(0);
+                                     });
     }
     auto& defaults = plat::UserDefaults::standard();
     defaults.setInteger(kVoiceTypeKey, type);

@@ -2,6 +2,7 @@
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Label.h"
 
 std::shared_ptr<TKRecordGuideView> TKRecordGuideView::create(const plat::Rect& frame) {
@@ -52,9 +53,8 @@ void TKRecordGuideView::soundClick() {
     manager->startPlayWithFile("guide_record");
     stopTimer();
     const std::weak_ptr<TKRecordGuideView> weak = std::static_pointer_cast<TKRecordGuideView>(shared_from_this());
-    timerPlayer_ = plat::RunLoop::main().schedule(0.08, true, [weak] {
-        if (auto self = weak.lock()) self->updatePlayMeters();
-    });
+    timerPlayer_ =
+        plat::RunLoop::main().schedule(0.08, true, plat::weakCall(weak, [](auto& self) { self.updatePlayMeters(); }));
 }
 
 void TKRecordGuideView::updatePlayMeters() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -10,6 +11,7 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
@@ -63,9 +65,8 @@ std::shared_ptr<TKRecordView> TKRecordView::self() {
 
 void TKRecordView::scheduleOwn(double delay, const char* key, void (TKRecordView::*method)()) {
     const std::weak_ptr<TKRecordView> weak = self();
-    plat::RunLoop::main().performAfter(delay, [weak, method] {
-        if (auto view = weak.lock()) ((*view).*method)();
-    }, this, key);
+    plat::RunLoop::main().performAfter(delay, plat::weakCall(weak, [method](auto& view) { (view.*method)(); }), this,
+                                       key);
 }
 
 bool TKRecordView::isTallScreen() {
@@ -148,15 +149,16 @@ void TKRecordView::updateButtonsLayoutWithTriangleHypotenuse(float h) {
 
 void TKRecordView::open() {
     const std::weak_ptr<TKRecordView> weak = self();
-    plat::ViewAnimation::animate(0.3, 0, 0, [weak] {
-        if (auto v = weak.lock()) v->updateButtonsLayoutWithTriangleHypotenuse(v->overshootDistance_);
-    }, [weak](bool) {
-        auto v = weak.lock();
-        if (!v) return;
-        plat::ViewAnimation::animate(0.1, [weak] {
-            if (auto v2 = weak.lock()) v2->updateButtonsLayoutWithTriangleHypotenuse(v2->restingDistance_);
+    plat::ViewAnimation::animate(
+        0.3, 0, 0,
+        plat::weakCall(weak, [](auto& v) { v.updateButtonsLayoutWithTriangleHypotenuse(v.overshootDistance_); }),
+        [weak](bool) {
+            auto v = weak.lock();
+            if (!v) return;
+            plat::ViewAnimation::animate(0.1, plat::weakCall(weak, [](auto& v2) {
+                                             v2.updateButtonsLayoutWithTriangleHypotenuse(v2.restingDistance_);
+                                         }));
         });
-    });
 }
 
 // ---- Recording ----
@@ -312,13 +314,13 @@ void TKRecordView::isInImageView(const std::shared_ptr<plat::ImageView>& view, c
         setImageView(view.get(), prefix, true);
         const std::weak_ptr<TKRecordView> weak = self();
         const std::weak_ptr<plat::ImageView> weakView = view;
-        plat::ViewAnimation::animate(0.1, [weakView] {
-            if (auto v = weakView.lock()) v->setTransform(plat::AffineTransform::scale(1.7f, 1.7f));
-        }, [weak, weakView](bool) {
-            auto me = weak.lock();
-            auto v = weakView.lock();
-            if (me && v) me->scaleImageView(v, 1.5f);
-        });
+        plat::ViewAnimation::animate(
+            0.1, plat::weakCall(weakView, [](auto& v) { v.setTransform(plat::AffineTransform::scale(1.7f, 1.7f)); }),
+            [weak, weakView](bool) {
+                auto me = weak.lock();
+                auto v = weakView.lock();
+                if (me && v) me->scaleImageView(v, 1.5f);
+            });
     } else {
         if (isValidImageView(view.get(), prefix, false)) return;
         view->setImage(TKGlobal::imageNamed(prefix));
@@ -356,9 +358,7 @@ void TKRecordView::touchFinished(const plat::Event* event) {
     } else {
         const std::weak_ptr<BDImageView> background = backgorundView_;
         plat::RunLoop::main().post([background] {
-            plat::ViewAnimation::animate(1.0, [background] {
-                if (auto b = background.lock()) b->setAlpha(0);
-            });
+            plat::ViewAnimation::animate(1.0, plat::weakCall(background, [](auto& b) { b.setAlpha(0); }));
         });
         if (auto d = delegate_.lock()) d->resetRecordButton();
         if (isValidRecord()) {
@@ -373,9 +373,7 @@ void TKRecordView::touchFinished(const plat::Event* event) {
 void TKRecordView::hideBackground() {
     const std::weak_ptr<BDImageView> background = backgorundView_;
     plat::RunLoop::main().post([background] {
-        plat::ViewAnimation::animate(0.4, [background] {
-            if (auto b = background.lock()) b->setAlpha(0);
-        });
+        plat::ViewAnimation::animate(0.4, plat::weakCall(background, [](auto& b) { b.setAlpha(0); }));
     });
 }
 

@@ -54,8 +54,6 @@ public:
     void companyTap();
     void cancelTap();
 
-    // The configured limit in seconds: the configuration's "audio_time" (13 when absent).
-    static std::int32_t configuredLimit();
     bool isValidRecord() const;
 
     // AudioManagerDelegate.
@@ -82,12 +80,15 @@ public:
     const std::shared_ptr<plat::ImageView>& imgGarbge() const { return imgGarbge_; }
     const std::shared_ptr<plat::Label>& lbTip() const { return lbTip_; }
 
-    // Where the targets fly out from, and their layout for a distance (0: the resting one).
+    // Where the targets fly out from.
     plat::Point getPoint() const;
-    void updateButtonsLayoutWithTriangleHypotenuse(float h);
 
 private:
     void initStyle();
+    // The configured limit in seconds: the configuration's "audio_time" (13 when absent).
+    static std::int32_t configuredLimit();
+    // The targets' layout for a distance (0: the resting one).
+    void updateButtonsLayoutWithTriangleHypotenuse(float h);
     static bool isTallScreen();
     void scaleImageView(const std::shared_ptr<plat::ImageView>& view, float scale);
     void setImageView(const plat::ImageView* view, const std::string& prefix, bool isBig);

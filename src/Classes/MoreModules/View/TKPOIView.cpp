@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/StretchImage.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
@@ -256,6 +259,6 @@ void TKRealTimeConfirmOrderVierController::tkApiAccessNewOrderModel(TKApiAccess&
     wait->setTextCall(innerTextCall_);
     wait->setSlideCall(innerSlideCall_);
     wait->setCurrentTip(setting->tip());
-    wait->setOrderType(innerAddrRecommendModel_ ? 21 : 20);
+    wait->setOrderType(getOrderType());
     stack->pushViewController(wait, true, keep);
 }

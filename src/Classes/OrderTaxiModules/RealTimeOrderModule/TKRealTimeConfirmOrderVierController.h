@@ -44,8 +44,12 @@ public:
     void setSlideCall(bool slideCall);
 
     // 21 and 12 with a destination, 20 and 11 without.
-    std::int32_t getOrderType() const override { return innerAddrRecommendModel_ ? 21 : 20; }
-    std::int32_t getCommonState() const override { return innerAddrRecommendModel_ ? 12 : 11; }
+    TKOrderType getOrderType() const override {
+        return innerAddrRecommendModel_ ? TKOrderType::RealTimeText : TKOrderType::RealTimeVoice;
+    }
+    TKMapState getCommonState() const override {
+        return innerAddrRecommendModel_ ? TKMapState::ConfirmText : TKMapState::ConfirmVoice;
+    }
 
     void viewWillAppearTK(bool animated) override;
     void viewDidAppearTK(bool animated) override;

@@ -38,8 +38,8 @@ public:
     ~TKReservationOrderViewController() override;
 
     // A reservation on the idle map.
-    std::int32_t getOrderType() const override { return 22; }
-    std::int32_t getCommonState() const override { return 10; }
+    TKOrderType getOrderType() const override { return TKOrderType::Reservation; }
+    TKMapState getCommonState() const override { return TKMapState::Idle; }
 
     void viewWillAppearTK(bool animated) override;
     void viewDidDisappearTK(bool keepBarItems) override;

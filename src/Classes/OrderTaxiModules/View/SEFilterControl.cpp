@@ -6,6 +6,7 @@
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
@@ -190,10 +191,9 @@ void SEFilterControl::animateTitlesToIndex(int index, bool animated) {
             setTitleProperty(*label, i, selected);
             continue;
         }
-        plat::ViewAnimation::animate(kAnimationDuration, 0, plat::animation::BeginFromCurrentState,
-                                     [weak, label, i, selected] {
-                                         if (auto self = weak.lock()) self->setTitleProperty(*label, i, selected);
-                                     });
+        plat::ViewAnimation::animate(
+            kAnimationDuration, 0, plat::animation::BeginFromCurrentState,
+            plat::weakCall(weak, [label, i, selected](auto& self) { self.setTitleProperty(*label, i, selected); }));
     }
 }
 

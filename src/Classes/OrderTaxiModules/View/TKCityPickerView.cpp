@@ -2,6 +2,7 @@
 
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/WeakCall.h"
 
 std::shared_ptr<TKCityPickerView> TKCityPickerView::create(const plat::Rect& frame, std::optional<CityList> cityData) {
     auto view = std::make_shared<TKCityPickerView>(Passkey{}, frame, std::move(cityData));
@@ -16,13 +17,10 @@ void TKCityPickerView::build() {
     std::weak_ptr<TKCityPickerView> weak = std::static_pointer_cast<TKCityPickerView>(shared_from_this());
     toolbar_ = plat::Toolbar::create({0, 0, 320, plat::Toolbar::kHeight});
     toolbar_->setItems({plat::BarButtonItem::withTitle("取消", plat::BarButtonItemStyle::Bordered,
-                                                       [weak] {
-                                                           if (auto self = weak.lock()) self->cancel();
-                                                       }),
+                                                       plat::weakCall(weak, [](auto& self) { self.cancel(); })),
                         plat::BarButtonItem::flexibleSpace(),
-                        plat::BarButtonItem::withTitle("确定", plat::BarButtonItemStyle::Bordered, [weak] {
-                            if (auto self = weak.lock()) self->confirm();
-                        })});
+                        plat::BarButtonItem::withTitle("确定", plat::BarButtonItemStyle::Bordered,
+                                                       plat::weakCall(weak, [](auto& self) { self.confirm(); }))});
     addSubview(toolbar_);
 
     const plat::Rect b = bounds();

@@ -7,6 +7,7 @@
 
 #include "Classes/TuKaKit/CoreKit/DateHelpers.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
+#include "platform/foundation/WeakCall.h"
 
 namespace {
 
@@ -32,13 +33,10 @@ void TKDatePickerView::build() {
     std::weak_ptr<TKDatePickerView> weak = self;
     toolbar_ = plat::Toolbar::create({0, 0, 320, plat::Toolbar::kHeight});
     toolbar_->setItems({plat::BarButtonItem::withTitle("取消", plat::BarButtonItemStyle::Bordered,
-                                                       [weak] {
-                                                           if (auto v = weak.lock()) v->cancel();
-                                                       }),
+                                                       plat::weakCall(weak, [](auto& v) { v.cancel(); })),
                         plat::BarButtonItem::flexibleSpace(),
-                        plat::BarButtonItem::withTitle("确定", plat::BarButtonItemStyle::Bordered, [weak] {
-                            if (auto v = weak.lock()) v->confirm();
-                        })});
+                        plat::BarButtonItem::withTitle("确定", plat::BarButtonItemStyle::Bordered,
+                                                       plat::weakCall(weak, [](auto& v) { v.confirm(); }))});
     addSubview(toolbar_);
 
     datePicker_ = plat::PickerView::create({0, plat::Toolbar::kHeight, 320, 140});

@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"

@@ -1,5 +1,6 @@
 #include "Classes/OrderTaxiModules/View/TKTipView.h"
 
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/CommonView/StretchImage.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"

@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/CommonView/BDImageView.h"
 
 #include "Classes/TuKaKit/CommonView/HitTest.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 std::shared_ptr<BDImageView> BDImageView::create(const plat::Rect& frame) {
@@ -22,9 +23,7 @@ void BDImageView::setImageToBlur(const plat::ImagePtr& image, float blurRadius, 
     setAlpha(0);
     setImage(std::move(blurred));
     const std::weak_ptr<plat::View> weak = weak_from_this();
-    plat::ViewAnimation::animate(0.3, [weak] {
-        if (auto self = weak.lock()) self->setAlpha(1.0f);
-    });
+    plat::ViewAnimation::animate(0.3, plat::weakCall(weak, [](auto& self) { self.setAlpha(1.0f); }));
     if (completionBlock) completionBlock(std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/CommonView/BLRecommandScrollView.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 std::shared_ptr<BLRecommandScrollView> BLRecommandScrollView::create(const plat::Rect& frame) {
@@ -121,9 +122,8 @@ void BLRecommandScrollView::startAutoScroll() {
     stopAutoScroll();
     if (totalPages_ == 1) return;
     std::weak_ptr<BLRecommandScrollView> weak = std::static_pointer_cast<BLRecommandScrollView>(shared_from_this());
-    plat::RunLoop::main().performAfter(kAutoScrollInterval, [weak] {
-        if (auto self = weak.lock()) self->autoScrollImpl();
-    }, this, "autoScroll");
+    plat::RunLoop::main().performAfter(
+        kAutoScrollInterval, plat::weakCall(weak, [](auto& self) { self.autoScrollImpl(); }), this, "autoScroll");
 }
 
 void BLRecommandScrollView::autoScrollImpl() {

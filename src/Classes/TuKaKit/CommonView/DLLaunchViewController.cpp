@@ -8,6 +8,7 @@
 #include "orvan-framework/Library/GCD.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -69,9 +70,9 @@ void DLLaunchViewController::viewDidLoad() {
     skipButton_->setBackgroundImage(skip, plat::control::Highlighted);
     std::weak_ptr<DLLaunchViewController> weak =
         std::static_pointer_cast<DLLaunchViewController>(shared_from_this());
-    skipButton_->addAction([weak](plat::Control&, const plat::Event*) {
-        if (auto self = weak.lock()) self->skipGuide();
-    }, plat::control::TouchUpInside);
+    skipButton_->addAction(
+        plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.skipGuide(); }),
+        plat::control::TouchUpInside);
     if (auto window = plat::Application::shared().keyWindow()) window->addSubview(skipButton_);
 }
 
@@ -87,9 +88,7 @@ void DLLaunchViewController::slideAnimate() {
     icon->setTransform(plat::AffineTransform::identity());
     std::weak_ptr<plat::View> weakIcon = icon;
     auto moveTo = [weakIcon](float dy) {
-        return [weakIcon, dy] {
-            if (auto v = weakIcon.lock()) v->setTransform(plat::AffineTransform::translation(0, dy));
-        };
+        return plat::weakCall(weakIcon, [dy](auto& v) { v.setTransform(plat::AffineTransform::translation(0, dy)); });
     };
     slideSequence_ = plat::AnimationSequencer::create(
         {{0.5, 0, plat::AnimationCurve::EaseOut, moveTo(6)}, {0.5, 0, plat::AnimationCurve::EaseInOut, moveTo(-6)}},
@@ -109,9 +108,8 @@ void DLLaunchViewController::scrollViewDidEndDragging(plat::ScrollView&, bool) {
     std::weak_ptr<DLLaunchViewController> weak =
         std::static_pointer_cast<DLLaunchViewController>(shared_from_this());
     // The default mode: no updates while the table is dragged or decelerates.
-    updateTimer_ = plat::RunLoop::main().schedule(0.1, true, [weak] {
-        if (auto self = weak.lock()) self->updateSprints();
-    }, plat::RunLoopMode::Default);
+    updateTimer_ = plat::RunLoop::main().schedule(
+        0.1, true, plat::weakCall(weak, [](auto& self) { self.updateSprints(); }), plat::RunLoopMode::Default);
     isActive_ = true;
 }
 
@@ -185,9 +183,8 @@ void DLLaunchViewController::addEnterButton(plat::TableViewCell& cell) {
                                plat::control::Highlighted);
     std::weak_ptr<DLLaunchViewController> weak =
         std::static_pointer_cast<DLLaunchViewController>(shared_from_this());
-    button->addAction([weak](plat::Control&, const plat::Event*) {
-        if (auto self = weak.lock()) self->tapAction();
-    }, plat::control::TouchUpInside);
+    button->addAction(plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.tapAction(); }),
+                      plat::control::TouchUpInside);
     button->setHidden(true);
     // Centred above the foot of the row's picture.
     float pictureHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -15,13 +16,11 @@ void PromptCenter::init() {
     std::weak_ptr<PromptCenter> weak = weak_from_this();
     // Keyboard notifications are posted on the main thread.
     keyboardShow_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::KeyboardWillShowNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillAppear(n);
-        });
+        plat::KeyboardWillShowNotification,
+        plat::weakCall(weak, [](auto& self, const plat::Notification& n) { self.keyboardWillAppear(n); }));
     keyboardHide_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::KeyboardDidHideNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillDisappear(n);
-        });
+        plat::KeyboardDidHideNotification,
+        plat::weakCall(weak, [](auto& self, const plat::Notification& n) { self.keyboardWillDisappear(n); }));
 }
 
 void PromptCenter::addType(int type, const std::optional<std::string>& message, std::shared_ptr<plat::View> inView,
@@ -45,10 +44,7 @@ void PromptCenter::startTimer() {
     stopTimer();
     std::weak_ptr<PromptCenter> weak = weak_from_this();
     timerShowInterval_ = plat::RunLoop::main().schedule(
-        kShowInterval, false,
-        [weak] {
-            if (auto self = weak.lock()) self->timerShowInterval();
-        },
+        kShowInterval, false, plat::weakCall(weak, [](auto& self) { self.timerShowInterval(); }),
         plat::RunLoopMode::Default);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 std::shared_ptr<PullableView> PullableView::create(const plat::Rect& frame) {
@@ -79,9 +80,8 @@ void PullableView::beginMove(const std::string& animationId, float duration, pla
     plat::ViewAnimation::setAnimationDuration(duration);
     plat::ViewAnimation::setAnimationCurve(plat::AnimationCurve::EaseOut);
     plat::ViewAnimation::setAnimationDelegate(weak);
-    plat::ViewAnimation::setAnimationDidStop([weak](const std::string& id, bool) {
-        if (auto self = weak.lock()) self->animationDidStop(id);
-    });
+    plat::ViewAnimation::setAnimationDidStop(
+        plat::weakCall(weak, [](auto& self, const std::string& id, bool) { self.animationDidStop(id); }));
     setCenter(target);
     plat::ViewAnimation::commitAnimations();
     dragRecognizer_->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/CommonView/SimCustomeNavCtrl.h"
 
 #include "Classes/TuKaKit/CommonView/SimUINavigationBarCategory.h"
+#include "platform/foundation/WeakCall.h"
 
 std::shared_ptr<SimCustomeNavCtrl> SimCustomeNavCtrl::create(const std::shared_ptr<plat::ViewController>& root) {
     auto nav = std::make_shared<SimCustomeNavCtrl>(Passkey{});
@@ -11,9 +12,9 @@ std::shared_ptr<SimCustomeNavCtrl> SimCustomeNavCtrl::create(const std::shared_p
 void SimCustomeNavCtrl::setUp(const std::shared_ptr<SimCustomeNavCtrl>& nav,
                               const std::shared_ptr<plat::ViewController>& root) {
     std::weak_ptr<SimCustomeNavCtrl> weak = nav;
-    nav->onWillShow = [weak](plat::ViewController& c, bool animated) {
-        if (auto self = weak.lock()) self->navigationControllerWillShow(c, animated);
-    };
+    nav->onWillShow = plat::weakCall(weak, [](auto& self, plat::ViewController& c, bool animated) {
+        self.navigationControllerWillShow(c, animated);
+    });
     if (root) nav->setViewControllers({root}, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 std::shared_ptr<TKSwitch> TKSwitch::create(const plat::Rect& frame) {
@@ -33,9 +34,8 @@ void TKSwitch::addGesture() {
     // A second recogniser would toggle the switch twice per tap.
     removeGesture();
     std::weak_ptr<TKSwitch> weak = std::static_pointer_cast<TKSwitch>(shared_from_this());
-    handleGesture_ = plat::TapGestureRecognizer::create([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->switchTouch();
-    });
+    handleGesture_ = plat::TapGestureRecognizer::create(
+        plat::weakCall(weak, [](auto& self, plat::GestureRecognizer&) { self.switchTouch(); }));
     handleButton_->addGestureRecognizer(handleGesture_);
 }
 
@@ -54,9 +54,8 @@ void TKSwitch::setOn(bool on, bool animated) {
         return;
     }
     std::weak_ptr<TKSwitch> weak = std::static_pointer_cast<TKSwitch>(shared_from_this());
-    plat::ViewAnimation::animate(0.1, [this] { refreshHandlePosition(); }, [weak](bool) {
-        if (auto self = weak.lock()) self->refreshView();
-    });
+    plat::ViewAnimation::animate(
+        0.1, [this] { refreshHandlePosition(); }, plat::weakCall(weak, [](auto& self, bool) { self.refreshView(); }));
 }
 
 void TKSwitch::refreshHandlePosition() {

@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/CommonView/UIPlaceHolderTextView.h"
 
 #include "platform/foundation/Value.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/TextInput.h"
 
 std::shared_ptr<UIPlaceHolderTextView> UIPlaceHolderTextView::create(const plat::Rect& frame) {
@@ -35,9 +36,8 @@ void UIPlaceHolderTextView::setup() {
     textLimit_ = kNoLimit;
     std::weak_ptr<UIPlaceHolderTextView> weak = std::static_pointer_cast<UIPlaceHolderTextView>(shared_from_this());
     observer_ = plat::NotificationCenter::defaultCenter().addObserver(
-        plat::TextViewTextDidChangeNotification, [weak](const plat::Notification& n) {
-            if (auto self = weak.lock()) self->textChanged(n);
-        });
+        plat::TextViewTextDidChangeNotification,
+        plat::weakCall(weak, [](auto& self, const plat::Notification& n) { self.textChanged(n); }));
 }
 
 void UIPlaceHolderTextView::textChanged(const plat::Notification&) {

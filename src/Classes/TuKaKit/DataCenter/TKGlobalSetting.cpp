@@ -49,14 +49,14 @@ plat::Value withoutNulls(const plat::Value& v) {
 using namespace tkstate;
 
 std::optional<std::string> TKGlobalSetting::appCommentUrl() const {
-    return configModel_ ? configModel_->iosCommentUrl() : std::nullopt;
+    return config_.configModel ? config_.configModel->iosCommentUrl() : std::nullopt;
 }
 
-bool TKGlobalSetting::analyticsSwitchOn() const { return configModel_ && configModel_->is_use_um() != 0; }
+bool TKGlobalSetting::analyticsSwitchOn() const { return config_.configModel && config_.configModel->is_use_um() != 0; }
 
 std::optional<std::pair<double, double>> TKGlobalSetting::commonAddressOrderCoordinate() const {
-    if (!commonAddressOrderModel_) return std::nullopt;
-    return std::make_pair(double(commonAddressOrderModel_->lat()), double(commonAddressOrderModel_->lng()));
+    if (!order_.commonAddressOrderModel) return std::nullopt;
+    return std::make_pair(double(order_.commonAddressOrderModel->lat()), double(order_.commonAddressOrderModel->lng()));
 }
 
 std::shared_ptr<TKGlobalSetting> TKGlobalSetting::sharedInstance() {
@@ -67,19 +67,24 @@ std::shared_ptr<TKGlobalSetting> TKGlobalSetting::sharedInstance() {
 }
 
 // Until a configuration is read, a model without a reply is in force.
+// Identity is read from the user defaults and the configuration file at creation.
 TKGlobalSetting::TKGlobalSetting()
-    : configModel_(std::make_shared<TKConfigModel>()),
-      operationQueue_(std::make_unique<plat::OperationQueue>("TKGlobalSetting.operationQueue", 1)) {}
+    : login_{storedPassenger(), storedString("phoneNumber"), configuredChannel()},
+      operationQueue_(std::make_unique<plat::OperationQueue>("TKGlobalSetting.operationQueue", 1)) {
+    config_.configModel = std::make_shared<TKConfigModel>();
+}
+
+TKGlobalSetting::~TKGlobalSetting() = default;
 
 void TKGlobalSetting::runOnMain(std::function<void()> fn) { plat::performOnMain(std::move(fn), false); }
 
 void TKGlobalSetting::initialise() {
-    configParameterModel_ = TKConfigParameterModel::sharedInstance();
-    if (configParameterModel_) configParameterModel_->requestFakeData();
+    config_.configParameterModel = TKConfigParameterModel::sharedInstance();
+    if (config_.configParameterModel) config_.configParameterModel->requestFakeData();
 
-    preOrder_ = std::make_shared<TKPreOrderModel>();
-    doneOrder_ = std::make_shared<TKDoneOrderModel>();
-    waitOrder_ = std::make_shared<TKWaitOrderModel>();
+    order_.preOrder = std::make_shared<TKPreOrderModel>();
+    order_.doneOrder = std::make_shared<TKDoneOrderModel>();
+    order_.waitOrder = std::make_shared<TKWaitOrderModel>();
 
     // The token never reaches the log in the clear.
     const auto token = getPassengerToken();
@@ -100,19 +105,19 @@ void TKGlobalSetting::initialise() {
         }
     }
     if (cached) {
-        configModel_ = cached;
+        config_.configModel = cached;
     } else {
-        configModel_ = std::make_shared<TKConfigModel>();
-        configModel_->setVersion(std::string("0"));
+        config_.configModel = std::make_shared<TKConfigModel>();
+        config_.configModel->setVersion(std::string("0"));
     }
 
-    orderModel_ = std::make_shared<TKOrderModel>();
-    orderModel_->resetData();
-    orderStatus_ = std::make_shared<TKOrderStatusModel>();
-    realTimeOrderModel_ = std::make_shared<TKRealTimeOrderModel>();
+    order_.orderModel = std::make_shared<TKOrderModel>();
+    order_.orderModel->resetData();
+    order_.orderStatus = std::make_shared<TKOrderStatusModel>();
+    order_.realTimeOrderModel = std::make_shared<TKRealTimeOrderModel>();
 
-    currentCity_.clear();
-    channel_ = configuredChannel();
+    config_.currentCity.clear();
+    login_.channel = configuredChannel();
 
     networkStatus_ = 0;
     std::weak_ptr<TKGlobalSetting> weak = weak_from_this();
@@ -130,9 +135,9 @@ void TKGlobalSetting::initialise() {
         if (auto self = weak.lock()) self->tryGetAddreList();
     });
 
-    recordGranted_ = true;
-    innerOrderType_ = 23;
-    innerCommonState_ = 10;
+    flags_.recordGranted = true;
+    order_.innerOrderType = TKOrderType::None;
+    order_.innerCommonState = TKMapState::Idle;
 }
 
 // ---- Identity: passenger token, phone number, distribution channel ----
@@ -152,16 +157,16 @@ std::shared_ptr<TKPassengerUserModel> TKGlobalSetting::storedPassenger() {
 }
 
 bool TKGlobalSetting::hasLogin() const {
-    return passengerUserModel_ && passengerUserModel_->token().has_value();
+    return login_.passengerUserModel && login_.passengerUserModel->token().has_value();
 }
 
 std::optional<std::string> TKGlobalSetting::getPassengerToken() const {
-    return passengerUserModel_ ? passengerUserModel_->token() : std::nullopt;
+    return login_.passengerUserModel ? login_.passengerUserModel->token() : std::nullopt;
 }
 
 void TKGlobalSetting::savePassengerToken(std::optional<std::string> token) {
-    if (!passengerUserModel_) passengerUserModel_ = std::make_shared<TKPassengerUserModel>();
-    passengerUserModel_->setToken(std::move(token));
+    if (!login_.passengerUserModel) login_.passengerUserModel = std::make_shared<TKPassengerUserModel>();
+    login_.passengerUserModel->setToken(std::move(token));
 }
 
 std::optional<std::string> TKGlobalSetting::getPassengerUserToken() {
@@ -172,7 +177,7 @@ std::optional<std::string> TKGlobalSetting::getPassengerUserToken() {
 void TKGlobalSetting::save() {
     auto& defaults = plat::UserDefaults::standard();
     defaults.setString("token", getPassengerToken());
-    defaults.setString("phoneNumber", phoneNumber_);
+    defaults.setString("phoneNumber", login_.phoneNumber);
     defaults.synchronize();
 }
 
@@ -189,12 +194,12 @@ void TKGlobalSetting::deleteAllUserInfo() {
 // ---- Server configuration and its cache ----
 
 bool TKGlobalSetting::configNeedsUpdate() const {
-    if (!configModel_ || !configModel_->updateDateTime()) return true;
-    return plat::Clock::now() - configModel_->updateDateTime()->seconds > kConfigMaxAge;
+    if (!config_.configModel || !config_.configModel->updateDateTime()) return true;
+    return plat::Clock::now() - config_.configModel->updateDateTime()->seconds > kConfigMaxAge;
 }
 
 std::string TKGlobalSetting::configVersionForFetch() const {
-    if (configModel_ && TKGlobal::isValidString(configModel_->version())) return *configModel_->version();
+    if (config_.configModel && TKGlobal::isValidString(config_.configModel->version())) return *config_.configModel->version();
     return "0";
 }
 
@@ -204,12 +209,12 @@ bool TKGlobalSetting::acceptConfigModel(const std::shared_ptr<TKConfigModel>& mo
     const auto versionNumber = [](const std::shared_ptr<TKConfigModel>& m) {
         return m && m->version() ? textIntValue(*m->version()) : 0;
     };
-    if (configModel_ && versionNumber(model) == versionNumber(configModel_)) {
-        configModel_->setUpdateDateTime(now);
+    if (config_.configModel && versionNumber(model) == versionNumber(config_.configModel)) {
+        config_.configModel->setUpdateDateTime(now);
         return false;
     }
-    configModel_ = model;
-    configModel_->setUpdateDateTime(now);
+    config_.configModel = model;
+    config_.configModel->setUpdateDateTime(now);
     return true;
 }
 

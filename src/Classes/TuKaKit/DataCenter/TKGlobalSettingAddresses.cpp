@@ -6,6 +6,7 @@
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSettingStore.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WeakCall.h"
 
 using namespace tkstate;
 
@@ -15,12 +16,8 @@ void TKGlobalSetting::tryGetAddreList() {
     auto& loop = plat::RunLoop::main();
     loop.cancelPerform(this, kAddressRefreshKey);
     std::weak_ptr<TKGlobalSetting> weak = weak_from_this();
-    loop.performAfter(
-        kAddressRefreshDelay,
-        [weak] {
-            if (auto self = weak.lock()) self->tryGetAddreListMaybe();
-        },
-        this, kAddressRefreshKey);
+    loop.performAfter(kAddressRefreshDelay, plat::weakCall(weak, [](auto& self) { self.tryGetAddreListMaybe(); }), this,
+                      kAddressRefreshKey);
 }
 
 void TKGlobalSetting::tryGetAddreListMaybe() {

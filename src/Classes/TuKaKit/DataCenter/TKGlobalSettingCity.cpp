@@ -11,18 +11,18 @@ using namespace tkstate;
 // ---- City lookups ----
 
 std::shared_ptr<TKCityModel> TKGlobalSetting::findCityModel(const std::optional<std::string>& name) const {
-    if (!TKGlobal::isValidString(name) || !configModel_ || !configModel_->cityListModel()) return nullptr;
-    for (const auto& city : configModel_->cityListModel()->list()) {
+    if (!TKGlobal::isValidString(name) || !config_.configModel || !config_.configModel->cityListModel()) return nullptr;
+    for (const auto& city : config_.configModel->cityListModel()->list()) {
         if (city && cityNameMatches(*name, city->name())) return city;
     }
     return nullptr;
 }
 
 bool TKGlobalSetting::isInServiceCity() const {
-    if (currentCity_.empty()) return true;
-    if (!configModel_ || !configModel_->cityListModel() || configModel_->cityListModel()->list().empty())
+    if (config_.currentCity.empty()) return true;
+    if (!config_.configModel || !config_.configModel->cityListModel() || config_.configModel->cityListModel()->list().empty())
         return true;
-    return findCityModel(currentCity_) != nullptr;
+    return findCityModel(config_.currentCity) != nullptr;
 }
 
 std::shared_ptr<TKTipListModel> TKGlobalSetting::getCityModelByCityName(const std::optional<std::string>& name) const {
@@ -36,12 +36,12 @@ std::optional<std::string> TKGlobalSetting::getCityTipTitleByCityName(const std:
 }
 
 std::optional<std::string> TKGlobalSetting::getCurrentCityTipTitle() const {
-    return getCityTipTitleByCityName(currentCity_);
+    return getCityTipTitleByCityName(config_.currentCity);
 }
 
 std::string TKGlobalSetting::getCityNameById(std::int32_t cityId) const {
-    if (!configModel_ || !configModel_->cityListModel()) return "";
-    for (const auto& city : configModel_->cityListModel()->list()) {
+    if (!config_.configModel || !config_.configModel->cityListModel()) return "";
+    for (const auto& city : config_.configModel->cityListModel()->list()) {
         if (city && city->ID() && textIntValue(*city->ID()) == cityId) return city->name().value_or("");
     }
     return "";
@@ -53,72 +53,72 @@ std::int32_t TKGlobalSetting::getTipByIndex(std::int32_t index, const std::optio
 }
 
 std::shared_ptr<TKTipListModel> TKGlobalSetting::getCurrentCityModel() {
-    if (currentCity_.empty()) return nullptr;
-    if (!currentCityModel_ && configModel_ && configModel_->cityListModel()) {
-        for (const auto& city : configModel_->cityListModel()->list()) {
-            if (city && cityNameMatches(currentCity_, city->name())) {
-                currentCityModel_ = city;
+    if (config_.currentCity.empty()) return nullptr;
+    if (!config_.currentCityModel && config_.configModel && config_.configModel->cityListModel()) {
+        for (const auto& city : config_.configModel->cityListModel()->list()) {
+            if (city && cityNameMatches(config_.currentCity, city->name())) {
+                config_.currentCityModel = city;
                 break;
             }
         }
     }
-    return currentCityModel_ ? currentCityModel_->tipListModel() : nullptr;
+    return config_.currentCityModel ? config_.currentCityModel->tipListModel() : nullptr;
 }
 
 std::shared_ptr<TKCityModel> TKGlobalSetting::getLocationCurrentCityModel() {
-    if (currentCity_.empty()) return nullptr;
-    if (configModel_ && configModel_->cityListModel()) {
-        for (const auto& city : configModel_->cityListModel()->list()) {
-            if (city && cityNameMatches(currentCity_, city->name())) {
-                currentCityModel_ = city;
+    if (config_.currentCity.empty()) return nullptr;
+    if (config_.configModel && config_.configModel->cityListModel()) {
+        for (const auto& city : config_.configModel->cityListModel()->list()) {
+            if (city && cityNameMatches(config_.currentCity, city->name())) {
+                config_.currentCityModel = city;
                 break;
             }
         }
     }
-    return currentCityModel_;
+    return config_.currentCityModel;
 }
 
 // ---- Current city and address ----
 
 void TKGlobalSetting::saveCurrentCity(const std::optional<std::string>& name) {
     if (!name || name->empty()) return;
-    currentCity_ = *name;
+    config_.currentCity = *name;
 }
 
 void TKGlobalSetting::saveCurrentAddress(const std::shared_ptr<TKReverseGeoCodingModel>& model,
                                          const std::optional<std::string>& /*city*/) {
-    if (currentAddress_ && !currentAddress_->shouldReplaceOnCoor(TKLocationSource::current()->coor())) return;
+    if (place_.currentAddress && !place_.currentAddress->shouldReplaceOnCoor(TKLocationSource::current()->coor())) return;
     innerSaveGeoModel(model);
 }
 
 void TKGlobalSetting::innerSaveGeoModel(const std::shared_ptr<TKReverseGeoCodingModel>& model) {
-    currentAddress_ = model;
-    currentDisplayAddress_ = model;
+    place_.currentAddress = model;
+    place_.currentDisplayAddress = model;
     const TKCoordinate coor = TKLocationSource::current()->coor();
-    if (currentAddress_) currentAddress_->setCoor(coor);
-    if (currentDisplayAddress_) currentDisplayAddress_->setCoor(coor);
+    if (place_.currentAddress) place_.currentAddress->setCoor(coor);
+    if (place_.currentDisplayAddress) place_.currentDisplayAddress->setCoor(coor);
     const auto entry = model ? model->getDefaultGeoCodingModel() : nullptr;
-    currentUid_ = entry ? entry->uid() : std::nullopt;
-    currentCoType_ = entry ? entry->cotype() : 0;
+    place_.currentUid = entry ? entry->uid() : std::nullopt;
+    place_.currentCoType = entry ? entry->cotype() : 0;
 }
 
 void TKGlobalSetting::saveCurrentAddressUid(const std::optional<std::string>& uid, std::int32_t coType) {
-    currentUid_ = uid;
-    currentCoType_ = coType;
+    place_.currentUid = uid;
+    place_.currentCoType = coType;
     TK_SAVED_LOG("currentUid=" + textOrNull(uid) + ",currentCoType=" + std::to_string(coType));
 }
 
 std::optional<std::string> TKGlobalSetting::getCurrentAddress() const {
-    const auto entry = currentAddress_ ? currentAddress_->getDefaultGeoCodingModel() : nullptr;
+    const auto entry = place_.currentAddress ? place_.currentAddress->getDefaultGeoCodingModel() : nullptr;
     return entry ? entry->displayname() : std::nullopt;
 }
 
 std::optional<std::string> TKGlobalSetting::getDisplayCurrentAddress() const {
-    const auto entry = currentDisplayAddress_ ? currentDisplayAddress_->getDefaultGeoCodingModel() : nullptr;
+    const auto entry = place_.currentDisplayAddress ? place_.currentDisplayAddress->getDefaultGeoCodingModel() : nullptr;
     return entry ? entry->displayname() : std::nullopt;
 }
 
 std::optional<std::string> TKGlobalSetting::getDisplayDetailAddress() const {
-    const auto entry = currentDisplayAddress_ ? currentDisplayAddress_->getDefaultGeoCodingModel() : nullptr;
+    const auto entry = place_.currentDisplayAddress ? place_.currentDisplayAddress->getDefaultGeoCodingModel() : nullptr;
     return entry ? entry->address() : std::nullopt;
 }

@@ -14,55 +14,55 @@ using namespace tkstate;
 // ---- The order in progress ----
 
 void TKGlobalSetting::setIsOrdering(bool v) {
-    innerIsOrdering_ = v;
+    order_.innerIsOrdering = v;
     if (!v) TKOrderHelper::removeCrashOrder();
 }
 
 void TKGlobalSetting::resetRealTimeOrderParam() {
-    if (orderStatus_) {
-        orderStatus_->setStatus(0);
-        orderStatus_->setDriverNum(0);
-        orderStatus_->setPos(nullptr);
-        orderStatus_->setDriver(nullptr);
+    if (order_.orderStatus) {
+        order_.orderStatus->setStatus(0);
+        order_.orderStatus->setDriverNum(0);
+        order_.orderStatus->setPos(nullptr);
+        order_.orderStatus->setDriver(nullptr);
     }
-    if (orderModel_) orderModel_->resetData();
-    if (preOrder_) {
-        preOrder_->setOid(std::nullopt);
-        preOrder_->setFrom(std::nullopt);
-        preOrder_->setTo(std::nullopt);
-        preOrder_->setTime(std::nullopt);
-        preOrder_->setTip(0);
-        preOrder_->setWaitstatus(0);
-        preOrder_->setCityIdx(-1);
+    if (order_.orderModel) order_.orderModel->resetData();
+    if (order_.preOrder) {
+        order_.preOrder->setOid(std::nullopt);
+        order_.preOrder->setFrom(std::nullopt);
+        order_.preOrder->setTo(std::nullopt);
+        order_.preOrder->setTime(std::nullopt);
+        order_.preOrder->setTip(0);
+        order_.preOrder->setWaitstatus(0);
+        order_.preOrder->setCityIdx(-1);
     }
-    if (orderModel_) {
-        orderModel_->setType(0);
-        orderModel_->setOid(std::nullopt);
+    if (order_.orderModel) {
+        order_.orderModel->setType(0);
+        order_.orderModel->setOid(std::nullopt);
     }
-    waitOrder_ = nullptr;
+    order_.waitOrder = nullptr;
     saveOrderOid(std::nullopt);
-    doneOrder_ = nullptr;
-    commonAddressOrderModel_ = nullptr;
-    fUid_.reset();
-    fCoType_ = 0;
-    tUid_.reset();
-    tCoType_ = 0;
-    entrance_ = 0;
+    order_.doneOrder = nullptr;
+    order_.commonAddressOrderModel = nullptr;
+    order_.fUid.reset();
+    order_.fCoType = 0;
+    order_.tUid.reset();
+    order_.tCoType = 0;
+    order_.entrance = 0;
 }
 
 void TKGlobalSetting::saveOrderOid(const std::optional<std::string>& oid) {
     OVLogInfo("saveOrderOid = {}", textOrNull(oid));
-    if (orderModel_) orderModel_->setOid(oid);
-    innerOrderOid_ = oid;
+    if (order_.orderModel) order_.orderModel->setOid(oid);
+    order_.innerOrderOid = oid;
 }
 
 std::optional<std::string> TKGlobalSetting::getPreOrderOid() const {
-    return preOrder_ ? preOrder_->oid() : std::nullopt;
+    return order_.preOrder ? order_.preOrder->oid() : std::nullopt;
 }
 
-void TKGlobalSetting::saveOrderType(std::int32_t orderType, std::int32_t commonState) {
-    innerOrderType_ = orderType;
-    innerCommonState_ = commonState;
+void TKGlobalSetting::saveOrderType(TKOrderType orderType, TKMapState commonState) {
+    order_.innerOrderType = orderType;
+    order_.innerCommonState = commonState;
 }
 
 plat::ImagePtr TKGlobalSetting::saveCurrentScreenImgForNavigation(

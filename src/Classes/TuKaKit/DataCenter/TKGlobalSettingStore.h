@@ -5,10 +5,27 @@
 #include <string>
 
 #include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKDoneOrderModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKConfigParameterModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "orvan-framework/Library/TKAddress.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Image.h"
 
 #define TK_SAVED_LOG(text) OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, 0, true)
 

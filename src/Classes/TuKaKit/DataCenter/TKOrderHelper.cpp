@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "Classes/Model/Base/TKModelText.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
@@ -394,7 +395,7 @@ void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
         if (previous && TKGlobal::isValidString(previous->time())) time = previous->time();
     }
     model->setTime(time ? time : TKDateUtil::currentDate());
-    model->setType(20);
+    model->setType(toNumber(TKOrderType::RealTimeVoice));
     const TKCoordinate own = TKLocationSource::current()->coor();
     model->setLatf(tkmodel::fmtF(own.latitude));
     model->setLngf(tkmodel::fmtF(own.longitude));
@@ -425,7 +426,7 @@ void TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
         model->setLngt(pre->lngt());
     }
     model->setWaitstatus(status);
-    model->setType(22);
+    model->setType(toNumber(TKOrderType::Reservation));
     if (const auto orderStatus = setting->orderStatus()) {
         copyTripState(*model, *orderStatus);
         model->setShareModel(orderStatus->shareModel());
@@ -443,7 +444,7 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());
             logRecord(fmt::format("inv={}", inv), __func__, __LINE__);
-            const std::int32_t from = model->type() == 22 ? -kReservationRestoreBeforeSeconds : 0;
+            const std::int32_t from = orderTypeFromNumber(model->type()) == TKOrderType::Reservation ? -kReservationRestoreBeforeSeconds : 0;
             if (inv >= from && inv <= kRestoreAfterSeconds) return model;
         }
     }
@@ -461,10 +462,10 @@ void TKOrderHelper::removeCrashOrder() {
 
 // ---- Unfinished orders ----
 
-void TKOrderHelper::toWaitOrderWithType(std::int32_t type) {
+void TKOrderHelper::toWaitOrderWithType(TKOrderType type) {
     auto setting = TKGlobalSetting::sharedInstance();
     auto model = std::make_shared<TKWaitOrderModel>();
-    if (type == 22) {
+    if (type == TKOrderType::Reservation) {
         if (const auto order = setting->orderModel()) model->setOid(order->oid());
         if (const auto pre = setting->preOrder()) {
             model->setFrom(pre->from());
@@ -473,7 +474,7 @@ void TKOrderHelper::toWaitOrderWithType(std::int32_t type) {
             model->setTip(pre->tip());
             model->setCityIdx(pre->cityIdx());
         }
-        model->setType(22);
+        model->setType(toNumber(TKOrderType::Reservation));
     }
     if (const auto orderStatus = setting->orderStatus()) model->setDriver(orderStatus->driver());
     auto orders = readWaitOrders();

@@ -14,6 +14,7 @@
 
 #include "Classes/TuKaKit/DataCenter/TKOrderInfoModel.h"
 #include "Classes/TuKaKit/CoreKit/TKCoordinate.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderType.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Value.h"
 
@@ -111,7 +112,7 @@ public:
     // ---- Unfinished orders ("wait_order.dat") ----
     // Appends the current order (an order already stored is replaced in its place); with 6 or
     // more stored, the last one goes first.
-    static void toWaitOrderWithType(std::int32_t type);
+    static void toWaitOrderWithType(TKOrderType type);
     static void saveHistoryWaitOrder(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders);
     // The stored orders whose time lies after now (may be empty); nullopt when nothing is stored.
     static std::optional<std::vector<std::shared_ptr<TKWaitOrderModel>>> loadWaitOrder();

@@ -6,6 +6,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/LocationMapService/TKBubbleBaseView.h"
 #include "orvan-framework/Library/OVExtension.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/sdk/ImageDownloader.h"
 
 std::shared_ptr<DriverBubbleView> DriverBubbleView::create(const plat::Rect& frame) {
@@ -104,11 +105,8 @@ void DriverBubbleView::addClickEvent(std::function<void()> event) {
     clickEvent_ = std::move(event);
     std::weak_ptr<DriverBubbleView> weak = std::static_pointer_cast<DriverBubbleView>(shared_from_this());
     removeTarget(this, plat::control::TouchUpInside);
-    addAction(
-        [weak](plat::Control&, const plat::Event*) {
-            if (auto self = weak.lock()) self->driverClick();
-        },
-        plat::control::TouchUpInside, this);
+    addAction(plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.driverClick(); }),
+              plat::control::TouchUpInside, this);
 }
 
 void DriverBubbleView::driverClick() {

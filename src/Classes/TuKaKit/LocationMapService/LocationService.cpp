@@ -8,6 +8,7 @@
 #include "Classes/TuKaKit/CoreKit/UncaughtExceptionHelper.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/map/MapCoordinates.h"
 #include "platform/foundation/Services.h"
 
@@ -78,10 +79,7 @@ void LocationService::startAllLocationChange() {
     if (locateTimer_ && locateTimer_->isValid()) locateTimer_->invalidate();
     std::weak_ptr<LocationService> weak = weak_from_this();
     locateTimer_ = plat::RunLoop::main().schedule(
-        kLocateInterval, true,
-        [weak] {
-            if (auto self = weak.lock()) self->startLocationGPSUpdate();
-        },
+        kLocateInterval, true, plat::weakCall(weak, [](auto& self) { self.startLocationGPSUpdate(); }),
         plat::RunLoopMode::Default);
     locateTimer_->fire();
 }

@@ -12,7 +12,6 @@
 
 namespace {
 constexpr const char* kRetryKey = "currentAddress";
-constexpr int kHomeMapState = 10;
 }  // namespace
 
 TKCurrentAddressService::TKCurrentAddressService(Passkey) {}
@@ -79,7 +78,7 @@ void TKCurrentAddressService::tkApiAccessReverseGeoCodingModel(TKApiAccess&, Ptr
     defaults.synchronize();
 
     auto delegate = delegate_.lock();
-    if (!delegate || delegate->currentAddressMapState() != kHomeMapState || setting->isRecord()) return;
+    if (!delegate || delegate->currentAddressMapState() != TKMapState::Idle || setting->isRecord()) return;
     const bool launchTiming = !launchTimingDone_;
     launchTimingDone_ = true;
     delegate->currentAddressShowBubble(launchTiming);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderType.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 
 class TKApiAccess;
@@ -17,8 +18,8 @@ class TKApiAccess;
 class TKCurrentAddressDelegate {
 public:
     virtual ~TKCurrentAddressDelegate() = default;
-    // The map's state; the bubble pops only on the home page (10).
-    virtual int currentAddressMapState() = 0;
+    // The map's state; the bubble pops only on the home page (idle).
+    virtual TKMapState currentAddressMapState() = 0;
     // Shows the bubble over the passenger with the address just saved. launchTiming is set
     // once per process, on the first answer that gets here: the facade then ends the launch
     // timing.

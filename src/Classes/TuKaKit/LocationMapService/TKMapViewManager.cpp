@@ -91,11 +91,11 @@ TKCoordinate TKMapViewManager::updateUserWithCoor(TKCoordinate stored, int dista
 }
 
 void TKMapViewManager::updateUserLocation() {
-    if (commonState_ == 10 || commonState_ == 13) {
+    if (commonState_ == TKMapState::Idle || commonState_ == TKMapState::WaitResponse) {
         // The new view comes out selected, so that its bubble pops.
         isSelected_ = true;
         addFreshUserAnnotation();
-    } else if (commonState_ == 15) {
+    } else if (commonState_ == TKMapState::WaitTaxi) {
         addFreshUserAnnotation();
     }
 }
@@ -110,7 +110,7 @@ void TKMapViewManager::addFreshUserAnnotation() {
 
 void TKMapViewManager::updateLocationView() {
     currentAddress();
-    if (commonState_ == 10) mapView()->setCenterCoordinate(onMap(passenger()), false);
+    if (commonState_ == TKMapState::Idle) mapView()->setCenterCoordinate(onMap(passenger()), false);
 }
 
 void TKMapViewManager::removeUserLocation() {
@@ -128,7 +128,7 @@ void TKMapViewManager::locationFailed(const plat::Notification& notification) {
 }
 
 void TKMapViewManager::headChanged(const plat::Notification&) {
-    if (commonState_ != 15) return;
+    if (commonState_ != TKMapState::WaitTaxi) return;
     double heading = LocationService::sharedInstance()->headingData().trueHeading;
     if (heading > 180) heading -= 360;
     mapView()->setRotation(static_cast<int>(heading));
@@ -217,7 +217,7 @@ void TKMapViewManager::mapViewRegionDidChangeAnimated(plat::MapView& map, bool) 
             isAnimateOnboard_ = false;
             return;
         }
-        if (!isPopedLocationBubble_ && commonState_ == 10) {
+        if (!isPopedLocationBubble_ && commonState_ == TKMapState::Idle) {
             isPopedLocationBubble_ = true;
             if (userAnnotation_)
                 if (auto view = map.viewForAnnotation(userAnnotation_)) {

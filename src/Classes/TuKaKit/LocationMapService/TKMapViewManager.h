@@ -4,10 +4,6 @@
 // the manager builds what the map shows for them. It follows the passenger's position (the
 // annotation moves after 70 m, the address is asked again after 100 m) and runs the camera as
 // a chain of steps, one per ended region change of the map. Main thread only.
-//
-// Order types: 20 real-time by voice, 21 real-time with a typed destination, 22 reservation,
-// 23 no order. Map states: 10 idle, 11 confirming a voice order, 12 confirming a text order,
-// 13 waiting for responses, 14 resend, 15 waiting for the taxi (and paying, rating).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderType.h"
 #include "Classes/TuKaKit/LocationMapService/BubbleParam.h"
 #include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
@@ -93,11 +90,11 @@ public:
     void enter3DModel(bool enter);
 
     // ---- map states ----
-    void setOrderTypeOrderState(std::int32_t orderType, std::int32_t state);
-    void setCommonState(std::int32_t state);
-    std::int32_t commonState() const { return commonState_; }
-    std::int32_t orderType() const { return orderType_; }
-    void setOrderType(std::int32_t v) { orderType_ = v; }
+    void setOrderTypeOrderState(TKOrderType orderType, TKMapState state);
+    void setCommonState(TKMapState state);
+    TKMapState commonState() const { return commonState_; }
+    TKOrderType orderType() const { return orderType_; }
+    void setOrderType(TKOrderType v) { orderType_ = v; }
 
     // ---- nearby taxis and the driver ----
     void updateDrivers(const std::vector<std::shared_ptr<TKDriverModel>>& drivers, bool isMove);
@@ -122,8 +119,6 @@ public:
     void showRoute();
     void removeRoute();
     void preWaitResponse();
-    // The camera of a reservation while the passenger waits for the taxi.
-    void reserWaitTaxiCamera();
     void onGetDrivingRouteResult(plat::RouteSearch& search, const plat::DrivingRouteResult& result,
                                  int errorCode) override;
     plat::OverlayViewPtr mapViewViewForOverlay(plat::MapView& map, const plat::OverlayPtr& overlay) override;
@@ -192,9 +187,7 @@ public:
     const std::shared_ptr<TKApiAccess>& apiAccess() const { return apiAccess_; }
     void setApiAccess(std::shared_ptr<TKApiAccess> v) { apiAccess_ = std::move(v); }
     TKCoordinate lastUpdateCoor() const { return lastUpdateCoor_; }
-    void setLastUpdateCoor(TKCoordinate v) { lastUpdateCoor_ = v; }
     TKCoordinate lastUserCoor() const { return lastUserCoor_; }
-    void setLastUserCoor(TKCoordinate v) { lastUserCoor_ = v; }
     std::int32_t innerTaxiCount() const { return innerTaxiCount_; }
     void setInnerTaxiCount(std::int32_t v) { innerTaxiCount_ = v; }
     std::int32_t innerWaitSeconds() const { return innerWaitSeconds_; }
@@ -216,6 +209,10 @@ public:
 private:
     TKMapViewManager() = default;
     void init();
+    // The camera of a reservation while the passenger waits for the taxi.
+    void reserWaitTaxiCamera();
+    void setLastUpdateCoor(TKCoordinate v) { lastUpdateCoor_ = v; }
+    void setLastUserCoor(TKCoordinate v) { lastUserCoor_ = v; }
     // Removes the passenger's annotation and adds a new one at coor.
     void addFreshUserAnnotation();
     void realTimeWait();
@@ -236,8 +233,8 @@ private:
     bool isAnimateOnboard_ = false;
     bool isFirstUpdatedDriver_ = false;
     bool isPopedLocationBubble_ = false;
-    std::int32_t commonState_ = 0;
-    std::int32_t orderType_ = 0;
+    TKMapState commonState_ = TKMapState::Undeclared;
+    TKOrderType orderType_{};  // 0 until the first declaration
     std::shared_ptr<plat::RouteSearch> search_;
     PointAnnotationPtr userAnnotation_;
     plat::ViewPtr recordTextBubble_;

@@ -153,11 +153,11 @@ void TKMapViewManager::showBubbleWith(const std::shared_ptr<BubbleParam>& param)
     const bool playAudio = param->isPlayAudio();
 
     if (point->annotationType() == PointAnnotation::kPassenger) {
-        if (commonState_ == 15 || commonState_ == 14) return;
+        if (commonState_ == TKMapState::WaitTaxi || commonState_ == TKMapState::Resend) return;
         removeUserBubble();
         removeWaitResponseView();
         removeRecordBubble();
-        if (commonState_ != 13) {
+        if (commonState_ != TKMapState::WaitResponse) {
             auto bubble = TKUserBubbleView::create();
             const auto setting = TKGlobalSetting::sharedInstance();
             const std::optional<std::string> address = setting->getDisplayCurrentAddress();
@@ -168,7 +168,7 @@ void TKMapViewManager::showBubbleWith(const std::shared_ptr<BubbleParam>& param)
             bubble->addTarget(shared_from_this(), &TKMapViewManager::addressModify, plat::control::TouchUpInside);
             userBubble_ = bubble;
             animateBubbleView(bubble, view, playAudio);
-        } else if (orderType_ == 20 || orderType_ == 21) {
+        } else if (orderType_ == TKOrderType::RealTimeVoice || orderType_ == TKOrderType::RealTimeText) {
             auto bubble = TKWaitResponseBubbleView::create({0, 0, 225, 50});
             bubble->setTaxiCount(innerTaxiCount_);
             bubble->setRemainsSeconds(innerWaitSeconds_);
@@ -180,7 +180,7 @@ void TKMapViewManager::showBubbleWith(const std::shared_ptr<BubbleParam>& param)
     }
     if (point->annotationType() != PointAnnotation::kTaxi) return;
 
-    if (commonState_ != 15) {
+    if (commonState_ != TKMapState::WaitTaxi) {
         const auto driver = getDriverByDid(point->annotationName());
         auto card = DriverBubbleView::create({-81, -70, 190, 72});
         std::weak_ptr<TKMapViewManager> weak = weak_from_this();
@@ -310,7 +310,7 @@ void TKMapViewManager::popUserRecordView(bool show) {
 void TKMapViewManager::tapPressed(plat::GestureRecognizer& recognizer) {
     TukAnalytics::event("b_re_play");
     TukAnalytics::didEvent("vc_record_replay");
-    if (commonState_ != 11 && commonState_ != 14) return;
+    if (commonState_ != TKMapState::ConfirmVoice && commonState_ != TKMapState::Resend) return;
     if (!recordBubble_) return;
     const plat::Point p = recognizer.locationInView(recordBubble_.get());
     if (!(p.x > 0 && p.x < 100 && p.y > 0 && p.y < 50)) return;

@@ -68,13 +68,13 @@ void dressRouteEnd(plat::MapView& map, const plat::AnnotationPtr& end, const cha
 }  // namespace
 
 void TKMapViewManager::showRoute() {
-    if (!(orderType_ == 22 || commonState_ == 13)) return;
+    if (!(orderType_ == TKOrderType::Reservation || commonState_ == TKMapState::WaitResponse)) return;
     const Reservation r = reservation();
     const TKCoordinate start = r.start(), destination = r.destination();
     const float startLat = Reservation::single(start.latitude), startLng = Reservation::single(start.longitude);
     const float endLat = Reservation::single(destination.latitude), endLng = Reservation::single(destination.longitude);
 
-    if (commonState_ == 13 || commonState_ == 15) {
+    if (commonState_ == TKMapState::WaitResponse || commonState_ == TKMapState::WaitTaxi) {
         removeAllDriverAnn();
         showBubbleWith(BubbleParam::bubbleWithView(nullptr, false));
         mapView();  // the route search comes with the map
@@ -87,7 +87,7 @@ void TKMapViewManager::showRoute() {
             search_->drivingSearch(city, from, city, to);
         }
     }
-    if (commonState_ == 13 || commonState_ == 14) {
+    if (commonState_ == TKMapState::WaitResponse || commonState_ == TKMapState::Resend) {
         // A fresh client per request; a reply under way still arrives through the old one.
         apiAccess_ = std::make_shared<TKApiAccess>(std::weak_ptr<TKApiAccessDelegate>(weak_from_this()));
         apiAccess_->getDriversByLat1(startLat, startLng, endLat, endLng, r.order ? r.order->cityIdx() : 0);

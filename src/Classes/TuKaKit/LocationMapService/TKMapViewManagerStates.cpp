@@ -2,21 +2,21 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 
-void TKMapViewManager::setOrderTypeOrderState(std::int32_t orderType, std::int32_t state) {
+void TKMapViewManager::setOrderTypeOrderState(TKOrderType orderType, TKMapState state) {
     setOrderType(orderType);
     setCommonState(state);
 }
 
-void TKMapViewManager::setCommonState(std::int32_t state) {
+void TKMapViewManager::setCommonState(TKMapState state) {
     if (state == commonState_) return;
-    if (commonState_ == 15) removeWaitTaxiView();
-    if (commonState_ == 13) removeWaitResponseView();
+    if (commonState_ == TKMapState::WaitTaxi) removeWaitTaxiView();
+    if (commonState_ == TKMapState::WaitResponse) removeWaitResponseView();
     commonState_ = state;
 
     const auto& map = mapView();
     // The replay tap stays with the manager; the next voice bubble attaches it again.
-    if (state != 11 && tapMap_) map->removeGestureRecognizer(tapMap_.get());
-    if (state != 12) {
+    if (state != TKMapState::ConfirmVoice && tapMap_) map->removeGestureRecognizer(tapMap_.get());
+    if (state != TKMapState::ConfirmText) {
         if (recordTextBubble_) {
             recordTextBubble_->removeFromSuperview();
             recordTextBubble_.reset();
@@ -26,10 +26,10 @@ void TKMapViewManager::setCommonState(std::int32_t state) {
             recordGestureTap_.reset();
         }
     }
-    map->setMapType(state == 15 && orderType_ == 20 ? plat::MapType::Traffic : plat::MapType::Standard);
+    map->setMapType(state == TKMapState::WaitTaxi && orderType_ == TKOrderType::RealTimeVoice ? plat::MapType::Traffic : plat::MapType::Standard);
 
     switch (state) {
-    case 10:
+    case TKMapState::Idle:
         isSelected_ = false;
         if (recordBubble_) {
             recordBubble_->removeFromSuperview();
@@ -38,31 +38,31 @@ void TKMapViewManager::setCommonState(std::int32_t state) {
         removeRoute();
         LocationService::sharedInstance()->stopHeadingUpdate();
         break;
-    case 11:
+    case TKMapState::ConfirmVoice:
         popUserRecordView(true);
         moveToUserLocationWithSuitableDistance(200);
         break;
-    case 12:
+    case TKMapState::ConfirmText:
         popUserRecordTextView();
         break;
-    case 13:
+    case TKMapState::WaitResponse:
         setInnerTaxiCount(0);
-        if (orderType_ == 22) {
+        if (orderType_ == TKOrderType::Reservation) {
             preWaitResponse();
-        } else if (orderType_ == 20 || orderType_ == 21) {
+        } else if (orderType_ == TKOrderType::RealTimeVoice || orderType_ == TKOrderType::RealTimeText) {
             moveToUserLocationWithSuitableDistance(suitableDriverDistance_);
             popWaitResponseBubble();
             highlightIndex_ = 0;
             showHighlightAnnotation();
         }
         break;
-    case 14:
-        if (orderType_ == 20) popUserRecordView(true);
+    case TKMapState::Resend:
+        if (orderType_ == TKOrderType::RealTimeVoice) popUserRecordView(true);
         break;
-    case 15:
-        if (orderType_ == 20 || orderType_ == 21) {
+    case TKMapState::WaitTaxi:
+        if (orderType_ == TKOrderType::RealTimeVoice || orderType_ == TKOrderType::RealTimeText) {
             realTimeWait();
-        } else if (orderType_ == 22) {
+        } else if (orderType_ == TKOrderType::Reservation) {
             waitOnBoardReser();
             reserWaitTaxiCamera();
             showRoute();

@@ -9,6 +9,7 @@
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
@@ -54,7 +55,7 @@ long long integerValue(const std::optional<std::string>& text) {
 }  // namespace
 
 void TKMapViewManager::updateDrivers(const std::vector<std::shared_ptr<TKDriverModel>>& drivers, bool isMove) {
-    if (!(commonState_ == 10 || (commonState_ == 13 && orderType_ == 22))) return;
+    if (!(commonState_ == TKMapState::Idle || (commonState_ == TKMapState::WaitResponse && orderType_ == TKOrderType::Reservation))) return;
     driversArr_.clear();
     removeAllDriverAnn();
     for (const auto& driver : drivers) {
@@ -68,7 +69,7 @@ void TKMapViewManager::updateDrivers(const std::vector<std::shared_ptr<TKDriverM
         map->addAnnotation(taxi);
         dressTaxi(*map, taxi);
     }
-    if (driversArr_.empty() && orderType_ != 22) {
+    if (driversArr_.empty() && orderType_ != TKOrderType::Reservation) {
         suitableDriverDistance_ = 5000;
         moveToUserLocationWithSuitableDistance(5000);
         return;
@@ -172,7 +173,7 @@ void TKMapViewManager::waitOnBoardReser() {
 // ---- the highlight ----
 
 bool TKMapViewManager::isValidHilight() {
-    if (commonState_ != 13) {
+    if (commonState_ != TKMapState::WaitResponse) {
         offLightTheDriver();
         highlightIndex_ = 0;
         return false;

@@ -12,6 +12,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TextMeasure.h"
 

@@ -13,6 +13,7 @@
 
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiAccessDelegate.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderType.h"
 #include "Classes/TuKaKit/TKBase/TKMiddleViewBase.h"
 #include "Classes/TuKaKit/TKBase/TKOrderBottomViewBase.h"
 #include "Classes/TuKaKit/TKBase/TKOrderViewControllerDelegate.h"
@@ -95,8 +96,8 @@ public:
     // ---- what the page stands for ----
     virtual bool mapIsHidden() const { return false; }
     virtual bool shouldChangeOrderTypeCommonState() const { return true; }
-    virtual std::int32_t getOrderType() const { return 23; }
-    virtual std::int32_t getCommonState() const { return 10; }
+    virtual TKOrderType getOrderType() const { return TKOrderType::None; }
+    virtual TKMapState getCommonState() const { return TKMapState::Idle; }
     virtual void stopTimer() {}
     // The home page's one-second tick calls polling on the top page when it answers true.
     virtual bool shouldUsePollingTimer() const { return false; }

@@ -4,6 +4,8 @@
 // bodies answer false (the delegate does not answer it).
 #include <string>
 
+#include "Classes/TuKaKit/DataCenter/TKOrderType.h"
+
 class TKOrderViewController;
 
 class TKOrderViewControllerDelegate {
@@ -21,7 +23,7 @@ public:
     virtual bool orderViewControllerShowAppComment(TKOrderViewController&) { return false; }
     virtual bool orderViewControllerSetupCommonAddress(TKOrderViewController&) { return false; }
     // A real-time order / a reservation now waits for drivers' responses.
-    virtual bool orderViewControllerWaitResponse(TKOrderViewController&, int /*orderType*/) { return false; }
+    virtual bool orderViewControllerWaitResponse(TKOrderViewController&, TKOrderType /*orderType*/) { return false; }
     virtual bool orderViewControllerPreWaitResponse(TKOrderViewController&) { return false; }
     // Show the message in an alert box.
     virtual bool orderViewControllerShowMsg(TKOrderViewController&, const std::string& /*msg*/) { return false; }

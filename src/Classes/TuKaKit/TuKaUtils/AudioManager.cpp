@@ -13,6 +13,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WeakCall.h"
 
 namespace {
 constexpr const char* kSoundType = "m4a";
@@ -24,9 +25,8 @@ AudioManager::AudioManager(Passkey, std::weak_ptr<AudioManagerDelegate> delegate
 std::shared_ptr<AudioManager> AudioManager::create(std::weak_ptr<AudioManagerDelegate> delegate) {
     auto manager = std::make_shared<AudioManager>(Passkey{}, std::move(delegate));
     const std::weak_ptr<AudioManager> weak = manager;
-    plat::AudioSession::shared().setInterruptionListener([weak](std::uint32_t state) {
-        if (auto self = weak.lock()) self->interruptionChanged(state);
-    });
+    plat::AudioSession::shared().setInterruptionListener(
+        plat::weakCall(weak, [](auto& self, std::uint32_t state) { self.interruptionChanged(state); }));
     return manager;
 }
 

@@ -32,14 +32,14 @@ public:
     // Also the shared state's tip.
     void setCurrentTip(std::int32_t tip) override;
     // 21 with a destination, else 20.
-    void setOrderType(std::int32_t v) { orderType_ = v; }
+    void setOrderType(TKOrderType v) { orderType_ = v; }
 
     // ---- page hooks ----
     void viewWillAppearTK(bool animated) override;
     void viewDidAppearTK(bool animated) override;
     void viewWillDisappearTK(bool animated) override;
-    std::int32_t getOrderType() const override { return orderType_; }
-    std::int32_t getCommonState() const override { return 13; }
+    TKOrderType getOrderType() const override { return orderType_; }
+    TKMapState getCommonState() const override { return TKMapState::WaitResponse; }
     bool shouldUsePollingTimer() const override { return true; }
     // One tick of the home page's timer; only while this page is on top.
     void polling() override;
@@ -58,7 +58,7 @@ public:
                                           int type) override;
 
     // ---- fields ----
-    std::int32_t orderType() const { return orderType_; }
+    TKOrderType orderType() const { return orderType_; }
     bool innerTextCall() const { return innerTextCall_; }
     bool innerSlideCall() const { return innerSlideCall_; }
     const std::shared_ptr<TKCountDownObject>& countDownObject() const { return countDownObject_; }
@@ -72,7 +72,7 @@ public:
 private:
     void pushWaitTaxi();
 
-    std::int32_t orderType_ = 20;
+    TKOrderType orderType_ = TKOrderType::RealTimeVoice;
     bool innerTextCall_ = false;
     bool innerSlideCall_ = false;
     std::shared_ptr<TKCountDownObject> countDownObject_;

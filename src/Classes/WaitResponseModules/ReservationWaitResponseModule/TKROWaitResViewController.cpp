@@ -113,7 +113,7 @@ void TKROWaitResViewController::polling() {
     if (!inBackground() && driverHoldsOrder()) {
         TKMapViewManager::sharedInstance()->offLightTheDriver();
         pushWaitTaxi();
-        TKOrderHelper::toWaitOrderWithType(22);
+        TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
         return;
     }
     if (shown >= 1) {
@@ -149,7 +149,7 @@ void TKROWaitResViewController::pushRORetryOrWaitTaxiVC() {
     removeProgressHUD();
     if (driverHoldsOrder()) {
         pushWaitTaxi();
-        TKOrderHelper::toWaitOrderWithType(22);
+        TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
         return;
     }
     if (auto stack = navigationBarTK())
@@ -178,7 +178,7 @@ void TKROWaitResViewController::tkApiAccessGetOrderStatusModel(TKApiAccess&, Ptr
         }
         if (top) AudioManager::sharedInstance()->startPlayWithFile("taxi_response");
         pushWaitTaxi();
-        TKOrderHelper::toWaitOrderWithType(22);
+        TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
     }
     if (model && model->timeout() == 1) {
         hasOrderTimeOut_ = true;
@@ -226,7 +226,7 @@ void TKROWaitResViewController::saveTipWithIndex(std::int32_t index) {
 
 void TKROWaitResViewController::saveOrderStatus(const std::shared_ptr<TKOrderStatusModel>& model) {
     TKGlobalSetting::sharedInstance()->setOrderStatus(model);
-    TKOrderHelper::toWaitOrderWithType(22);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
 }
 
 bool TKROWaitResViewController::pushWaitTaxiIfForegroundWithStatusModel(

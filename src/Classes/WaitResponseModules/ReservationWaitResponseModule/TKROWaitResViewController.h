@@ -40,8 +40,8 @@ public:
     void viewDidAppearTK(bool animated) override;
     void viewWillDisappearTK(bool animated) override;
     void viewDidDisappearTK(bool keepBarItems) override;
-    std::int32_t getOrderType() const override { return 22; }
-    std::int32_t getCommonState() const override { return 13; }
+    TKOrderType getOrderType() const override { return TKOrderType::Reservation; }
+    TKMapState getCommonState() const override { return TKMapState::WaitResponse; }
     bool shouldUsePollingTimer() const override { return true; }
     void polling() override;
 

@@ -1,4 +1,5 @@
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitRetryViewController.h"
+#include "Classes/Model/NodeModel/TKTipListModel.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
 
 #include "Classes/Model/Base/TKRequestModel.h"

@@ -25,8 +25,8 @@ public:
     TKROWaitRetryViewController(Passkey key, plat::ViewPtr superView,
                                 std::weak_ptr<plat::NavigationController> navigationController);
 
-    std::int32_t getOrderType() const override { return 22; }
-    std::int32_t getCommonState() const override { return 14; }
+    TKOrderType getOrderType() const override { return TKOrderType::Reservation; }
+    TKMapState getCommonState() const override { return TKMapState::Resend; }
     void viewWillAppearTK(bool animated) override;
     void viewWillDisappearTK(bool animated) override;
     void viewDidDisappearTK(bool keepBarItems) override;

@@ -13,6 +13,7 @@
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -81,9 +82,7 @@ void TKRealTimeWaitTaxiViewController::viewDidAppearTK(bool animated) {
             driverCard_->setFrame(frameOfOptionView(true));
             std::weak_ptr<TKDriverInfoView> card = driverCard_;
             const plat::Rect shown = frameOfOptionView(false);
-            plat::ViewAnimation::animate(0.3, [card, shown] {
-                if (auto c = card.lock()) c->setFrame(shown);
-            });
+            plat::ViewAnimation::animate(0.3, plat::weakCall(card, [shown](auto& c) { c.setFrame(shown); }));
         }
     }
     createShareView();

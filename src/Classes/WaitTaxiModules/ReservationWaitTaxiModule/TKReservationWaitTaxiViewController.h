@@ -27,8 +27,8 @@ public:
     TKReservationWaitTaxiViewController(Passkey key, plat::ViewPtr superView,
                                         std::weak_ptr<plat::NavigationController> navigationController);
 
-    std::int32_t getOrderType() const override { return 22; }
-    std::int32_t getCommonState() const override { return 15; }
+    TKOrderType getOrderType() const override { return TKOrderType::Reservation; }
+    TKMapState getCommonState() const override { return TKMapState::WaitTaxi; }
     bool shouldUsePollingTimer() const override { return true; }
     void polling() override;
     void viewWillAppearTK(bool animated) override;

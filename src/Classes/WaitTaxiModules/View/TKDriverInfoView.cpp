@@ -7,6 +7,7 @@
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -49,9 +50,8 @@ void TKDriverInfoView::build() {
     driverImageView_->setClipsToBounds(true);
     driverImageView_->setUserInteractionEnabled(true);
     std::weak_ptr<TKDriverInfoView> weak = std::static_pointer_cast<TKDriverInfoView>(shared_from_this());
-    driverImageView_->addGestureRecognizer(plat::TapGestureRecognizer::create([weak](plat::GestureRecognizer&) {
-        if (auto self = weak.lock()) self->headClick();
-    }));
+    driverImageView_->addGestureRecognizer(plat::TapGestureRecognizer::create(
+        plat::weakCall(weak, [](auto& self, plat::GestureRecognizer&) { self.headClick(); })));
     addSubview(driverImageView_);
 
     driverNameLabel_ = clearLabel({85, 8, 150, 20}, 18, plat::Color::white());
@@ -68,11 +68,9 @@ void TKDriverInfoView::build() {
     callPhoneButton_ = plat::Button::create(plat::ButtonType::Custom, {248, (h - 61) / 2, 61, 61});
     callPhoneButton_->setBackgroundImage(plat::Image::named("phone-normal"), plat::control::Normal);
     callPhoneButton_->setBackgroundImage(plat::Image::named("phone-press"), plat::control::Highlighted);
-    callPhoneButton_->addAction(
-        [weak](plat::Control& sender, const plat::Event*) {
-            if (auto self = weak.lock()) self->callPhoneButtonClicked(sender);
-        },
-        plat::control::TouchUpInside, this);
+    callPhoneButton_->addAction(plat::weakCall(weak, [](auto& self, plat::Control& sender,
+                                                        const plat::Event*) { self.callPhoneButtonClicked(sender); }),
+                                plat::control::TouchUpInside, this);
     addSubview(callPhoneButton_);
 }
 

@@ -4,6 +4,7 @@
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "platform/foundation/WeakCall.h"
 
 std::shared_ptr<TKRealTimeWaitTaxiBottomView> TKRealTimeWaitTaxiBottomView::create(const plat::Rect& frame) {
     auto panel = std::make_shared<TKRealTimeWaitTaxiBottomView>(Passkey{}, frame);
@@ -21,11 +22,9 @@ void TKRealTimeWaitTaxiBottomView::build() {
     hasOnTrainButton_->setTitle(std::string("我已上车"), plat::control::Normal);
     std::weak_ptr<TKRealTimeWaitTaxiBottomView> weak =
         std::static_pointer_cast<TKRealTimeWaitTaxiBottomView>(shared_from_this());
-    hasOnTrainButton_->addAction(
-        [weak](plat::Control& sender, const plat::Event*) {
-            if (auto self = weak.lock()) self->onTrainClicked(sender);
-        },
-        plat::control::TouchUpInside, this);
+    hasOnTrainButton_->addAction(plat::weakCall(weak, [](auto& self, plat::Control& sender,
+                                                         const plat::Event*) { self.onTrainClicked(sender); }),
+                                 plat::control::TouchUpInside, this);
     applyStyle(false);
     addSubview(hasOnTrainButton_);
 }

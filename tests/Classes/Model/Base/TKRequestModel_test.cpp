@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"

@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "DevServer.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"

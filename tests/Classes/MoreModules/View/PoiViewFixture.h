@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"

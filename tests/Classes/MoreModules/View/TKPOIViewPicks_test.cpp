@@ -2,7 +2,9 @@
 // report the server gets.
 #include <cmath>
 
+#include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/MoreModules/View/PoiViewFixture.h"
 #include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Model/NodeModel/TKRealTimeOrderModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
@@ -269,8 +272,8 @@ TEST_F(ConfirmPageTest, MakingThePageMarksAnOrderAndGoingBackClearsIt) {
     EXPECT_FALSE(setting->isOrdering());
     open(ConfirmCall::Voice);
     EXPECT_TRUE(setting->isOrdering());
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), 20);
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), 11);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), TKOrderType::RealTimeVoice);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), TKMapState::ConfirmVoice);
     EXPECT_EQ(stack->navigationBarView()->titleView()->displayedText(), "确认叫车");
     ASSERT_TRUE(page->tipView());
     EXPECT_EQ(page->tipView()->frame(), plat::Rect(0, 568 - 140, 320, 140));
@@ -344,7 +347,7 @@ TEST_F(ConfirmPageTest, AVoiceOrderGoesOutWithItsRecordingAndLeadsToTheWaitPage)
     const auto record = orderRecord(*oid + ".plist");
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["tip"], "5");
-    EXPECT_EQ(wait->orderType(), 20);
+    EXPECT_EQ(wait->orderType(), TKOrderType::RealTimeVoice);
     EXPECT_EQ(wait->currentTip(), 5);
     EXPECT_FALSE(wait->innerTextCall());
     EXPECT_FALSE(wait->innerSlideCall());
@@ -367,8 +370,8 @@ TEST_F(ConfirmPageTest, ATypedOrderGoesOutWithItsDestination) {
     setting->setTUid(std::string("uid-guomao"));
     setting->setTCoType(2);
     open(ConfirmCall::Text);
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), 21);
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), 12);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), TKOrderType::RealTimeText);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), TKMapState::ConfirmText);
     // With a destination the page asks for the current address once.
     EXPECT_TRUE(page->hasReverseGeoCoding());
     EXPECT_EQ(server_.requests("p_reversegeocoding").size(), 2u);
@@ -402,7 +405,7 @@ TEST_F(ConfirmPageTest, ATypedOrderGoesOutWithItsDestination) {
 
     auto wait = waitPage();
     ASSERT_TRUE(wait);
-    EXPECT_EQ(wait->orderType(), 21);
+    EXPECT_EQ(wait->orderType(), TKOrderType::RealTimeText);
     EXPECT_EQ(wait->currentTip(), 10);
     EXPECT_TRUE(wait->innerTextCall());
     EXPECT_EQ(setting->orderModel()->type(), 21);

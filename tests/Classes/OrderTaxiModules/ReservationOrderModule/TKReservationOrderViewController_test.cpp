@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
@@ -248,8 +250,8 @@ TEST_F(ReservationPageTest, ThePageHoldsTheFormAndGoingBackClearsTheDeparture) {
     auto setting = TKGlobalSetting::sharedInstance();
     open();
     EXPECT_TRUE(setting->isOrdering());
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), 22);
-    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), 10);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), TKOrderType::Reservation);
+    EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), TKMapState::Idle);
     EXPECT_EQ(stack->navigationBarView()->titleView()->displayedText(), "预约叫车");
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->frame(), plat::Rect(0, 44, 320, 524));

@@ -9,6 +9,7 @@
 #include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKEditAddrModel.h"
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"

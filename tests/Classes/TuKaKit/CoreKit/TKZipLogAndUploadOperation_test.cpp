@@ -7,6 +7,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "support/ApiServerTest.h"
 #include "support/ZipEntries.h"
 

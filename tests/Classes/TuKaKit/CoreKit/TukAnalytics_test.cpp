@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/TuKaKit/CoreKit/TKUmentHelper.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalyticsInstance.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"

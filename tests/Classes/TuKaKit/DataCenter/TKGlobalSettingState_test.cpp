@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/Reachability.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -303,8 +308,8 @@ TEST_F(TKGlobalSettingStateTest, CityLookupsFollowThePrefixRule) {
 
 TEST_F(TKGlobalSettingStateTest, OrderResetAndCrashSign) {
     auto setting = TKGlobalSetting::sharedInstance();
-    EXPECT_EQ(setting->getOrderType(), 23);
-    EXPECT_EQ(setting->getCommonState(), 10);
+    EXPECT_EQ(setting->getOrderType(), TKOrderType::None);
+    EXPECT_EQ(setting->getCommonState(), TKMapState::Idle);
     setting->preOrder()->setCityName(std::string("北京"));
     setting->preOrder()->setCityIdx(3);
     setting->setTip(5);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -206,7 +209,7 @@ TEST_F(TKOrderHelperCrashTest, UnfinishedOrdersKeepTheirLengthAndOnlyLaterOnesLo
     orderModel->setOid("w7");
     setting->setOrderModel(orderModel);
     setting->preOrder()->setTime(timeIn(60));
-    TKOrderHelper::toWaitOrderWithType(22);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
     auto loaded = TKOrderHelper::loadWaitOrder();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(oids(*loaded), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w7"}));
@@ -240,7 +243,7 @@ TEST_F(TKOrderHelperCrashTest, ArchivingTheSameReservationAgainUpdatesItsEntry) 
         auto driver = std::make_shared<TKDriverModel>();
         driver->setName(std::string(name));
         setting->orderStatus()->setDriver(driver);
-        TKOrderHelper::toWaitOrderWithType(22);
+        TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
     }
     auto loaded = TKOrderHelper::loadWaitOrder();
     ASSERT_TRUE(loaded);
@@ -251,7 +254,7 @@ TEST_F(TKOrderHelperCrashTest, ArchivingTheSameReservationAgainUpdatesItsEntry) 
 
     // A new order still joins the list as before.
     orderModel->setOid("w8");
-    TKOrderHelper::toWaitOrderWithType(22);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
     loaded = TKOrderHelper::loadWaitOrder();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(oids(*loaded), (std::vector<std::string>{"w1", "w2", "w3", "w4", "w5", "w8"}));
@@ -275,7 +278,7 @@ TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
     for (const auto& c : cases) {
         file::remove(path + ".damaged");
         ASSERT_TRUE(file::writeAtomic(path, c.bytes)) << c.what;
-        TKOrderHelper::toWaitOrderWithType(20);
+        TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
         EXPECT_EQ(file::read(path + ".damaged"), c.bytes) << c.what;
         const auto coder = plat::archive::readFile(path, "TKWaitOrderList");
         ASSERT_TRUE(coder) << c.what;
@@ -290,8 +293,8 @@ TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
     EXPECT_NE(savedLog().find("damaged file set aside: wait_order.dat kept as wait_order.dat.damaged"),
               std::string::npos);
     // The empty file made when none is there is not damaged.
-    TKOrderHelper::toWaitOrderWithType(20);
-    TKOrderHelper::toWaitOrderWithType(20);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
     EXPECT_FALSE(file::exists(path + ".damaged-2"));
 }
 
@@ -300,7 +303,7 @@ TEST_F(TKOrderHelperCrashTest, AnotherOrderTypeAppendsOnlyTheDriver) {
     driver->setName("李师傅");
     setting->orderStatus()->setDriver(driver);
     setting->preOrder()->setFrom("甲");
-    TKOrderHelper::toWaitOrderWithType(20);
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
     const auto coder = plat::archive::readFile(TKFileUtil::waitOrderPath(), "TKWaitOrderList");
     ASSERT_TRUE(coder);
     const auto list = coder->decodeValue("orders");

@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/DataCenter/TukDeleteVoiceFileOperation.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/LocalTimeTest.h"

@@ -23,6 +23,10 @@ namespace tuka::test {
 // Where the passenger stands in these tests: central Beijing.
 inline const TKCoordinate kPassenger{39.9087, 116.3975};
 
+// The tables below list the numbers of the declaration table.
+inline TKOrderType asOrderType(int n) { return static_cast<TKOrderType>(n); }
+inline TKMapState asMapState(int n) { return static_cast<TKMapState>(n); }
+
 inline double degreesForMetres(double metres) { return metres / (6378700.0 * M_PI / 180.0); }
 
 class MapFacadeTest : public PlatformTest {

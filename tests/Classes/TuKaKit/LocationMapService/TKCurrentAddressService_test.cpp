@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -19,9 +20,9 @@ constexpr double kMetresPerDegree = 111330.0;  // of latitude, on the sphere the
 // The home page's map as the service sees it.
 class MapStub : public TKCurrentAddressDelegate {
 public:
-    int state = 10;
+    TKMapState state = TKMapState::Idle;
     std::vector<bool> bubbles;  // launchTiming of each bubble shown
-    int currentAddressMapState() override { return state; }
+    TKMapState currentAddressMapState() override { return state; }
     void currentAddressShowBubble(bool launchTiming) override { bubbles.push_back(launchTiming); }
 };
 
@@ -81,12 +82,13 @@ TEST_F(TKCurrentAddressServiceTest, OneRequestInFlightAndTheAnswerReachesSharedS
 
 TEST_F(TKCurrentAddressServiceTest, BubbleOnlyOnTheHomePageWhileNotRecording) {
     struct Case {
-        int state;
+        TKMapState state;
         bool recording;
         bool bubble;
     };
-    for (const Case& c : {Case{11, false, false}, Case{12, false, false}, Case{10, true, false}, Case{10, false, true}}) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " recording " << c.recording);
+    for (const Case& c : {Case{TKMapState::ConfirmVoice, false, false}, Case{TKMapState::ConfirmText, false, false},
+                               Case{TKMapState::Idle, true, false}, Case{TKMapState::Idle, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "state " << toNumber(c.state) << " recording " << c.recording);
         map->state = c.state;
         const std::size_t shown = map->bubbles.size();
         cities.clear();

@@ -94,7 +94,7 @@ public:
 // more, 1.0 after the last 0.1 s, each step eased in; then the view comes to the front.
 TEST_F(MapBubblesTest, PopScaleStepsOnTheClock) {
     setAddress("北京西站", "莲花池东路118号");
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     runChain();
     manager->updateUserLocation();  // the passenger comes out selected
     auto view = passengerView();
@@ -133,7 +133,7 @@ TEST_F(MapBubblesTest, PopScaleStepsOnTheClock) {
 // Which bubble a tap pops, by annotation and state, and what a tap on the bare map hides.
 TEST_F(MapBubblesTest, SelectionRulesByState) {
     setAddress("北京西站", "北京西站");  // equal texts: one line
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     runChain();
     manager->updateUserLocation();
     advance(0.5);
@@ -158,7 +158,7 @@ TEST_F(MapBubblesTest, SelectionRulesByState) {
     // State 13 of a real-time order: the wait-response bubble, which survives a tap on the map.
     manager->setTaxiCount(4);
     manager->setRemainsSeconds(50);
-    manager->setOrderTypeOrderState(20, 13);
+    manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitResponse);
     runChain();
     manager->setTaxiCount(6);
     advance(0.5);
@@ -173,8 +173,8 @@ TEST_F(MapBubblesTest, SelectionRulesByState) {
     EXPECT_EQ(waiting->textLabel4()->text().value_or(""), "49");
 
     // State 13 of a reservation: a tap on the passenger shows nothing.
-    manager->setOrderTypeOrderState(22, 10);
-    manager->setOrderTypeOrderState(22, 13);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::WaitResponse);
     runChain();
     EXPECT_EQ(manager->waitResponseView(), nullptr);
     auto passenger = manager->userAnnotation();
@@ -187,7 +187,7 @@ TEST_F(MapBubblesTest, SelectionRulesByState) {
 // A taxi's card: filled from the listed driver, reached by a tap where it hangs outside the
 // taxi's view; a name that lists no driver gives an empty card whose tap sends nothing.
 TEST_F(MapBubblesTest, DriverCardsAndTheirTaps) {
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     runChain();
     manager->updateDrivers({driver("d1", "李师傅", "京B12345", 4.5f, 88)}, false);
     auto taxi = addTaxi("0", 400);
@@ -223,7 +223,7 @@ TEST_F(MapBubblesTest, DriverCardsAndTheirTaps) {
 // Waiting for the taxi: the first bubble pops with its spinner, later ones replace it quietly.
 TEST_F(MapBubblesTest, WaitTaxiBubblePopsOnceAndFollowsTheValues) {
     placeDriver(kPassenger.latitude + 0.01, kPassenger.longitude);
-    manager->setOrderTypeOrderState(20, 15);
+    manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitTaxi);
     // Entering the state adds the order's taxi selected, so its bubble pops by itself.
     advance(0.02);
     auto popped = std::dynamic_pointer_cast<TKWaitTaxiBubbleView>(manager->waitTaxiView());
@@ -276,10 +276,10 @@ TEST_F(MapBubblesTest, ReplayLevelsAndTapArea) {
     });
     ASSERT_TRUE(plat::file::writeAtomic(plat::Sandbox::temporary() + "/tmprecord.pcm", plat::Data{'#', '!', 'A'}));
 
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     manager->updateUserLocation();  // the home page shows the passenger
     advance(0.5);
-    manager->setOrderTypeOrderState(20, 11);
+    manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::ConfirmVoice);
     runChain();
     advance(0.5);
     auto bubble = manager->recordBubble();
@@ -331,7 +331,7 @@ TEST_F(MapBubblesTest, ReplayLevelsAndTapArea) {
     EXPECT_EQ(shown(), "img_replay_3");
 
     // Outside the voice states a tap plays nothing.
-    manager->setOrderTypeOrderState(20, 13);
+    manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitResponse);
     manager->tapPressed(*manager->tapMap());
     EXPECT_EQ(player->starts, 2);
     TKMapViewManager::setReplayAudio({});
@@ -341,7 +341,7 @@ TEST_F(MapBubblesTest, ReplayLevelsAndTapArea) {
 // a tap beside it that asks nothing.
 TEST_F(MapBubblesTest, StartAndDestinationBubble) {
     setAddress(std::nullopt, std::nullopt);
-    manager->setOrderTypeOrderState(21, 12);
+    manager->setOrderTypeOrderState(TKOrderType::RealTimeText, TKMapState::ConfirmText);
     runChain();
     auto bubble = std::dynamic_pointer_cast<TKRecordBubble>(manager->recordTextBubble());
     ASSERT_TRUE(bubble);
@@ -362,7 +362,7 @@ TEST_F(MapBubblesTest, StartAndDestinationBubble) {
 // docs/example-bubbles.png: a driver's card, the address bubble and a waiting bubble on the map.
 TEST_F(MapBubblesTest, PictureOfTheBubbles) {
     setAddress("北京西站北广场", "莲花池东路118号");
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     runChain();
     manager->updateUserLocation();
     auto card = driver("d1", "张建国", "京B6K328", 4.5f, 1288);
@@ -429,8 +429,8 @@ std::vector<std::shared_ptr<TKDriverModel>> northOfPassenger(int n) {
 TEST_F(MapBubblesTest, AddressBubbleAfterTheCameraChainsZoom) {
     setAddress("天安门", "东长安街");
     manager->setIsPopedLocationBubble(false);  // once per process: an earlier test may have used it
-    manager->setOrderType(23);
-    manager->setCommonState(10);
+    manager->setOrderType(TKOrderType::None);
+    manager->setCommonState(TKMapState::Idle);
     map->setCenterCoordinate({30, 110});
     runChain();
     manager->moveToUserLocationWithSuitableDistance(5000);
@@ -442,8 +442,8 @@ TEST_F(MapBubblesTest, AddressBubbleAfterTheCameraChainsZoom) {
 
 TEST_F(MapBubblesTest, AddressBubbleAfterTaxisMoveTheCamera) {
     setAddress("天安门", "东长安街");
-    manager->setOrderType(23);
-    manager->setCommonState(10);
+    manager->setOrderType(TKOrderType::None);
+    manager->setCommonState(TKMapState::Idle);
     runChain();
     manager->updateDrivers(northOfPassenger(3), true);
     runChain();
@@ -457,16 +457,16 @@ TEST_F(MapBubblesTest, AddressBubbleAfterTaxisMoveTheCamera) {
 
 TEST_F(MapBubblesTest, RouteOfAWaitingReservationTakesTheBubblesAway) {
     setAddress("天安门", "东长安街");
-    manager->setOrderType(23);
-    manager->setCommonState(10);
+    manager->setOrderType(TKOrderType::None);
+    manager->setCommonState(TKMapState::Idle);
     manager->moveToUserLocationWithSuitableDistance(0);
     runChain();
     ASSERT_NE(passengerView(), nullptr);
     manager->showBubbleWith(BubbleParam::bubbleWithView(passengerView(), true));
     advance(0.5);
     ASSERT_TRUE(addressBubbleShown(*manager, *map));
-    manager->setOrderType(22);
-    manager->setCommonState(13);
+    manager->setOrderType(TKOrderType::Reservation);
+    manager->setCommonState(TKMapState::WaitResponse);
     manager->showRoute();
     EXPECT_EQ(manager->userBubble(), nullptr);
 }

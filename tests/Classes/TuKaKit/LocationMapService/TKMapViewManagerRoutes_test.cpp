@@ -17,6 +17,8 @@
 #include "platform/map/RouteSearch.h"
 #include "platform/render/Renderer.h"
 
+using tuka::test::asMapState;
+using tuka::test::asOrderType;
 using tuka::test::degreesForMetres;
 using tuka::test::MapFacadeTest;
 
@@ -115,15 +117,15 @@ TEST_F(MapRoutesTest, ReservationCameras) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        manager->setOrderTypeOrderState(23, 10);
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
         TKGlobalSetting::sharedInstance()->setOrderStatus(nullptr);
         if (c.withDriver) placeDriver(driver.latitude, driver.longitude);
         reserve(c.from, c.to, c.departsInMinutes ? inMinutes(*c.departsInMinutes) : std::string("明天早上"));
         map->setCenterCoordinate({30.0, 110.0});
         map->setZoomLevel(5);
         runChain();
-        manager->setOrderTypeOrderState(22, 10);
-        manager->setOrderTypeOrderState(22, c.state);
+        manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+        manager->setOrderTypeOrderState(TKOrderType::Reservation, asMapState(c.state));
         runChain();
         // The driver is read in single precision; on the driver the picture is twice his way
         // to the start, 6 km here.
@@ -141,8 +143,8 @@ TEST_F(MapRoutesTest, ReservationCameras) {
 
 TEST_F(MapRoutesTest, RouteDrawnFromTheSearch) {
     reserve(kStart, {39.98, 116.47});
-    manager->setOrderTypeOrderState(22, 10);
-    manager->setOrderTypeOrderState(22, 13);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::WaitResponse);
     runChain();
 
     const auto asked = plat::RouteSearch::drivingRequests();
@@ -189,8 +191,8 @@ TEST_F(MapRoutesTest, RouteResults) {
         {"Route", 0, 1, 1, true, true},
     };
     reserve(kStart, {39.98, 116.47});
-    manager->setOrderTypeOrderState(22, 10);
-    manager->setOrderTypeOrderState(22, 15);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::WaitTaxi);
     runChain();
     ASSERT_TRUE(plat::RouteSearch::answerPendingDriving(answer(0, 1)));
     runChain();
@@ -227,9 +229,9 @@ TEST_F(MapRoutesTest, ShowRouteByState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reserve(c.from, {39.98, 116.47});
-        manager->setOrderTypeOrderState(23, 10);
-        manager->setOrderTypeOrderState(c.type, c.state == 10 ? 10 : c.state == 11 ? 11 : 13);
-        manager->setOrderTypeOrderState(c.type, c.state);
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
+        manager->setOrderTypeOrderState(asOrderType(c.type), asMapState(c.state == 10 ? 10 : c.state == 11 ? 11 : 13));
+        manager->setOrderTypeOrderState(asOrderType(c.type), asMapState(c.state));
         runChain();
         const auto requestsBefore = plat::RouteSearch::drivingRequests().size();
         const auto clientBefore = manager->apiAccess();
@@ -245,8 +247,8 @@ TEST_F(MapRoutesTest, ExampleTaxisPicture) {
     plat::RouteSearch::reset();  // the made-up route of the kit
     const TKCoordinate destination{39.935, 116.445};
     reserve(kStart, destination);
-    manager->setOrderTypeOrderState(22, 10);
-    manager->setOrderTypeOrderState(22, 13);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::WaitResponse);
     runChain();
     ASSERT_EQ(map->overlays().size(), 1u);
 

@@ -10,6 +10,8 @@
 #include "MapFacadeFixture.h"
 #include "platform/map/Polyline.h"
 
+using tuka::test::asMapState;
+using tuka::test::asOrderType;
 using tuka::test::degreesForMetres;
 using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
@@ -72,7 +74,7 @@ TEST_P(MapStatesTest, TransitionAsSeenOnTheMap) {
     const double north = degreesForMetres(3000);
     placeDriver(kPassenger.latitude + north, kPassenger.longitude);
     manager->setSuitableDriverDistance(2000);
-    if (t.fromState) manager->setOrderTypeOrderState(t.fromType, t.fromState);
+    if (t.fromState) manager->setOrderTypeOrderState(asOrderType(t.fromType), asMapState(t.fromState));
     runChain();
     const bool hadVoiceTap = attached(*map, manager->tapMap());
 
@@ -85,11 +87,11 @@ TEST_P(MapStatesTest, TransitionAsSeenOnTheMap) {
     manager->setTaxiCount(7);
     const int reportsBefore = map->reportedRegionChanges();
 
-    manager->setOrderTypeOrderState(t.toType, t.toState);
+    manager->setOrderTypeOrderState(asOrderType(t.toType), asMapState(t.toState));
     runChain();
 
-    EXPECT_EQ(manager->orderType(), t.toType);
-    EXPECT_EQ(manager->commonState(), t.toState);
+    EXPECT_EQ(toNumber(manager->orderType()), t.toType);
+    EXPECT_EQ(toNumber(manager->commonState()), t.toState);
     EXPECT_EQ(static_cast<int>(map->mapType()), t.mapType);
     EXPECT_EQ(map->overlays().empty(), t.routeRemoved);
     EXPECT_EQ(annotationsOfType(PointAnnotation::kRouteStart).empty(), t.routeRemoved);
@@ -149,21 +151,21 @@ INSTANTIATE_TEST_SUITE_P(Table, MapStatesTest, ::testing::ValuesIn(kTransitions)
 TEST_F(MapFacadeTest, OrderingPagesDeclareTheirPairs) {
     auto form = TKReservationOrderViewController::create();
     auto confirm = TKRealTimeConfirmOrderVierController::create();
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     manager->setOrderTypeOrderState(form->getOrderType(), form->getCommonState());
-    EXPECT_EQ(manager->orderType(), 22);
-    EXPECT_EQ(manager->commonState(), 10);
+    EXPECT_EQ(manager->orderType(), TKOrderType::Reservation);
+    EXPECT_EQ(manager->commonState(), TKMapState::Idle);
     manager->setOrderTypeOrderState(confirm->getOrderType(), confirm->getCommonState());
-    EXPECT_EQ(manager->orderType(), 20);
-    EXPECT_EQ(manager->commonState(), 11);
+    EXPECT_EQ(manager->orderType(), TKOrderType::RealTimeVoice);
+    EXPECT_EQ(manager->commonState(), TKMapState::ConfirmVoice);
     auto destination = std::make_shared<TKAddressModel>();
     destination->setDisplayName(std::string("国贸"));
     destination->setAddr(std::string("建国门外大街1号"));
     confirm->setModel(destination);
     ASSERT_TRUE(confirm->innerAddrRecommendModel());
     manager->setOrderTypeOrderState(confirm->getOrderType(), confirm->getCommonState());
-    EXPECT_EQ(manager->orderType(), 21);
-    EXPECT_EQ(manager->commonState(), 12);
+    EXPECT_EQ(manager->orderType(), TKOrderType::RealTimeText);
+    EXPECT_EQ(manager->commonState(), TKMapState::ConfirmText);
     // Making the confirm page marked an order as being made; the next test starts without one.
     TKGlobalSetting::sharedInstance()->setIsOrdering(false);
     TKGlobalSetting::sharedInstance()->setCommonAddressOrderModel(nullptr);

@@ -10,6 +10,8 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "MapFacadeFixture.h"
 
+using tuka::test::asMapState;
+using tuka::test::asOrderType;
 using tuka::test::degreesForMetres;
 using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
@@ -44,8 +46,8 @@ protected:
     // A reservation waiting for responses, with no points known: the taxis along its route
     // arrive by hand.
     void waitingReservation() {
-        manager->setOrderTypeOrderState(22, 10);
-        manager->setOrderTypeOrderState(22, 13);
+        manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Idle);
+        manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::WaitResponse);
         runChain();
     }
     void deliver(int n) {
@@ -67,7 +69,7 @@ protected:
 }  // namespace
 
 TEST_F(MapTaxisTest, AtMostEightyTaxisNamedInOrder) {
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     for (int n : {1, 80, 81}) {
         const auto list = taxis(n);
         manager->updateDrivers(list, false);
@@ -98,10 +100,10 @@ TEST_F(MapTaxisTest, ListsByState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.state << " n=" << c.n);
-        manager->setOrderTypeOrderState(23, 10);
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
         manager->updateDrivers(taxis(2), false);
-        if (c.state != 10) manager->setOrderTypeOrderState(c.type, c.state == 15 ? 13 : 10);
-        manager->setOrderTypeOrderState(c.type, c.state);
+        if (c.state != 10) manager->setOrderTypeOrderState(asOrderType(c.type), asMapState(c.state == 15 ? 13 : 10));
+        manager->setOrderTypeOrderState(asOrderType(c.type), asMapState(c.state));
         runChain();
         manager->setSuitableDriverDistance(1234);
         map->setCenterCoordinate({39.0, 115.0});
@@ -130,7 +132,7 @@ TEST_F(MapTaxisTest, ListsByState) {
 }
 
 TEST_F(MapTaxisTest, HomeCameraFramesTheFarthestListedTaxi) {
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     runChain();
     map->setCenterCoordinate({39.0, 115.0});
     runChain();
@@ -158,7 +160,7 @@ TEST_F(MapTaxisTest, HomeCameraFramesTheFarthestListedTaxi) {
 }
 
 TEST_F(MapTaxisTest, NamesReadBackAsListedTaxis) {
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     manager->updateDrivers(taxis(3), false);
     const auto& list = manager->driversArr();
     const struct {
@@ -181,7 +183,7 @@ TEST_F(MapTaxisTest, DriverOfTheOrderSelectedNowOrOnTheNextView) {
     auto driver = std::make_shared<TKDriverModel>();
     driver->setName("王师傅");
     TKGlobalSetting::sharedInstance()->orderStatus()->setDriver(driver);
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     manager->updateDrivers(taxis(3), false);
 
     manager->waitOnBoardReal();
@@ -217,7 +219,7 @@ TEST_F(MapTaxisTest, HighlightPace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << (c.passengerFirst ? " passenger first" : ""));
-        manager->setOrderTypeOrderState(23, 10);
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
         runChain();
         waitingReservation();
         manager->removeUserLocation();
@@ -264,7 +266,7 @@ TEST_F(MapTaxisTest, LeavingTheWaitSwitchesTheLightsOff) {
     deliver(10);
     advance(6.25);
     EXPECT_EQ(lit(), 2);
-    manager->setOrderTypeOrderState(22, 14);
+    manager->setOrderTypeOrderState(TKOrderType::Reservation, TKMapState::Resend);
     EXPECT_EQ(lit(), 2);  // until the next step
     advance(6.25);
     EXPECT_EQ(lit(), 0);

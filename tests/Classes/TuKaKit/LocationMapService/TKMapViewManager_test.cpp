@@ -11,6 +11,8 @@
 #include "MapFacadeFixture.h"
 #include "platform/device/Location.h"
 
+using tuka::test::asMapState;
+using tuka::test::asOrderType;
 using tuka::test::degreesForMetres;
 using tuka::test::kPassenger;
 using tuka::test::MapFacadeTest;
@@ -156,7 +158,7 @@ TEST_F(MapFacadeChainTest, ZoomFromRadius) {
 
 // The annotation follows after 70 m, the address after 100 m, each from where it last ran.
 TEST_F(MapFacadeTest, PassengerMovesRedrawAndAskAgainByTheirOwnThresholds) {
-    manager->setOrderTypeOrderState(23, 10);
+    manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
     const struct {
         double north;  // metres from the first fix
         bool redrawn, centred;
@@ -217,7 +219,7 @@ TEST_F(MapFacadeTest, HeadingTurnsTheMapOnlyWhileWaitingForTheTaxi) {
     } cases[] = {{10, 90, 0}, {15, 90, 90}, {15, 270.9, -89}, {15, 180, 180}, {15, 359.5, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heading);
-        manager->setOrderTypeOrderState(23, c.state);
+        manager->setOrderTypeOrderState(TKOrderType::None, asMapState(c.state));
         map->setRotation(0);
         LocationService::HeadingData heading;
         heading.trueHeading = c.heading;
@@ -230,8 +232,8 @@ TEST_F(MapFacadeTest, HeadingTurnsTheMapOnlyWhileWaitingForTheTaxi) {
 TEST_F(MapFacadeTest, HomePageIsTheDelegateWhileItLivesAndAMapViewIsMadeAgainAfterRemoval) {
     auto page = TKMainMenuViewController::create();
     EXPECT_EQ(manager->delegate().lock(), page);
-    EXPECT_EQ(page->getOrderType(), 23);
-    EXPECT_EQ(page->getCommonState(), 10);
+    EXPECT_EQ(page->getOrderType(), TKOrderType::None);
+    EXPECT_EQ(page->getCommonState(), TKMapState::Idle);
     page.reset();
     EXPECT_TRUE(manager->delegate().expired());
 

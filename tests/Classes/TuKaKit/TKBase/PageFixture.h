@@ -77,15 +77,16 @@ public:
         TKOrderViewController::viewDidDisappearTK(a);
     }
     bool shouldChangeOrderTypeCommonState() const override { return declares; }
-    std::int32_t getOrderType() const override { return orderType; }
-    std::int32_t getCommonState() const override { return commonState; }
+    TKOrderType getOrderType() const override { return orderType; }
+    TKMapState getCommonState() const override { return commonState; }
     bool shouldUsePollingTimer() const override { return polls; }
     void polling() override { ++polled; }
 
     std::string name;
     std::shared_ptr<HookLog> log;
     bool backButton = true, declares = true, polls = false;
-    std::int32_t orderType = 23, commonState = 10;
+    TKOrderType orderType = TKOrderType::None;
+    TKMapState commonState = TKMapState::Idle;
     int polled = 0;
 };
 

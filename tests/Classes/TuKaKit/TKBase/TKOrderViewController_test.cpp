@@ -3,6 +3,7 @@
 #include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -10,6 +11,7 @@
 #include "DevServer.h"
 #include "PageFixture.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/foundation/Settings.h"
 
@@ -248,24 +250,24 @@ TEST_F(PageStackTest, EachAppearanceDeclaresOrderTypeAndMapStateUnlessThePageOpt
     auto map = TKMapViewManager::sharedInstance();
     auto setting = TKGlobalSetting::sharedInstance();
     auto a = page("A");
-    a->orderType = 21;
-    a->commonState = 12;
+    a->orderType = TKOrderType::RealTimeText;
+    a->commonState = TKMapState::ConfirmText;
     pushSettled(a);
-    EXPECT_EQ(map->orderType(), 21);
-    EXPECT_EQ(map->commonState(), 12);
-    EXPECT_EQ(setting->getOrderType(), 21);
-    EXPECT_EQ(setting->getCommonState(), 12);
+    EXPECT_EQ(map->orderType(), TKOrderType::RealTimeText);
+    EXPECT_EQ(map->commonState(), TKMapState::ConfirmText);
+    EXPECT_EQ(setting->getOrderType(), TKOrderType::RealTimeText);
+    EXPECT_EQ(setting->getCommonState(), TKMapState::ConfirmText);
 
     auto quiet = page("Q");
     quiet->declares = false;
-    quiet->orderType = 22;
+    quiet->orderType = TKOrderType::Reservation;
     pushSettled(quiet);
-    EXPECT_EQ(map->commonState(), 12);
-    EXPECT_EQ(setting->getOrderType(), 21);
+    EXPECT_EQ(map->commonState(), TKMapState::ConfirmText);
+    EXPECT_EQ(setting->getOrderType(), TKOrderType::RealTimeText);
 
     stack->popToRootViewAnimated(false);
-    EXPECT_EQ(map->orderType(), 23);
-    EXPECT_EQ(setting->getCommonState(), 10);
+    EXPECT_EQ(map->orderType(), TKOrderType::None);
+    EXPECT_EQ(setting->getCommonState(), TKMapState::Idle);
 }
 
 TEST_F(PageStackTest, HomeTickPollsOnlyTheTopPageThatAsks) {

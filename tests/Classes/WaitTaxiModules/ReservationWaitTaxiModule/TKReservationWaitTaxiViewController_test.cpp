@@ -149,8 +149,8 @@ TEST_F(ReservationWaitTaxiTest, CountdownShowsHoursAndMinutesLeft) {
         ASSERT_TRUE(page->driverView());
         EXPECT_EQ(page->driverView()->frame(), (plat::Rect{0, 64, 320, 80}));
         EXPECT_EQ(crashSign(), 0);
-        EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), 22);
-        EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), 15);
+        EXPECT_EQ(TKMapViewManager::sharedInstance()->orderType(), TKOrderType::Reservation);
+        EXPECT_EQ(TKMapViewManager::sharedInstance()->commonState(), TKMapState::WaitTaxi);
         tick(30);
         EXPECT_EQ(statusPolls(), 0u) << "no polls while counting down";
         close();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKEditAddrModel.h"
 #include "Classes/MoreModules/SettingModule/CommonAddressMudule/TKCommonAddressCell.h"

@@ -216,6 +216,8 @@ struct RescueRecordCase {
     long long signAfter;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const RescueRecordCase& c, std::ostream* os) { *os << c.name; }
 class RescueRecordTest : public HomeRescueTest, public ::testing::WithParamInterface<RescueRecordCase> {};
 
 // Each kind of record, in each state and age, opens its page at the first appearance; a stale
@@ -287,6 +289,9 @@ struct RescueStatusCase {
     bool idKept;
 };
 
+void PrintTo(const RescueStatusCase& c, std::ostream* os) {
+    *os << (c.kind == 0 ? "real-time" : "reservation") << " status " << c.status << ", " << c.page;
+}
 class LastOrderTest : public HomeRescueTest, public ::testing::WithParamInterface<RescueStatusCase> {};
 
 // No record, but an order sent a few minutes ago: the server's status decides. A taken
@@ -343,6 +348,7 @@ struct RescueLoginCase {
     bool loggedIn;
 };
 
+void PrintTo(const RescueLoginCase& c, std::ostream* os) { *os << c.name; }
 class OldLoginTest : public HomeRescueTest, public ::testing::WithParamInterface<RescueLoginCase> {};
 
 // A login left by an older installation moves to the current one; a short phone or code, or a

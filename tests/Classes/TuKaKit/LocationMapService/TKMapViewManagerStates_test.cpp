@@ -58,6 +58,8 @@ const Transition kTransitions[] = {
     {"UnknownStateOnlyStored", 20, 11, 20, 16, 1, false, 1, false, false, Centre::Unchanged, kSame},
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
 class MapStatesTest : public MapFacadeTest, public ::testing::WithParamInterface<Transition> {};
 
 bool attached(const plat::MapView& map, const std::shared_ptr<plat::TapGestureRecognizer>& tap) {

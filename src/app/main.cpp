@@ -6,7 +6,6 @@
 // with a display.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -14,16 +13,12 @@
 #include "app/installServices.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
 
 constexpr double kSettleTimeout = 45.0;  // past the version check and one request time-out
-
-std::string& throwawaySandbox() {
-    static std::string path;
-    return path;
-}
 
 int usage() {
     std::fprintf(stderr, "usage: tuka [--screens DIR]\n");
@@ -42,20 +37,10 @@ int main(int argc, char** argv) {
 
     plat::Settings::use(plat::Settings::fromEnvironment());
     if (!screensDir.empty() && plat::Settings::current()->home.empty()) {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "tuka-screens-XXXXXX").string();
-        if (error || !::mkdtemp(pattern.data())) {
+        if (!plat::Sandbox::useThrowaway("tuka-screens")) {
             std::fprintf(stderr, "tuka: no temporary folder for the screens' sandbox\n");
             return 1;
         }
-        throwawaySandbox() = pattern;
-        plat::Settings::update([](plat::Settings& s) { s.home = throwawaySandbox(); });
-        // Registered before any service exists, so it runs after the last of them (the log
-        // files' writer among them) is gone.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(throwawaySandbox(), ignored);
-        });
     }
     TKClientProgram::prepare();
     installServices();

@@ -27,6 +27,7 @@
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
@@ -75,11 +76,6 @@ bool parse(int argc, char** argv, Arguments& a) {
         }
     }
     return true;
-}
-
-std::string& throwawaySandbox() {
-    static std::string path;
-    return path;
 }
 
 std::string besideProgram(const std::string& name) {
@@ -149,18 +145,10 @@ int main(int argc, char** argv) {
 
     // A throwaway sandbox unless TUKA_HOME names one: the person's own client keeps its state.
     if (settings->home.empty()) {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "tuka-demo-XXXXXX").string();
-        if (error || !::mkdtemp(pattern.data())) {
+        if (!plat::Sandbox::useThrowaway("tuka-demo")) {
             std::fprintf(stderr, "tuka_demo: no temporary folder for the sandbox\n");
             return 1;
         }
-        throwawaySandbox() = pattern;
-        plat::Settings::update([](plat::Settings& s) { s.home = throwawaySandbox(); });
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(throwawaySandbox(), ignored);
-        });
     }
     const std::string out = args.out.empty() ? besideProgram("demo-steps") : args.out;
     if (!plat::file::makeDirectories(out)) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/foundation/File.h"
@@ -63,5 +64,19 @@ std::string Sandbox::documents() { return folder("Documents"); }
 std::string Sandbox::preferences() { return folder("Library/Preferences"); }
 
 std::size_t Sandbox::removeStaleTemporaries() { return file::removeStaleTemporaries(root()); }
+
+bool Sandbox::useThrowaway(const std::string& prefix) {
+    static std::string path;
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / (prefix + "-XXXXXX")).string();
+    if (error || !::mkdtemp(pattern.data())) return false;
+    path = pattern;
+    Settings::update([](Settings& s) { s.home = path; });
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    });
+    return true;
+}
 
 }  // namespace plat

@@ -18,6 +18,11 @@ public:
 
     // At start-up: removes what writes cut short by a killed process left under the root.
     static std::size_t removeStaleTemporaries();
+
+    // Points the settings' home at a fresh folder under the system's temporary folder (named
+    // <prefix>-XXXXXX), removed when the process exits. Call it before any service exists, so the
+    // removal runs after the last of them is gone. False when no folder could be made.
+    static bool useThrowaway(const std::string& prefix);
 };
 
 }  // namespace plat

@@ -14,14 +14,15 @@ namespace plat {
 
 namespace {
 
+// Never destroyed: the HTTP workers may still ask for a path while the process exits.
 std::mutex& rootLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::string& rootSlot() {
-    static std::string r;
-    return r;
+    static auto* r = new std::string;
+    return *r;
 }
 
 std::string defaultRoot() {
@@ -46,11 +47,11 @@ std::string folder(std::string_view relative) {
 
 }  // namespace
 
-const std::string& Sandbox::root() {
+std::string Sandbox::root() {
     std::lock_guard lock(rootLock());
     std::string& r = rootSlot();
     if (r.empty()) r = defaultRoot();
-    return r;
+    return r;  // a copy: a test may set another root while a worker reads this one
 }
 
 void Sandbox::setRoot(const std::string& path) {

@@ -8,7 +8,7 @@ namespace plat {
 
 class Sandbox {
 public:
-    static const std::string& root();
+    static std::string root();
     static void setRoot(const std::string& path);  // tests: a fresh temporary root
 
     static std::string caches();       // <root>/Library/Caches

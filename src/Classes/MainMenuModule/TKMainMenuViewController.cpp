@@ -345,6 +345,7 @@ void TKMainMenuViewController::realTimeOrderButtonTouchDown(plat::Control&, cons
 void TKMainMenuViewController::finishBlur() {
     startRecordDate_ = plat::Date::now();
     if (recordView_) recordView_->touchDown(nullptr);
+    if (timerRecord_ && recordView_ && !recordView_->isHidden()) timerRecord_->setPaused(false);
 }
 
 // Releases reach the overlay only while this press records: a press that started nothing (the
@@ -403,6 +404,9 @@ void TKMainMenuViewController::createRecordView() {
         auto overlay = weak.lock();
         if (overlay && !overlay->isHidden() && overlay->superview()) overlay->updateLevel();
     });
+    // It has nothing to do while the overlay is hidden: it sleeps until the overlay shows, so
+    // that a home at rest does not wake five times a second.
+    if (recordView_->isHidden()) timerRecord_->setPaused(true);
 }
 
 void TKMainMenuViewController::addRecordView() {

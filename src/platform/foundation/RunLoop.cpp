@@ -60,6 +60,7 @@ struct RunLoop::Impl {
         std::atomic<bool> valid{true};
         int firing = 0;           // nested callbacks in progress (main thread)
         bool scheduled = false;   // under loop->m
+        bool paused = false;      // under loop->m
         Key key{};                // under loop->m
 
         void invalidate() override {
@@ -76,6 +77,29 @@ struct RunLoop::Impl {
         }
         bool isValid() const override { return valid; }
         double interval() const override { return intervalSeconds; }
+        void setPaused(bool pause) override {
+            std::optional<std::map<Key, Entry>::node_type> node;  // destroyed after unlock
+            {
+                std::lock_guard lk(loop->m);
+                if (!valid || paused == pause) return;
+                paused = pause;
+                if (pause && scheduled) {
+                    node = loop->entries.extract(key);
+                    scheduled = false;
+                } else if (!pause && !scheduled) {
+                    loop->insert(Clock::monotonicNanos() + intervalNs, Entry{shared_from_this(), nullptr, nullptr, {}, mode});
+                    ++loop->wakes;
+                }
+            }
+            if (!pause) {
+                loop->cv.notify_all();
+                loop->callWakeHandler();
+            }
+        }
+        bool isPaused() const override {
+            std::lock_guard lk(loop->m);
+            return paused;
+        }
         void fire() override {
             if (valid) call();
         }

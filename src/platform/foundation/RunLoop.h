@@ -22,6 +22,10 @@ public:
     virtual bool isValid() const = 0;
     virtual double interval() const = 0;
     virtual void fire() = 0;  // runs the callback now; a one-shot timer is then invalid
+    // A paused timer stays valid but never fires (nor wakes the loop), and only its handles
+    // keep it; resumed, it fires next one interval from then.
+    virtual void setPaused(bool paused) = 0;
+    virtual bool isPaused() const = 0;
 };
 using TimerPtr = std::shared_ptr<Timer>;
 

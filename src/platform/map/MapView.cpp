@@ -1,5 +1,6 @@
 #include "platform/map/MapView.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <cairo.h>
 
 #include <algorithm>
@@ -438,6 +439,14 @@ void MapView::handleTap(const Touch& touch) {
     Point p = touch.locationInView(this);
     if (touch.tapCount() == 2 && zoomEnabled_) setZoomLevel(camera_.zoom + 1, true);
     if (auto d = delegate_.lock()) d->mapViewOnClickedMapBlank(*this, convertPointToCoordinate(p));
+}
+
+void MapView::addToFingerprint(Fingerprint& f) const {
+    View::addToFingerprint(f);
+    f.add(centerCoordinate().latitude);
+    f.add(centerCoordinate().longitude);
+    f.add4(zoomLevel(), static_cast<float>(rotation()), static_cast<float>(overlooking()), static_cast<float>(mapType()));
+    f.add(overlays().size());
 }
 
 }  // namespace plat

@@ -30,6 +30,7 @@ public:
     explicit MapView(Key, const Rect& frame = {});  // use create
     ~MapView() override;
     const char* className() const override { return "MapView"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     std::weak_ptr<MapViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<MapViewDelegate> delegate) { delegate_ = std::move(delegate); }

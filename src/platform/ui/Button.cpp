@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
@@ -199,6 +200,12 @@ Size Button::sizeThatFits(Size) const {
 
 void Button::draw(GraphicsContext& ctx, const Rect&) {
     if (auto bg = currentBackgroundImage()) ctx.drawImage(*bg, bounds());
+}
+
+void Button::addToFingerprint(Fingerprint& f) const {
+    Control::addToFingerprint(f);
+    f.add(static_cast<const void*>(currentImage().get()));
+    f.add(static_cast<const void*>(currentBackgroundImage().get()));
 }
 
 }  // namespace plat

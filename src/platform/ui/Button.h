@@ -19,6 +19,7 @@ public:
     static std::shared_ptr<Button> create(ButtonType type = ButtonType::Custom, const Rect& frame = {});
     explicit Button(Key, const Rect& frame = {}, ButtonType type = ButtonType::Custom);
     const char* className() const override { return "Button"; }
+    void addToFingerprint(Fingerprint& f) const override;
     ButtonType buttonType() const { return type_; }
 
     void setTitle(std::optional<std::string> title, unsigned state = control::Normal);

@@ -1,5 +1,6 @@
 #include "platform/ui/Control.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/TapGestureRecognizer.h"
@@ -138,6 +139,11 @@ bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& r) {
         return !(tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1 &&
                  actionCount(control::AllTouchEvents) > 0);
     return true;
+}
+
+void Control::addToFingerprint(Fingerprint& f) const {
+    View::addToFingerprint(f);
+    f.add(state());
 }
 
 }  // namespace plat

@@ -40,6 +40,7 @@ public:
 
     explicit Control(Key, const Rect& frame = {});
     const char* className() const override { return "Control"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     bool isEnabled() const { return enabled_; }
     virtual void setEnabled(bool enabled);

@@ -1,5 +1,6 @@
 #include "platform/ui/EditableText.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/Control.h"
@@ -97,6 +98,17 @@ void EditableText<Base>::finishEditing() {
     marked_.reset();
     Keyboard::release(*this);
     didEndEditing();
+}
+
+template <class Base>
+void EditableText<Base>::addToFingerprint(Fingerprint& f) const {
+    Base::addToFingerprint(f);
+    f.add(text_);
+    f.add(textColor_);
+    f.add(editing_);
+    // The composition is drawn underlined: committing it changes the picture, not the text.
+    f.add(marked_ ? marked_->location : ~std::size_t{0});
+    f.add(marked_ ? marked_->length : ~std::size_t{0});
 }
 
 template <class Base>

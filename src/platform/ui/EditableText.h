@@ -52,6 +52,7 @@ public:
     void setSelectedRange(Range r);
 
     void willMoveToWindow(Window* newWindow) override;
+    void addToFingerprint(Fingerprint& f) const override;
 
 protected:
     using Base::Base;

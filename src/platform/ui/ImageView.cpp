@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
@@ -133,6 +134,11 @@ void ImageView::draw(GraphicsContext& ctx, const Rect&) {
     auto img = displayedImage();
     if (!img) return;
     ctx.drawImage(*img, imageRect());
+}
+
+void ImageView::addToFingerprint(Fingerprint& f) const {
+    View::addToFingerprint(f);
+    f.add(static_cast<const void*>(displayedImage().get()));
 }
 
 }  // namespace plat

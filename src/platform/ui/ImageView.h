@@ -17,6 +17,7 @@ public:
     explicit ImageView(Key, const Rect& frame = {});
     ~ImageView() override;
     const char* className() const override { return "ImageView"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     ImagePtr image() const { return image_; }
     void setImage(ImagePtr image);

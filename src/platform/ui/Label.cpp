@@ -1,5 +1,6 @@
 #include "platform/ui/Label.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
@@ -82,6 +83,12 @@ void Label::draw(GraphicsContext& ctx, const Rect&) {
         ctx.drawText(t, box.offset(shadowOffset_.width, shadowOffset_.height), shadow);
     }
     ctx.drawText(t, box, style);
+}
+
+void Label::addToFingerprint(Fingerprint& f) const {
+    View::addToFingerprint(f);
+    f.add(textColor_);
+    f.add2(highlighted_ ? 1.f : 0.f, enabled_ ? 1.f : 0.f);
 }
 
 }  // namespace plat

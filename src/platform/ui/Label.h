@@ -14,6 +14,7 @@ public:
     static std::shared_ptr<Label> create(const Rect& frame = {});
     explicit Label(Key, const Rect& frame = {});
     const char* className() const override { return "Label"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     // Absent and empty differ only for callers that ask; both show nothing.
     const std::optional<std::string>& text() const { return text_; }

@@ -1,5 +1,6 @@
 #include "platform/ui/PageControl.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
@@ -74,6 +75,12 @@ void PageControl::draw(GraphicsContext& ctx, const Rect&) {
         ctx.fillRoundedRect({x, y, diameter_, diameter_}, diameter_ / 2, i == current_ ? currentTint_ : tint_);
         x += diameter_ + margin_;
     }
+}
+
+void PageControl::addToFingerprint(Fingerprint& f) const {
+    Control::addToFingerprint(f);
+    f.add(current_);
+    f.add(pages_);
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@ public:
     static std::shared_ptr<PageControl> create(const Rect& frame = {});
     explicit PageControl(Key, const Rect& frame = {});
     const char* className() const override { return "PageControl"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int n);

@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 #include <tuple>
 
@@ -241,6 +242,11 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         ctx.strokeLine({x.minX(), x.minY()}, {x.maxX(), x.maxY()}, 1.5f, Color::white());
         ctx.strokeLine({x.maxX(), x.minY()}, {x.minX(), x.maxY()}, 1.5f, Color::white());
     }
+}
+
+void TextField::addToFingerprint(Fingerprint& f) const {
+    EditableText::addToFingerprint(f);
+    f.add(placeholder_);
 }
 
 }  // namespace plat

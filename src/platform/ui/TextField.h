@@ -40,6 +40,7 @@ public:
     static std::shared_ptr<TextField> create(const Rect& frame = {});
     explicit TextField(Key, const Rect& frame = {});
     const char* className() const override { return "TextField"; }
+    void addToFingerprint(Fingerprint& f) const override;
 
     std::weak_ptr<TextFieldDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }

@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 #include <cmath>
 
@@ -295,6 +296,8 @@ void View::setNeedsLayout() {
     assertMainThread();
     if (inLayout_) return;  // changes made by its own layout pass need no second pass
     needsLayout_ = true;
+    // Ancestors learn that a pass must come down to this view; clean branches are skipped.
+    for (auto p = superview_.lock(); p && !p->subtreeNeedsLayout_; p = p->superview_.lock()) p->subtreeNeedsLayout_ = true;
     if (layoutPosted_) return;
     std::weak_ptr<View> weak = weak_from_this();
     if (weak.expired()) return;
@@ -309,6 +312,8 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
+    if (!needsLayout_ && !subtreeNeedsLayout_) return;
+    subtreeNeedsLayout_ = false;  // cleared first: a mark made during this pass sets it again
     if (needsLayout_) {
         needsLayout_ = false;
         inLayout_ = true;
@@ -317,6 +322,17 @@ void View::layoutIfNeeded() {
     }
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();
+}
+
+void View::addToFingerprint(Fingerprint& f) const {
+    f.add(bounds_);
+    f.add2(center_.x, center_.y);
+    f.add4(transform_.a, transform_.b, transform_.c, transform_.d);
+    f.add4(transform_.tx, transform_.ty, alpha_, static_cast<float>(displayRequests_));
+    f.add(background_.value_or(Color{}));
+    f.add4(layer_.cornerRadius(), layer_.borderWidth(), layer_.shadowOpacity(), layer_.masksToBounds() ? 1.f : 0.f);
+    f.add(layer_.borderColor());
+    f.add(displayedText());
 }
 
 Size View::sizeThatFits(Size) const { return bounds_.size; }
@@ -442,5 +458,6 @@ bool View::endEditing(bool force) {
     for (auto& s : subviews_) any = s->endEditing(force) || any;
     return any;
 }
+
 
 }  // namespace plat

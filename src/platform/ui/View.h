@@ -15,6 +15,7 @@
 
 namespace plat {
 
+class Fingerprint;
 class GestureRecognizer;
 class GraphicsContext;
 class ViewController;
@@ -175,6 +176,10 @@ public:
     // Text the view shows itself (a label's text, a button's title); used by the UI driver.
     virtual std::string displayedText() const { return {}; }
 
+    // Adds what this view draws from (not its subviews) to the window's change check: each
+    // class adds the values its drawing reads, after its base class's.
+    virtual void addToFingerprint(Fingerprint& f) const;
+
 protected:
     // Called after alpha/hidden/frame changes, for subclasses that track them.
     virtual void hiddenDidChange() {}
@@ -201,6 +206,7 @@ private:
     float alpha_ = 1;
     bool hidden_ = false, userInteraction_ = true, exclusiveTouch_ = false;
     bool autoresizesSubviews_ = true, needsLayout_ = true, layoutPosted_ = false, inLayout_ = false;
+    bool subtreeNeedsLayout_ = true;  // some view below needs layout (a fresh view: assume so)
     int tag_ = 0, displayRequests_ = 0;
     std::optional<Color> background_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;

@@ -491,6 +491,30 @@ TEST_F(HomePageTest, TooShortAndValidRecordings) {
     }
 }
 
+// The level timer sleeps while the overlay is hidden (a home at rest does not wake for it) and
+// shows the microphone's level every 0.2 s while a recording is on screen.
+TEST_F(HomePageTest, TheLevelTimerRunsOnlyWhileTheOverlayShows) {
+    UiDriver::scriptMicrophone(homeTone(20), {{0, -50}, {1.0, 0}});
+    build();
+    ASSERT_NE(home->timerRecord(), nullptr);
+    EXPECT_TRUE(home->timerRecord()->isValid());
+    EXPECT_TRUE(home->timerRecord()->isPaused());
+
+    press();
+    ASSERT_TRUE(home->isCurrentRecording());
+    EXPECT_FALSE(home->timerRecord()->isPaused());
+    advanceToSinceStart(0.5);
+    EXPECT_EQ(UiDriver::imageName(home->recordView()->imgVoice()->image()), "speaker_1");
+    advanceToSinceStart(1.5);
+    EXPECT_EQ(UiDriver::imageName(home->recordView()->imgVoice()->image()), "speaker_4");
+
+    advanceToSinceStart(2.5);
+    UiDriver::touchUp(callButton());
+    settleRecording();
+    EXPECT_EQ(home->timerRecord(), nullptr);
+    advance(0.3);
+}
+
 // A press while home is being covered shows no overlay, and its release reports nothing; a
 // success that comes after the overlay was taken away is ignored; leaving the foreground
 // stops a recording.

@@ -115,6 +115,43 @@ TEST_F(RunLoopTest, TimersRepeatOnSchedule) {
     EXPECT_EQ(n, 4);
 }
 
+TEST_F(RunLoopTest, APausedTimerNeitherFiresNorWakesTheLoop) {
+    const double start = Clock::monotonic();
+    std::vector<double> fires;
+    auto tick = loop.schedule(0.2, true, [&] { fires.push_back(Clock::monotonic() - start); });
+    tick->setPaused(true);
+    EXPECT_TRUE(tick->isValid());
+    EXPECT_TRUE(tick->isPaused());
+    EXPECT_EQ(loop.pendingCount(), 0u);  // nothing left to wake the loop for
+    loop.advance(1.0);
+    EXPECT_TRUE(fires.empty());
+
+    tick->setPaused(false);
+    tick->setPaused(false);  // a second resume changes nothing
+    loop.advance(0.5);
+    ASSERT_EQ(fires.size(), 2u);
+    EXPECT_NEAR(fires[0], 1.2, 1e-9);
+    EXPECT_NEAR(fires[1], 1.4, 1e-9);
+    tick->setPaused(true);
+
+    // Paused from its own callback: the firing already planned is taken back.
+    int n = 0;
+    plat::TimerPtr self;
+    self = loop.schedule(1, true, [&] {
+        if (++n == 1) self->setPaused(true);
+    });
+    loop.advance(3);
+    EXPECT_EQ(n, 1);
+
+    // Invalidated while paused: resuming cannot bring it back.
+    tick->invalidate();
+    tick->setPaused(false);
+    loop.advance(1);
+    EXPECT_EQ(fires.size(), 2u);
+    EXPECT_FALSE(tick->isValid());
+    self->invalidate();
+}
+
 TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTracking) {
     int common = 0, deflt = 0, calls = 0;
     loop.schedule(1, true, [&] { ++common; }, RunLoopMode::Common);

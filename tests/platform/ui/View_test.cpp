@@ -108,8 +108,12 @@ namespace {
 class CountingView : public View {
 public:
     explicit CountingView(const Rect& frame = {}) : View(Key{}, frame) {}
-    void layoutSubviews() override { ++layouts; }
+    void layoutSubviews() override {
+        ++layouts;
+        if (onLayout) onLayout();
+    }
     int layouts = 0;
+    std::function<void()> onLayout;
 };
 }  // namespace
 
@@ -127,6 +131,52 @@ TEST_F(ViewLayout, RunsOnTheRunLoopOncePerChange) {
     v->setFrame({5, 5, 30, 30});  // a move is not a resize
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(v->layouts, 2);
+}
+
+// A pass goes down only the branches where something was marked, and a mark made during a
+// pass (on a branch already passed or still ahead) is laid out by that pass or the next one.
+TEST_F(ViewLayout, APassSkipsBranchesWhereNothingWasMarked) {
+    auto root = std::make_shared<CountingView>(Rect{0, 0, 100, 100});
+    auto a = std::make_shared<CountingView>(), a1 = std::make_shared<CountingView>();
+    auto leaf = std::make_shared<CountingView>(), b = std::make_shared<CountingView>();
+    auto b1 = std::make_shared<CountingView>();
+    root->addSubview(a);
+    a->addSubview(a1);
+    a1->addSubview(leaf);
+    root->addSubview(b);
+    b->addSubview(b1);
+    RunLoop::main().runUntilIdle();
+    const std::vector<CountingView*> all = {root.get(), a.get(), a1.get(), leaf.get(), b.get(), b1.get()};
+    auto counts = [&] {
+        std::vector<int> n;
+        for (auto* v : all) n.push_back(v->layouts);
+        return n;
+    };
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    root->layoutIfNeeded();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+
+    leaf->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 2, 1, 1}));
+
+    // a's layout marks b1, which the same pass reaches later; b's marks leaf, passed already.
+    a->onLayout = [&] { b1->setNeedsLayout(); };
+    b->onLayout = [&] { leaf->setNeedsLayout(); };
+    a->setNeedsLayout();
+    b->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 2, 1, 2, 2, 2}));
+    a->onLayout = b->onLayout = nullptr;
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 2, 1, 3, 2, 2}));
+
+    // A marked branch moved under another parent is still laid out there.
+    leaf->setNeedsLayout();
+    leaf->removeFromSuperview();
+    b1->addSubview(leaf);
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(leaf->layouts, 4);
 }
 
 class HitTest : public UiTest {};

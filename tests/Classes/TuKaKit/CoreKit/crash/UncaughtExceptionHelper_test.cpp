@@ -63,6 +63,8 @@ public:
     bool isValid() const override { return valid_; }
     double interval() const override { return 3.0; }
     void fire() override {}
+    void setPaused(bool) override {}
+    bool isPaused() const override { return false; }
 
 private:
     std::string path_;

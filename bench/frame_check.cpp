@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -21,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
+#include "support/ThrowawayHome.h"
 #include "support/TimesReporter.h"
 
 namespace {
@@ -79,10 +78,7 @@ BENCHMARK(BM_VisitViews)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string home = (std::filesystem::temp_directory_path() / ("tuka-bench-" + std::to_string(getpid()))).string();
-    setenv("TUKA_HOME", home.c_str(), 0);
-    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 0);
-    setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
+    const tuka::bench::ThrowawayHome home;
     benchmark::Initialize(&argc, argv);
     tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -91,6 +87,5 @@ int main(int argc, char** argv) {
         std::printf("frame check / bare visit of %zu views: %.1fx (%.1f us against %.1f us)\n", viewCount(),
                     check / floor, check, floor);
     benchmark::Shutdown();
-    std::filesystem::remove_all(home);
     return 0;
 }

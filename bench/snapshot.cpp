@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -15,6 +13,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/ThrowawayHome.h"
 #include "support/TimesReporter.h"
 
 namespace {
@@ -52,10 +51,7 @@ BENCHMARK(BM_DrawHomeIntoFreshBuffer)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string home = (std::filesystem::temp_directory_path() / ("tuka-bench-" + std::to_string(getpid()))).string();
-    setenv("TUKA_HOME", home.c_str(), 0);
-    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 0);
-    setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
+    const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
     benchmark::Initialize(&argc, argv);
     tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
@@ -65,6 +61,5 @@ int main(int argc, char** argv) {
     if (snap > 0 && floor > 0) std::printf("snapshot / drawing into a kept buffer: %.2fx\n", snap / floor);
     if (fresh > 0 && floor > 0) std::printf("drawing into a fresh buffer / into a kept one: %.2fx\n", fresh / floor);
     benchmark::Shutdown();
-    std::filesystem::remove_all(home);
     return 0;
 }

@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/TKAppDelegate.h"
@@ -20,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/ThrowawayHome.h"
 #include "support/TimesReporter.h"
 
 namespace {
@@ -94,10 +93,7 @@ BENCHMARK(BM_EmptyStart)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string home = (std::filesystem::temp_directory_path() / ("tuka-bench-" + std::to_string(getpid()))).string();
-    setenv("TUKA_HOME", home.c_str(), 0);
-    setenv("TUKA_API_BASE", "http://127.0.0.1:9/api/v2", 0);
-    setenv("TUKA_PAY_BASE", "http://127.0.0.1:9/pay/api/v2", 0);
+    const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
     benchmark::Initialize(&argc, argv);
     tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
@@ -105,6 +101,5 @@ int main(int argc, char** argv) {
     const double client = reporter.time("BM_ClientStart"), empty = reporter.time("BM_EmptyStart");
     if (client > 0 && empty > 0) std::printf("client start / empty start: %.1fx\n", client / empty);
     benchmark::Shutdown();
-    std::filesystem::remove_all(home);
     return 0;
 }

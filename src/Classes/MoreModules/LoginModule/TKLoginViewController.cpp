@@ -6,6 +6,7 @@
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
+#include "Classes/TuKaKit/CommonView/StretchImage.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
@@ -116,10 +117,13 @@ void TKLoginViewController::buildViews() {
     codeField_ = makeField({15, 101, width - 30, 44}, "验证码", kCodeFieldTag);
     codeField_->setReturnKeyType(plat::ReturnKeyType::Done);
 
-    verifyButton_ = TKGlobal::createBtnfromFrame({width - 100, 45, 85, 44}, TKGlobal::imageNamed("common_button_normal"),
-                                                 TKGlobal::imageNamed("common_button_press"), self(),
-                                                 &TKLoginViewController::sendVerifyCode);
-    verifyButton_->setBackgroundImage(TKGlobal::imageNamed("gray_button_normal"), plat::control::Disabled);
+    // The button pictures are narrow caps: stretched from their middle, they keep their round ends.
+    verifyButton_ = TKGlobal::createBtnfromFrame(
+        {width - 100, 45, 85, 44}, stretchableImageWithCenter(TKGlobal::imageNamed("common_button_normal")),
+        stretchableImageWithCenter(TKGlobal::imageNamed("common_button_press")), self(),
+        &TKLoginViewController::sendVerifyCode);
+    verifyButton_->setBackgroundImage(stretchableImageWithCenter(TKGlobal::imageNamed("gray_button_normal")),
+                                      plat::control::Disabled);
     verifyButton_->setTitle(kVerifyTitle, plat::control::Normal);
     verifyButton_->setTitle(kVerifyTitle, plat::control::Disabled);
     verifyButton_->setTitleColor(plat::Color::white(), plat::control::Normal);
@@ -129,7 +133,8 @@ void TKLoginViewController::buildViews() {
 
     startButton_ = TKGlobal::createBtnFromCenter({width / 2, 195}, "common_button_normal", "common_button_press", "开始",
                                                  self(), &TKLoginViewController::startButtonClicked);
-    startButton_->setBackgroundImage(TKGlobal::imageNamed("gray_button_normal"), plat::control::Disabled);
+    startButton_->setBackgroundImage(stretchableImageWithCenter(TKGlobal::imageNamed("gray_button_normal")),
+                                     plat::control::Disabled);
     startButton_->setTitleColor(loginGrey(0x99), plat::control::Disabled);
     startButton_->setTag(kStartButtonTag);
     startButton_->setEnabled(false);
@@ -243,10 +248,10 @@ void TKLoginViewController::createNewCodeButton() {
     newCodeButtonScheduled_ = false;
     if (getNewCodeButton_ || !codeField_) return;
     const plat::Rect field = codeField_->bounds();
-    getNewCodeButton_ = TKGlobal::createBtnfromFrame({field.width() - 70, 7, 60, 26},
-                                                     TKGlobal::imageNamed("new_code_button"),
-                                                     TKGlobal::imageNamed("new_code_button_pressed"), self(),
-                                                     &TKLoginViewController::rightButtonClicked);
+    getNewCodeButton_ = TKGlobal::createBtnfromFrame(
+        {field.width() - 70, 7, 60, 26}, stretchableImageWithCenter(TKGlobal::imageNamed("new_code_button")),
+        stretchableImageWithCenter(TKGlobal::imageNamed("new_code_button_pressed")), self(),
+        &TKLoginViewController::rightButtonClicked);
     getNewCodeButton_->setTitle("没收到?", plat::control::Normal);
     getNewCodeButton_->setTitleColor(loginGrey(0x88), plat::control::Normal);
     getNewCodeButton_->titleLabel()->setFont(plat::Font::system(13));

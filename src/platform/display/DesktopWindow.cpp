@@ -191,7 +191,11 @@ void DesktopWindow::handle(const SDL_Event& e) {
         closed_ = true;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && !last_.argb.empty()) present(last_);
+        // The window system's frame still holds the last one drawn (or the kept copy does).
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && frames_ > 0) {
+            if (last_.argb.empty()) SDL_UpdateWindowSurface(window_);
+            else present(last_);
+        }
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -386,9 +390,23 @@ bool DesktopWindow::redrawIfChanged() {
 void DesktopWindow::redraw() {
     layoutScreen();
     shown_ = display::screenFingerprint();
+    ++frames_;
+    // Drawn straight into the window system's frame when its pixels are Cairo's (32 bits,
+    // blue in the low byte): no frame of our own to keep and no copy per frame.
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 || target->format->format == SDL_PIXELFORMAT_RGB888) &&
+        SDL_LockSurface(target) == 0) {
+        const bool drawn = render::renderScreen(static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
+                                                target->pitch, scale_);
+        SDL_UnlockSurface(target);
+        if (drawn) {
+            last_ = PixelBuffer{};
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+    }
     render::renderScreen(last_, scale_);
     present(last_);
-    ++frames_;
 }
 
 void DesktopWindow::present(const PixelBuffer& px) {

@@ -387,19 +387,40 @@ ImagePtr snapshot(View& view, float scale) {
     return Image::fromPixels(std::shared_ptr<const PixelBuffer>(std::move(px)), scale, "snapshot");
 }
 
+namespace {
+
+Size screenPixels(float scale) {
+    const float w = static_cast<float>(Device::current().screenWidth());
+    const float h = static_cast<float>(Device::current().screenHeight());
+    return {std::max(1.f, std::ceil(w * scale)), std::max(1.f, std::ceil(h * scale))};
+}
+
+}  // namespace
+
 void renderScreen(PixelBuffer& into, float scale) {
     scale = deviceScale(scale);
-    float w = static_cast<float>(Device::current().screenWidth());
-    float h = static_cast<float>(Device::current().screenHeight());
-    const int pw = std::max(1, static_cast<int>(std::ceil(w * scale)));
-    const int ph = std::max(1, static_cast<int>(std::ceil(h * scale)));
+    const Size px = screenPixels(scale);
     // Cairo draws straight into the caller's pixels (an ARGB32 row is 4 bytes a pixel, no
     // padding): a frame allocates and copies nothing once the buffer has the screen's size.
-    into.width = pw;
-    into.height = ph;
-    into.argb.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into.argb.data()),
-                                                             CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
+    into.width = static_cast<int>(px.width);
+    into.height = static_cast<int>(px.height);
+    into.argb.resize(static_cast<size_t>(into.width) * static_cast<size_t>(into.height));
+    renderScreen(into.argb.data(), into.width, into.height, into.width * 4, scale);
+}
+
+bool renderScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale) {
+    scale = deviceScale(scale);
+    const Size px = screenPixels(scale);
+    if (!pixels || pw != static_cast<int>(px.width) || ph != static_cast<int>(px.height) || stride < pw * 4)
+        return false;
+    const float w = static_cast<float>(Device::current().screenWidth());
+    const float h = static_cast<float>(Device::current().screenHeight());
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                             CAIRO_FORMAT_ARGB32, pw, ph, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return false;
+    }
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
     // Every pixel of the reused buffer is painted over, even at a scale that leaves a part-pixel.
@@ -419,6 +440,7 @@ void renderScreen(PixelBuffer& into, float scale) {
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
+    return true;
 }
 
 PixelBuffer renderScreen(float scale) {

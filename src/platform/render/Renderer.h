@@ -30,6 +30,10 @@ PixelBuffer renderScreen(float scale = 0);
 // The same into a buffer kept between frames: its memory is reused, so a window that redraws
 // allocates nothing per frame (a fresh 2.9-MB buffer a frame can cost a page fault per 4 KB).
 void renderScreen(PixelBuffer& into, float scale = 0);
+// The same straight into pixels the caller owns (a window system's frame): 32-bit pixels, rows
+// `stride` bytes apart. False, drawing nothing, when width x height is not the screen's size at
+// the scale.
+bool renderScreen(std::uint32_t* pixels, int width, int height, int stride, float scale);
 bool writeScreenPng(const std::string& path, float scale = 0);
 
 bool writePng(const PixelBuffer& pixels, const std::string& path);

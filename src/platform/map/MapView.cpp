@@ -1,6 +1,5 @@
 #include "platform/map/MapView.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <cairo.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/map/MapBackdrop.h"
 #include "platform/map/PinAnnotationView.h"
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/render/Renderer.h"
 

@@ -1,8 +1,8 @@
 #include "platform/ui/Control.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace plat {

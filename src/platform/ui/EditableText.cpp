@@ -1,9 +1,9 @@
 #include "platform/ui/EditableText.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
 #include "platform/ui/Control.h"
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 

@@ -1,8 +1,8 @@
 #include "platform/ui/Label.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewAnimation.h"

@@ -1,10 +1,10 @@
 #include "platform/ui/TextField.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 #include <tuple>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"

@@ -1,11 +1,11 @@
 #include "platform/ui/View.h"
 
-#include "platform/ui/Fingerprint.h"
 #include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"

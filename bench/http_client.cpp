@@ -1,5 +1,5 @@
-// One request at a time against a local server: the client's HTTP client (its queue, a worker
-// that keeps its handles, the reply's delivery to the main run loop) next to a minimal libcurl
+// One request at a time against a local server: the client's HTTP client (its queue, places
+// that keep their handles, the reply's delivery to the main run loop) next to a minimal libcurl
 // program (one easy handle, a blocking perform). Both send the same GET with
 // "Connection: close", so each opens a connection per request as the client does.
 //
@@ -130,7 +130,7 @@ private:
 void BM_HttpClientOneAtATime(benchmark::State& state) {
     const std::string url = server().url();
     std::size_t bytes = 0;
-    plat::HttpClient::shared();  // its workers are made with the first request
+    plat::HttpClient::shared();  // made before the counting starts
     Counting counting(state, "client");
     for (auto _ : state) {
         bool done = false;

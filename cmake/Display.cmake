@@ -8,6 +8,10 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 # headless.
 tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device PkgConfig::SDL2
   PRIVATE PkgConfig::GIO)
+# The window system's headers define macros (None, Bool, Status) that must not reach the other
+# files of a batch.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/display/WindowSystemConnection.cpp"
+  TARGET_DIRECTORY plat_display PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # A small screen (bar, menu button, text field, list) in the window, for the Xvfb test and
 # the benchmark until the client's own program opens the window.

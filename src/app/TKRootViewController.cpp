@@ -67,9 +67,8 @@ std::shared_ptr<TKRootViewController> TKRootViewController::create(
                [](TKRootViewController& s, const plat::Notification& n) { s.loginToactivityView(n.object); });
     c->observe(kRemoteNotification,
                [](TKRootViewController& s, const plat::Notification& n) { s.romoteNotifierInfo(n.object); });
-    // Arrives on the request's worker thread; the screen is only reached on the main thread.
-    // The worker does not wait for it: the main thread may itself be waiting for the workers
-    // (the client's shutdown joins them), and the posted order is kept either way.
+    // Posted by the HTTP client's finishing hook, ahead of the request's delivery; the screen is
+    // only reached on the main thread, and a poster elsewhere does not wait for it.
     std::weak_ptr<TKRootViewController> weak = c;
     c->observers_.push_back(center().addObserver(
         TKApiAccess::kNetErrorNotifier, [weak](const plat::Notification& n) { errorTip(weak, n); }));
@@ -84,7 +83,7 @@ void TKRootViewController::observe(const std::string& name,
                                    std::function<void(TKRootViewController&, const plat::Notification&)> fn) {
     std::weak_ptr<TKRootViewController> weak = self();
     observers_.push_back(center().addObserver(name, [weak, fn = std::move(fn)](const plat::Notification& n) {
-        // Posters off the main thread (a reply parsed on a worker) are moved to it.
+        // Posters off the main thread are moved to it.
         plat::performOnMain([weak, fn, n] {
             if (auto s = weak.lock()) fn(*s, n);
         });

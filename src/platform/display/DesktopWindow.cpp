@@ -1,6 +1,7 @@
 #include "platform/display/DesktopWindow.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/display/RouteFile.h"
 #include "platform/display/ScreenFingerprint.h"
 #include "platform/display/SdlAudioBackend.h"
+#include "platform/display/WindowSystemConnection.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,6 +40,7 @@ namespace {
 
 constexpr float kWheelStep = 40;  // points per notch
 constexpr int kLongestWaitMs = 3'600'000;
+constexpr double kBusyWait = 0.01;  // seconds, without the connection's descriptor
 
 bool named(const char* var) {
     const char* v = std::getenv(var);
@@ -122,8 +125,11 @@ DesktopWindow::DesktopWindow(Passkey, SDL_Window* window, float scale)
     // SDL may make the window anew for its frame buffer: let that happen before anyone
     // looks for the window.
     SDL_GetWindowSurface(window_);
+    connection_ = windowSystemDescriptor(window_);
+    if (connection_ >= 0) return;
+    // SDL waits itself: work posted from any thread ends its wait through one queued event at
+    // a time.
     wakeEvent_ = SDL_RegisterEvents(1);
-    // Work posted from any thread ends the window's wait through one queued event at a time.
     RunLoop::main().setWakeHandler([pending = wakePending_, type = wakeEvent_] {
         if (pending->exchange(true)) return;
         SDL_Event e{};
@@ -176,9 +182,27 @@ bool DesktopWindow::step(double maxWait) {
     if (next) wait = std::min(wait, *next);
     // A spinner on screen turns: come back for its next step.
     if (ActivityIndicator::markSpinnersForRedraw()) wait = std::min(wait, 1.0 / 12);
-    const int ms = wait >= kLongestWaitMs / 1000.0 ? kLongestWaitMs : static_cast<int>(std::ceil(wait * 1000));
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    bool got = false;
+    if (connection_ >= 0) {
+        // SDL reads the connection dry here; from then on it is ready exactly when events come,
+        // and the loop's wait watches it with the transfers' sockets.
+        got = SDL_PollEvent(&e);
+        if (!got) {
+            pollfd connection{connection_, POLLIN, 0};
+            loop.waitAfterRunDue({&connection, 1}, std::isinf(wait) ? std::nullopt : std::optional(wait));
+            // Only what came on the connection needs SDL to read it.
+            got = connection.revents ? SDL_PollEvent(&e)
+                                     : SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+        }
+    } else {
+        // Transfers in flight are moved on between SDL's waits.
+        if (loop.waitSourcesBusy()) wait = std::min(wait, kBusyWait);
+        const int ms = wait >= kLongestWaitMs / 1000.0 ? kLongestWaitMs : static_cast<int>(std::ceil(wait * 1000));
+        got = SDL_WaitEventTimeout(&e, ms);
+        loop.waitAfterRunDue({}, 0.0);
+    }
+    if (got) {
         handle(e);
         while (!closed_ && SDL_PollEvent(&e)) handle(e);
     }

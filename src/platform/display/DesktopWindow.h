@@ -86,6 +86,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     float scale_ = 2;
+    int connection_ = -1;  // the window system's descriptor, when the loop's wait can watch it
     std::uint32_t wakeEvent_ = 0;
     std::shared_ptr<std::atomic<bool>> wakePending_;
     std::atomic<bool> closed_{false};

@@ -1,7 +1,12 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -92,7 +97,7 @@ struct RunLoop::Impl {
                 }
             }
             if (!pause) {
-                loop->cv.notify_all();
+                loop->notify();
                 loop->callWakeHandler();
             }
         }
@@ -129,7 +134,6 @@ struct RunLoop::Impl {
     };
 
     mutable std::mutex m;
-    std::condition_variable cv;
     std::deque<std::function<void()>> posted;
     std::map<Key, Entry> entries;
     std::uint64_t seq = 0;
@@ -140,6 +144,89 @@ struct RunLoop::Impl {
     std::atomic<int> background{0};
     std::mutex wakeHandlerM;
     std::function<void()> wakeHandler;
+    // A wait sleeps in ppoll on this counter and the sources' descriptors; wakers write to it
+    // only while a wait sleeps (checked after they changed the state under m).
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    std::atomic<bool> sleeping{false};
+    std::mutex sourcesM;
+    std::vector<WaitSource*> sources;
+    std::uint64_t seenAtRunDue = 0;  // main thread
+
+    void notify() {
+        if (!sleeping.load()) return;
+        const std::uint64_t one = 1;
+        while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    std::uint64_t wakeCount() {
+        std::lock_guard lk(m);
+        return wakes;
+    }
+
+    std::vector<WaitSource*> currentSources() {
+        std::lock_guard lk(sourcesM);
+        return sources;
+    }
+
+    bool sourcesBusy() {
+        for (auto* s : currentSources())
+            if (s->busy()) return true;
+        return false;
+    }
+
+    // Main thread. Waits up to `slice` of real time (negative: no limit) unless work is posted or
+    // the loop was woken since `seen`, watching the sources' descriptors and `extra`; then lets
+    // the sources act. Answers whether the wait ended before its time.
+    bool waitIo(Nanos slice, std::uint64_t seen, std::span<pollfd> extra = {}) {
+        const auto srcs = currentSources();
+        std::vector<pollfd> fds;
+        fds.reserve(8 + extra.size());
+        fds.push_back(pollfd{wakeFd, POLLIN, 0});
+        std::vector<std::size_t> ends;
+        ends.reserve(srcs.size());
+        Nanos limit = slice;
+        for (auto* s : srcs) {
+            if (const auto most = s->prepareWait(fds)) {
+                const Nanos n = toNanos(*most);
+                limit = limit < 0 ? n : std::min(limit, n);
+            }
+            ends.push_back(fds.size());
+        }
+        const std::size_t firstExtra = fds.size();
+        fds.insert(fds.end(), extra.begin(), extra.end());
+        for (std::size_t i = 1; i < fds.size(); ++i) fds[i].revents = 0;
+        if (wakeFd < 0) limit = limit < 0 ? kFirstLookNs : std::min(limit, kFirstLookNs);
+        {
+            std::lock_guard lk(m);
+            if (!posted.empty() || wakes != seen || stopRequested) limit = 0;
+            if (limit != 0) sleeping = true;
+        }
+        timespec ts{};
+        if (limit >= 0) {
+            ts.tv_sec = static_cast<time_t>(limit / 1'000'000'000);
+            ts.tv_nsec = static_cast<long>(limit % 1'000'000'000);
+        }
+        const int ready = ppoll(fds.data(), fds.size(), limit < 0 ? nullptr : &ts, nullptr);
+        sleeping = false;
+        if (ready > 0 && fds[0].revents) {
+            std::uint64_t count = 0;
+            (void)!read(wakeFd, &count, sizeof count);
+        }
+        for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[firstExtra + i].revents;
+        std::size_t begin = 1;
+        for (std::size_t i = 0; i < srcs.size(); ++i) {
+            srcs[i]->afterWait(std::span<const pollfd>(fds).subspan(begin, ends[i] - begin));
+            begin = ends[i];
+        }
+        std::lock_guard lk(m);
+        return ready > 0 || !posted.empty() || wakes != seen;
+    }
+
+    // Lets busy sources act on what is ready now, without waiting.
+    void pollSources() {
+        if (sourcesBusy()) waitIo(0, wakeCount());
+    }
 
     void callWakeHandler() {
         std::function<void()> h;
@@ -230,26 +317,12 @@ struct RunLoop::Impl {
         }
     }
 
-    // Blocks up to `slice` of real time for posted work; answers whether any is there.
-    bool waitForPosted(Nanos slice) {
-        std::unique_lock lk(m);
-        return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty(); });
-    }
-
-    // Blocks up to `slice` of real time until work is posted or something else may have
-    // changed (a new timer, background work ended, stop).
-    bool waitForWork(Nanos slice) {
-        std::unique_lock lk(m);
-        const std::uint64_t seen = wakes;
-        return cv.wait_for(lk, std::chrono::nanoseconds(slice), [&] { return !posted.empty() || wakes != seen; });
-    }
-
     void wake() {
         {
             std::lock_guard lk(m);
             ++wakes;
         }
-        cv.notify_all();
+        notify();
         callWakeHandler();
     }
 
@@ -296,7 +369,7 @@ TimerPtr RunLoop::schedule(double interval, bool repeats, std::function<void()> 
         impl_->insert(Clock::monotonicNanos() + t->intervalNs, Impl::Entry{t, nullptr, nullptr, {}, mode});
         ++impl_->wakes;
     }
-    impl_->cv.notify_all();
+    impl_->notify();
     impl_->callWakeHandler();
     return t;
 }
@@ -309,7 +382,7 @@ void RunLoop::performAfter(double delay, std::function<void()> fn, const void* o
                       Impl::Entry{nullptr, std::move(fn), owner, key, RunLoopMode::Common});
         ++impl_->wakes;
     }
-    impl_->cv.notify_all();
+    impl_->notify();
     impl_->callWakeHandler();
 }
 
@@ -327,7 +400,7 @@ void RunLoop::post(std::function<void()> fn) {
         std::lock_guard lk(impl_->m);
         impl_->posted.push_back(std::move(fn));
     }
-    impl_->cv.notify_all();
+    impl_->notify();
     impl_->callWakeHandler();
 }
 
@@ -337,7 +410,7 @@ void RunLoop::setTracking(bool tracking) {
         impl_->tracking = tracking;
         ++impl_->wakes;
     }
-    impl_->cv.notify_all();
+    impl_->notify();
 }
 
 bool RunLoop::isTracking() const {
@@ -348,24 +421,23 @@ bool RunLoop::isTracking() const {
 void RunLoop::run() {
     auto& d = *impl_;
     for (;;) {
+        const std::uint64_t seen = d.wakeCount();  // what happens from here on ends the wait
         d.drain(Clock::monotonicNanos(), nullptr);
-        std::unique_lock lk(d.m);
-        if (d.stopRequested) {
-            d.stopRequested = false;
-            return;
+        Nanos wait = -1;
+        {
+            std::lock_guard lk(d.m);
+            if (d.stopRequested) {
+                d.stopRequested = false;
+                return;
+            }
+            if (!d.posted.empty()) continue;
+            auto it = d.firstEligible();
+            const Nanos now = Clock::monotonicNanos();
+            if (it != d.entries.end() && it->first.first <= now) continue;
+            // Under the virtual clock nothing moves time here but another thread: look again now and then.
+            if (it != d.entries.end()) wait = Clock::isVirtual() ? kIdleSliceNs : it->first.first - now;
         }
-        if (!d.posted.empty()) continue;
-        auto it = d.firstEligible();
-        const Nanos now = Clock::monotonicNanos();
-        if (it != d.entries.end() && it->first.first <= now) continue;
-        if (it == d.entries.end()) {
-            d.cv.wait(lk);
-        } else if (Clock::isVirtual()) {
-            // Nothing moves virtual time here but another thread; look again now and then.
-            d.cv.wait_for(lk, std::chrono::nanoseconds(kIdleSliceNs));
-        } else {
-            d.cv.wait_for(lk, std::chrono::nanoseconds(it->first.first - now));
-        }
+        d.waitIo(wait, seen);
     }
 }
 
@@ -375,11 +447,12 @@ void RunLoop::stop() {
         impl_->stopRequested = true;
         ++impl_->wakes;
     }
-    impl_->cv.notify_all();
+    impl_->notify();
     impl_->callWakeHandler();
 }
 
 void RunLoop::runUntilIdle() {
+    impl_->pollSources();
     // On the real clock only what is due at the start, so a fast repeating timer cannot hold it.
     impl_->drain(Clock::monotonicNanos(), nullptr);
 }
@@ -392,6 +465,7 @@ void RunLoop::advance(double seconds) {
     auto& d = *impl_;
     const Nanos target = Clock::monotonicNanos() + toNanos(seconds);
     for (;;) {
+        d.pollSources();
         if (d.runPosted()) continue;
         const Nanos now = Clock::monotonicNanos();
         if (d.fireDue(now)) continue;
@@ -416,6 +490,7 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
     const Nanos virtualDeadline = Clock::monotonicNanos() + toNanos(timeoutSeconds);
     Nanos look = kFirstLookNs;
     for (;;) {
+        const std::uint64_t seen = d.wakeCount();
         if (d.drain(Clock::monotonicNanos(), &cond)) return true;
         if (cond()) return true;
         const auto realNow = std::chrono::steady_clock::now();
@@ -427,16 +502,18 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
             // Sleeps until the next timer, posted work or another wake-up, as run() does.
             Nanos wait = std::chrono::duration_cast<std::chrono::nanoseconds>(realDeadline - realNow).count();
             if (due) wait = std::min(wait, std::max<Nanos>(*due - now, 0));
-            const bool woken = d.waitForWork(std::min(wait, look));
+            const bool woken = d.waitIo(std::min(wait, look), seen);
             look = woken ? kFirstLookNs : std::min(look * 2, kLongestLookNs);
             continue;
         }
 
         if (now >= virtualDeadline) return cond();
+        // Transfers move on in real time while the virtual clock jumps.
+        d.pollSources();
         if (d.background.load() > 0) {
             // Results are on their way from another thread: let real time pass for them, and
             // move the virtual clock no faster than that.
-            if (d.waitForPosted(kBackgroundSliceNs)) continue;
+            if (d.waitIo(kBackgroundSliceNs, seen)) continue;
             Nanos step = std::min(kBackgroundSliceNs, virtualDeadline - now);
             if (due) step = std::min(step, std::max<Nanos>(*due - now, 0));
             Clock::advanceNanos(step);
@@ -447,7 +524,7 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
             continue;
         }
         // Nothing due: wait a little real time for posts from threads the loop does not know of.
-        if (d.waitForPosted(kIdleSliceNs)) continue;
+        if (d.waitIo(kIdleSliceNs, seen)) continue;
         Clock::advanceNanos(std::min(kIdleSliceNs, virtualDeadline - now));
     }
 }
@@ -456,6 +533,7 @@ void RunLoop::wakeUp() { impl_->wake(); }
 
 std::optional<double> RunLoop::runDue() {
     auto& d = *impl_;
+    d.seenAtRunDue = d.wakeCount();
     d.drain(Clock::monotonicNanos(), nullptr);
     std::lock_guard lk(d.m);
     if (!d.posted.empty()) return 0.0;
@@ -463,6 +541,25 @@ std::optional<double> RunLoop::runDue() {
     if (it == d.entries.end()) return std::nullopt;
     return std::max<double>(0.0, double(it->first.first - Clock::monotonicNanos()) / 1e9);
 }
+
+void RunLoop::waitAfterRunDue(std::span<pollfd> extra, std::optional<double> seconds) {
+    impl_->waitIo(seconds ? toNanos(*seconds) : -1, impl_->seenAtRunDue, extra);
+}
+
+void RunLoop::addWaitSource(WaitSource* source) {
+    {
+        std::lock_guard lk(impl_->sourcesM);
+        impl_->sources.push_back(source);
+    }
+    impl_->wake();
+}
+
+void RunLoop::removeWaitSource(WaitSource* source) {
+    std::lock_guard lk(impl_->sourcesM);
+    std::erase(impl_->sources, source);
+}
+
+bool RunLoop::waitSourcesBusy() { return impl_->sourcesBusy(); }
 
 void RunLoop::setWakeHandler(std::function<void()> handler) {
     std::lock_guard lk(impl_->wakeHandlerM);

@@ -5,7 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+struct pollfd;
 
 namespace plat {
 
@@ -28,6 +32,20 @@ public:
     virtual bool isPaused() const = 0;
 };
 using TimerPtr = std::shared_ptr<Timer>;
+
+// Work of the main thread that waits on file descriptors (network transfers): the loop's waits
+// watch its descriptors too, so it needs no thread of its own and no hand-over of results.
+class WaitSource {
+public:
+    virtual ~WaitSource() = default;
+    // Before a wait: adds the descriptors to watch and answers the longest the wait may last in
+    // real seconds (nullopt: no limit of its own).
+    virtual std::optional<double> prepareWait(std::vector<pollfd>& fds) = 0;
+    // After the wait: the descriptors it added, with what became ready.
+    virtual void afterWait(std::span<const pollfd> fds) = 0;
+    // Work in flight: loops that move the virtual clock without waiting still let it act.
+    virtual bool busy() const = 0;
+};
 
 class RunLoop {
 public:
@@ -81,6 +99,16 @@ public:
     std::optional<double> runDue();
     void setWakeHandler(std::function<void()> handler);
     bool stopRequested();
+    // For such an outer loop that can wait on a descriptor of its own (the window system's
+    // connection): after runDue, waits up to `seconds` of real time (nullopt: until something
+    // happens) unless something happened since runDue began, watching `extra` too (their
+    // revents are set), and lets the wait sources act.
+    void waitAfterRunDue(std::span<pollfd> extra, std::optional<double> seconds);
+
+    // Sources are called on the main thread only; add one from any thread, remove it on main.
+    void addWaitSource(WaitSource* source);
+    void removeWaitSource(WaitSource* source);
+    bool waitSourcesBusy();
 
     // Work in flight on other threads whose results will be posted here (queues count theirs).
     // Under the virtual clock runUntil() gives such work real time before moving the clock on.

@@ -14,7 +14,7 @@ namespace plat {
 
 namespace {
 
-// Never destroyed: the HTTP workers may still ask for a path while the process exits.
+// Never destroyed: other threads may still ask for a path while the process exits.
 std::mutex& rootLock() {
     static auto* m = new std::mutex;
     return *m;

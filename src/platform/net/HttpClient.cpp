@@ -1,7 +1,11 @@
 #include "platform/net/HttpClient.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +75,7 @@ struct UrlCheck {
     bool loopback = false;
 };
 
-// Only http and https URLs with a host are run. The worker's URL handle keeps the parsed URL
+// Only http and https URLs with a host are run. The place's URL handle keeps the parsed URL
 // for the transfer.
 UrlCheck checkUrl(CURLU* handle, const std::string& url) {
     UrlCheck out;
@@ -115,7 +119,7 @@ bool isReadableFile(const std::string& path) {
     return true;
 }
 
-// What one transfer collects; held by the worker's run of one request.
+// What one transfer collects.
 struct Reply {
     int status = 0;
     std::string statusLine;
@@ -192,14 +196,15 @@ HttpError errorFor(CURLcode code, const char* detail, const Reply& reply) {
 
 }  // namespace
 
-struct HttpClient::Worker {
-    MultiHandle multi{curl_multi_init()};
+// One of the four places a request runs in: its handles are kept from one request to the next.
+struct HttpClient::Slot {
     EasyHandle easy{curl_easy_init()};  // reset between requests, not remade
     UrlHandle url{curl_url()};
-    std::thread thread;
+    HttpRequestPtr request;  // set while a transfer runs here
+    std::unique_ptr<Transfer> transfer;
 };
 
-// One request's run on a worker: what it sends and what came back.
+// One request's run: what it sends and what came back.
 struct HttpClient::Transfer {
     Reply reply;
     HeaderList headers;
@@ -207,6 +212,182 @@ struct HttpClient::Transfer {
     std::string form;  // the URL-encoded body, sent from here
     char detail[CURL_ERROR_SIZE] = {};
     HttpError error;
+};
+
+// libcurl's multi handle on the main run loop: before each wait the queue fills the free places
+// and the transfers' sockets and time-out are handed to the wait; after it libcurl moves them on.
+// Everything here runs on the main thread. An outcome is published after libcurl's calls have
+// returned, so a finishing hook may even run a nested loop.
+class HttpClient::Engine final : public WaitSource {
+public:
+    explicit Engine(HttpClient& client) : client_(client) {
+        if (!multi_) return;
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+    }
+    ~Engine() override {
+        for (auto& slot : slots_) {
+            if (slot.request && multi_) curl_multi_remove_handle(multi_.get(), slot.easy.get());
+        }
+    }
+
+    std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
+        admit();
+        for (const auto& [socket, what] : sockets_) {
+            short events = 0;
+            if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+            if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+            fds.push_back(pollfd{socket, events, 0});
+        }
+        if (!deadline_) return std::nullopt;
+        return std::max(0.0, std::chrono::duration<double>(*deadline_ - Steady::now()).count());
+    }
+
+    void afterWait(std::span<const pollfd> fds) override {
+        if (!multi_ || active_ == 0) return;
+        int running = 0;
+        for (const pollfd& p : fds) {
+            if (!p.revents) continue;
+            int events = 0;
+            if (p.revents & POLLIN) events |= CURL_CSELECT_IN;
+            if (p.revents & POLLOUT) events |= CURL_CSELECT_OUT;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) events |= CURL_CSELECT_ERR;
+            curl_multi_socket_action(multi_.get(), p.fd, events, &running);
+        }
+        if (deadline_ && Steady::now() >= *deadline_) {
+            deadline_.reset();  // libcurl may set the next one from within
+            curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+        }
+        collectEnded();
+    }
+
+    bool busy() const override {
+        if (active_ > 0) return true;
+        std::lock_guard lock(client_.mutex_);
+        return !client_.pending_.empty();
+    }
+
+    // One wait of the transfers alone, up to a tenth of a second (waitUntilIdle on main).
+    void step() {
+        std::vector<pollfd> fds;
+        auto most = prepareWait(fds);
+        const double wait = std::min(most.value_or(0.1), 0.1);
+        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(wait * 1000)));
+        afterWait(fds);
+    }
+
+private:
+    using Steady = std::chrono::steady_clock;
+    struct Ended {
+        HttpRequestPtr request;
+        std::unique_ptr<Transfer> transfer;  // null: cancelled, nothing to publish
+    };
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* self, void*) {
+        auto& sockets = static_cast<Engine*>(self)->sockets_;
+        if (what == CURL_POLL_REMOVE) {
+            sockets.erase(socket);
+        } else {
+            sockets[socket] = what;
+        }
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long ms, void* self) {
+        auto& deadline = static_cast<Engine*>(self)->deadline_;
+        if (ms < 0) {
+            deadline.reset();
+        } else {
+            deadline = Steady::now() + std::chrono::milliseconds(ms);
+        }
+        return 0;
+    }
+
+    // Takes a transfer out of its place; its handle forgets the request's options before the
+    // header list and form go.
+    Ended release(Slot& slot, bool publishable) {
+        curl_multi_remove_handle(multi_.get(), slot.easy.get());
+        --active_;
+        Ended out{std::move(slot.request), publishable ? std::move(slot.transfer) : nullptr};
+        curl_easy_reset(slot.easy.get());
+        slot.transfer.reset();
+        return out;
+    }
+
+    // Drops cancelled transfers and starts queued requests in the free places.
+    void admit() {
+        std::vector<Ended> ended;
+        for (auto& slot : slots_) {
+            if (slot.request && slot.request->isCancelled()) ended.push_back(release(slot, false));
+        }
+        for (auto& slot : slots_) {
+            if (slot.request) continue;
+            HttpRequestPtr request;
+            {
+                std::lock_guard lock(client_.mutex_);
+                if (client_.pending_.empty()) break;
+                request = std::move(client_.pending_.front());
+                client_.pending_.pop_front();
+                ++client_.running_;
+            }
+            if (request->isCancelled()) {
+                ended.push_back({std::move(request), nullptr});
+                continue;
+            }
+            auto transfer = std::make_unique<Transfer>();
+            transfer->error = !multi_ ? HttpError{HttpErrorKind::ConnectionFailed, "No transfer handle"}
+                                      : configure(*request, slot, *transfer);
+            if (!transfer->error && curl_multi_add_handle(multi_.get(), slot.easy.get()) != CURLM_OK)
+                transfer->error = {HttpErrorKind::ConnectionFailed, "The transfer could not start"};
+            if (transfer->error) {
+                if (slot.easy) curl_easy_reset(slot.easy.get());
+                ended.push_back({std::move(request), std::move(transfer)});
+                continue;
+            }
+            slot.request = std::move(request);
+            slot.transfer = std::move(transfer);
+            ++active_;
+        }
+        finish(ended);
+    }
+
+    void collectEnded() {
+        std::vector<std::pair<CURL*, CURLcode>> done;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_.get(), &left)) {
+            if (msg->msg == CURLMSG_DONE) done.emplace_back(msg->easy_handle, msg->data.result);
+        }
+        std::vector<Ended> ended;
+        for (const auto& [easy, result] : done) {
+            for (auto& slot : slots_) {
+                if (!slot.request || slot.easy.get() != easy) continue;
+                Transfer& t = *slot.transfer;
+                long status = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                t.reply.status = static_cast<int>(status);
+                t.error = errorFor(result, t.detail, t.reply);
+                if (t.error) Data().swap(t.reply.body);  // a failed request leaves no partial body
+                ended.push_back(release(slot, true));
+            }
+        }
+        finish(ended);
+    }
+
+    void finish(std::vector<Ended>& ended) {
+        for (auto& e : ended) {
+            if (e.transfer) client_.publish(e.request, *e.transfer);
+            client_.ended(e.request);
+        }
+    }
+
+    HttpClient& client_;
+    MultiHandle multi_{curl_multi_init()};
+    std::array<Slot, kMaxConcurrent> slots_;
+    int active_ = 0;
+    std::map<curl_socket_t, int> sockets_;
+    std::optional<Steady::time_point> deadline_;
 };
 
 std::size_t HttpClient::maxReplyBytes() {
@@ -222,7 +403,7 @@ std::size_t HttpClient::maxReplyBytes() {
 
 namespace {
 
-// The clients are never dropped (their workers live as long as the process); a reset of the
+// The clients are never dropped (they live as long as the process); a reset of the
 // services ends what is under way, with no callback, and empties the hook.
 void resetOnServicesReset(HttpClient& client) {
     Services::onReset([&client] {
@@ -250,8 +431,9 @@ HttpClient& HttpClient::downloads() {
 
 HttpClient::HttpClient() {
     initCurlOnce();
-    // The run loop receives our deliveries; built first, it is destroyed after us.
-    RunLoop::main();
+    engine_ = std::make_unique<Engine>(*this);
+    // The run loop drives the transfers and receives the deliveries; it is never destroyed.
+    RunLoop::main().addWaitSource(engine_.get());
 }
 
 HttpClient::~HttpClient() {
@@ -262,10 +444,7 @@ HttpClient::~HttpClient() {
         left = operations_;
     }
     for (const auto& request : left) request->cancel();
-    workAvailable_.notify_all();
-    for (auto& worker : workers_) {
-        if (worker->thread.joinable()) worker->thread.join();
-    }
+    RunLoop::main().removeWaitSource(engine_.get());
 }
 
 void HttpClient::start(const HttpRequestPtr& request) {
@@ -278,18 +457,11 @@ void HttpClient::start(const HttpRequestPtr& request) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        if (workers_.empty()) {
-            for (int i = 0; i < kMaxConcurrent; ++i) {
-                auto worker = std::make_unique<Worker>();
-                Worker& w = *worker;
-                worker->thread = std::thread([this, &w] { workerLoop(w); });
-                workers_.push_back(std::move(worker));
-            }
-        }
         pending_.push_back(request);
         operations_.push_back(request);
     }
-    workAvailable_.notify_one();
+    // The main thread takes it up before its next wait.
+    if (!RunLoop::main().isMainThread()) RunLoop::main().wakeUp();
 }
 
 std::vector<HttpRequestPtr> HttpClient::operations() const {
@@ -314,8 +486,18 @@ void HttpClient::setFinishingHook(FinishingHook hook) {
 }
 
 void HttpClient::waitUntilIdle() {
+    const auto idle = [this] { return pending_.empty() && running_ == 0; };
+    if (RunLoop::main().isMainThread()) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (idle()) return;
+            }
+            engine_->step();
+        }
+    }
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return pending_.empty() && running_ == 0; });
+    idle_.wait(lock, idle);
 }
 
 void HttpClient::forget(const HttpRequest* request) {
@@ -338,45 +520,16 @@ void HttpClient::forget(const HttpRequest* request) {
     }
 }
 
-void HttpClient::workerLoop(Worker& worker) {
-    for (;;) {
-        HttpRequestPtr request;
-        {
-            std::unique_lock lock(mutex_);
-            workAvailable_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-            if (stopping_) return;
-            request = std::move(pending_.front());
-            pending_.pop_front();
-            ++running_;
-        }
-        run(request, worker);
-        // A request cancelled just as it was queued may still be listed.
-        if (request->isCancelled()) forget(request.get());
-        request.reset();  // idle means the workers hold no request any more
-        {
-            std::lock_guard lock(mutex_);
-            --running_;
-            if (pending_.empty() && running_ == 0) idle_.notify_all();
-        }
-    }
+void HttpClient::ended(const HttpRequestPtr& request) {
+    // A request cancelled just as it was queued may still be listed.
+    if (request->isCancelled()) forget(request.get());
+    std::lock_guard lock(mutex_);
+    --running_;
+    if (pending_.empty() && running_ == 0) idle_.notify_all();
 }
 
-void HttpClient::run(const HttpRequestPtr& request, Worker& worker) {
-    {
-        std::lock_guard lock(request->mutex_);
-        if (request->cancelled_) return;
-        request->wake_ = worker.multi.get();
-    }
-    Transfer transfer;
-    transfer.error = configure(*request, worker, transfer);
-    if (!transfer.error) perform(*request, worker, transfer);
-    // The handle forgets this request's options before its header list and form go.
-    if (worker.easy) curl_easy_reset(worker.easy.get());
-    publish(request, transfer);
-}
-
-HttpError HttpClient::configure(const HttpRequest& r, Worker& worker, Transfer& t) {
-    const UrlCheck url = checkUrl(worker.url.get(), r.url_);
+HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
+    const UrlCheck url = checkUrl(slot.url.get(), r.url_);
     if (!url.valid) return {HttpErrorKind::InvalidRequest, "The URL is not a valid http or https URL"};
     if (r.method_ != "GET" && r.method_ != "POST")
         return {HttpErrorKind::InvalidRequest, "Unsupported method " + r.method_};
@@ -384,10 +537,10 @@ HttpError HttpClient::configure(const HttpRequest& r, Worker& worker, Transfer& 
         if (!part.bytes && !isReadableFile(part.path))
             return {HttpErrorKind::InvalidRequest, "The file of part \"" + part.name + "\" cannot be read"};
     }
-    if (!worker.multi || !worker.easy) return {HttpErrorKind::ConnectionFailed, "No transfer handle"};
+    if (!slot.easy) return {HttpErrorKind::ConnectionFailed, "No transfer handle"};
 
-    CURL* easy = worker.easy.get();
-    curl_easy_setopt(easy, CURLOPT_CURLU, worker.url.get());
+    CURL* easy = slot.easy.get();
+    curl_easy_setopt(easy, CURLOPT_CURLU, slot.url.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -456,44 +609,9 @@ HttpError HttpClient::configure(const HttpRequest& r, Worker& worker, Transfer& 
     return {};
 }
 
-void HttpClient::perform(const HttpRequest& request, Worker& worker, Transfer& t) {
-    CURL* easy = worker.easy.get();
-    CURLM* multi = worker.multi.get();
-    CURLcode result = CURLE_OK;
-    curl_multi_add_handle(multi, easy);
-    for (;;) {
-        if (request.cancelled_) break;
-        int stillRunning = 0;
-        if (curl_multi_perform(multi, &stillRunning) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-        if (stillRunning == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
-            }
-            break;
-        }
-        // cancel() wakes this wait through curl_multi_wakeup.
-        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-            result = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    curl_multi_remove_handle(multi, easy);
-
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    t.reply.status = static_cast<int>(status);
-    t.error = errorFor(result, t.detail, t.reply);
-    if (t.error) Data().swap(t.reply.body);  // a failed request leaves no partial body
-}
-
 void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
     {
         std::lock_guard lock(request->mutex_);
-        request->wake_ = nullptr;
         if (request->cancelled_) return;
         request->status_ = t.reply.status;
         request->statusLine_ = std::move(t.reply.statusLine);
@@ -512,7 +630,7 @@ void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
         try {
             hook(*request);
         } catch (...) {
-            // The hook's failure must not take the worker down.
+            // The hook's failure must not stop the transfers.
         }
     }
     RunLoop::main().post([this, request] { deliver(request); });

@@ -1,8 +1,10 @@
 #pragma once
 // The process's HTTP client (libcurl): one shared queue that runs at most four requests at a
-// time on its own threads. Each worker keeps its transfer handles from one request to the next;
-// each request still opens its own connection ("Connection: close"). Completion and failure
-// are posted to the main run loop; the finishing hook runs first, on the request's worker thread.
+// time. The transfers move on in the main run loop's waits (libcurl's multi interface on the
+// loop's descriptors), so a request costs no hand-over between threads; start and cancel work
+// from any thread. Each of the four places keeps its transfer handle from one request to the
+// next; each request still opens its own connection ("Connection: close"). Completion and
+// failure are posted to the main run loop; the finishing hook runs first, on the main thread.
 //
 // A reply body larger than maxReplyBytes() is not kept: the request fails as a lost connection.
 #include <condition_variable>
@@ -11,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/net/HttpRequest.h"
@@ -25,15 +26,15 @@ public:
     // The reply size bound: TUKA_MAX_REPLY_BYTES when it is a positive whole number, else the
     // default. Read as each request starts.
     static std::size_t maxReplyBytes();
-    // Runs on the request's worker thread for every request that finishes (completion or
-    // failure, not a cancelled one), before its delivery is posted to the main thread.
+    // Runs on the main thread for every request that finishes (completion or failure, not a
+    // cancelled one) as its transfer ends, before its delivery is posted.
     using FinishingHook = std::function<void(const HttpRequest&)>;
 
     static HttpClient& shared();
     // A second client for downloads (pictures): its own queue and no finishing hook, so what
     // goes wrong there never reaches the server client's error handling.
     static HttpClient& downloads();
-    ~HttpClient();  // cancels what is left and joins the workers
+    ~HttpClient();  // cancels what is left
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
@@ -49,24 +50,22 @@ public:
 
     void setFinishingHook(FinishingHook hook);
 
-    // Tests: blocks until no request is queued or running on a worker (deliveries may still
-    // wait on the main run loop).
+    // Tests: blocks until no request is queued or running (deliveries may still wait on the
+    // main run loop). On the main thread it moves the transfers on itself.
     void waitUntilIdle();
 
 private:
     HttpClient();
-    struct Worker;
+    struct Slot;
     struct Transfer;
+    class Engine;  // the transfers, driven from the main run loop's waits
 
-    void workerLoop(Worker& worker);
-    // One request on a worker: configure the worker's handle, perform the transfer, publish
-    // the outcome (hook, then delivery to the main thread).
-    void run(const HttpRequestPtr& request, Worker& worker);
-    static HttpError configure(const HttpRequest& request, Worker& worker, Transfer& transfer);
-    static void perform(const HttpRequest& request, Worker& worker, Transfer& transfer);
+    static HttpError configure(const HttpRequest& request, Slot& slot, Transfer& transfer);
+    // The outcome of a transfer that ended: the hook, then the delivery to the main thread.
     void publish(const HttpRequestPtr& request, Transfer& transfer);
     void deliver(const HttpRequestPtr& request);
     void forget(const HttpRequest* request);  // drops a cancelled request from the queue
+    void ended(const HttpRequestPtr& request);  // a request left its place
 
     friend class HttpRequest;
 
@@ -78,7 +77,7 @@ private:
     int running_ = 0;
     bool stopping_ = false;
     FinishingHook hook_;
-    std::vector<std::unique_ptr<Worker>> workers_;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace plat

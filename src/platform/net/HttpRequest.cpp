@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-#include <curl/curl.h>
-
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
 namespace plat {
@@ -111,10 +110,12 @@ void HttpRequest::cancel() {
         complete = std::move(onComplete_);
         fail = std::move(onFail_);
         delegate_.reset();
-        if (wake_) curl_multi_wakeup(static_cast<CURLM*>(wake_));
         client = client_;
     }
-    if (client) client->forget(this);
+    if (!client) return;
+    client->forget(this);
+    // The main thread drops the transfer before its next wait.
+    if (!RunLoop::main().isMainThread()) RunLoop::main().wakeUp();
 }
 
 bool HttpRequest::isCancelled() const {

@@ -1,6 +1,6 @@
 #pragma once
-// One HTTP request: configured on the caller's thread, run on a worker of the shared
-// HttpClient, reported at most once on the main thread. The client holds the request until it
+// One HTTP request: configured on the caller's thread, run by the shared HttpClient, reported
+// at most once on the main thread. The client holds the request until it
 // has reported or been cancelled, so a caller may drop its reference after start().
 #include <atomic>
 #include <functional>
@@ -154,7 +154,6 @@ private:
     Callback onFail_;
     std::weak_ptr<HttpRequestDelegate> delegate_;
     HttpClient* client_ = nullptr;  // set by start
-    void* wake_ = nullptr;          // the worker's transfer handle while running; cancel wakes it
 
     bool replied_ = false;  // the reply fields below are set and no longer change
 

@@ -1,5 +1,9 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +25,42 @@ protected:
     std::function<void()> note(std::string what) {
         return [this, what] { log.push_back(what); };
     }
+};
+
+// Watches a pipe from the loop's waits, as the network transfers watch their sockets.
+class PipeSource final : public plat::WaitSource {
+public:
+    PipeSource() {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) fds_[0] = fds_[1] = -1;
+        RunLoop::main().addWaitSource(this);
+    }
+    ~PipeSource() override {
+        RunLoop::main().removeWaitSource(this);
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    void send() { (void)!write(fds_[1], "x", 1); }
+
+    std::optional<double> limit;  // the longest a wait may last for it
+    bool inFlight = false;
+    int bytes = 0, waits = 0;
+    std::function<void()> onWait;
+
+    std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
+        fds.push_back(pollfd{fds_[0], POLLIN, 0});
+        return limit;
+    }
+    void afterWait(std::span<const pollfd> ready) override {
+        ++waits;
+        char c;
+        if (ready.size() == 1 && (ready[0].revents & POLLIN))
+            while (read(fds_[0], &c, 1) == 1) ++bytes;
+        if (onWait) onWait();
+    }
+    bool busy() const override { return inFlight; }
+
+private:
+    int fds_[2];
 };
 
 }  // namespace
@@ -248,4 +288,79 @@ TEST_F(RunLoopTest, RunUntilOnTheRealClockWakesOnlyForWork) {
     });
     EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, 10));
     other.join();
+}
+
+// A wait ends when a source's descriptor is ready or its time is up, and the source acts on it
+// in the loop; a stand-by timer would stop the loop only if neither happened.
+TEST_F(RunLoopTest, WaitSourcesEndTheWaitAndActInTheLoop) {
+    Clock::useReal();
+    bool byStandBy = false;
+    loop.performAfter(20, [&] {
+        byStandBy = true;
+        loop.stop();
+    });
+    {
+        PipeSource source;
+        source.onWait = [&] {
+            if (source.bytes == 1) loop.stop();
+        };
+        std::thread other([&] { source.send(); });
+        loop.run();
+        other.join();
+        EXPECT_FALSE(byStandBy);
+        EXPECT_EQ(source.bytes, 1);
+        EXPECT_TRUE(loop.isMainThread());
+    }
+    {
+        PipeSource source;
+        source.limit = 0.01;
+        source.onWait = [&] {
+            if (source.waits == 3) loop.stop();
+        };
+        loop.run();
+        EXPECT_FALSE(byStandBy);
+        EXPECT_EQ(source.bytes, 0);
+    }
+}
+
+// Under the virtual clock a source in flight still acts while time jumps; an idle one is
+// left alone.
+TEST_F(RunLoopTest, BusySourcesActWhileTheVirtualClockMoves) {
+    PipeSource source;
+    source.send();
+    loop.advance(60);
+    EXPECT_EQ(source.waits, 0);
+    source.inFlight = true;
+    loop.advance(60);
+    EXPECT_EQ(source.bytes, 1);
+    bool fired = false;
+    loop.performAfter(30, [&] { fired = true; });
+    source.send();
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 60));
+    EXPECT_EQ(source.bytes, 2);
+}
+
+// An outer loop's wait watches its own descriptor too, and does not start when something
+// happened since runDue began.
+TEST_F(RunLoopTest, WaitAfterRunDueWatchesTheOuterDescriptor) {
+    Clock::useReal();
+    int outer[2];
+    ASSERT_EQ(pipe2(outer, O_CLOEXEC), 0);
+    loop.runDue();
+    std::thread other([&] { (void)!write(outer[1], "x", 1); });
+    pollfd fd{outer[0], POLLIN, 0};
+    loop.waitAfterRunDue({&fd, 1}, std::nullopt);
+    other.join();
+    EXPECT_TRUE(fd.revents & POLLIN);
+
+    bool ran = false;
+    loop.runDue();
+    std::thread poster([&] { loop.post([&] { ran = true; }); });
+    poster.join();
+    fd = {outer[0], 0, 0};
+    loop.waitAfterRunDue({&fd, 1}, std::nullopt);
+    loop.runDue();
+    EXPECT_TRUE(ran);
+    close(outer[0]);
+    close(outer[1]);
 }

@@ -359,7 +359,7 @@ TEST_F(HttpClientTest, RequestsThatCannotRunFailWithTheirKind) {
         {"not a url", HttpErrorKind::InvalidRequest},
         {"", HttpErrorKind::InvalidRequest},
         {url("/echo"), HttpErrorKind::InvalidRequest, true},
-        // Never resolved against a URL a worker ran before.
+        // Never resolved against a URL run before in the same place.
         {"/echo", HttpErrorKind::InvalidRequest},
         {"echo?a=1", HttpErrorKind::InvalidRequest},
     };
@@ -445,8 +445,32 @@ TEST_F(HttpClientTest, NeverMoreThanFourRequestsInFlight) {
     EXPECT_EQ(maxActive(), HttpClient::kMaxConcurrent);
 }
 
-TEST_F(HttpClientTest, FinishingHookRunsOnTheWorkerBeforeDelivery) {
-    std::atomic<bool> hookOnMain{true};
+// start() and cancel() on another thread reach the main loop while it waits.
+TEST_F(HttpClientTest, StartAndCancelFromAnotherThreadReachTheWaitingLoop) {
+    std::vector<HttpRequestPtr> requests;
+    std::vector<std::shared_ptr<Seen>> seen;
+    for (int i = 0; i < 5; ++i) {
+        requests.push_back(HttpRequest::create(url("/hold")));
+        seen.push_back(watch(requests.back()));
+    }
+    std::thread starter([&] {
+        for (const auto& r : requests) r->startAsynchronous();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == 4; }));
+    starter.join();
+    // Every place is taken: the cancel frees one for the fifth request.
+    std::thread canceller([&] { requests[0]->cancel(); });
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == 5; }));
+    canceller.join();
+    openGate();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(seen.begin() + 1, seen.end(), [](auto& s) { return s->completions == 1; });
+    }));
+    EXPECT_EQ(seen[0]->completions + seen[0]->failures, 0);
+}
+
+TEST_F(HttpClientTest, FinishingHookRunsOnMainBeforeDelivery) {
+    std::atomic<bool> hookOnMain{false};
     std::atomic<int> hookCalls{0};
     HttpClient::shared().setFinishingHook([&](const HttpRequest&) {
         hookOnMain = RunLoop::main().isMainThread();
@@ -458,7 +482,7 @@ TEST_F(HttpClientTest, FinishingHookRunsOnTheWorkerBeforeDelivery) {
     request->startAsynchronous();
     ASSERT_TRUE(pumpUntil([&] { return hooksBeforeCompletion >= 0; }));
     EXPECT_EQ(hooksBeforeCompletion, 1);
-    EXPECT_FALSE(hookOnMain);
+    EXPECT_TRUE(hookOnMain);
 }
 
 TEST_F(HttpClientTest, ReplyBodyPastTheBoundFailsAsALostConnection) {

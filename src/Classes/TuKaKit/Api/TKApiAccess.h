@@ -146,8 +146,8 @@ public:
     void requestFinished(const plat::HttpRequestPtr& request) override;
     void requestFailed(const plat::HttpRequestPtr& request) override;
 
-    // Runs on the request's worker thread for every request the HTTP client finishes: an HTTP
-    // error status or a time-out posts kNetErrorNotifier there and writes "request failed" to the
+    // Runs for every request the HTTP client finishes, before its delivery: an HTTP error
+    // status or a time-out posts kNetErrorNotifier and writes "request failed" to the
     // exception log; otherwise a body that is not JSON writes "response not json". Installed on
     // the shared HTTP client by installServices().
     static void networkErrorHook(const plat::HttpRequest& request);

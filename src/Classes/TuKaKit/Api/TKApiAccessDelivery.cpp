@@ -36,7 +36,7 @@ TKApiAccess::ClientRef TKApiAccess::selfRef() {
 }
 
 const plat::Value& TKApiAccess::decodedReply(const plat::HttpRequest& request) {
-    // Parsed once, by the network-error hook on the worker when it ran; an unreadable reply
+    // Parsed once, by the network-error hook when it ran; an unreadable reply
     // (not JSON, nested too deep) is null.
     return request.responseJson();
 }
@@ -102,7 +102,7 @@ struct RepeatedFailure {
     std::uint64_t countWritten = 1;
 };
 
-// Held by the caller for the whole write: the HTTP workers call in while a test may drop it.
+// Held by the caller for the whole write: a test may drop it meanwhile.
 std::shared_ptr<RepeatedFailure> lastFailure() {
     return plat::Singleton<RepeatedFailure>::instance([] { return std::make_shared<RepeatedFailure>(); });
 }
@@ -144,7 +144,7 @@ std::string placeOf(const std::string& url) { return OVLoger::maskSecrets(url.su
 
 namespace {
 
-// Whether the last request that reached an outcome found no server (main and worker threads).
+// Whether the last request that reached an outcome found no server (read from any thread).
 std::atomic<bool> gServerUnreachable{false};
 
 std::string serverOf(const std::string& url) {

@@ -173,7 +173,9 @@ TEST_F(AppDelegateTest, PushTokenIsStoredAndReportedFiveSecondsLater) {
     plat::Application::shared().answerRemoteRegistration(token);
     EXPECT_EQ(plat::UserDefaults::standard().string("tokenStr"), std::optional<std::string>(expected));
     UiDriver::advance(4.9);
-    settle();
+    // Without settle(): its wait for the queues lets virtual time pass, past 5 s on a slow run.
+    plat::HttpClient::shared().waitUntilIdle();
+    plat::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(server.requests("device_token_collect").empty());
     UiDriver::advance(0.1);
     settle();

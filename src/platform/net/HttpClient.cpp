@@ -235,6 +235,8 @@ public:
 
     std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
         admit();
+        // With nothing in flight a left-over socket or time-out of libcurl must not wake the loop.
+        if (active_ == 0) return std::nullopt;
         for (const auto& [socket, what] : sockets_) {
             short events = 0;
             if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;

@@ -1,7 +1,8 @@
 // What a wake with nothing to do costs the client: `tuka` started headless and in a window
-// (on a private Xvfb), left alone after its launch settled, its processor time over
-// 20 s divided by the wakes of its threads in that time (the one-second tick and the 3-s
-// location cycle, and whatever they wake). The floor is a bare wake: a process that only
+// (on a private Xvfb), left alone after its launch settled, its processor time over a
+// minute divided by the wakes of its threads in that time (the one-second tick and the 3-s
+// location cycle, and whatever they wake). A minute holds exactly one change of the status
+// bar's clock, so the window's one frame a minute at rest is always in the figure once. The floor is a bare wake: a process that only
 // sleeps and wakes at about the same rate. Prints each client's cost per wake as a multiple of
 // the floor's.
 #include <time.h>
@@ -21,7 +22,7 @@ namespace {
 using tuka::bench::ClientProcess;
 
 constexpr auto kSettle = std::chrono::seconds(8);
-constexpr auto kWatch = std::chrono::seconds(20);
+constexpr auto kWatch = std::chrono::seconds(60);
 
 std::map<std::string, double>& perWakeUs() {
     static std::map<std::string, double> m;

@@ -1,0 +1,82 @@
+// HTTP transfers move on while only the window runs the loop: under Xvfb, where its wait
+// watches the window system's connection with the transfers' sockets, and with SDL's dummy
+// driver, where SDL waits and the transfers are looked at between its waits.
+// The Xvfb case is skipped where Xvfb is missing (scripts/install-deps installs it).
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/Clock.h"
+#include "platform/net/HttpRequest.h"
+#include "support/PlatformTest.h"
+#include "support/XvfbSession.h"
+
+namespace {
+
+using plat::DesktopWindow;
+
+class DesktopWindowTransfers : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        plat::Clock::useReal();
+        server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+            else saved_.emplace_back(name, std::nullopt);
+    }
+    void TearDown() override {
+        window_.reset();
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+        for (const auto& [name, value] : saved_)
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        x_.stop();
+        PlatformTest::TearDown();
+    }
+
+    // A GET started here is answered while the window's turns alone run the loop.
+    void expectAnswerWhileTheWindowRuns() {
+        ASSERT_TRUE(window_);
+        std::optional<std::string> body;
+        auto request = plat::HttpRequest::create("http://127.0.0.1:" + std::to_string(port_) + "/hello");
+        request->setCompletionBlock([&](const plat::HttpRequestPtr& r) { body = r->responseString(); });
+        request->setFailedBlock([&](const plat::HttpRequestPtr& r) { body = "failed: " + r->error().message; });
+        request->startAsynchronous();
+        for (int turn = 0; turn < 400 && !body; ++turn) window_->step(0.05);
+        EXPECT_EQ(body, std::optional<std::string>("hello"));
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    tuka::test::XvfbSession x_;
+    std::shared_ptr<DesktopWindow> window_;
+};
+
+TEST_F(DesktopWindowTransfers, MoveOnInTheWaitOnTheWindowSystemsConnection) {
+    if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(x_.start()) << "Xvfb did not start";
+    setenv("DISPLAY", x_.display().c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    window_ = DesktopWindow::create(plat::DesktopOptions{});
+    expectAnswerWhileTheWindowRuns();
+}
+
+TEST_F(DesktopWindowTransfers, MoveOnBetweenSdlsOwnWaits) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    window_ = DesktopWindow::create(plat::DesktopOptions{});
+    if (!window_) GTEST_SKIP() << "SDL has no dummy video driver here";
+    expectAnswerWhileTheWindowRuns();
+}
+
+}  // namespace

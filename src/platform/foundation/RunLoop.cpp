@@ -508,8 +508,6 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
         }
 
         if (now >= virtualDeadline) return cond();
-        // Transfers move on in real time while the virtual clock jumps.
-        d.pollSources();
         if (d.background.load() > 0) {
             // Results are on their way from another thread: let real time pass for them, and
             // move the virtual clock no faster than that.
@@ -520,6 +518,8 @@ bool RunLoop::runUntil(const std::function<bool()>& cond, double timeoutSeconds)
             continue;
         }
         if (due && *due <= virtualDeadline) {
+            // Transfers move on in real time while the virtual clock jumps.
+            d.pollSources();
             Clock::advanceNanos(*due - now);
             continue;
         }

@@ -341,6 +341,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->server.Post("/sms", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Post, "sms");
     });
+    impl->server.Post("/chatapp/paid", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->dispatch(req, res, Base::Outside, Verb::Post, "chatapp/paid");
+    });
 }
 
 DevServer::~DevServer() { stop(); }
@@ -406,6 +409,10 @@ std::string DevServer::geocoderUrl() const {
 
 std::string DevServer::smsUrl() const {
     return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/sms";
+}
+
+std::string DevServer::chatAppNoticeUrl() const {
+    return "http://" + std::string(kHost) + ":" + std::to_string(impl_->port) + "/chatapp/paid";
 }
 
 const std::string& DevServer::salt() const { return impl_->salt; }

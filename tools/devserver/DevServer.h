@@ -39,7 +39,8 @@ inline constexpr int kAlreadyPaid = 1011;
 inline constexpr int kBadAmount = 1014;
 }  // namespace err
 
-// Outside: the map services the client reaches without signing ("navtime", "loc"). Web: the
+// Outside: the map services the client reaches without signing ("navtime", "loc"), the SMS
+// network and the chat app's payment notices ("sms", "chatapp/paid"). Web: the
 // pages and pictures under "/web/" that a browser loads, logged by their path ("activity/1001").
 enum class Base { Api, Pay, Outside, Web };
 enum class Verb { Get, Post };
@@ -90,6 +91,10 @@ public:
     // The SMS network's gateway (method "sms", POST "from", "to", "body"), as TUKA_SMS_GATEWAY
     // takes it: a phone's message to the server's SMS-up number.
     std::string smsUrl() const;       // "http://127.0.0.1:<port>/sms"
+    // The chat app's payment service telling the operator what the person did in its pay screen
+    // (method "chatapp/paid", POST "prepayid", "result" "paid" or "cancelled"), as
+    // TUKA_CHATAPP_NOTICE_URL takes it.
+    std::string chatAppNoticeUrl() const;  // "http://127.0.0.1:<port>/chatapp/paid"
     const std::string& salt() const;
 
     // Scripted answers, per method name, kept until cleared. The last of reply, errno, raw body

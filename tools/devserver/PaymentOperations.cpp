@@ -30,7 +30,7 @@ Order* orderOfPrepayId(World& world, const std::string& prepayId) {
 
 void addPaymentOperations(OperationTable& table) {
     // The parameters of a chat-app payment of a ride (amounts in fen). Paying itself happens in
-    // the chat app (or the desktop's pay dialog, which says so through "wxPay/devPaid").
+    // the chat app (or the desktop's pay dialog), whose service says so through "chatapp/paid".
     table["wxPay/genPayParams"] = {Base::Pay, Verb::Post, [](Call& call) {
         const OwnOrder own = passengerAndOwnOrder(call, "out_trade_no");
         if (own.refusal) return *own.refusal;
@@ -65,8 +65,8 @@ void addPaymentOperations(OperationTable& table) {
                       {"timestamp", std::to_string(std::time(nullptr))},
                       {"partnerid", "1900000109"},
                       {"show_prompt", plan.prompt ? 1 : 0},
-                      {"pay_order_title", "支付车费"},
-                      {"pay_order_subtitle", "订单 " + order->oid}});
+                      {"pay_order_title", paidTitle(order->totalFee, order->discountFee)},
+                      {"pay_order_subtitle", paidSubtitle(order->totalFee, order->discountFee)}});
         if (plan.prompt) {
             reply["prompt_title"] = "支付提示";
             reply["prompt_subtitle"] = "微信支付立减" + std::to_string(order->discountFee / 100) + "元，请在微信中完成支付";
@@ -109,8 +109,9 @@ void addPaymentOperations(OperationTable& table) {
         return reply;
     }};
 
-    // The desktop's pay dialog stands in for the chat app: it says the person paid or gave up.
-    table["wxPay/devPaid"] = {Base::Pay, Verb::Post, [](Call& call) {
+    // The chat app's payment service (its stand-in, the desktop's pay dialog) tells the operator
+    // that the person paid or gave up; it signs nothing of the client's.
+    table["chatapp/paid"] = {Base::Outside, Verb::Post, [](Call& call) {
         const std::string result = call.param("result");
         if (result != "paid" && result != "cancelled") return envelope(err::kBadRequest, "参数错误");
         Order* order = orderOfPrepayId(call.world, call.param("prepayid"));

@@ -25,6 +25,15 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return parts;
 }
 
+// The share text of a grade the activity page links ("shareclick:<grade>"); grade 0, and any
+// grade the lottery does not have, is taking part without a prize.
+std::string lotteryShareText(const std::string& grade) {
+    if (grade == "1") return "我在途卡打车抽奖中了一等奖，快来一起抽！";
+    if (grade == "2") return "我在途卡打车抽奖中了二等奖，快来一起抽！";
+    if (grade == "3") return "我在途卡打车抽奖中了三等奖，快来一起抽！";
+    return "我参加了途卡打车抽奖，每完成一单就能抽一次，快来试试！";
+}
+
 // Eleven digits.
 bool isPhoneNumber(const std::string& text) {
     if (text.size() != 11) return false;
@@ -65,11 +74,9 @@ void addSharingOperations(OperationTable& table) {
     }};
 
     table["p_lotteryshare"] = {Base::Api, Verb::Get, [](Call& call) {
-        const std::string grade = call.param("grade");
         nlohmann::json reply = envelope();
         reply["title"] = "途卡抽奖";
-        reply["content"] =
-            grade.empty() ? std::string("我参加了途卡抽奖活动") : "我在途卡抽奖中了" + grade + "等奖";
+        reply["content"] = lotteryShareText(call.param("grade"));
         reply["pic"] = activityPicture(call.world);
         reply["url"] = activityPage(call.world);
         reply["weixin_pic"] = activityPicture(call.world);

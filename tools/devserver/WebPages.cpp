@@ -18,8 +18,8 @@ bool isActivityId(const std::string& id) {
     return true;
 }
 
-// The page asks to share with "shareclick" links (a grade after the colon) and closes its own
-// share prompt when the client calls CloseDiv().
+// The page asks to share with "shareclick:<grade>" links (0: no prize, only the activity) and
+// closes its own share prompt when the client calls CloseDiv().
 std::string activityPage(const std::string& id) {
     return R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
@@ -35,7 +35,7 @@ a.btn{display:block;margin:10px 0;padding:10px;text-align:center;background:#ff7
 <p>每完成一单，即可抽奖一次。分享给朋友，再得一次机会！</p>
 <a class="btn" href="shareclick:3">我中了三等奖，分享给朋友</a>
 <a class="btn" href="shareclick:1">我中了一等奖，分享给朋友</a>
-<a class="btn" href="shareclick">分享活动</a></div>
+<a class="btn" href="shareclick:0">分享活动</a></div>
 <div id="sharetip">点击上方按钮分享到微博或微信</div>
 </body></html>
 )";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <numbers>
 
@@ -430,12 +431,26 @@ nlohmann::json World::couponOf(const Order& order) const {
     return {{"is_pay", order.paid ? 1 : 0},
             {"is_timeout", 0},
             {"coupon_id", "CP" + order.oid},
-            {"paying", "支付中..."},
-            {"pay", "微信支付"},
+            {"paying", "输入车费，微信支付立减3~5元"},
+            {"pay", "立减后实付#元"},
             {"formula", {{{"min", 0}, {"max", 2000}, {"coupon", 300}}, {{"min", 2000}, {"max", -1}, {"coupon", 500}}}},
             {"timeout", "支付已超时，请直接付现金给司机"},
-            {"pay_order_title", "本次车费"},
-            {"pay_order_subtitle", "微信支付立减"}};
+            {"pay_order_title", order.paid ? paidTitle(order.totalFee, order.discountFee) : "车费已支付"},
+            {"pay_order_subtitle", order.paid ? paidSubtitle(order.totalFee, order.discountFee) : "感谢使用微信支付"}};
+}
+
+std::string yuanText(int fen) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d", fen / 100, std::abs(fen % 100));
+    return text;
+}
+
+std::string paidTitle(int totalFee, int discountFee) {
+    return "已支付 " + yuanText(std::max(0, totalFee - discountFee)) + " 元";
+}
+
+std::string paidSubtitle(int totalFee, int discountFee) {
+    return "车费 " + yuanText(totalFee) + " 元，微信支付立减 " + yuanText(discountFee) + " 元";
 }
 
 std::pair<double, double> World::serviceCentre() const {

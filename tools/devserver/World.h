@@ -193,4 +193,10 @@ private:
     std::set<std::string> seededPhones_;
 };
 
+// Amounts as the operator's texts write them: fen as yuan with two decimals ("23.50").
+std::string yuanText(int fen);
+// The paid panel's two lines for a fare and its coupon.
+std::string paidTitle(int totalFee, int discountFee);
+std::string paidSubtitle(int totalFee, int discountFee);
+
 }  // namespace tuka::dev

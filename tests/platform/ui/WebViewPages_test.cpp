@@ -97,7 +97,7 @@ TEST_F(WebViewPageTest, AnActivityPageIsDrawnWithItsPictureAndItsLinksReachTheDe
     // The banner (640 x 240) fills the width at its own proportions; the heading is below it.
     const WebPage::Link* share = link("分享活动");
     ASSERT_NE(share, nullptr);
-    EXPECT_EQ(share->href, web_ + "activity/shareclick");  // a relative address, as a browser reads it
+    EXPECT_EQ(share->href, "shareclick:0");  // its own scheme: no page address to resolve against
     EXPECT_GT(share->frame.y(), 120);
     EXPECT_NEAR(web->scrollView()->contentSize().width, 320, 0.5);
     PixelBuffer px = render::renderScreen(2);
@@ -114,7 +114,7 @@ TEST_F(WebViewPageTest, AnActivityPageIsDrawnWithItsPictureAndItsLinksReachTheDe
     // A tap on a share link: the delegate hears a link click and refuses it.
     browsing->asked.clear();
     UiDriver::tap(button.center());
-    EXPECT_EQ(browsing->asked, (std::vector<std::string>{web_ + "activity/shareclick (link)"}));
+    EXPECT_EQ(browsing->asked, (std::vector<std::string>{"shareclick:0 (link)"}));
     EXPECT_FALSE(web->isLoading());
     const WebPage::Link* grade = link("我中了三等奖，分享给朋友");
     ASSERT_NE(grade, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -409,8 +410,8 @@ TEST_F(ScenarioTest, PaymentParametersAndResults) {
             SCOPED_TRACE("query " + std::to_string(i + 1));
             const Query& q = c.queries[i];
             if (q.devPaid) {
-                const json said = body(post("wxPay/devPaid", {{"prepayid", params.value("prepayid", "")}, {"result", q.devPaid}},
-                                            {}, "/pay/api/v2"));
+                const json said = body(client_->Post(
+                    "/chatapp/paid", httplib::Params{{"prepayid", params.value("prepayid", "")}, {"result", q.devPaid}}));
                 EXPECT_EQ(said["errno"], 0);
             }
             const json result = body(post("wxPay/getpayresult",
@@ -440,6 +441,9 @@ TEST_F(ScenarioTest, PaymentParametersCarryEveryFieldAndThePrompt) {
     }
     EXPECT_EQ(params["show_prompt"], 1);
     EXPECT_EQ(params["share"]["show_sharebutton"], 1);
+    // The paid panel's lines name what was paid.
+    EXPECT_EQ(params["pay_order_title"], "已支付 25.00 元");
+    EXPECT_EQ(params["pay_order_subtitle"], "车费 30.00 元，微信支付立减 5.00 元");
 
     plan.pay.prompt = false;
     plan.pay.share = false;
@@ -470,13 +474,12 @@ TEST_F(ScenarioTest, PayDialogHookRefusesWhatItCannotPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(body(post("wxPay/devPaid", {{"prepayid", c.prepayId}, {"result", c.result}}, {}, "/pay/api/v2"))["errno"],
+        EXPECT_EQ(body(client_->Post("/chatapp/paid", httplib::Params{{"prepayid", c.prepayId}, {"result", c.result}}))["errno"],
                   c.code);
     }
-    // Signed like every other request.
-    auto res = client_->Post("/pay/api/v2/wxPay/devPaid?sig=0", httplib::Params{{"prepayid", "x"}, {"result", "paid"}});
-    ASSERT_TRUE(res);
-    EXPECT_EQ(body(res)["errno"], err::kBadSignature);
+    // The chat app's service, not the client: nothing of it is on the payment base.
+    EXPECT_EQ(body(post("wxPay/devPaid", {{"prepayid", "x"}, {"result", "paid"}}, {}, "/pay/api/v2"))["errno"],
+              err::kUnknownMethod);
 }
 
 // ---- Sharing and pages ----
@@ -510,15 +513,31 @@ TEST_F(ScenarioTest, ShareContentOfEachKindAndItsPagesOnLoopback) {
     EXPECT_EQ(html->status, 200);
     EXPECT_NE(html->get_header_value("Content-Type").find("text/html"), std::string::npos);
     EXPECT_NE(html->body.find("function CloseDiv()"), std::string::npos);
-    EXPECT_NE(html->body.find("href=\"shareclick:3\""), std::string::npos);
-    EXPECT_NE(html->body.find("href=\"shareclick\""), std::string::npos);
+    // Every share link names its grade, and every grade has its own share text.
+    std::set<std::string> grades;
+    for (std::size_t at = html->body.find("href=\"shareclick"); at != std::string::npos;
+         at = html->body.find("href=\"shareclick", at + 1)) {
+        const std::size_t start = at + 6, end = html->body.find('"', start);
+        const std::string link = html->body.substr(start, end - start);
+        ASSERT_EQ(link.rfind("shareclick:", 0), 0u) << link;
+        grades.insert(link.substr(11));
+    }
+    EXPECT_EQ(grades, (std::set<std::string>{"0", "1", "3"}));
+    std::set<std::string> texts;
     auto png = client_->Get(picture.substr(prefix.size()));
     ASSERT_TRUE(png);
     EXPECT_EQ(png->status, 200);
     EXPECT_EQ(png->body.rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(server_.requests().back().base, Base::Web);
-    const json lottery = body(get("p_lotteryshare", {{"token", token}, {"grade", "3"}}));
-    EXPECT_EQ(lottery["url"], page);
+    for (const std::string& grade : grades) {
+        const json lottery = body(get("p_lotteryshare", {{"token", token}, {"grade", grade}}));
+        EXPECT_EQ(lottery["url"], page);
+        const std::string text = lottery["content"];
+        EXPECT_EQ(text.find("等奖") == std::string::npos, grade == "0") << text;
+        EXPECT_EQ(text.find("//"), std::string::npos) << text;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), grades.size());
 }
 
 TEST_F(ScenarioTest, NoticeIsAnHtmlPageBehindTheSignature) {

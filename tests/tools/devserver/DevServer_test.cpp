@@ -273,11 +273,10 @@ TEST_F(DevServerTest, RoutesByBaseAndVerb) {
         {"API method on payment base", get("p_getconfig", {}, "/pay/api/v2"), 404, err::kUnknownMethod},
         {"GET operation posted", post("p_getconfig", {}), 405, err::kBadRequest},
         {"POST operation fetched", get("p_login", {{"phone", "1"}, {"code", "1"}}), 405, err::kBadRequest},
-        {"pay dialog hook on the API base", post("wxPay/devPaid", {{"prepayid", "x"}, {"result", "paid"}}), 404,
+        {"chat app's notice on the API base", post("chatapp/paid", {{"prepayid", "x"}, {"result", "paid"}}), 404,
          err::kUnknownMethod},
-        {"pay dialog hook fetched", get("wxPay/devPaid", {}, "/pay/api/v2"), 405, err::kBadRequest},
-        {"pay dialog hook", post("wxPay/devPaid", {{"prepayid", "x"}, {"result", "paid"}}, {}, "/pay/api/v2"), 200,
-         err::kNoSuchOrder},
+        {"chat app's notice, unsigned", client_->Post("/chatapp/paid", httplib::Params{{"prepayid", "x"}, {"result", "paid"}}),
+         200, err::kNoSuchOrder},
         {"notice page posted", post("p_getnotice", {{"notice", "notice1"}}), 405, err::kBadRequest},
     };
     for (auto& c : cases) {

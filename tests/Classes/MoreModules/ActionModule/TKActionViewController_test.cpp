@@ -197,7 +197,7 @@ TEST_F(ActionPageTest, WechatSharesTheTextsOfTheGrade) {
         if (answer == 0) {
             const auto& data = plat::SocialShare::shared().shareData();
             EXPECT_EQ(data.title, "途卡抽奖");
-            EXPECT_EQ(data.description, "我在途卡抽奖中了1等奖");
+            EXPECT_EQ(data.description, "我在途卡打车抽奖中了一等奖，快来一起抽！");
             EXPECT_NE(data.shareImage, nullptr);
         }
     }
@@ -246,7 +246,7 @@ TEST_F(ActionPageTest, MicroblogSharesOpenTheComposeScreen) {
         ASSERT_EQ(screen != nullptr, c.opens);
         EXPECT_EQ(plat::ProgressHUD::forView(page->view()), nullptr);
         if (!screen) continue;
-        EXPECT_EQ(screen->content(), "我在途卡抽奖中了2等奖");
+        EXPECT_EQ(screen->content(), "我在途卡打车抽奖中了二等奖，快来一起抽！");
         EXPECT_EQ(screen->typeOfSNS(), name);
         EXPECT_EQ(screen->activityId(), page->lotteryShareModel()->activityid());
         EXPECT_EQ(screen->contentPicUrl(), page->lotteryShareModel()->pic().value_or(""));

@@ -20,6 +20,7 @@
 #include "app/TKReplayAudioPlayer.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/sdk/ChatApp.h"
@@ -31,9 +32,13 @@
 
 namespace {
 
-// The chat app's payment service tells the payment server what the person did in it.
+// The chat app's payment service tells the operator what the person did in it; the stand-in does
+// so only where TUKA_CHATAPP_NOTICE_URL points (the dev server), never to the operator's own
+// servers, which hear it from the chat app itself.
 void tellPaymentServer(const std::string& prepayId, bool paid) {
-    auto request = plat::HttpRequest::create(TKApiSettings::payBase() + "/wxPay/devPaid");
+    const std::string url = plat::Settings::current()->chatAppNoticeUrl;
+    if (url.empty()) return;
+    auto request = plat::HttpRequest::create(url);
     request->addPostValue("prepayid", prepayId);
     request->addPostValue("result", paid ? "paid" : "cancelled");
     request->setTimeout(TKApiSettings::requestTimeout());
@@ -76,7 +81,7 @@ void installServices() {
     // 5. The map facade's alert for a refused GPS.
     TKMapViewManager::setShowGPSErrorHook([] { TKAlertView::showGPSError(); });
 
-    // 6. A payment made in the chat app reaches the payment server as its service would tell it.
+    // 6. A payment made in the chat app is told as its service would tell the operator.
     plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
 
     // 7. The pictures of web pages come through the picture downloader.

@@ -39,6 +39,7 @@ protected:
         plat::Settings::update([&](plat::Settings& s) {
             s.apiBase = server.apiBase();
             s.payBase = server.payBase();
+            s.chatAppNoticeUrl = server.chatAppNoticeUrl();
         });
     }
     void TearDown() override {
@@ -48,6 +49,7 @@ protected:
         plat::Settings::update([](plat::Settings& s) {
             s.apiBase = "";
             s.payBase = "";
+            s.chatAppNoticeUrl = "";
         });
         UiTest::TearDown();
     }
@@ -316,13 +318,24 @@ TEST_F(AppDelegateTest, PaymentsInTheChatAppReachTheClientAndThePaymentServer) {
     EXPECT_EQ(codes, (std::vector<int>{0, -2}));
     EXPECT_EQ(plat::Application::shared().state(), plat::ApplicationState::Active);
     settle();
-    auto told = server.requests("wxPay/devPaid");
+    auto told = server.requests("chatapp/paid");
     ASSERT_EQ(told.size(), 2u);
     // The requests run side by side: they may arrive in either order.
     std::sort(told.begin(), told.end(), [](const auto& a, const auto& b) { return a.form < b.form; });
-    EXPECT_EQ(told[0].base, tuka::dev::Base::Pay);
+    EXPECT_EQ(told[0].base, tuka::dev::Base::Outside);
     EXPECT_EQ(told[0].form, (std::map<std::string, std::string>{{"prepayid", "wxP1"}, {"result", "paid"}}));
     EXPECT_EQ(told[1].form, (std::map<std::string, std::string>{{"prepayid", "wxP2"}, {"result", "cancelled"}}));
+
+    // Without an address for the notice nobody is told, and the client still hears the answer.
+    plat::Settings::update([](plat::Settings& s) { s.chatAppNoticeUrl = ""; });
+    const std::size_t requestsBefore = server.requests().size();
+    request.prepayId = "wxP4";
+    plat::SdkAnswers::shared().set("chatapp.pay", {"pay"});
+    ASSERT_TRUE(plat::ChatApp::shared().sendPay(request));
+    UiDriver::runUntilIdle();
+    settle();
+    EXPECT_EQ(codes.back(), 0);
+    EXPECT_EQ(server.requests().size(), requestsBefore);
 }
 
 // Entering the background during an order holds one task however often it happens; the

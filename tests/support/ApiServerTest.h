@@ -127,6 +127,7 @@ protected:
         plat::Settings::update([this](plat::Settings& s) {
             s.apiBase = server_.apiBase();
             s.payBase = server_.payBase();
+            s.chatAppNoticeUrl = server_.chatAppNoticeUrl();
         });
         delegate_ = std::make_shared<RecordingDelegate>();
         api_ = std::make_shared<TKApiAccess>(delegate_);

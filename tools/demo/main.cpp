@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
             s.locationUrl = server->locationUrl();
             s.geocoderUrl = server->geocoderUrl();
             s.smsGateway = server->smsUrl();
+            s.chatAppNoticeUrl = server->chatAppNoticeUrl();
         });
         server->withWorld([&](tuka::dev::World& world) { args.code = world.smsCode; });
     }

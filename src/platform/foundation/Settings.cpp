@@ -45,6 +45,7 @@ Settings Settings::fromEnvironment() {
     s.contacts = variable("TUKA_CONTACTS");
     s.smsGateway = variable("TUKA_SMS_GATEWAY");
     s.smsAnswer = variable("TUKA_SMS_ANSWER");
+    s.chatAppNoticeUrl = variable("TUKA_CHATAPP_NOTICE_URL");
     s.demoCode = variable("TUKA_DEMO_CODE");
     s.demoVerbose = variable("TUKA_DEMO_VERBOSE");
     return s;

@@ -43,6 +43,7 @@ struct Settings {
     std::string contacts;     // TUKA_CONTACTS: the address book's vCard file
     std::string smsGateway;   // TUKA_SMS_GATEWAY: where a sent text message is delivered
     std::string smsAnswer;    // TUKA_SMS_ANSWER: how the person answers the text composer
+    std::string chatAppNoticeUrl;  // TUKA_CHATAPP_NOTICE_URL: where the chat app's payment service tells of a payment
     // The order demo (tools/demo).
     std::string demoCode;     // TUKA_DEMO_CODE: the SMS code another server sent
     std::string demoVerbose;  // TUKA_DEMO_VERBOSE: "1" prints the details under each step

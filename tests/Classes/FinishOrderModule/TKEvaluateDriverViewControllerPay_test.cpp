@@ -64,6 +64,7 @@ protected:
         plat::Settings::update([this](plat::Settings& s) {
             s.apiBase = server.apiBase();
             s.payBase = server.payBase();
+            s.chatAppNoticeUrl = server.chatAppNoticeUrl();
         });
         plat::Application::shared().launch(forwarder);
         plat::ChatApp::shared().registerApp(kAppId);
@@ -292,7 +293,7 @@ TEST_F(EvaluatePayTest, AResultFoundAtALaterQueryEndsThePoll) {
         answerChatApp({"pay"});
         type("23.5");
         pay();
-        EXPECT_EQ(server.requests("wxPay/devPaid").size(), 1u);
+        EXPECT_EQ(server.requests("chatapp/paid").size(), 1u);
         std::vector<std::string> expected = {"1"};
         EXPECT_EQ(queries(), expected);
         for (int q = 0; q < pending; ++q) {

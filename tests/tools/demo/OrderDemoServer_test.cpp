@@ -110,7 +110,8 @@ TEST_F(DemoAgainstServer, ADriverFoundLateStillReachesThePayment) {
     // It went through this server: the login, the order and the payment the person made.
     EXPECT_FALSE(server.requests("p_login").empty());
     EXPECT_EQ(server.requests("p_neworder").size(), 1u);
-    EXPECT_FALSE(server.requests("wxPay/devPaid").empty());
+    // The chat app's own service tells another server of the payment, never the client.
+    EXPECT_TRUE(server.requests("chatapp/paid").empty());
     // The lines a person reads carry no phone number, code or token.
     EXPECT_EQ(o.out.find(kPhone), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("token"), std::string::npos) << o.out;

@@ -1,6 +1,5 @@
 #include "app/TKMenuViewController.h"
 
-#include <cstdio>
 
 #include "Classes/Model/RequestModel/TKActivityInfoModel.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
@@ -11,6 +10,7 @@
 #include "app/GHRevealViewController.h"
 #include "app/TKMenuCell.h"
 #include "app/TKRootViewController.h"
+#include "orvan-framework/Library/OVLogTool.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -335,7 +335,7 @@ void TKMenuViewController::tkApiAccessActivityInfoModel(TKApiAccess&, Ptr<TKActi
 
 void TKMenuViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>& error,
                                                             int type) {
-    std::fprintf(stderr, "activity info failed: type %d, %s\n", type, error ? error->message.c_str() : "no error");
+    OVConsoleLog("activity info failed: type {}, {}", type, error ? error->message : "no error");
 }
 
 void TKMenuViewController::tkImageViewTapAction() {

@@ -11,6 +11,7 @@
 #include "app/TKAppDelegate.h"
 #include "app/TKClientProgram.h"
 #include "app/installServices.h"
+#include "orvan-framework/Library/OVLogTool.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Sandbox.h"
@@ -43,7 +44,16 @@ int main(int argc, char** argv) {
         }
     }
     TKClientProgram::prepare();
+    if (plat::Settings::current()->apiBase.empty())
+        std::fprintf(stderr,
+                     "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
+                     "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
     installServices();
+    // The console lines a phone keeps in its device log go into the client's log in its sandbox
+    // (Library/Caches/Logs); the terminal keeps what a person running tuka needs.
+    auto log = OVLogTool::sharedInstance();
+    log->addDefaultFileLog();
+    log->setConsoleLinesToFileLog(true);
     const auto options = plat::DesktopOptions::fromEnvironment();
     const bool headless = plat::Settings::current()->headless == "1";
     if (screensDir.empty() && plat::DesktopWindow::displayAvailable() && !headless) {

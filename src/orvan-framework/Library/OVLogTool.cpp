@@ -108,6 +108,7 @@ struct OVLogTool::Impl {
     mutable std::mutex mutex;
     std::shared_ptr<OVLogFileManagerDefault> fileManager;
     std::shared_ptr<RollingFileSink> fileLogger;
+    bool consoleToFile = false;
 
     struct Delivery {
         std::shared_ptr<spdlog::logger> logger;
@@ -200,6 +201,24 @@ bool OVLogTool::hasFileLogger() const {
     return impl_->fileLogger != nullptr;
 }
 
+void OVLogTool::setConsoleLinesToFileLog(bool enabled) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->consoleToFile = enabled;
+}
+
+bool OVLogTool::writeConsoleLine(const std::string& line) {
+    std::shared_ptr<RollingFileSink> sink;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->consoleToFile) return false;
+        sink = impl_->fileLogger;
+    }
+    if (!sink) return false;
+    spdlog::details::log_msg message("OVLogTool", spdlog::level::info, line);
+    sink->log(message);
+    return true;
+}
+
 namespace ovlog {
 
 void emit(std::uint32_t level, std::uint32_t flag, const char* file, const char* function, int line,
@@ -220,11 +239,13 @@ void console(std::string_view text) {
     const double now = plat::Clock::now();
     const plat::LocalTime t = plat::Clock::local(plat::Date{now});
     const std::string line =
-        fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} {}[{}] {}\n", t.year, t.month, t.day, t.hour, t.minute,
+        fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03} {}[{}] {}", t.year, t.month, t.day, t.hour, t.minute,
                     t.second, t.millisecond, program_invocation_short_name, ::getpid(), text);
+    if (auto tool = plat::Singleton<OVLogTool>::existing(); tool && tool->writeConsoleLine(line)) return;
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 

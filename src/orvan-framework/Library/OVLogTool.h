@@ -65,6 +65,12 @@ public:
     std::shared_ptr<OVLogFileManagerDefault> logFileManagerDefault() const;
     bool hasFileLogger() const;
 
+    // On: console lines (OVConsoleLog) go into the attached file log instead of stderr, as the
+    // phone keeps them in its device log; without a file log they stay on stderr.
+    void setConsoleLinesToFileLog(bool enabled);
+    // Writes one console line into the file log when console lines go there; false otherwise.
+    bool writeConsoleLine(const std::string& line);
+
     static std::uint32_t logLevel() { return level_.load(std::memory_order_relaxed); }
     static bool logSyncEnabled() { return sync_.load(std::memory_order_relaxed); }
 

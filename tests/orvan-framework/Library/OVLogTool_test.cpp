@@ -81,6 +81,30 @@ TEST_F(OVLogToolTest, ConsoleLinesIgnoreTheLevel) {
     EXPECT_TRUE(out[1].ends_with("] getReverseGeoCodingByLat,7,request.url=http://h/api setFailedBlock"));
 }
 
+// The program sends console lines into its file log; without a file log, or not asked, they
+// stay on stderr.
+TEST_F(OVLogToolTest, ConsoleLinesGoIntoTheFileLogWhenTheProgramAsks) {
+    auto tool = OVLogTool::sharedInstance();
+    testing::internal::CaptureStderr();
+    tool->setConsoleLinesToFileLog(true);
+    OVConsoleLog("no file log yet");
+    tool->addDefaultFileLog();
+    tool->setLogLevel(OVLogLevelOff);
+    OVConsoleLog("-----------------------{}", "实时等待接驾");
+    tool->setConsoleLinesToFileLog(false);
+    OVConsoleLog("asked back");
+    auto out = lines(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(out[0].ends_with("] no file log yet"));
+    EXPECT_TRUE(out[1].ends_with("] asked back"));
+    const auto paths = tool->logFileManagerDefault()->sortedLogFilePaths();
+    ASSERT_EQ(paths.size(), 1u);
+    auto text = plat::file::readText(paths[0]);
+    ASSERT_TRUE(text);
+    ASSERT_EQ(lines(*text).size(), 1u);
+    EXPECT_TRUE(text->ends_with("] -----------------------实时等待接驾\n")) << *text;
+}
+
 TEST_F(OVLogToolTest, AsynchronousLinesKeepTheirOrder) {
     auto tool = OVLogTool::sharedInstance();
     testing::internal::CaptureStderr();

@@ -1,5 +1,5 @@
 # The two commands a person needs: `make demo` runs the client's main job, `make test` builds
-# and runs every test. Both install missing Debian packages first.
+# and runs every test. Both install missing Debian packages first; `make run` opens the client.
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 # Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
@@ -49,9 +49,13 @@ fuzz: deps
 
 # Builds only what the demo runs (the demo program with the client and the dev server inside,
 # and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.
+# The build says something only when it builds something. The contact sheet goes into the
+# build folder; UPDATE_DOCS=1 also refreshes the committed docs/order-flow.png.
+UPDATE_DOCS ?=
 demo: configure
-	@cmake --build --preset $(PRESET) --target tuka_demo
-	@bash scripts/demo $(BUILD_DIR) $(ARGS)
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | \
+	  { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }'
+	@bash scripts/demo $(BUILD_DIR) $(if $(filter 1,$(UPDATE_DOCS)),--sheet docs/order-flow.png) $(ARGS)
 
 # Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
 # names); without a display it writes its first screens into <build>/screens instead;

@@ -155,7 +155,7 @@ function(tuka_tests)
   list(REMOVE_DUPLICATES groups)
   foreach(exe ${groups})
     add_executable(${exe} ${${exe}_sources} "${CMAKE_SOURCE_DIR}/tests/support/main.cc")
-    set(lib tuka)
+    set(lib tuka_lib)
     if(${exe}_group MATCHES "^platform/([a-z]+)")
       set(lib plat_${CMAKE_MATCH_1})
       # The view tests use the UI driver (tests/support/UiDriver.h), which drives the whole
@@ -167,7 +167,7 @@ function(tuka_tests)
     target_link_libraries(${exe} PRIVATE tuka_test_support ${lib} tuka_options tuka_test_options)
     tuka_unity_groups(${exe})
     # The client's own tests start each test from installServices() (tests/support/main.cc).
-    if(lib STREQUAL "tuka")
+    if(lib STREQUAL "tuka_lib")
       target_compile_definitions(${exe} PRIVATE TUKA_TEST_LINKS_CLIENT)
     endif()
     # A fixture in a file's unnamed namespace is fine: the file is its only user.

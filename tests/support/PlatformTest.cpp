@@ -11,6 +11,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 
 namespace tuka::test {
 
@@ -63,6 +64,15 @@ void PlatformTest::TearDown() {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
+}
+
+void removeSandboxOfEndedTest() {
+    if (lastRoot().empty()) return;
+    plat::Services::reset();
+    plat::waitForBackgroundIdle();
+    std::error_code ec;
+    std::filesystem::remove_all(lastRoot(), ec);
+    lastRoot().clear();
 }
 
 unsigned modeOf(const std::string& path) {

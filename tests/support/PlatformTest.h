@@ -11,6 +11,11 @@ namespace tuka::test {
 // The permission bits of a file, 0 when it does not exist.
 unsigned modeOf(const std::string& path);
 
+// Once a test and its fixture are gone: drops the process-wide services (whose last writes,
+// the user defaults' and the logger's, would make the sandbox again), lets their background
+// work end and removes the sandbox of the test for good (tests/support/main.cc).
+void removeSandboxOfEndedTest();
+
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Services.h"
+#include "support/PlatformTest.h"
 #ifdef TUKA_TEST_LINKS_CLIENT
 #include "app/installServices.h"
 #endif
@@ -16,6 +17,7 @@ class FreshServices : public ::testing::EmptyTestEventListener {
         installServices();
 #endif
     }
+    void OnTestEnd(const ::testing::TestInfo&) override { tuka::test::removeSandboxOfEndedTest(); }
 };
 
 }  // namespace

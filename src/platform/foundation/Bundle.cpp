@@ -39,15 +39,16 @@ std::string findResources() {
     const auto settings = Settings::current();
     if (!settings->resources.empty()) return settings->resources;
     if (std::string exe = executableDir(); !exe.empty()) {
-        // Installed layouts keep resources two levels above the program; build trees keep
-        // the source tree's resources a few levels up.
-        std::string up2 =
-            std::filesystem::path(file::join(exe, "../../resources")).lexically_normal();
-        if (file::isDirectory(up2)) return up2;
-        // cmake --install: <prefix>/bin/tuka and <prefix>/share/tuka/resources.
+        // An installed program first (cmake --install: <prefix>/bin/tuka and
+        // <prefix>/share/tuka/resources), so a stray folder near the prefix never wins; then
+        // the layouts that keep resources two levels above the program, and build trees,
+        // which keep the source tree's resources a few levels up.
         std::string shared =
             std::filesystem::path(file::join(exe, "../share/tuka/resources")).lexically_normal();
         if (file::isDirectory(shared)) return shared;
+        std::string up2 =
+            std::filesystem::path(file::join(exe, "../../resources")).lexically_normal();
+        if (file::isDirectory(up2)) return up2;
         std::string dir = exe;
         for (int up = 0; up <= 4 && !dir.empty(); ++up) {
             if (std::string p = file::join(dir, "resources"); file::isDirectory(p)) return p;
@@ -66,18 +67,17 @@ std::string findResources() {
 
 std::string findArtwork() {
     if (const auto& artwork = Settings::current()->artwork; !artwork.empty()) return artwork;
-    // The build writes it into the build tree, beside the programs and tests.
     std::string dir = executableDir();
     if (dir.empty()) return "";
+    // An installed program's own first: cmake --install puts it beside the resources.
+    std::string shared = std::filesystem::path(file::join(dir, "../share/tuka/artwork")).lexically_normal();
+    if (file::isDirectory(shared)) return shared;
+    // The build writes it into the build tree, beside the programs and tests.
     for (int up = 0; up <= 2 && !dir.empty(); ++up) {
         if (std::string p = file::join(dir, "artwork"); file::isDirectory(p)) return p;
         if (dir == "/") break;
         dir = file::parent(dir);
     }
-    // cmake --install puts it beside the resources.
-    std::string shared =
-        std::filesystem::path(file::join(executableDir(), "../share/tuka/artwork")).lexically_normal();
-    if (file::isDirectory(shared)) return shared;
     return "";
 }
 

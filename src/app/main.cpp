@@ -4,6 +4,7 @@
 // and ends, in a throwaway sandbox unless TUKA_HOME names one (so it never uses up the
 // first-launch guide of the person's own client). TUKA_HEADLESS=1 keeps the window closed even
 // with a display.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
     installServices();
     // The console lines a phone keeps in its device log go into the client's log in its sandbox
     // (Library/Caches/Logs); the terminal keeps what a person running tuka needs.
+    // Made before the launch sets the trace level, the tool keeps the level in force meanwhile.
+    const std::uint32_t level = OVLogTool::logLevel();
     auto log = OVLogTool::sharedInstance();
+    log->setLogLevel(level);
     log->addDefaultFileLog();
     log->setConsoleLinesToFileLog(true);
     const auto options = plat::DesktopOptions::fromEnvironment();

@@ -118,4 +118,31 @@ TEST_F(TukaScreens, ProgramBuiltOutsideTheTreeFindsItsResources) {
     EXPECT_EQ(checks[0].param("appversion"), "2.3.1");
 }
 
+// An installed program (`cmake --install`: <prefix>/bin, <prefix>/share/tuka) takes its own
+// resources and artwork, not a stray folder of that name beside the prefix.
+TEST_F(TukaScreens, InstalledProgramLooksInTheInstalledPlaceFirst) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::path(root()) / "opt";
+    const fs::path prefix = top / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/tuka");
+    fs::copy_file(program(), prefix / "bin/tuka");
+    fs::copy(fs::path(program()).parent_path() / "artwork", prefix / "share/tuka/artwork", fs::copy_options::recursive);
+    const char* source = std::getenv("TUKA_SOURCE_DIR");
+    ASSERT_TRUE(source && *source);
+    fs::copy(fs::path(source) / "resources", prefix / "share/tuka/resources", fs::copy_options::recursive);
+    fs::create_directories(top / "resources");  // stray, and empty
+    fs::create_directories(prefix / "artwork");  // stray, and empty
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    const std::string errors = root() + "/errors.txt";
+    EXPECT_EQ(runScreens(env, root() + "/screens", (prefix / "bin/tuka").string(), errors), 0);
+    const std::string text = plat::file::readText(errors).value_or("");
+    EXPECT_EQ(text.find("not found"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not in images.tsv"), std::string::npos) << text;
+    const auto checks = server.requests("p_appupdate");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].param("appversion"), "2.3.1");
+}
+
 }  // namespace

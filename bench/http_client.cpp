@@ -1,56 +1,77 @@
-// One request at a time against a local server: the client's HTTP client (its queue, places
-// that keep their handles, the reply's delivery to the main run loop) next to a minimal libcurl
-// program (one easy handle, a blocking perform). Both send the same GET with
-// "Connection: close", so each opens a connection per request as the client does.
+// One request at a time against a local server, four ways, in alternating rounds
+// (support/Rounds.h) so that the shared machine's load falls on all of them alike:
 //
-// The server runs in a child process, so the processor time and the voluntary switches (each
-// wait of a thread that ended) counted per request are the sending side's alone.
+//   minimal        a minimal libcurl program: one easy handle, a blocking perform
+//   minimal_parse  the same, and the reply parsed with the client's JSON library (nlohmann)
+//   transport      the client's HTTP client: its queue, places that keep their handles, the
+//                  transfers moved on in the main run loop's waits, the delivery on that loop
+//   call           the whole client call TKApiAccess::getNearByDriversByLat: parameters
+//                  signed into the URL, sent, the network-error hook, the reply parsed once
+//                  and read into its model, the delegate told
 //
-// After the runs the program prints minimal/client of the real times (the client's share of
-// the minimal program's request rate; the medians with --benchmark_repetitions=N) and both
-// sides' switches per request.
+// All four send the very URL the client signs for the taxis near the service centre, with
+// "Connection: close" (a connection per request, as the client opens), and get the reply the
+// dev server makes for it. The server runs in a child process, so the process's CPU time
+// counted per request is the sending side's alone.
+//
+// After the runs the program prints, per variant, the real and CPU time per request and the
+// voluntary switches per request, and the client's rate and CPU as shares of the minimal
+// program's: transport against minimal, call against minimal_parse (median and range of the
+// ratios taken within each round).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
 
 #include <signal.h>
-#include <sys/resource.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
+#include "Classes/Model/RequestModel/TKNearByDriversModel.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Operations.h"
+#include "app/installServices.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
-#include "support/TimesReporter.h"
+#include "support/Rounds.h"
+#include "support/ThrowawayHome.h"
 
 namespace {
 
-// A reply the size of an order's status.
-const std::string kReply = [] {
-    std::string out = R"({"errno":0,"errmsg":"","status":3,"driver":{"name":")";
-    out.append(900, 'x');
-    return out + "\"}}";
-}();
+constexpr int kRequestsPerRound = 200;
+constexpr float kLat = 39.9042f, kLng = 116.4074f;
 
-// The server's process: started before this process makes any thread.
+// The taxis near a point as the dev server's operation answers.
+std::string nearbyDriversReply() {
+    tuka::dev::World world;
+    tuka::dev::OperationTable table;
+    tuka::dev::addTripOperations(table);
+    tuka::dev::RecordedRequest request;
+    request.method = "p_nearbydrivers";
+    request.query = {{"lat", std::to_string(kLat)}, {"lng", std::to_string(kLng)}};
+    request.signatureValid = true;
+    tuka::dev::Call call{request, world};
+    return table.at(request.method).run(call).dump();
+}
+
+// The server's process, started before this process makes any thread: every GET gets the reply.
 class Server {
 public:
-    Server() {
+    explicit Server(const std::string& reply) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
             httplib::Server server;
-            server.Get("/status", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(kReply, "application/json");
+            server.Get(".*", [&reply](const httplib::Request&, httplib::Response& res) {
+                res.set_content(reply, "application/json");
             });
             const int port = server.bind_to_any_port("127.0.0.1");
             if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
@@ -68,15 +89,21 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/status"; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
 
-Server* server_ = nullptr;
-Server& server() { return *server_; }
+struct Setup {
+    std::string reply;
+    std::string url;  // the signed URL the client sends
+};
+Setup& setup() {
+    static Setup s;
+    return s;
+}
 
 // Voluntary switches of every thread of this process so far.
 double voluntarySwitches() {
@@ -94,47 +121,53 @@ double voluntarySwitches() {
     return total;
 }
 
-double processCpuSeconds() {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-struct PerRequest {
-    double switches = 0, cpuUs = 0;
-};
-std::map<std::string, PerRequest>& perRequest() {
-    static std::map<std::string, PerRequest> m;
-    return m;
-}
-
-// Counts the sending side's switches and processor time over a benchmark's whole run.
-class Counting {
+class CountSwitches {
 public:
-    Counting(benchmark::State& state, std::string name)
-        : state_(state), name_(std::move(name)), switches_(voluntarySwitches()), cpu_(processCpuSeconds()) {}
-    ~Counting() {
-        const double n = double(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-        PerRequest p{(voluntarySwitches() - switches_) / n, (processCpuSeconds() - cpu_) / n * 1e6};
-        state_.counters["switches_per_req"] = p.switches;
-        state_.counters["cpu_us_per_req"] = p.cpuUs;
-        perRequest()[name_] = p;
+    explicit CountSwitches(benchmark::State& state) : state_(state), start_(voluntarySwitches()) {}
+    ~CountSwitches() {
+        state_.counters["switches"] = benchmark::Counter(voluntarySwitches() - start_, benchmark::Counter::kAvgIterations);
     }
 
 private:
     benchmark::State& state_;
-    std::string name_;
-    double switches_, cpu_;
+    double start_;
 };
 
-void BM_HttpClientOneAtATime(benchmark::State& state) {
-    const std::string url = server().url();
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+void minimal(benchmark::State& state, bool parse) {
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Connection: close");
+    std::string body;
+    std::size_t bytes = 0, drivers = 0;
+    curl_easy_setopt(easy, CURLOPT_URL, setup().url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    {
+        CountSwitches counting(state);
+        for (auto _ : state) {
+            body.clear();
+            if (curl_easy_perform(easy) != CURLE_OK) continue;
+            bytes += body.size();
+            if (parse) drivers += nlohmann::json::parse(body, nullptr, false)["drivers"].size();
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    if (bytes != setup().reply.size() * state.iterations() || (parse && drivers == 0))
+        state.SkipWithError("a request failed");
+}
+
+void transport(benchmark::State& state) {
     std::size_t bytes = 0;
-    plat::HttpClient::shared();  // made before the counting starts
-    Counting counting(state, "client");
+    CountSwitches counting(state);
     for (auto _ : state) {
         bool done = false;
-        auto request = plat::HttpRequest::create(url);
+        auto request = plat::HttpRequest::create(setup().url);
         request->setMethod("GET");
         request->setCompletionBlock([&](const plat::HttpRequestPtr& r) {
             bytes += r->responseData().size();
@@ -144,56 +177,92 @@ void BM_HttpClientOneAtATime(benchmark::State& state) {
         plat::HttpClient::shared().start(request);
         plat::RunLoop::main().runUntil([&] { return done; }, 10.0);
     }
-    if (bytes != kReply.size() * state.iterations()) state.SkipWithError("a request failed");
-}
-BENCHMARK(BM_HttpClientOneAtATime)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+    if (bytes != setup().reply.size() * state.iterations()) state.SkipWithError("a request failed");
 }
 
-void BM_MinimalLibcurl(benchmark::State& state) {
-    const std::string url = server().url();
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Connection: close");
-    std::string body;
-    std::size_t bytes = 0;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    Counting counting(state, "minimal");
-    for (auto _ : state) {
-        body.clear();
-        if (curl_easy_perform(easy) == CURLE_OK) bytes += body.size();
+class Delegate : public TKApiAccessDelegate {
+public:
+    void tkApiAccessGetNearByDriversModel(TKApiAccess&, Ptr<TKNearByDriversModel> model) override {
+        done = true;
+        if (model && !model->list().empty()) ++read;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
-    if (bytes != kReply.size() * state.iterations()) state.SkipWithError("a request failed");
+    void tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>&, int) override { done = true; }
+    bool done = false;
+    std::size_t read = 0;
+};
+
+void call(benchmark::State& state) {
+    auto delegate = std::make_shared<Delegate>();
+    auto api = std::make_shared<TKApiAccess>(delegate);
+    {
+        CountSwitches counting(state);
+        for (auto _ : state) {
+            delegate->done = false;
+            api->getNearByDriversByLat(kLat, kLng);
+            plat::RunLoop::main().runUntil([&] { return delegate->done; }, 10.0);
+        }
+    }
+    if (delegate->read != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a call failed");
 }
-BENCHMARK(BM_MinimalLibcurl)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The URL the client signs for the call, taken from the request it starts.
+std::string signedUrl() {
+    auto delegate = std::make_shared<Delegate>();
+    auto api = std::make_shared<TKApiAccess>(delegate);
+    api->getNearByDriversByLat(kLat, kLng);
+    const auto started = plat::HttpClient::shared().operations();
+    const std::string url = started.empty() ? std::string() : started.front()->url();
+    plat::RunLoop::main().runUntil([&] { return delegate->done; }, 10.0);
+    return delegate->read == 1 ? url : std::string();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Server theServer;
-    server_ = &theServer;
+    setup().reply = nearbyDriversReply();
+    Server server(setup().reply);
+    // The client's requests go to the server above, from a sandbox of its own.
+    setenv("TUKA_API_BASE", (server.base() + "/api/v2").c_str(), 1);
+    const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double client = reporter.time("BM_HttpClientOneAtATime/real_time"),
-                 minimal = reporter.time("BM_MinimalLibcurl/real_time");
-    if (client > 0 && minimal > 0)
-        std::printf("client request rate / minimal libcurl rate: %.2f\n", minimal / client);
-    if (perRequest().count("client") && perRequest().count("minimal"))
-        std::printf("voluntary switches per request: client %.2f, minimal %.2f; CPU per request: client %.0f us, "
-                    "minimal %.0f us (%.2fx)\n",
-                    perRequest()["client"].switches, perRequest()["minimal"].switches, perRequest()["client"].cpuUs,
-                    perRequest()["minimal"].cpuUs, perRequest()["client"].cpuUs / perRequest()["minimal"].cpuUs);
-    benchmark::Shutdown();
+    installServices();
+    setup().url = signedUrl();
+    int status = 0;
+    if (setup().url.empty()) {
+        std::fprintf(stderr, "the client's call did not read the server's reply\n");
+        status = 1;
+    } else {
+        const int rounds = tuka::bench::roundsFromArgs(argc, argv, 9);
+        benchmark::Initialize(&argc, argv);
+        tuka::bench::Rounds all;
+        all.add("nearby", {{"minimal", [](benchmark::State& s) { minimal(s, false); }},
+                           {"minimal_parse", [](benchmark::State& s) { minimal(s, true); }},
+                           {"transport", transport},
+                           {"call", call}});
+        all.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+            b->Iterations(kRequestsPerRound)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+        });
+        tuka::bench::RoundsReporter real(tuka::bench::RoundsReporter::Clock::Real);
+        benchmark::RunSpecifiedBenchmarks(&real);
+        using R = tuka::bench::RoundsReporter;
+        std::printf("\n%d requests a round, %d rounds; median (range) over the rounds\n", kRequestsPerRound, rounds);
+        std::printf("%-14s %-20s %-20s %-20s\n", "variant", "real us/request", "CPU us/request", "switches/request");
+        for (const char* v : {"minimal", "minimal_parse", "transport", "call"})
+            std::printf("%-14s %-20s %-20s %-20s\n", v, R::show(real.time("nearby", v), "%.0f").c_str(),
+                        R::show(real.cpuTime("nearby", v), "%.0f").c_str(),
+                        R::show(real.counter("nearby", v, "switches"), "%.2f").c_str());
+        std::printf("\nratios taken within each round, median (range):\n");
+        std::printf("transport: rate %s of the minimal program's, CPU %s\n",
+                    R::show(real.rateShare("nearby", "transport", "minimal"), "%.2fx").c_str(),
+                    R::show(real.cpuRatio("nearby", "transport", "minimal"), "%.2fx").c_str());
+        std::printf("call:      rate %s of the minimal program's with its parse, CPU %s\n",
+                    R::show(real.rateShare("nearby", "call", "minimal_parse"), "%.2fx").c_str(),
+                    R::show(real.cpuRatio("nearby", "call", "minimal_parse"), "%.2fx").c_str());
+        benchmark::Shutdown();
+    }
+    plat::HttpClient::shared().waitUntilIdle();
+    plat::RunLoop::main().runUntilIdle();
     curl_global_cleanup();
-    return 0;
+    return status;
 }

@@ -1,10 +1,10 @@
 // What a wake with nothing to do costs the client: `tuka` started headless and in a window
-// (on a private Xvfb), left alone after its launch settled, its processor time over a
-// minute divided by the wakes of its threads in that time (the one-second tick and the 3-s
-// location cycle, and whatever they wake). A minute holds exactly one change of the status
-// bar's clock, so the window's one frame a minute at rest is always in the figure once. The floor is a bare wake: a process that only
-// sleeps and wakes at about the same rate. Prints each client's cost per wake as a multiple of
-// the floor's.
+// (on a private Xvfb), left alone once its launch's requests are done (the dev server served
+// none for 10 s), its processor time over a minute divided by the wakes of its threads in that
+// time (the one-second tick and the 3-s location cycle, and whatever they wake). A minute holds
+// exactly one change of the status bar's clock, so the window's one frame a minute at rest is
+// always in the figure once. The floor is a bare wake: a process that only sleeps and wakes at
+// about the same rate. Prints each client's cost per wake as a multiple of the floor's.
 #include <time.h>
 
 #include <chrono>
@@ -21,7 +21,11 @@ namespace {
 
 using tuka::bench::ClientProcess;
 
-constexpr auto kSettle = std::chrono::seconds(8);
+// The launch's requests come within about 10 s (the version check at 3 s, the push token's
+// report at 5 s and what their replies start); settled means no request for longer than the
+// widest gap between them.
+constexpr auto kQuiet = std::chrono::seconds(10);
+constexpr auto kMostSettle = std::chrono::seconds(90);
 constexpr auto kWatch = std::chrono::seconds(60);
 
 std::map<std::string, double>& perWakeUs() {
@@ -47,13 +51,19 @@ void BM_ClientIdle(benchmark::State& state) {
     const bool window = state.range(0) != 0;
     for (auto _ : state) {
         ClientProcess client(window ? ClientProcess::Mode::Window : ClientProcess::Mode::Headless);
-        std::this_thread::sleep_for(kSettle);
+        const bool settled = client.settle(kQuiet, kMostSettle);
         if (!client.running()) {
             std::fprintf(stderr, "%s", client.errors().c_str());
             state.SkipWithError("the client did not start");
             return;
         }
+        if (!settled) {
+            state.SkipWithError("the client's requests did not stop");
+            return;
+        }
+        const long requests = client.requestsServed();
         watch(state, client.pid(), window ? "window" : "headless");
+        state.counters["requests_in_watch"] = static_cast<double>(client.requestsServed() - requests);
     }
     state.SetLabel(window ? "window (Xvfb)" : "headless");
 }

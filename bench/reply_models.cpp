@@ -8,13 +8,13 @@
 //   delivery  what a finished request does: its body bytes parsed once, the network-error hook's
 //             check and the model, with the reply handed on by reference
 //
-// After the runs the program prints model/raw and delivery/raw of the CPU times for each reply
-// (the medians with --benchmark_repetitions=N).
+// The three run in alternating rounds (support/Rounds.h), timed by the thread's CPU; after the
+// runs the program prints model/raw and delivery/raw for each reply, the median and range of
+// the ratios taken within each round.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -22,9 +22,9 @@
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Operations.h"
-#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Value.h"
-#include "support/TimesReporter.h"
+#include "support/Rounds.h"
+#include "support/ThrowawayHome.h"
 
 namespace {
 
@@ -97,24 +97,22 @@ const Reply& reply(int which) {
     return replies[which];
 }
 
-void raw(benchmark::State& state) {
-    const Reply& r = reply(static_cast<int>(state.range(0)));
+void raw(benchmark::State& state, int which) {
+    const Reply& r = reply(which);
     for (auto _ : state) benchmark::DoNotOptimize(plat::Value::parse(r.text));
-    state.SetLabel(r.name);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.text.size()));
 }
 
-void model(benchmark::State& state) {
-    const Reply& r = reply(static_cast<int>(state.range(0)));
+void model(benchmark::State& state, int which) {
+    const Reply& r = reply(which);
     for (auto _ : state) {
         const plat::Value v = plat::parseJson(r.text).value_or(plat::Value());
         r.model(v);
     }
-    state.SetLabel(r.name);
 }
 
-void delivery(benchmark::State& state) {
-    const Reply& r = reply(static_cast<int>(state.range(0)));
+void delivery(benchmark::State& state, int which) {
+    const Reply& r = reply(which);
     const plat::Data body = plat::dataFromString(r.text);  // as a finished request holds it
     for (auto _ : state) {
         const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
@@ -124,7 +122,6 @@ void delivery(benchmark::State& state) {
         static const plat::Value kUnreadable;
         r.model(parsed ? *parsed : kUnreadable);  // by reference, as the delivery hands it on
     }
-    state.SetLabel(r.name);
 }
 
 // The models must read what the replies carry, or the figures measure keys nobody reads.
@@ -147,33 +144,32 @@ bool repliesRead() {
 
 int main(int argc, char** argv) {
     // Model reading touches settings and the keychain: keep them in a sandbox of our own.
-    char root[] = "/tmp/tuka-bench-XXXXXX";
-    if (!::mkdtemp(root)) return 1;
-    plat::Sandbox::setRoot(root);
+    const tuka::bench::ThrowawayHome home;
 
     if (!repliesRead()) return 1;
 
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 9);
     benchmark::Initialize(&argc, argv);
-    // Each reply's three runs back to back, so a busy machine shifts them alike.
-    for (int i = 0; i < 3; ++i) {
-        benchmark::RegisterBenchmark("raw", raw)->Arg(i);
-        benchmark::RegisterBenchmark("model", model)->Arg(i);
-        benchmark::RegisterBenchmark("delivery", delivery)->Arg(i);
-    }
-    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Cpu);
+    tuka::bench::Rounds all;
+    for (int i = 0; i < 3; ++i)
+        all.add(reply(i).name, {{"raw", [i](benchmark::State& s) { raw(s, i); }},
+                                {"model", [i](benchmark::State& s) { model(s, i); }},
+                                {"delivery", [i](benchmark::State& s) { delivery(s, i); }}});
+    all.registerAll(rounds, [](benchmark::internal::Benchmark* b) { b->MinTime(0.1); });
+    tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-20s %8s %10s %10s %10s %9s %9s\n", "reply", "bytes", "raw ns", "model ns", "deliv ns",
-                "model/raw", "deliv/raw");
+    using R = tuka::bench::RoundsReporter;
+    std::printf("\nthread CPU per parse, median (range) over %d rounds; ratios taken within each round\n", rounds);
+    std::printf("%-15s %6s %-22s %-22s %-22s %-20s %-20s\n", "reply", "bytes", "raw ns", "model ns", "delivery ns",
+                "model/raw", "delivery/raw");
     for (int i = 0; i < 3; ++i) {
-        const std::string n = std::to_string(i);
-        const double r = reporter.time("raw/" + n), m = reporter.time("model/" + n),
-                     d = reporter.time("delivery/" + n);
-        if (r <= 0) continue;
-        std::printf("%-20s %8zu %10.0f %10.0f %10.0f %8.2fx %8.2fx\n", reply(i).name, reply(i).text.size(), r, m, d,
-                    m / r, d / r);
+        const std::string g = reply(i).name;
+        std::printf("%-15s %6zu %-22s %-22s %-22s %-20s %-20s\n", g.c_str(), reply(i).text.size(),
+                    R::show(reporter.time(g, "raw"), "%.0f").c_str(), R::show(reporter.time(g, "model"), "%.0f").c_str(),
+                    R::show(reporter.time(g, "delivery"), "%.0f").c_str(),
+                    R::show(reporter.ratio(g, "model", "raw"), "%.2f").c_str(),
+                    R::show(reporter.ratio(g, "delivery", "raw"), "%.2f").c_str());
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
     return 0;
 }

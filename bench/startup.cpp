@@ -6,7 +6,9 @@
 // window does, so neither pays for fresh pages of a 2.9-MB frame (which once made most of the
 // empty start and hid the launch's own cost). The ratio is the launch's work over the least
 // an application does to show a screen. Also a redraw of the home screen alone. The launch's
-// requests go to a closed port on 127.0.0.1.
+// requests go to a closed port on 127.0.0.1. The three run in alternating rounds
+// (support/Rounds.h); the program prints the client start over the empty start in real time
+// and in the main thread's CPU, the ratios taken within each round.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,7 +21,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ThrowawayHome.h"
-#include "support/TimesReporter.h"
+#include "support/Rounds.h"
 
 namespace {
 
@@ -58,7 +60,6 @@ void BM_ClientStart(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ClientStart)->Unit(benchmark::kMillisecond);
 
 // A full redraw of the client's home screen at scale 2 into a kept buffer, as the window draws
 // each changed frame (frames per second in the counter).
@@ -75,7 +76,6 @@ void BM_RenderHomeScale2(benchmark::State& state) {
     app.reset();
     drop();
 }
-BENCHMARK(BM_RenderHomeScale2)->Unit(benchmark::kMillisecond);
 
 void BM_EmptyStart(benchmark::State& state) {
     for (auto _ : state) {
@@ -88,18 +88,35 @@ void BM_EmptyStart(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EmptyStart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
+    // Fonts, pictures and the map kit's first loads are paid once per process: not in a round.
+    {
+        auto app = TKAppDelegate::launch();
+        plat::RunLoop::main().runUntilIdle();
+        plat::render::renderScreen(keptFrame(), 2);
+        app.reset();
+        drop();
+    }
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
-    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
+    tuka::bench::Rounds all;
+    all.add("start", {{"client", BM_ClientStart}, {"empty", BM_EmptyStart}, {"render_home", BM_RenderHomeScale2}});
+    all.registerAll(rounds, [](benchmark::internal::Benchmark* b) { b->MinTime(0.2)->Unit(benchmark::kMillisecond); });
+    tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double client = reporter.time("BM_ClientStart"), empty = reporter.time("BM_EmptyStart");
-    if (client > 0 && empty > 0) std::printf("client start / empty start: %.1fx\n", client / empty);
+    using R = tuka::bench::RoundsReporter;
+    std::printf("\nmedian (range) over %d rounds: real ms, main thread CPU ms\n", rounds);
+    for (const char* v : {"client", "empty", "render_home"})
+        std::printf("%-12s %-22s %-22s\n", v, R::show(reporter.time("start", v), "%.2f").c_str(),
+                    R::show(reporter.cpuTime("start", v), "%.2f").c_str());
+    std::printf("client start / empty start: real %s, CPU %s\n",
+                R::show(reporter.ratio("start", "client", "empty"), "%.1fx").c_str(),
+                R::show(reporter.cpuRatio("start", "client", "empty"), "%.1fx").c_str());
     benchmark::Shutdown();
     return 0;
 }

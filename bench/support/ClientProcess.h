@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +130,31 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // Requests the dev server has served so far (the client's and the first start's).
+    long requestsServed() const {
+        std::ifstream in(home_ / "server-requests.txt");
+        return static_cast<long>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+    }
+
+    // Waits until the launch's requests are done: no request for `quiet`, at most `most` in all.
+    // False when requests still came at the end.
+    bool settle(std::chrono::seconds quiet, std::chrono::seconds most) const {
+        const auto start = std::chrono::steady_clock::now();
+        auto lastChange = start;
+        long seen = requestsServed();
+        while (std::chrono::steady_clock::now() - start < most) {
+            usleep(250'000);
+            const long now = requestsServed();
+            if (now != seen) {
+                seen = now;
+                lastChange = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - lastChange >= quiet) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     static void stop(pid_t pid) {
         if (pid <= 0) return;
@@ -161,7 +188,9 @@ private:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         posix_spawn_file_actions_addclose(&fa, fds[0]);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        // One line per request it serves.
+        posix_spawn_file_actions_addopen(&fa, 2, (home_ / "server-requests.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         if (posix_spawn(&server_, argv[0], &fa, nullptr, argv, environ) != 0) server_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);

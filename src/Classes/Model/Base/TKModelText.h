@@ -16,8 +16,12 @@ inline std::string obj(const std::optional<std::string>& text) { return text ? *
 // "%f" of a number, however long; a float passes as a float first (39.9f prints "39.900002").
 // The server parameters are written with it too.
 inline std::string fmtF(double value) {
-    const int length = std::snprintf(nullptr, 0, "%f", value);
+    // Every request's coordinates and many model fields pass here: one formatting in the
+    // common case (the largest double takes 316 characters).
+    char shortText[64];
+    const int length = std::snprintf(shortText, sizeof shortText, "%f", value);
     if (length <= 0) return {};
+    if (static_cast<std::size_t>(length) < sizeof shortText) return std::string(shortText, static_cast<std::size_t>(length));
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     std::snprintf(text.data(), text.size(), "%f", value);
     text.resize(static_cast<std::size_t>(length));

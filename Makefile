@@ -31,12 +31,12 @@ check-standalone: deps
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/standalone
 
-# Runs each fuzzer (replies, property lists, archives, conditions) for FUZZ_SECONDS
+# Runs each fuzzer (replies, property lists, archives, conditions, vCards) for FUZZ_SECONDS
 # (clang with libFuzzer), starting from the seeds in fuzz/seeds/<fuzzer> where there are some.
 # Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
-FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer
+FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer vcard_fuzzer
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null

@@ -1,12 +1,11 @@
 #include "platform/device/VCardReader.h"
 
+#include "platform/foundation/File.h"
 #include "platform/foundation/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cstdio>
-#include <fstream>
 
 
 namespace plat {
@@ -139,7 +138,7 @@ void take(Card& card, std::string_view line) {
     }
     if (name == "VERSION") {
         const std::string v = trim(value);
-        if (v != "2.1" && v != "3.0" && v != "4.0" && card.error.empty()) card.error = "version " + v.substr(0, 16);
+        if (v != "2.1" && v != "3.0" && v != "4.0" && card.error.empty()) card.error = "an unknown version";
     } else if (name == "N" || name == "FN") {
         if (!isValidUtf8(value) || value.size() > VCardReader::kMaxName) {
             if (card.error.empty()) card.error = "a name that is not UTF-8 or too long";
@@ -183,10 +182,13 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     std::optional<Card> card;
-    std::size_t cardNumber = 0;
+    // Reasons are a fixed handful of texts, so the tally stays small whatever the text holds.
     auto skip = [&](const std::string& why) {
         ++result.skipped;
-        std::fprintf(stderr, "plat: contacts: card %zu skipped: %s\n", cardNumber, why.c_str());
+        auto& tally = result.skippedWhy;
+        const auto it = std::find_if(tally.begin(), tally.end(), [&why](const auto& t) { return t.first == why; });
+        if (it == tally.end()) tally.emplace_back(why, 1);
+        else ++it->second;
         card.reset();
     };
     auto finish = [&] {
@@ -202,17 +204,13 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     auto logical = [&](std::string_view line) {
         if (line.empty()) return;
         if (!card) {
-            if (equalsNoCase(trim(line), "BEGIN:VCARD")) {
-                card.emplace();
-                ++cardNumber;
-            }
+            if (equalsNoCase(trim(line), "BEGIN:VCARD")) card.emplace();
             return;
         }
         if (equalsNoCase(trim(line), "END:VCARD")) return finish();
         if (equalsNoCase(trim(line), "BEGIN:VCARD")) {
             skip("no END before the next card");
             card.emplace();
-            ++cardNumber;
             return;
         }
         if (line.size() > kMaxLine) {
@@ -224,6 +222,20 @@ VCardReader::Result VCardReader::read(std::string_view text) {
 
     std::string current;
     bool tooLong = false;
+    // Where the current line's first colon is, found once: a quoted-printable value goes on
+    // over its soft breaks without its head being looked at again.
+    std::size_t colon = std::string::npos, scanned = 0;
+    bool quotedPrintableLine = false;
+    auto inQuotedPrintableValue = [&] {
+        if (colon == std::string::npos) {
+            colon = current.find(':', scanned);
+            scanned = current.size();
+            if (colon == std::string::npos) return false;
+            quotedPrintableLine = upper(std::string_view(current).substr(0, colon)).find("QUOTED-PRINTABLE") !=
+                                  std::string::npos;
+        }
+        return quotedPrintableLine;
+    };
     std::size_t pos = 0;
     while (pos < text.size() && result.people.size() < kMaxPeople) {
         std::size_t end = text.find('\n', pos);
@@ -233,8 +245,7 @@ VCardReader::Result VCardReader::read(std::string_view text) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const bool continues = !line.empty() && (line[0] == ' ' || line[0] == '\t');
         // A quoted-printable value of the older cards goes on after a line ending in '='.
-        const bool softBreak = !current.empty() && current.back() == '=' &&
-                               upper(current.substr(0, current.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+        const bool softBreak = !current.empty() && current.back() == '=' && inQuotedPrintableValue();
         if (continues || softBreak) {
             if (softBreak) current.pop_back();
             const std::string_view more = continues ? line.substr(1) : line;
@@ -245,6 +256,8 @@ VCardReader::Result VCardReader::read(std::string_view text) {
         if (tooLong) current.assign(kMaxLine + 1, ' ');  // marks the card, without holding the line
         logical(current);
         current.assign(line);
+        colon = std::string::npos;
+        scanned = 0;
         tooLong = false;
     }
     if (result.people.size() < kMaxPeople) {
@@ -254,25 +267,39 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     } else if (pos < text.size()) {
         result.truncated = true;
     }
-    if (result.truncated)
-        std::fprintf(stderr, "plat: contacts: only the first %zu people (or %zu bytes) are read\n", kMaxPeople,
-                     kMaxBytes);
     return result;
 }
 
+std::string VCardReader::Result::summary() const {
+    std::string out;
+    if (skipped) {
+        out = std::to_string(skipped) + (skipped == 1 ? " card" : " cards") + " skipped (";
+        for (std::size_t i = 0; i < skippedWhy.size(); ++i)
+            out += (i ? ", " : "") + std::to_string(skippedWhy[i].second) + " " + skippedWhy[i].first;
+        out += ")";
+    }
+    if (truncated) {
+        if (!out.empty()) out += "; ";
+        out += "only the first " + std::to_string(kMaxPeople) + " people or " + std::to_string(kMaxBytes) +
+               " bytes are read";
+    }
+    return out;
+}
+
 VCardReader::Result VCardReader::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "plat: contacts: %s cannot be read\n", path.c_str());
+    std::string why;
+    bool cut = false;
+    const auto bytes = file::readRegular(path, kMaxBytes, &why, &cut);
+    if (!bytes) {
+        std::fprintf(stderr, "plat: contacts: %s not read (%s)\n", path.c_str(), why.c_str());
         return {};
     }
-    // One byte past the bound tells a file that is too large from one that just fits.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    std::string text(ec ? kMaxBytes + 1 : std::min<std::uintmax_t>(size, kMaxBytes + 1), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return read(text);
+    Result result = read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (cut) result.truncated = true;
+    if (const std::string summary = result.summary(); !summary.empty())
+        std::fprintf(stderr, "plat: contacts: %s: %zu people; %s\n", path.c_str(), result.people.size(),
+                     summary.c_str());
+    return result;
 }
 
 }  // namespace plat

@@ -1,12 +1,14 @@
 #pragma once
 // Reads people from vCard text (3.0 and 4.0, the common export of address books; 2.1 cards
 // without quoted-printable values read too): folded lines, N and FN, every TEL, and PHOTO
-// inline (base64, or a data: address). A malformed card is skipped with one line on stderr;
-// the text and its results are bounded.
+// inline (base64, or a data: address). A malformed card is skipped; a file's skipped cards are
+// summed up in one line on stderr. The text and its results are bounded, and reading takes
+// time linear in the text.
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -33,11 +35,19 @@ public:
     struct Result {
         std::vector<Person> people;
         std::size_t skipped = 0;     // malformed cards
+        std::vector<std::pair<std::string, std::size_t>> skippedWhy;  // per reason, first seen first
         bool truncated = false;      // the text or the people went past their bound
+
+        // "3 cards skipped (2 no END before the next card, 1 a line without a value)", with
+        // the bound that cut the text; empty when neither happened.
+        std::string summary() const;
     };
 
+    // Says nothing on stderr; the result tells what was skipped.
     static Result read(std::string_view text);
-    // The file's cards; an unreadable file reads as none (said on stderr).
+    // The file's cards, with one line on stderr when cards were skipped or the file was cut.
+    // Only a regular file is read (a FIFO or a folder is refused with its reason, never
+    // waited on); what cannot be read reads as none, said in one line.
     static Result readFile(const std::string& path);
 
     VCardReader() = delete;

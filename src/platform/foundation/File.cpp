@@ -158,7 +158,8 @@ bool refuseRead(std::string* why, std::string reason) {
 
 }  // namespace
 
-std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why) {
+std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why, bool* cut) {
+    if (cut) *cut = false;
     // Non-blocking open: a FIFO or a device named here must not hold the caller in open().
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
@@ -174,24 +175,32 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
         refuseRead(why, "is " + fileKindOf(st.st_mode));
         return std::nullopt;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes && !cut) {
         refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
         return std::nullopt;
     }
     Data out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxBytes)));
     std::uint8_t buf[65536];
     for (;;) {
-        ssize_t r = ::read(fd.get(), buf, sizeof buf);
+        // Up to one byte past the bound, which tells a longer file.
+        const std::size_t left = maxBytes - out.size();
+        const std::size_t want = left < sizeof buf ? left + 1 : sizeof buf;
+        ssize_t r = ::read(fd.get(), buf, want);
         if (r < 0) {
             if (errno == EINTR) continue;
             refuseRead(why, std::strerror(errno));
             return std::nullopt;
         }
         if (r == 0) break;
-        if (out.size() + static_cast<std::size_t>(r) > maxBytes) {  // grew while being read
-            refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
-            return std::nullopt;
+        if (out.size() + static_cast<std::size_t>(r) > maxBytes) {  // longer, or grew while being read
+            if (!cut) {
+                refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
+                return std::nullopt;
+            }
+            out.insert(out.end(), buf, buf + (maxBytes - out.size()));
+            *cut = true;
+            break;
         }
         out.insert(out.end(), buf, buf + r);
     }

@@ -18,7 +18,9 @@ bool makeDirectories(const std::string& path);
 // Only regular files are read (a FIFO or device never blocks the caller).
 std::optional<Data> read(const std::string& path);
 // As read(), also refusing files over maxBytes; *why gets the reason ("is a FIFO", ...).
-std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why);
+// With cut given, a longer file gives its first maxBytes instead, and *cut says so.
+std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why,
+                                bool* cut = nullptr);
 std::optional<std::string> readText(const std::string& path);
 
 // Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at

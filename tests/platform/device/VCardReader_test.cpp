@@ -1,7 +1,19 @@
 // vCard files as address books export them: folded lines, several numbers, UTF-8 names,
-// pictures, broken cards among good ones, and a file far past the bounds.
+// pictures, broken cards among good ones, and a file far past the bounds. The hostile books
+// are the files of fuzz/seeds/vcard_fuzzer (the fuzzer starts from them), scaled up here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "fuzz/Mutate.h"
+#include "fuzz/VCardFuzz.h"
 #include "platform/device/VCardReader.h"
 #include "platform/foundation/File.h"
 #include "support/PlatformTest.h"
@@ -12,6 +24,32 @@ using plat::VCardReader;
 namespace {
 
 class VCardReaderTest : public tuka::test::PlatformTest {};
+
+std::string fixturePath(const std::string& name) {
+    const char* source = std::getenv("TUKA_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/fuzz/seeds/vcard_fuzzer/" + name;
+}
+
+std::string fixture(const std::string& name) {
+    const auto text = plat::file::readText(fixturePath(name));
+    EXPECT_TRUE(text) << "TUKA_SOURCE_DIR names the source tree: " << fixturePath(name);
+    return text.value_or("");
+}
+
+// Runs the work in a child that an alarm ends after the bound, so a hang fails this test
+// instead of holding the suite; true when the child finished and the work answered true.
+bool finishesWithin(unsigned seconds, const std::function<bool()>& work) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(seconds);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // "ABC" in base64, and a tiny PNG's first bytes, for the pictures.
 constexpr const char* kPng64 = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ";
@@ -135,6 +173,118 @@ TEST_F(VCardReaderTest, AHugeFileIsReadWithinItsBound) {
     EXPECT_EQ(result.people.back().givenName, std::to_string(VCardReader::kMaxPeople - 1));
     EXPECT_EQ(result.people.back().phoneNumbers,
               std::vector<std::string>{"138" + std::to_string(10000000 + VCardReader::kMaxPeople - 1)});
+}
+
+// Soft breaks of a quoted-printable value join its lines; a head with no colon has no value to
+// go on, however many lines end in "=" (1 MB over 8,000 of them took minutes when each line
+// looked at the whole head again).
+TEST_F(VCardReaderTest, SoftLineBreaksReadInLinearTime) {
+    const std::string sample = fixture("soft-breaks-without-colon.vcf");
+    const auto small = VCardReader::read(sample);
+    ASSERT_EQ(small.people.size(), 1u);
+    EXPECT_EQ(small.people[0].familyName, "李");
+    EXPECT_EQ(small.people[0].givenName, "雷");
+    EXPECT_EQ(small.skipped, 1u);
+
+    struct Case {
+        const char* name;
+        std::string card;
+        std::string family;
+    };
+    const Case cases[] = {
+        {"the head folded before its colon",
+         "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-\n PRINTABLE:=E6=9D=8E;=E9=9B=\n=B7;;;\nTEL:1\nEND:VCARD\n", "李"},
+        {"an \"=\" ending a value that is not quoted-printable",
+         "BEGIN:VCARD\nVERSION:3.0\nN:a=\nTEL:1\nEND:VCARD\n", "a="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = VCardReader::read(c.card);
+        ASSERT_EQ(r.people.size(), 1u);
+        EXPECT_EQ(r.people[0].familyName, c.family);
+        EXPECT_EQ(r.people[0].phoneNumbers, std::vector<std::string>{"1"});
+    }
+
+    std::string big = "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE;" + std::string(1000000, 'A') + "=\n";
+    for (int i = 0; i < 8000; ++i) big += "=\n";
+    big += "END:VCARD\n" + sample;
+    EXPECT_TRUE(finishesWithin(20, [&big] {
+        const auto r = VCardReader::read(big);
+        return r.people.size() == 1 && r.skipped == 2;
+    }));
+}
+
+// TUKA_CONTACTS naming a FIFO, a folder or nothing reads as an empty book at once, with the
+// reason in one line; a FIFO with no writer once held the reader in open() for good.
+TEST_F(VCardReaderTest, OnlyRegularFilesAreRead) {
+    const std::string fifo = root() + "/contacts.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {fifo, "plat: contacts: " + fifo + " not read (is a FIFO)\n"},
+        {root(), "plat: contacts: " + root() + " not read (is a folder)\n"},
+        {root() + "/missing.vcf", "plat: contacts: " + root() + "/missing.vcf not read (No such file or directory)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(finishesWithin(20, [&c] {
+            testing::internal::CaptureStderr();
+            const auto r = VCardReader::readFile(c.path);
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (log != c.line) std::fprintf(stderr, "logged: %s", log.c_str());
+            return r.people.empty() && r.skipped == 0 && log == c.line;
+        }));
+    }
+}
+
+// However many cards are broken, a file gives one line: how many were skipped and why.
+TEST_F(VCardReaderTest, SkippedCardsAreSummedUpInOneLine) {
+    const auto broken = VCardReader::read(fixture("broken-cards.vcf"));
+    ASSERT_EQ(broken.people.size(), 2u);
+    EXPECT_EQ(broken.summary(),
+              "4 cards skipped (1 a line without a value, 1 an unknown version, 1 a name that is not UTF-8 or "
+              "too long, 1 a broken quoted-printable value)");
+
+    // 10,000 cards without an end, among 1,250 good ones.
+    std::string text;
+    const std::string unclosed = fixture("unclosed-cards.vcf");
+    for (int i = 0; i < 1250; ++i) text += unclosed;
+    const std::string path = root() + "/unclosed.vcf";
+    ASSERT_TRUE(plat::file::writeAtomic(path, text));
+    testing::internal::CaptureStderr();
+    const auto result = VCardReader::readFile(path);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.people.size(), 1250u);
+    EXPECT_EQ(result.skipped, 10000u);
+    EXPECT_EQ(log, "plat: contacts: " + path + ": 1250 people; 10000 cards skipped (10000 no END before the next card)\n");
+
+    // A file past the byte bound gives the cards of its first bytes, said in the same line.
+    std::string huge = fixture("pictures.vcf");
+    const std::string filler = "NOTE:" + std::string(VCardReader::kMaxLine - 16, 'x') + "\n";  // outside any card
+    while (huge.size() <= VCardReader::kMaxBytes) huge += filler;
+    ASSERT_TRUE(plat::file::writeAtomic(path, huge));
+    testing::internal::CaptureStderr();
+    const auto cut = VCardReader::readFile(path);
+    const std::string cutLog = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_EQ(cut.people.size(), 3u);
+    EXPECT_EQ(cutLog, "plat: contacts: " + path + ": 3 people; only the first 10000 people or 33554432 bytes are read\n");
+}
+
+// A short, repeatable run of the fuzz target from the hostile books; fuzz/ runs it for longer.
+TEST_F(VCardReaderTest, MutatedBooksKeepTheirBounds) {
+    std::mt19937 rng(20261213);
+    const std::string alphabet = "BEGIN:VCARDEND\r\n =;:.,\\\"QUOTED-PRINTABLEPHOTOTELFNb64\x80\xff";
+    for (const char* name : {"soft-breaks-without-colon.vcf", "unclosed-cards.vcf", "broken-cards.vcf", "pictures.vcf"}) {
+        const std::string seed = fixture(name);
+        ASSERT_FALSE(seed.empty()) << name;
+        for (int i = 0; i < 500; ++i) {
+            const std::string s = i ? tuka::fuzz::mutated(seed, rng, alphabet) : seed;
+            tuka::fuzz::vcardBytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+        }
+    }
 }
 
 }  // namespace

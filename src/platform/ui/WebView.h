@@ -60,7 +60,7 @@ struct WebLoadOutcome {
 class WebView : public View {
 public:
     // A larger page fails its load.
-    static constexpr std::size_t kMaxPageBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
     // Fetches a picture for a page and hands it over on the main thread (null when it failed).
     using ImageLoader = std::function<void(const std::string& url, std::function<void(ImagePtr)> done)>;

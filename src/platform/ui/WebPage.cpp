@@ -544,6 +544,8 @@ Size WebPage::layout(float width, float viewportHeight) {
 
 Size WebPage::size() const { return impl_->laidOut; }
 
+float WebPage::laidOutWidth() const { return impl_->laidOut.width > 0 ? impl_->viewportWidth : 0; }
+
 void WebPage::draw(GraphicsContext& context, const Rect& visible) {
     litehtml::position clip(static_cast<int>(std::floor(visible.x())), static_cast<int>(std::floor(visible.y())),
                             static_cast<int>(std::ceil(visible.width())) + 1,

@@ -48,6 +48,7 @@ public:
     // Lays the page out to the width (and a viewport of the height); answers its size.
     Size layout(float width, float viewportHeight);
     Size size() const;
+    float laidOutWidth() const;  // the width of the last layout (0 before one)
     // Draws the part of the page within visible (page coordinates) at the context's origin.
     void draw(GraphicsContext& context, const Rect& visible);
 

@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "support/UiDriver.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/WebView.h"
 
 namespace tuka::test {
@@ -90,6 +91,7 @@ protected:
     static void settleRequests() {
         for (int round = 0; round < 3; ++round) {
             plat::HttpClient::shared().waitUntilIdle();
+            plat::waitForBackgroundIdle();
             UiDriver::runUntilIdle();
         }
     }

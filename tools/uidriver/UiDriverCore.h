@@ -381,6 +381,7 @@ public:
     static void finishDownloads() {
         for (int round = 0; round < 20; ++round) {
             plat::HttpClient::downloads().waitUntilIdle();
+            plat::waitForBackgroundIdle();  // pictures decode on workers
             runUntilIdle();
             if (plat::ImageDownloader::shared().pendingCount() == 0) return;
         }

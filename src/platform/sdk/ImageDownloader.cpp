@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ImageDecoder.h"
@@ -78,10 +79,15 @@ void ImageDownloader::download(const std::string& url, Completion completion) {
     request->setCompletionBlock([this, url](const HttpRequestPtr& r) {
         const int status = r->responseStatusCode();
         if (status < 200 || status > 299) return finish(url, {nullptr, status, r->responseStatusMessage()});
-        auto image = ImageDecoder::decode(r->responseData());
-        if (!image) return finish(url, {nullptr, status, "The reply is no picture"});
-        remember(url, image);
-        finish(url, {image, status, {}});
+        // Decoding a large picture takes longer than a frame: it runs on a worker.
+        runInBackground([this, url, status, bytes = r->responseData()] {
+            auto image = ImageDecoder::decode(bytes);
+            RunLoop::main().post([this, url, status, image] {
+                if (!image) return finish(url, {nullptr, status, "The reply is no picture"});
+                if (waiting_.count(url)) remember(url, image);
+                finish(url, {image, status, {}});
+            });
+        });
     });
     request->setFailedBlock([this, url](const HttpRequestPtr& r) {
         finish(url, {nullptr, r->responseStatusCode(), r->error().message});

@@ -8,12 +8,16 @@
 #include <map>
 #include <set>
 
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
+
 #include <litehtml/litehtml.h>
 #include <pango/pangocairo.h>
 
 #include "platform/foundation/Utf8.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextEngine.h"
+#include "platform/ui/WebPageCheck.h"
 #include "platform/ui/WebView.h"
 
 namespace plat {
@@ -77,76 +81,6 @@ litehtml::context& styleContext() {
     return *made;
 }
 
-std::string lowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-// The element nesting as a parser would build it, roughly: raw text elements are skipped,
-// void and self-closed elements open nothing, and a paragraph or list item opened over one of
-// its own kind closes that one first.
-int nestingDepth(const std::string& html) {
-    static const std::set<std::string> kVoid = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                                "link", "meta", "param", "source", "track", "wbr", "!doctype"};
-    static const std::set<std::string> kSelfClosing = {"p", "li", "dt", "dd", "option", "tr", "td", "th"};
-    static const std::set<std::string> kRawText = {"script", "style", "textarea", "title", "xmp"};
-    std::vector<std::string> open;
-    int deepest = 0;
-    std::size_t i = 0;
-    const std::size_t n = html.size();
-    while ((i = html.find('<', i)) != std::string::npos) {
-        if (html.compare(i, 4, "<!--") == 0) {
-            std::size_t end = html.find("-->", i + 4);
-            if (end == std::string::npos) break;
-            i = end + 3;
-            continue;
-        }
-        bool closing = i + 1 < n && html[i + 1] == '/';
-        std::size_t p = i + (closing ? 2 : 1);
-        std::size_t nameStart = p;
-        while (p < n && (std::isalnum(static_cast<unsigned char>(html[p])) || html[p] == '!' || html[p] == '-')) ++p;
-        if (p == nameStart) {
-            ++i;
-            continue;
-        }
-        std::string name = lowerAscii(html.substr(nameStart, p - nameStart));
-        // The end of the tag, past quoted attribute values.
-        char quote = 0;
-        while (p < n && (quote || html[p] != '>')) {
-            if (quote && html[p] == quote) quote = 0;
-            else if (!quote && (html[p] == '"' || html[p] == '\'')) quote = html[p];
-            ++p;
-        }
-        bool selfClosed = p > 0 && p < n && html[p - 1] == '/';
-        i = p < n ? p + 1 : n;
-        if (closing) {
-            auto found = std::find(open.rbegin(), open.rend(), name);
-            if (found != open.rend()) open.erase(std::next(found).base(), open.end());
-            continue;
-        }
-        if (kRawText.count(name)) {
-            std::string lowered;
-            std::size_t end = i;
-            // Case-insensitive search for the closing tag.
-            while (true) {
-                end = html.find("</", end);
-                if (end == std::string::npos) break;
-                lowered = lowerAscii(html.substr(end + 2, name.size()));
-                if (lowered == name) break;
-                end += 2;
-            }
-            if (end == std::string::npos) break;
-            i = end;
-            continue;
-        }
-        if (kVoid.count(name) || selfClosed || name[0] == '!') continue;
-        if (kSelfClosing.count(name) && !open.empty() && open.back() == name) open.pop_back();
-        open.push_back(name);
-        deepest = std::max(deepest, static_cast<int>(open.size()));
-    }
-    return deepest;
-}
-
 struct PageFont {
     Font font;
     int decoration = 0;
@@ -197,6 +131,12 @@ struct WebPage::Impl final : litehtml::document_container {
     std::map<litehtml::uint_ptr, PageFont> fonts;
     litehtml::uint_ptr lastFont = 0;
     std::map<std::string, ImagePtr> images;  // arrived pictures by resolved address
+    std::size_t imageBytes = 0;              // their decoded pixels
+    UBreakIterator* lineBreaks = nullptr;
+
+    ~Impl() {
+        if (lineBreaks) ubrk_close(lineBreaks);
+    }
     std::set<std::string> asked;
     std::vector<std::string> requests;
 
@@ -329,8 +269,42 @@ struct WebPage::Impl final : litehtml::document_container {
 
     void load_image(const char* src, const char* base, bool) override {
         std::string url = resolve(src, base);
-        if (url.empty() || !asked.insert(url).second) return;
+        if (url.empty() || asked.size() >= WebPage::kMaxImages || !asked.insert(url).second) return;
         requests.push_back(url);
+    }
+
+    // Words as the Unicode line-breaking rules cut them, so that closing punctuation stays with
+    // the character before it; every space is its own piece, as the engine expects.
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& onWord,
+                    const std::function<void(const litehtml::tchar_t*)>& onSpace) override {
+        if (!text || !*text) return;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8(nullptr, 0, &length, text, -1, &status);
+        status = U_ZERO_ERROR;
+        std::vector<UChar> units(static_cast<std::size_t>(length) + 1);
+        u_strFromUTF8(units.data(), length + 1, &length, text, -1, &status);
+        if (U_SUCCESS(status) && !lineBreaks) lineBreaks = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &status);
+        if (U_SUCCESS(status)) ubrk_setText(lineBreaks, units.data(), length, &status);
+        if (U_FAILURE(status)) return document_container::split_text(text, onWord, onSpace);
+        std::string piece;
+        auto emit = [&](int32_t from, int32_t to, const std::function<void(const litehtml::tchar_t*)>& to_) {
+            UErrorCode st = U_ZERO_ERROR;
+            int32_t bytes = 0;
+            u_strToUTF8(nullptr, 0, &bytes, units.data() + from, to - from, &st);
+            piece.assign(static_cast<std::size_t>(bytes), '\0');
+            st = U_ZERO_ERROR;
+            u_strToUTF8(piece.data(), bytes, &bytes, units.data() + from, to - from, &st);
+            to_(piece.c_str());
+        };
+        auto isSpace = [](UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+        int32_t start = ubrk_first(lineBreaks);
+        for (int32_t end = ubrk_next(lineBreaks); end != UBRK_DONE; start = end, end = ubrk_next(lineBreaks)) {
+            int32_t wordEnd = end;
+            while (wordEnd > start && isSpace(units[static_cast<std::size_t>(wordEnd - 1)])) --wordEnd;
+            if (wordEnd > start) emit(start, wordEnd, onWord);
+            for (int32_t k = wordEnd; k < end; ++k) emit(k, k + 1, onSpace);
+        }
     }
 
     void get_image_size(const char* src, const char* base, litehtml::size& sz) override {
@@ -493,17 +467,60 @@ struct WebPage::Impl final : litehtml::document_container {
     }
 };
 
+namespace {
+
+// Boxes whose width comes from their content are laid out twice (once to measure), so each such
+// box inside another doubles the work below it.
+bool sizedByContent(const litehtml::element& el) {
+    switch (el.get_display()) {
+    case litehtml::display_inline_block:
+    case litehtml::display_inline_table:
+    case litehtml::display_table:
+    case litehtml::display_table_caption:
+    case litehtml::display_table_cell:
+        return true;
+    default:
+        break;
+    }
+    if (el.get_float() != litehtml::float_none) return true;
+    auto position = el.get_element_position();
+    return position == litehtml::element_position_absolute || position == litehtml::element_position_fixed;
+}
+
+// The reason the styled page would take too long to lay out, or empty; walked without recursion.
+std::string checkBoxes(const litehtml::element::ptr& root) {
+    struct Item {
+        const litehtml::element* el;
+        int nesting;
+    };
+    std::vector<Item> todo{{root.get(), 0}};
+    while (!todo.empty()) {
+        Item item = todo.back();
+        todo.pop_back();
+        int nesting = item.nesting + (sizedByContent(*item.el) ? 1 : 0);
+        if (nesting > webcheck::Limits::kMaxShrinkNesting) return "the page nests boxes sized to their content too deeply";
+        for (std::size_t i = item.el->get_children_count(); i-- > 0;)
+            if (auto child = item.el->get_child(static_cast<int>(i))) todo.push_back({child.get(), nesting});
+    }
+    return {};
+}
+
+}  // namespace
+
 std::shared_ptr<WebPage> WebPage::create(const std::string& html, const std::string& baseUrl, std::string* error) {
-    auto fail = [error](const char* why) {
-        if (error) *error = why;
+    auto fail = [error](std::string why) {
+        if (error) *error = std::move(why);
         return std::shared_ptr<WebPage>();
     };
     if (!isValidUtf8(html)) return fail("the page is not UTF-8 text");
     if (html.find('\0') != std::string::npos) return fail("the page is not text");
-    if (nestingDepth(html) > kMaxDepth) return fail("the page nests its elements too deeply");
+    if (html.size() > kMaxBytes) return fail("the page is larger than " + std::to_string(kMaxBytes) + " bytes");
+    if (std::string why = webcheck::precheck(html); !why.empty()) return fail(why);
+    if (std::string why = webcheck::checkTree(html); !why.empty()) return fail(why);
     auto page = std::make_shared<WebPage>(Key{}, baseUrl);
     page->impl_->document = litehtml::document::createFromUTF8(html.c_str(), page->impl_.get(), &styleContext());
     if (!page->impl_->document || !page->impl_->document->root()) return fail("the page has no document");
+    if (std::string why = checkBoxes(page->impl_->document->root()); !why.empty()) return fail(why);
     return page;
 }
 
@@ -527,6 +544,8 @@ Size WebPage::layout(float width, float viewportHeight) {
 
 Size WebPage::size() const { return impl_->laidOut; }
 
+float WebPage::laidOutWidth() const { return impl_->laidOut.width > 0 ? impl_->viewportWidth : 0; }
+
 void WebPage::draw(GraphicsContext& context, const Rect& visible) {
     litehtml::position clip(static_cast<int>(std::floor(visible.x())), static_cast<int>(std::floor(visible.y())),
                             static_cast<int>(std::ceil(visible.width())) + 1,
@@ -545,8 +564,18 @@ std::vector<std::string> WebPage::takeImageRequests() {
     return out;
 }
 
+std::size_t WebPage::imageBytes() const { return impl_->imageBytes; }
+
 bool WebPage::setImage(const std::string& url, const ImagePtr& image) {
     if (!image || !image->hasPixels()) return false;
+    auto pixels = image->pixels();
+    std::size_t bytes = static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height) * 4;
+    std::size_t before = 0;
+    if (auto it = impl_->images.find(url); it != impl_->images.end() && it->second)
+        before = static_cast<std::size_t>(it->second->pixels()->width) * it->second->pixels()->height * 4;
+    // Past the page's budget the picture is not shown: the page keeps what fits.
+    if (impl_->imageBytes - before + bytes > kMaxImageBytes) return false;
+    impl_->imageBytes = impl_->imageBytes - before + bytes;
     impl_->images[url] = image;
     return true;
 }

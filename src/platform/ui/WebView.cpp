@@ -4,6 +4,7 @@
 #include <cctype>
 #include <glib.h>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Utf8.h"
@@ -262,9 +263,30 @@ void WebView::finishLoad(std::string title) {
     if (!loading_) return;
     auto keep = weak_from_this().lock();
     if (html_.size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
-    std::string error;
-    auto page = WebPage::create(html_, request_.url, &error);
-    if (!page) return failLoad(error);
+    if (html_.size() < kBackgroundPageBytes) {
+        std::string error;
+        auto page = WebPage::create(html_, request_.url, &error);
+        if (!page) return failLoad(error);
+        return pageReady(std::move(page), std::move(title), false);
+    }
+    // A large page is parsed and laid out on a worker; the main thread gets it ready to draw.
+    std::weak_ptr<View> weak = weak_from_this();
+    const unsigned long id = loadId_;
+    const Size size = bounds().size;
+    runInBackground([weak, id, html = html_, url = request_.url, size, title = std::move(title)] {
+        std::string error;
+        auto page = WebPage::create(html, url, &error);
+        if (page) page->layout(size.width, size.height);
+        RunLoop::main().post([weak, id, page, error, title] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->loadId_ != id || !self->loading_) return;
+            if (!page) return self->failLoad(error);
+            self->pageReady(page, title, true);
+        });
+    });
+}
+
+void WebView::pageReady(std::shared_ptr<WebPage> page, std::string title, bool large) {
     loading_ = false;
     if (fetching_) {
         fetching_->cancel();
@@ -273,6 +295,8 @@ void WebView::finishLoad(std::string title) {
     std::string pageTitle = page->title().empty() ? pendingTitle_ : page->title();
     title_ = title.empty() ? pageTitle : std::move(title);
     failure_.clear();
+    largePage_ = large;
+    shownPageHtml_ = large ? html_ : std::string();
     show(std::move(page));
     scrollView_->setContentOffset(scrollView_->minContentOffset());
     setNeedsDisplay();
@@ -312,9 +336,27 @@ void WebView::stopLoading() {
 
 void WebView::show(std::shared_ptr<WebPage> page) {
     page_ = std::move(page);
+    ++pageGeneration_;
+    pageImages_.clear();
+    askedImages_.clear();
+    rebuildAgain_ = false;
     pageView_->setPage(page_);
     laidOutWidth_ = 0;
+    if (page_ && largePage_ && page_->size().width > 0) {
+        // Laid out already, on the worker, at the width it had then.
+        laidOutWidth_ = bounds().width();
+        placePage();
+        if (page_->laidOutWidth() != bounds().width()) relayout();
+        return;
+    }
     relayout();
+}
+
+void WebView::placePage() {
+    Size size = page_->size();
+    pageView_->setFrame({0, 0, size.width, size.height});
+    scrollView_->setContentSize(size);
+    pageView_->setNeedsDisplay();
 }
 
 void WebView::relayout() {
@@ -325,10 +367,49 @@ void WebView::relayout() {
     }
     Rect b = bounds();
     laidOutWidth_ = b.width();
-    Size size = page_->layout(b.width(), b.height());
-    pageView_->setFrame({0, 0, size.width, size.height});
-    scrollView_->setContentSize(size);
-    pageView_->setNeedsDisplay();
+    if (largePage_) return rebuild();
+    page_->layout(b.width(), b.height());
+    placePage();
+}
+
+void WebView::rebuild() {
+    if (rebuilding_) {
+        rebuildAgain_ = true;
+        return;
+    }
+    rebuilding_ = true;
+    // The shown page stays with the main thread: the worker makes and lays out a copy with the
+    // pictures that have arrived, which then takes its place.
+    std::weak_ptr<View> weak = weak_from_this();
+    const unsigned long generation = pageGeneration_;
+    const Size size = bounds().size;
+    runInBackground([weak, generation, size, html = shownPageHtml_, url = page_->baseUrl(), images = pageImages_] {
+        std::string error;
+        auto page = WebPage::create(html, url, &error);
+        if (page) {
+            for (const auto& [address, image] : images) page->setImage(address, image);
+            page->layout(size.width, size.height);
+        }
+        RunLoop::main().post([weak, generation, page] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self) return;
+            self->rebuilding_ = false;
+            if (self->pageGeneration_ != generation || !self->page_) return;
+            if (page) {
+                Point offset = self->scrollView_->contentOffset();
+                self->page_ = page;
+                self->pageView_->setPage(page);
+                self->placePage();
+                Point most = self->scrollView_->maxContentOffset();
+                self->scrollView_->setContentOffset(
+                    {std::min(offset.x, std::max(0.0f, most.x)), std::min(offset.y, std::max(0.0f, most.y))});
+            }
+            if (self->rebuildAgain_) {
+                self->rebuildAgain_ = false;
+                self->rebuild();
+            }
+        });
+    });
 }
 
 void WebView::loadImages() {
@@ -337,13 +418,14 @@ void WebView::loadImages() {
     std::vector<std::string> urls = page_->takeImageRequests();
     if (!loader) return;
     std::weak_ptr<View> weak = weak_from_this();
-    std::weak_ptr<WebPage> forPage = page_;
+    const unsigned long generation = pageGeneration_;
     for (const std::string& url : urls) {
-        loader(url, [weak, forPage, url](ImagePtr image) {
+        if (!askedImages_.insert(url).second) continue;
+        loader(url, [weak, generation, url](ImagePtr image) {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
-            auto page = forPage.lock();
-            if (!self || !page || self->page_ != page) return;
-            if (!page->setImage(url, image)) return;
+            if (!self || !self->page_ || self->pageGeneration_ != generation) return;
+            if (!self->page_->setImage(url, image)) return;
+            self->pageImages_[url] = image;
             Point offset = self->scrollView_->contentOffset();
             self->relayout();
             Point most = self->scrollView_->maxContentOffset();

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,11 @@ struct WebLoadOutcome {
 class WebView : public View {
 public:
     // A larger page fails its load.
-    static constexpr std::size_t kMaxPageBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
+    // A page at least this large is parsed and laid out on a worker thread (again on a worker
+    // for a new width or an arrived picture), so the main thread never waits for it.
+    static constexpr std::size_t kBackgroundPageBytes = 64 * 1024;
     // Fetches a picture for a page and hands it over on the main thread (null when it failed).
     using ImageLoader = std::function<void(const std::string& url, std::function<void(ImagePtr)> done)>;
 
@@ -127,8 +131,11 @@ private:
     void start(const UrlRequest& request, std::optional<std::string> html, WebViewNavigationType type);
     void fetch(unsigned long id);
     void fetched(unsigned long id, const std::shared_ptr<HttpRequest>& request);
+    void pageReady(std::shared_ptr<WebPage> page, std::string title, bool large);
     void show(std::shared_ptr<WebPage> page);
+    void placePage();
     void relayout();
+    void rebuild();
     void loadImages();
 
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -139,6 +146,12 @@ private:
     UrlRequest shownRequest_;
     std::string shownHtml_, shownTitle_;
     std::shared_ptr<WebPage> page_;
+    // A large page is laid out anew on a worker from its HTML and the pictures it accepted.
+    bool largePage_ = false, rebuilding_ = false, rebuildAgain_ = false;
+    std::string shownPageHtml_;
+    unsigned long pageGeneration_ = 0;
+    std::map<std::string, ImagePtr> pageImages_;
+    std::set<std::string> askedImages_;
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;
     std::string failure_;

@@ -8,6 +8,7 @@
 
 #include "DevServer.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/ImageDownloader.h"
@@ -61,6 +62,7 @@ protected:
     void settle() {
         for (int round = 0; round < 50; ++round) {
             HttpClient::downloads().waitUntilIdle();
+            waitForBackgroundIdle();  // pictures decode and large pages are laid out on workers
             UiDriver::runUntilIdle();
             if (!web->isLoading() && ImageDownloader::shared().pendingCount() == 0 &&
                 HttpClient::downloads().operationCount() == 0)

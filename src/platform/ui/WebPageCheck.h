@@ -1,0 +1,37 @@
+#pragma once
+// What a page must stay within before the page engine builds it: the engine recurses once per
+// level of nesting and its parser keeps a record per error, so a page is measured first, in
+// time linear in its size and within a memory budget, and refused with its reason past a bound.
+#include <cstddef>
+#include <string>
+
+namespace plat::webcheck {
+
+struct Limits {
+    static constexpr int kMaxDepth = 400;               // elements inside one another
+    static constexpr int kMaxElements = 10000;          // elements, and end tags in the source
+    static constexpr int kMaxTextPieces = 50000;        // words, spaces and CJK characters laid out
+    static constexpr int kMaxParseErrors = 1000;        // kept by the parser, each with its open elements
+    static constexpr int kMaxTableNesting = 6;          // tables inside tables
+    static constexpr int kMaxShrinkNesting = 12;        // boxes sized to their content, one inside another
+    static constexpr std::size_t kMaxParseBytes = 64u << 20;  // the parser's memory
+};
+
+// The reason the page is refused on a look at its tags alone (linear in its size), or empty.
+// The nesting it finds is an estimate; checkTree measures what the parser really builds.
+std::string precheck(const std::string& html);
+
+struct TreeShape {
+    int depth = 0;
+    int elements = 0;
+    int textPieces = 0;
+    int tableNesting = 0;
+    int errors = 0;
+    std::size_t parseBytes = 0;  // the parser's peak
+};
+
+// Parses the page as the page engine will (same parser, same input) within kMaxParseBytes and
+// walks the tree without recursion; the reason it is refused, or empty.
+std::string checkTree(const std::string& html, TreeShape* shape = nullptr);
+
+}  // namespace plat::webcheck

@@ -47,6 +47,36 @@ Drawing ring(unsigned cp, Rgb c) {
     };
 }
 
+// A tab of the share strip, drawn at the tab's whole size: a circle with room around it, so
+// that neither the button's edges nor the bar's shadow above the strip cut into it.
+Drawing tab(unsigned cp, bool selected) {
+    return [=](cairo_t* cr, double w, double h) {
+        const double r = std::min(w, h) * 0.34, cx = w / 2, cy = h / 2 + 2;
+        if (selected) {
+            fillCircle(cr, cx, cy, r, orange);
+            glyph(cr, cp, cx, cy, r, white);
+        } else {
+            fillCircle(cr, cx, cy, r, white);
+            strokeCircle(cr, cx, cy, r - kStroke / 2, grey);
+            glyph(cr, cp, cx, cy, r, grey);
+        }
+    };
+}
+
+// The address picker's guide for the home and company addresses: what setting them is for.
+void addressGuide(cairo_t* cr, double w, double h) {
+    const double pad = 10, cardW = w - 2 * pad, cardH = h - 2 * pad;
+    fillRoundRect(cr, pad, pad, cardW, cardH, 8, white);
+    strokeRoundRect(cr, pad, pad, cardW, cardH, 8, greyLight);
+    const double iconR = 20, iconY = pad + 38;
+    fillCircle(cr, w / 2 - 34, iconY, iconR, orange);
+    glyph(cr, kHome, w / 2 - 34, iconY, iconR * 1.05, white);
+    fillCircle(cr, w / 2 + 34, iconY, iconR, orange);
+    glyph(cr, kBuilding, w / 2 + 34, iconY, iconR * 1.05, white);
+    text(cr, "设置家和公司的地址", pad, iconY + iconR + 8, cardW, 22, 16, ink, true);
+    text(cr, "设好后在首页一点，就能叫车回家或去公司", pad + 12, iconY + iconR + 32, cardW - 24, 18, 12.5, greyDark);
+}
+
 Drawing chevron(bool left, Rgb c, double width = 2.5) {
     return [=](cairo_t* cr, double w, double h) {
         double inset = width;
@@ -174,14 +204,14 @@ void backspace(cairo_t* cr, double w, double h, Rgb c) {
 
 void addIcons(Drawings& d) {
     // Share strip, share buttons and the alert pictures.
-    d["address"] = ring(kAddressBook, grey);
-    d["address_selected"] = disc(kAddressBook, orange, white);
-    d["sina"] = ring(kGlobe, grey);
-    d["sina_selected"] = disc(kGlobe, orange, white);
-    d["tx"] = ring(kAt, grey);
-    d["tx_selected"] = disc(kAt, orange, white);
-    d["wx"] = ring(kComments, grey);
-    d["wx_selected"] = disc(kComments, orange, white);
+    d["address"] = tab(kAddressBook, false);
+    d["address_selected"] = tab(kAddressBook, true);
+    d["sina"] = tab(kGlobe, false);
+    d["sina_selected"] = tab(kGlobe, true);
+    d["tx"] = tab(kAt, false);
+    d["tx_selected"] = tab(kAt, true);
+    d["wx"] = tab(kComments, false);
+    d["wx_selected"] = tab(kComments, true);
     d["weixin_normal"] = disc(kComments, greyDark, white);
     d["sina_weibo_normal"] = disc(kGlobe, greyDark, white);
     d["qq_weibo_normal"] = disc(kAt, greyDark, white);
@@ -200,7 +230,7 @@ void addIcons(Drawings& d) {
     d["call_text_icon_pressed"] = icon(kKeyboard, orange, 0.7);
     d["call_voice_icon"] = icon(kMicrophone, greyDark, 0.75);
     d["call_voice_icon_pressed"] = icon(kMicrophone, orange, 0.75);
-    d["common_guide_tip"] = icon(kLightbulb, orange);
+    d["common_guide_tip"] = addressGuide;
     d["guide_tip"] = icon(kLightbulb, orange);
     d["guide_tip_icon"] = icon(kLightbulb, orange);
     d["consult_icon"] = icon(kHandshake, greyDark, 0.95);

@@ -130,6 +130,7 @@ void addShapes(Drawings& d) {
     d["poiview_input_box_bg"] = outlined(white, grey);
     d["common_number_contentbox_label"] = outlined(white, grey);
     d["tellFriendTextField"] = outlined(white, grey);
+    // As wide as the amount and comment boxes: the comment box stretches it without side caps.
     d["pay_input"] = outlined(white, grey);
     d["img_bg_pre"] = outlined(white, greyLight);
     d["skip_normal"] = [](cairo_t* cr, double w, double h) {

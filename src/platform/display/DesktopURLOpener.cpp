@@ -11,6 +11,7 @@
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/OutsidePrompt.h"
 
 extern char** environ;
 
@@ -57,7 +58,8 @@ DesktopURLOpener::Action DesktopURLOpener::actionFor(const std::string& url) {
     if ((scheme == "http" || scheme == "https") && url.size() > scheme.size() + 3 &&
         url.compare(scheme.size(), 3, "://") == 0)
         return Action::Browser;
-    if (scheme == "tel" || scheme == "telprompt" || scheme == "itms" || scheme == "itms-apps") return Action::Alert;
+    if (scheme == "telprompt") return numberOf(url).empty() ? Action::Refused : Action::CallPrompt;
+    if (scheme == "tel" || scheme == "itms" || scheme == "itms-apps") return Action::Alert;
     return Action::Refused;
 }
 
@@ -74,6 +76,13 @@ bool DesktopURLOpener::open(const std::string& url) {
         if (!ok) std::fprintf(stderr, "plat: error: the browser could not be started for %s\n", url.c_str());
         return ok;
     }
+    case Action::CallPrompt: {
+        // Answered with the words "call" or "cancel"; either only closes it.
+        auto prompt = OutsidePrompt::create("tel.call", "电话", Color::rgb(52, 199, 89), numberOf(url), {},
+                                            {{"call", "呼叫"}, {"cancel", "取消"}}, [](const std::string&) {});
+        prompt->show();
+        return true;
+    }
     case Action::Alert: {
         auto alert = AlertView::create(url, {}, {}, std::string("好"));
         alert->show();
@@ -84,6 +93,14 @@ bool DesktopURLOpener::open(const std::string& url) {
     }
     std::fprintf(stderr, "plat: refused to open a URL of scheme \"%s\"\n", schemeOf(url).c_str());
     return false;
+}
+
+std::string DesktopURLOpener::numberOf(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos) return {};
+    std::string number = url.substr(colon + 1);
+    if (number.rfind("//", 0) == 0) number.erase(0, 2);
+    return number;
 }
 
 void DesktopURLOpener::install() { Application::shared().setURLOpener([](const std::string& url) { return open(url); }); }

@@ -64,7 +64,7 @@ bool EditableText<Base>::becomeFirstResponder() {
     if (!Keyboard::makeWayFor(*this)) return false;
     editing_ = true;
     selection_ = {utf16Length(text_), 0};
-    Keyboard::take(*this, inputView_);
+    Keyboard::take(*this, inputView_, keyboardType_, returnKeyType_);
     didBeginEditing();
     return true;
 }

@@ -145,6 +145,19 @@ void GraphicsContext::drawImage(const Image& image, const Rect& r) {
         float ys[4] = {src.y(), src.y() + t * scale, src.maxY() - b * scale, src.maxY()};
         float xd[4] = {r.x(), r.x() + l, r.maxX() - rr, r.maxX()};
         float yd[4] = {r.y(), r.y() + t, r.maxY() - b, r.maxY()};
+        // Inner seams on whole device pixels: a seam inside a pixel leaves it partly covered
+        // by both pieces, and the backdrop shows through as a faint line.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        if (m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0) {
+            auto snap = [](float v, double k, double o) {
+                return static_cast<float>((std::round(v * k + o) - o) / k);
+            };
+            for (int i = 1; i <= 2; ++i) {
+                xd[i] = snap(xd[i], m.xx, m.x0);
+                yd[i] = snap(yd[i], m.yy, m.y0);
+            }
+        }
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i)
                 piece(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j],

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -24,6 +25,7 @@ struct State {
     const View* ownerAddress = nullptr;
     bool handingOver = false;
     std::shared_ptr<InputWindow> window;
+    std::shared_ptr<KeyboardView> keys;
 };
 
 State& state() {
@@ -53,7 +55,7 @@ bool Keyboard::makeWayFor(const View& newOwner) {
     return s.owner.lock() != current;
 }
 
-void Keyboard::take(View& owner, std::shared_ptr<View> inputView) {
+void Keyboard::take(View& owner, std::shared_ptr<View> inputView, KeyboardType type, ReturnKeyType returnKey) {
     auto& s = state();
     s.owner = owner.weak_from_this();
     s.ownerAddress = &owner;
@@ -62,13 +64,17 @@ void Keyboard::take(View& owner, std::shared_ptr<View> inputView) {
     float height = inputView && inputView->frame().height() > 0 ? inputView->frame().height() : kHeight;
     Rect frame{0, h - height, w, height};
     removeInputView();
-    if (inputView) {
-        if (!s.window) s.window = std::make_shared<InputWindow>(frame);
-        s.window->setFrame(frame);
-        inputView->setFrame({0, 0, w, height});
-        s.window->addSubview(inputView);
-        s.window->setHidden(false);
+    // No input view: the phone's own keys stand in the same place, over the bottom of the screen.
+    if (!inputView) {
+        if (!s.keys) s.keys = KeyboardView::create();
+        s.keys->configure(type, returnKey);
+        inputView = s.keys;
     }
+    if (!s.window) s.window = std::make_shared<InputWindow>(frame);
+    s.window->setFrame(frame);
+    inputView->setFrame({0, 0, w, height});
+    s.window->addSubview(inputView);
+    s.window->setHidden(false);
     Application::shared().showKeyboard(frame);
 }
 
@@ -104,6 +110,7 @@ void Keyboard::reset() {
     s.handingOver = false;
     removeInputView();
     s.window.reset();
+    s.keys.reset();
 }
 
 }  // namespace plat

@@ -200,6 +200,32 @@ TEST_F(EvaluatePageTest, OpensUnderTheCardWithBothPanelsIdle) {
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate-entry.png", 2));
 }
 
+// The comment box keeps thin sides when its picture stretches across it (no side caps): drawn
+// alone, its left border is a line, not a band. The page with the box open over the keys goes
+// to docs/example-comment-box.png.
+TEST_F(EvaluatePageTest, CommentBoxKeepsThinSidesOverTheKeyboard) {
+    setStatus(sampleCoupon());
+    open();
+    touchStar(4);
+    ASSERT_EQ(page->commentView()->commentStatus(), TKCommentView::kEditing);
+    UiDriver::typeText("师傅开得很稳");
+    UiDriver::advance(0.6);
+    UiDriver::layout();
+    auto box = page->commentView()->commentInputView();
+    EXPECT_EQ(UiDriver::firstResponder(), box->commentTextView());
+    plat::PixelBuffer px = plat::render::renderView(*box, 2);
+    const std::uint32_t* row = &px.argb[static_cast<std::size_t>(px.width * (px.height / 2))];
+    int border = 0;
+    while (border < px.width && row[border] != 0xffffffffu) ++border;
+    EXPECT_GT(border, 0);
+    EXPECT_LE(border, 4) << "pixels of the left border at scale 2";
+
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-comment-box.png", 2));
+}
+
 TEST_F(EvaluatePageTest, CouponAndEarlierRatingDecideTheFirstStates) {
     struct Case {
         const char* what;

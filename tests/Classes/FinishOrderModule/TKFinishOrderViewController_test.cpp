@@ -28,6 +28,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "support/UiDriver.h"
 
@@ -707,6 +709,28 @@ TEST_F(FinishPageTest, ExampleFinishOrderScreen) {
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-finish.png", 2));
+}
+
+// The remark box open: the list lifted by its fixed amount stands above the keys, which cover
+// the bottom of the screen as the phone's do. Written to docs/example-finish-keyboard.png.
+TEST_F(FinishPageTest, ExampleRemarkOverTheKeyboard) {
+    open();
+    touchRow(2);
+    auto box = page->cellAtRow(2)->textView();
+    UiDriver::tap(*box);
+    UiDriver::typeText("司机说堵车");
+    UiDriver::advance(0.5);
+    UiDriver::layout();
+    auto keys = plat::Keyboard::inputWindow();
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->frame(), plat::Application::shared().keyboardFrame());
+    // The open box is above the keys, where a passenger can see what is typed.
+    const plat::Rect boxOnScreen = box->convertRectTo(box->bounds(), nullptr);
+    EXPECT_LE(boxOnScreen.maxY(), keys->frame().y());
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-finish-keyboard.png", 2));
 }
 
 }  // namespace

@@ -493,5 +493,18 @@ TEST_F(LoginTest, ExampleLogin) {
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-login.png"));
 }
 
+// The buttons as the window draws them at scale 1, the number typed on the drawn number pad:
+// docs/example-login-1x.png.
+TEST_F(LoginTest, ExampleLoginButtonsAtScaleOne) {
+    open(TKLoginViewController::kEnterHomePage);
+    ASSERT_EQ(typeInto(phoneField(), "13800138000"), 11);
+    UiDriver::advance(0.5);
+    EXPECT_TRUE(verifyButton()->isEnabled());
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-login-1x.png", 1));
+}
+
 }  // namespace
 }  // namespace tuka::test

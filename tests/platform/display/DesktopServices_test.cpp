@@ -17,6 +17,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -146,14 +147,30 @@ TEST_F(DesktopServices, OpenedURLsGoToTheBrowserAnAlertOrNowhere) {
     alert->dismissWithClickedButtonIndex(0, false);
     EXPECT_TRUE(app.openURL("itms-apps://itunes.example.com/app/id1"));
     EXPECT_TRUE(plat::AlertView::frontmost());
+    plat::AlertView::dismissAll();
+
+    // A number to dial after asking: the question shows the number, never the raw address, and
+    // Escape's choice (the last) is the one that does not call.
+    for (const char* url : {"telprompt://4008123456", "telprompt:4008123456"}) {
+        EXPECT_TRUE(app.openURL(url)) << url;
+        auto prompt = plat::OutsidePrompt::frontmost();
+        ASSERT_TRUE(prompt) << url;
+        EXPECT_FALSE(plat::AlertView::frontmost());
+        EXPECT_EQ(prompt->title(), "4008123456");
+        ASSERT_EQ(prompt->choices().size(), 2u);
+        EXPECT_EQ(prompt->choices()[0].title, "呼叫");
+        EXPECT_EQ(prompt->choices().back().title, "取消");
+        prompt->answer(prompt->choices().back().answer);
+        EXPECT_FALSE(plat::OutsidePrompt::frontmost());
+    }
 
     for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "wx123://pay", "sms:10086", "noscheme",
-                                "http:example.com", "https://example.com/\nsecond line"}) {
+                                "http:example.com", "https://example.com/\nsecond line", "telprompt://"}) {
         EXPECT_FALSE(app.openURL(refused)) << refused;
         EXPECT_EQ(DesktopURLOpener::actionFor(refused), DesktopURLOpener::Action::Refused) << refused;
     }
     EXPECT_EQ(launched.size(), 2u);
-    EXPECT_EQ(app.openedURLs().size(), 11u);  // every request is still recorded
+    EXPECT_EQ(app.openedURLs().size(), 14u);  // every request is still recorded
 }
 
 TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {

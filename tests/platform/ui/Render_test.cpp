@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -154,6 +155,41 @@ TEST_F(Render, CapsThatMeetStretchTheColumnBetweenThem) {
     EXPECT_EQ(px.argb[0], 0xffff0000u);   // left cap
     EXPECT_EQ(px.argb[20], 0xff0000ffu);  // the middle: the first column of the right cap
     EXPECT_EQ(px.argb[39], 0xff0000ffu);  // right cap
+}
+
+// Where a stretched picture's pieces meet inside a pixel (a cap of 19.5 points, a button at
+// x 59.5, drawn at scale 1), the pixel is covered once, not left partly see-through: no light
+// line through a solid button.
+TEST_F(Render, StretchedPiecesMeetWithoutASeam) {
+    PixelBuffer solid;
+    solid.width = 40;
+    solid.height = 82;
+    solid.argb.assign(40 * 82, 0xffff7f01u);
+    const auto picture = Image::fromPixels(solid, 2);
+    struct Case {
+        const char* what;
+        ImagePtr image;
+        Rect frame;
+    } cases[] = {
+        {"left cap of half the width", picture->stretchable(10, 0), {59.5f, 0, 201, 41}},
+        {"caps of half the height less one", picture->resizable({19.5f, 9, 19.5f, 9}, ImageResizingMode::Stretch),
+         {10, 0.5f, 85, 44}},
+    };
+    for (const auto& c : cases) {
+        auto back = View::create({0, 0, 320, 50});
+        back->setBackgroundColor(Color::white());
+        auto view = ImageView::create(c.frame);
+        view->setImage(c.image);
+        back->addSubview(view);
+        PixelBuffer px = render::renderView(*back, 1);
+        const int x0 = static_cast<int>(std::ceil(c.frame.x())), x1 = static_cast<int>(c.frame.maxX());
+        const int y0 = static_cast<int>(std::ceil(c.frame.y())), y1 = static_cast<int>(c.frame.maxY());
+        int light = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (px.argb[static_cast<std::size_t>(y * px.width + x)] != 0xffff7f01u) ++light;
+        EXPECT_EQ(light, 0) << c.what;
+    }
 }
 
 // The status bar's text is light where the key window's controller asks for it (its screen

@@ -14,6 +14,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/Services.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 
 namespace tuka::test {
@@ -409,6 +410,20 @@ TEST_F(ShareToFriendTest, ChatAppTabAndTheScreensPicture) {
     tapRow(*table, 4);
     table->scrollToRow({0, 0}, plat::TableViewScrollPosition::Top, false);
     writeDocs("example-invite.png");
+    // Each tab's circle stands whole inside its button, clear of the edges the bar's shadow and
+    // the next tab touch: no ink in the outer 5 points.
+    for (const auto& tab : {share->btnAddress(), share->btnSina(), share->btnTecent(), share->btnWx()}) {
+        const plat::PixelBuffer px = plat::render::renderView(*tab, 2);
+        int edge = 0, inside = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x) {
+                const bool ink = (px.argb[static_cast<std::size_t>(y * px.width + x)] >> 24) != 0;
+                const bool outer = x < 10 || y < 10 || x >= px.width - 10 || y >= px.height - 10;
+                (outer ? edge : inside) += ink ? 1 : 0;
+            }
+        EXPECT_EQ(edge, 0);
+        EXPECT_GT(inside, 2000);
+    }
 
     UiDriver::tap(*share->btnWx());
     UiDriver::runUntilIdle();

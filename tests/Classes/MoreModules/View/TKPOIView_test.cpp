@@ -428,6 +428,22 @@ TEST_F(PoiViewTest, HomeGuideShowsOnceUntilBack) {
     EXPECT_TRUE(picker->guideImageView()->isHidden());
 }
 
+// The guide's picture is drawn for its frame (not enlarged from an icon): written to
+// docs/example-address-guide.png.
+TEST_F(PoiViewTest, ExampleHomeGuide) {
+    open(3);
+    advance(1);
+    UiDriver::layout();
+    auto guide = picker->guideImageView();
+    ASSERT_FALSE(guide->isHidden());
+    ASSERT_TRUE(guide->image());
+    EXPECT_EQ(guide->image()->size(), guide->frame().size);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-address-guide.png", 2));
+}
+
 TEST_F(PoiViewTest, OwnPositionPlacesLeaveOutTheChosenOne) {
     seedOwnPosition();
     auto shared = setting->getReverseGeoCodingModel();

@@ -47,6 +47,7 @@ constexpr double kHoldSeconds = 4.0;  // the voice order's length
 constexpr int kTipStop = 1;           // the second stop of the tip slider
 constexpr const char* kComment = "师傅很准时, 车里很干净";
 constexpr const char* kFare = "23.50";
+constexpr const char* kRateLater = "下次再评";  // the offer to rate the client: later
 
 std::string money(double yuan) {
     char text[32];
@@ -124,7 +125,9 @@ bool OrderDemo::run() {
     const std::vector<bool (OrderDemo::*)()> steps = {
         &OrderDemo::launch,  &OrderDemo::skipGuide,      &OrderDemo::logIn,       &OrderDemo::record,
         &OrderDemo::confirm, &OrderDemo::waitForResponses, &OrderDemo::driverTakes, &OrderDemo::approach,
-        &OrderDemo::arrive,  &OrderDemo::board,          &OrderDemo::rate,        &OrderDemo::pay,
+        // The fare first: typed after a rating, the page rises for the pad until the fare's box
+        // is under the bar.
+        &OrderDemo::arrive,  &OrderDemo::board,          &OrderDemo::pay,         &OrderDemo::rate,
         &OrderDemo::share,
     };
     for (auto step : steps) {
@@ -447,6 +450,14 @@ bool OrderDemo::rate() {
     auto page = std::dynamic_pointer_cast<TKEvaluateDriverViewController>(topPage());
     auto comment = page ? page->commentView() : nullptr;
     if (!comment || !comment->starControl()) return fail(step, "the stars");
+    // The offer to share that follows the payment: later, from the panel's own button.
+    constexpr const char* kShareLater = "下次再说";
+    pace_->waitFor([] { return shownText(kShareLater); }, 3);
+    pace_->pass(0.6);  // a box takes touches once it has faded in
+    if (shownText(kShareLater)) {
+        Ui::tapText(kShareLater);
+        pace_->pass(1.0);
+    }
     for (auto& v : comment->starControl()->subviews())
         if (dynamic_cast<DLStarView*>(v.get()) && v->tag() == 4) Ui::tap(*v);
     pace_->pass(0.6);
@@ -458,6 +469,12 @@ bool OrderDemo::rate() {
     if (!waitFor(step, "the server to take the rating", [comment] { return comment->commentStatus() == TKCommentView::kRated; }))
         return false;
     pace_->pass(0.6);
+    // A five-star rating may bring the offer to rate the client: later.
+    if (pace_->waitFor([] { return shownText(kRateLater); }, 5)) {
+        pace_->pass(0.6);
+        Ui::tapText(kRateLater);
+        pace_->pass(1.0);
+    }
     say("评价 " + std::to_string(comment->commentScore()) + " 星: " + comment->commentText());
     return true;
 }
@@ -506,8 +523,6 @@ bool OrderDemo::share() {
     auto page = std::dynamic_pointer_cast<TKEvaluateDriverViewController>(topPage());
     if (!page) return fail(step, "the rating and payment page");
     // The offer to share comes after a payment; else the panel's own button.
-    // A five-star rating may bring the offer to rate the client first: later.
-    constexpr const char* kRateLater = "下次再评";
     pace_->waitFor([] { return shownText(TKPayView::kShareTitle) || shownText(kRateLater); }, 5);
     pace_->pass(0.6);  // a box takes touches once it has faded in
     if (shownText(kRateLater)) {

@@ -445,12 +445,11 @@ std::string yuanText(int fen) {
     return text;
 }
 
-std::string paidTitle(int totalFee, int discountFee) {
-    return "已支付 " + yuanText(std::max(0, totalFee - discountFee)) + " 元";
-}
+// The client pays the total fee; the coupon's discount fee comes on top of it to the fare.
+std::string paidTitle(int totalFee, int) { return "已支付 " + yuanText(totalFee) + " 元"; }
 
 std::string paidSubtitle(int totalFee, int discountFee) {
-    return "车费 " + yuanText(totalFee) + " 元，微信支付立减 " + yuanText(discountFee) + " 元";
+    return "车费 " + yuanText(totalFee + discountFee) + " 元，微信支付立减 " + yuanText(discountFee) + " 元";
 }
 
 std::pair<double, double> World::serviceCentre() const {

@@ -195,7 +195,7 @@ private:
 
 // Amounts as the operator's texts write them: fen as yuan with two decimals ("23.50").
 std::string yuanText(int fen);
-// The paid panel's two lines for a fare and its coupon.
+// The paid panel's two lines for what was paid (the total fee) and the coupon's discount.
 std::string paidTitle(int totalFee, int discountFee);
 std::string paidSubtitle(int totalFee, int discountFee);
 

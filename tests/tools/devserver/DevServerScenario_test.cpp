@@ -442,8 +442,8 @@ TEST_F(ScenarioTest, PaymentParametersCarryEveryFieldAndThePrompt) {
     EXPECT_EQ(params["show_prompt"], 1);
     EXPECT_EQ(params["share"]["show_sharebutton"], 1);
     // The paid panel's lines name what was paid.
-    EXPECT_EQ(params["pay_order_title"], "已支付 25.00 元");
-    EXPECT_EQ(params["pay_order_subtitle"], "车费 30.00 元，微信支付立减 5.00 元");
+    EXPECT_EQ(params["pay_order_title"], "已支付 30.00 元");
+    EXPECT_EQ(params["pay_order_subtitle"], "车费 35.00 元，微信支付立减 5.00 元");
 
     plan.pay.prompt = false;
     plan.pay.share = false;

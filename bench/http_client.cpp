@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int kRequestsPerRound = 200;
+constexpr int kRequestsPerRound = 100;
 constexpr float kLat = 39.9042f, kLng = 116.4074f;
 
 // The taxis near a point as the dev server's operation answers.
@@ -233,7 +233,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the client's call did not read the server's reply\n");
         status = 1;
     } else {
-        const int rounds = tuka::bench::roundsFromArgs(argc, argv, 9);
+        // Short rounds, many of them: each ratio compares runs a second or less apart.
+        const int rounds = tuka::bench::roundsFromArgs(argc, argv, 15);
         benchmark::Initialize(&argc, argv);
         tuka::bench::Rounds all;
         all.add("nearby", {{"minimal", [](benchmark::State& s) { minimal(s, false); }},

@@ -106,3 +106,22 @@ TEST(TKModelFieldsTest, ArchiveAndSavedFormKeepEveryField) {
 }
 
 }  // namespace
+
+// "%f" texts, short ones and those past the short buffer alike.
+TEST(TKModelTextTest, FmtFWritesEveryNumberWhole) {
+    const struct {
+        double value;
+        std::string text;
+    } cases[] = {
+        {0, "0.000000"},
+        {-0.5, "-0.500000"},
+        {static_cast<double>(39.9f), "39.900002"},
+        {116.4074, "116.407400"},
+        {1e20, "100000000000000000000.000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tkmodel::fmtF(c.value), c.text) << c.value;
+    const std::string huge = tkmodel::fmtF(-1e300);  // 301 digits, longer than the short buffer
+    EXPECT_EQ(huge.size(), 1 + 301 + 7);
+    EXPECT_EQ(huge.substr(0, 2), "-1");
+    EXPECT_EQ(huge.substr(huge.size() - 7), ".000000");
+}

@@ -448,23 +448,27 @@ std::string base64(const plat::Data& bytes) {
 
 // Contact pictures stay encoded: only the rows on screen are decoded, at the 35-point avatar's
 // size, within the cache's budget, and a row scrolled away and back is decoded again. (Each
-// 2048 x 2048 picture, 16 KB in the file, once took 16 MiB for as long as the list lived.)
+// picture was once decoded whole and kept for as long as the list lived: 16 MiB for one of
+// 2048 x 2048 that takes 16 KB in the file.)
 TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
-    std::string book;
-    const std::uint32_t colours[] = {0xFFE86A3Au, 0xFF3A8EE8u, 0xFF4CB050u};
-    for (int i = 0; i < 60; ++i) {
+    // Three pictures, each person's bytes its own copy.
+    std::vector<std::string> pictures;
+    for (const std::uint32_t colour : {0xFFE86A3Au, 0xFF3A8EE8u, 0xFF4CB050u}) {
         plat::PixelBuffer px;
-        px.width = px.height = 2048;
-        px.argb.assign(2048u * 2048u, colours[i % 3]);
+        px.width = px.height = 1024;
+        px.argb.assign(1024u * 1024u, colour);
         // A lighter top half, so the scaled avatar shows a picture of its own.
-        std::fill(px.argb.begin(), px.argb.begin() + 1024 * 2048, 0xFFF0F0F0u);
+        std::fill(px.argb.begin(), px.argb.begin() + 512 * 1024, 0xFFF0F0F0u);
         const std::string png = PlatformTest::root() + "/p.png";
         ASSERT_TRUE(plat::render::writePng(px, png));
         const auto bytes = plat::file::read(png);
         ASSERT_TRUE(bytes);
-        book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(100 + i) + ";;;\nTEL:1380013" +
-                std::to_string(8100 + i) + "\nPHOTO;ENCODING=b;TYPE=PNG:" + base64(*bytes) + "\nEND:VCARD\n";
+        pictures.push_back(base64(*bytes));
     }
+    std::string book;
+    for (int i = 0; i < 60; ++i)
+        book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(100 + i) + ";;;\nTEL:1380013" +
+                std::to_string(8100 + i) + "\nPHOTO;ENCODING=b;TYPE=PNG:" + pictures[i % 3] + "\nEND:VCARD\n";
     book += "BEGIN:VCARD\nVERSION:3.0\nN:啊;无图;;;\nTEL:13800138999\nEND:VCARD\n";  // sorts first
     ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
     auto& cache = plat::PictureCache::shared();

@@ -2,9 +2,13 @@
 // 2048 x 2048 pictures are 16 KB each in the file, and 10,000 people without pictures. Each
 // book is read from its file, made into the list's rows, and a screen of rows gets its
 // pictures. The floor is reading the file's bytes alone; floor and book alternate, three
-// rounds. Peak memory is the process's peak over the step (reset before it), in MiB above
-// what the process held when the step began.
+// rounds. Each book is read in a child process: its peak resident size, in MiB above what the
+// bench held when it began, is the book's peak memory.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +32,6 @@ double statusMiB(const char* key) {
         if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
     return 0;
 }
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 std::string base64(const plat::Data& bytes) {
     static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -96,20 +98,26 @@ void floorRead(benchmark::State& state, const std::string& path) {
     }
 }
 
-// Read, rows, and the first screen of rows (ten 35-point avatars at scale 2) with pictures.
+// Read, rows, and the first screen of rows (ten 35-point avatars at scale 2) with pictures,
+// in a child process whose peak resident size, less what it started with, is the step's.
 void book(benchmark::State& state, const std::string& path) {
     double peak = 0;
-    std::size_t rows = 0;
     for (auto _ : state) {
         const double start = statusMiB("VmRSS:");
-        resetPeak();
-        const auto entries = TKAdrBookViewController::peopleEntries(plat::VCardReader::readFile(path).people);
-        for (std::size_t i = 0; i < entries.size() && i < 10; ++i)
-            benchmark::DoNotOptimize(entries[i]->headImage({35, 35}, 2));
-        rows = entries.size();
-        peak = std::max(peak, statusMiB("VmHWM:") - start);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const auto entries = TKAdrBookViewController::peopleEntries(plat::VCardReader::readFile(path).people);
+            std::size_t shown = 0;
+            for (std::size_t i = 0; i < entries.size() && i < 10; ++i)
+                shown += entries[i]->headImage({35, 35}, 2) ? 1 : 0;
+            ::_exit(entries.empty() || (entries.front()->headImageData() && shown == 0) ? 1 : 0);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the book did not read");
+        peak = std::max(peak, static_cast<double>(usage.ru_maxrss) / 1024.0 - start);
     }
-    state.counters["rows"] = static_cast<double>(rows);
     state.counters["peak_MiB"] = peak;
 }
 
@@ -133,7 +141,7 @@ int main(int argc, char** argv) {
         for (int round = 1; round <= 3; ++round) {
             const std::string r = "/" + std::to_string(round);
             const double floor = reporter.time(std::string("BM_Floor/") + kind + r);
-            const double ms = reporter.time(std::string("BM_Book/") + kind + r);
+            const double ms = reporter.time(std::string("BM_Book/") + kind + r + "/iterations:3");
             if (floor > 0 && ms > 0) std::printf("%s round %d: %.0f ms, %.1fx the floor\n", kind, round, ms, ms / floor);
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/foundation/Keychain.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/foundation/File.h"
@@ -30,8 +31,13 @@ std::optional<Value> load() {
     if (v && v->is_object()) return v;
     for (int i = 0; i < 10; ++i) {
         std::string aside = path + ".damaged" + (i ? "-" + std::to_string(i) : "");
-        if (file::moveNoReplace(path, aside)) return Value::object();
+        if (file::moveNoReplace(path, aside)) {
+            std::fprintf(stderr, "plat: keychain: the store cannot be read; it is kept as %s\n",
+                         file::lastComponent(aside).c_str());
+            return Value::object();
+        }
     }
+    std::fprintf(stderr, "plat: keychain: the store cannot be read nor set aside; nothing is written\n");
     return std::nullopt;
 }
 

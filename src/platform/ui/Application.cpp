@@ -255,33 +255,54 @@ bool Application::handleOpenURL(const std::string& url, const std::string& sourc
 
 // ---- local notifications ----
 
+namespace {
+
+// A store that did not read whole is moved aside before the next save writes over it, so that
+// what it held can still be recovered.
+bool setStoreAside(const char* why) {
+    const auto aside = file::moveAside(storePath(), "damaged");
+    if (aside)
+        std::fprintf(stderr, "plat: the stored local notifications %s; the store is kept as %s\n", why,
+                     file::lastComponent(*aside).c_str());
+    else
+        std::fprintf(stderr, "plat: the stored local notifications %s; the store cannot be set aside\n", why);
+    return aside.has_value();
+}
+
+}  // namespace
+
 void Application::loadScheduled() const {
     if (scheduledLoaded_) return;
     scheduledLoaded_ = true;
     const auto size = file::size(storePath());
     if (!size) return;
     if (*size > kMaxScheduled * (kMaxPayloadBytes + 1024)) {
-        std::fprintf(stderr, "plat: the stored local notifications are too large; they are dropped\n");
+        setStoreAside("are too large");
         return;
     }
     auto text = file::readText(storePath());
     auto v = text ? parseJson(*text) : std::nullopt;
     if (!v || !v->is_array()) {
-        std::fprintf(stderr, "plat: the stored local notifications are unreadable; they are dropped\n");
+        setStoreAside("are unreadable");
         return;
     }
     const double now = Clock::now();
+    std::size_t dropped = 0;
     for (auto& item : *v) {
         auto n = fromValue(item);
-        if (!n || payloadBytes(*n) > kMaxPayloadBytes || scheduled_.size() >= kMaxScheduled) continue;
+        if (!n || payloadBytes(*n) > kMaxPayloadBytes || scheduled_.size() >= kMaxScheduled) {
+            ++dropped;
+            continue;
+        }
         if (n->fireDate && n->fireDate->seconds <= now) {
             missed_.push_back(n);
         } else {
             scheduled_.push_back(n);
         }
     }
+    const bool setAside = dropped && setStoreAside(("hold " + std::to_string(dropped) + " unreadable entries").c_str());
     auto* self = const_cast<Application*>(this);
-    if (!missed_.empty()) self->saveScheduled();
+    if ((!missed_.empty() && !dropped) || setAside) self->saveScheduled();
     for (auto& n : scheduled_) self->armLocal(n);
 }
 

@@ -2,10 +2,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <jpeglib.h>
 
@@ -85,7 +88,7 @@ void onJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(
 void onJpegMessage(j_common_ptr) {}  // warnings of damaged files go nowhere
 
 // Only plain old data lives across the jump: the pixels are written into a buffer made before.
-std::optional<PixelBuffer> decodeJpeg(const Data& d) {
+std::optional<PixelBuffer> decodeJpeg(const Data& d, int coverWidth = 0, int coverHeight = 0) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -105,6 +108,15 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d) {
         return std::nullopt;
     }
     info.out_color_space = JCS_RGB;
+    // The library's reduced sizes (1/2, 1/4, 1/8) cost a fraction of the full decode.
+    if (coverWidth > 0 && coverHeight > 0) {
+        unsigned denom = 8;
+        while (denom > 1 && ((info.image_width + denom - 1) / denom < static_cast<unsigned>(coverWidth) ||
+                             (info.image_height + denom - 1) / denom < static_cast<unsigned>(coverHeight)))
+            denom /= 2;
+        info.scale_num = 1;
+        info.scale_denom = denom;
+    }
     jpeg_start_decompress(&info);
     px->width = static_cast<int>(info.output_width);
     px->height = static_cast<int>(info.output_height);
@@ -124,7 +136,54 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d) {
     return std::move(*px);
 }
 
+// Each pixel of the box averages the source pixels under it (premultiplied, so averaging per
+// channel is right); a source smaller than the box repeats its pixels.
+PixelBuffer resampled(const PixelBuffer& src, int width, int height) {
+    PixelBuffer out;
+    out.width = width;
+    out.height = height;
+    out.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    auto span = [](int i, int from, int to) {
+        const int a = static_cast<int>(static_cast<long long>(i) * from / to);
+        const int b = static_cast<int>(static_cast<long long>(i + 1) * from / to);
+        return std::pair<int, int>{a, std::max(b, a + 1)};
+    };
+    for (int y = 0; y < height; ++y) {
+        const auto [y0, y1] = span(y, src.height, height);
+        for (int x = 0; x < width; ++x) {
+            const auto [x0, x1] = span(x, src.width, width);
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy) {
+                const std::uint32_t* row = src.argb.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(src.width);
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c) sum[c] += (row[sx] >> (8 * c)) & 0xffu;
+            }
+            const auto n = static_cast<std::uint64_t>(y1 - y0) * static_cast<std::uint64_t>(x1 - x0);
+            std::uint32_t v = 0;
+            for (int c = 0; c < 4; ++c) v |= static_cast<std::uint32_t>((sum[c] + n / 2) / n) << (8 * c);
+            out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = v;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+ImagePtr ImageDecoder::decodeToFill(const Data& bytes, Size points, float scale, std::string name) {
+    if (!(scale > 0)) scale = 1;
+    const float w = std::round(points.width * scale), h = std::round(points.height * scale);
+    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)) return nullptr;
+    const int width = static_cast<int>(w), height = static_cast<int>(h);
+    std::optional<PixelBuffer> px;
+    if (isPng(bytes)) {
+        px = decodePng(bytes);
+    } else if (isJpeg(bytes)) {
+        px = decodeJpeg(bytes, width, height);
+    }
+    if (!px) return nullptr;
+    if (px->width != width || px->height != height) px = resampled(*px, width, height);
+    return Image::fromPixels(std::move(*px), scale, std::move(name));
+}
 
 ImagePtr ImageDecoder::decode(const Data& bytes, float scale, std::string name) {
     if (!(scale > 0)) scale = 1;

@@ -16,6 +16,10 @@ public:
 
     // Null when the bytes are neither PNG nor JPEG, are damaged, or exceed the limits.
     static ImagePtr decode(const Data& bytes, float scale = 1, std::string name = {});
+    // The picture at the size it is drawn (points x scale pixels, filling the box), so that
+    // only those pixels are kept; a JPEG is decoded at the smallest of its reduced sizes that
+    // still covers the box. Null as for decode(), or for an empty box.
+    static ImagePtr decodeToFill(const Data& bytes, Size points, float scale, std::string name = {});
 
     ImageDecoder() = delete;
 };

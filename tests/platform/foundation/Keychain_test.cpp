@@ -48,8 +48,11 @@ TEST_F(KeychainTest, FailingModeFailsEveryCallAndKeepsTheStore) {
 
 TEST_F(KeychainTest, DamagedStoreIsSetAsideNotOverwritten) {
     ASSERT_TRUE(plat::file::writeAtomic(store(), std::string_view("not a plist")));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Keychain::get("s", "k"));
     EXPECT_TRUE(Keychain::set("s", "k", "v"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "plat: keychain: the store cannot be read; it is kept as keychain.plist.damaged\n");
     EXPECT_EQ(Keychain::get("s", "k"), "v");
     EXPECT_EQ(plat::file::readText(store() + ".damaged"), "not a plist");
 

@@ -3,6 +3,8 @@
 // the next launch. What the store holds is read back warily and what is scheduled is bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/ui/Application.h"
@@ -113,8 +115,15 @@ TEST_F(LocalNotificationStoreTest, AHostileStoreLosesOnlyWhatIsUnreadable) {
         Application::shared().reset();
         file::makeDirectories(file::parent(storePath()));
         ASSERT_TRUE(file::writeAtomic(storePath(), c.text));
+        testing::internal::CaptureStderr();
         Application::shared().launch(std::make_shared<LaunchRecorder>());
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Application::shared().scheduledLocalNotifications().size(), c.kept);
+        // What did not read is kept beside the store, said in one line, never written over.
+        EXPECT_EQ(file::readText(storePath() + ".damaged"), c.text);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("kept as local-notifications.json.damaged"), std::string::npos) << log;
+        ASSERT_TRUE(file::remove(storePath() + ".damaged"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Classes/MoreModules/ShareToFriendModule/TKContactDataManager.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "platform/foundation/Device.h"
 
 std::shared_ptr<TKAdrBookTableViewCell> TKAdrBookTableViewCell::create(plat::TableViewCellStyle style,
                                                                        const std::string& reuseIdentifier) {
@@ -28,5 +29,7 @@ void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, boo
     adrPerson_ = person;
     // Also when empty, so that a reused row keeps nothing of its last contact.
     unameLabel()->setText(name_);
-    upicImage()->setImage(person->headImage() ? person->headImage() : TKGlobal::imageNamed("share_default_head"));
+    const auto picture =
+        person->headImage(upicImage()->bounds().size, static_cast<float>(plat::Device::current().scale()));
+    upicImage()->setImage(picture ? picture : TKGlobal::imageNamed("share_default_head"));
 }

@@ -9,7 +9,6 @@
 #include "orvan-framework/Library/CHN2PY.h"
 #include "platform/device/AddressBook.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ImageDecoder.h"
 
 std::shared_ptr<TKAdrBookViewController> TKAdrBookViewController::create() {
     return std::make_shared<TKAdrBookViewController>(Passkey{});
@@ -25,7 +24,8 @@ std::vector<TKAdrPersonPtr> TKAdrBookViewController::peopleEntries(const std::ve
         if (person.phoneNumbers.empty()) continue;
         const std::string name = TKGlobal::filerNameString(person.familyName + " " + person.givenName);
         const std::string pinyin = CHN2PY::pinyinFromChiniseString(name);
-        const plat::ImagePtr picture = person.picture ? plat::ImageDecoder::decode(*person.picture) : nullptr;
+        const TKAdrPerson::PictureBytes picture =
+            person.picture ? std::make_shared<const plat::Data>(*person.picture) : nullptr;
         for (const std::string& number : person.phoneNumbers)
             entries.push_back({pinyin, TKAdrPerson::create(name, TKGlobal::filterPhoneNumber(number), picture)});
     }

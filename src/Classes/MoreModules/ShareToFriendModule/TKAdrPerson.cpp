@@ -1,5 +1,11 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKAdrPerson.h"
 
-std::shared_ptr<TKAdrPerson> TKAdrPerson::create(std::string name, std::string phoneNums, plat::ImagePtr headImage) {
-    return std::make_shared<TKAdrPerson>(Passkey{}, std::move(name), std::move(phoneNums), std::move(headImage));
+#include "platform/ui/PictureCache.h"
+
+std::shared_ptr<TKAdrPerson> TKAdrPerson::create(std::string name, std::string phoneNums, PictureBytes headImageData) {
+    return std::make_shared<TKAdrPerson>(Passkey{}, std::move(name), std::move(phoneNums), std::move(headImageData));
+}
+
+plat::ImagePtr TKAdrPerson::headImage(plat::Size points, float scale) const {
+    return headImageData_ ? plat::PictureCache::shared().picture(headImageData_, points, scale) : nullptr;
 }

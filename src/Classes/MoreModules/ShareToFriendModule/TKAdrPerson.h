@@ -1,8 +1,12 @@
 #pragma once
 // One phone number of an address-book contact, with the contact's cleaned name and picture.
+// The picture stays as the book's encoded bytes (shared by the contact's numbers); it is decoded
+// only for a row on screen, at the size drawn, through the picture cache.
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Value.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
 class TKAdrPerson {
@@ -11,18 +15,23 @@ class TKAdrPerson {
     };
 
 public:
-    TKAdrPerson(Passkey, std::string name, std::string phoneNums, plat::ImagePtr headImage)
-        : name_(std::move(name)), phoneNums_(std::move(phoneNums)), headImage_(std::move(headImage)) {}
-    static std::shared_ptr<TKAdrPerson> create(std::string name, std::string phoneNums, plat::ImagePtr headImage = {});
+    using PictureBytes = std::shared_ptr<const plat::Data>;
+
+    TKAdrPerson(Passkey, std::string name, std::string phoneNums, PictureBytes headImageData)
+        : name_(std::move(name)), phoneNums_(std::move(phoneNums)), headImageData_(std::move(headImageData)) {}
+    static std::shared_ptr<TKAdrPerson> create(std::string name, std::string phoneNums, PictureBytes headImageData = {});
 
     const std::string& name() const { return name_; }
     const std::string& phoneNums() const { return phoneNums_; }
-    const plat::ImagePtr& headImage() const { return headImage_; }
+    const PictureBytes& headImageData() const { return headImageData_; }
+    // The contact's picture drawn at points x scale pixels; null when there is none (or its
+    // bytes hold no picture).
+    plat::ImagePtr headImage(plat::Size points, float scale) const;
 
 private:
     std::string name_;
     std::string phoneNums_;
-    plat::ImagePtr headImage_;
+    PictureBytes headImageData_;
 };
 
 using TKAdrPersonPtr = std::shared_ptr<TKAdrPerson>;

@@ -140,12 +140,24 @@ std::optional<plat::Date> dateFromCompact(const std::string& text) {
     return out;
 }
 
-std::shared_ptr<TKWaitOrderModel> readCrashRecord() {
-    const auto coder = plat::archive::readFile(TKFileUtil::waitRealOrderPath(), TKWaitOrderModel::kArchiveClassName);
-    return coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
+// The crash record; *damaged when the file holds something that does not read (an empty file,
+// as made when missing, is no record and not damaged).
+std::shared_ptr<TKWaitOrderModel> readCrashRecord(bool* damaged = nullptr) {
+    const std::string path = TKFileUtil::waitRealOrderPath();
+    const auto coder = plat::archive::readFile(path, TKWaitOrderModel::kArchiveClassName);
+    auto model = coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
+    if (damaged) *damaged = !model && plat::file::size(path).value_or(0) > 0;
+    return model;
 }
 
 void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line) {
+    // A damaged record counts as none, but is moved aside before anything writes there.
+    bool damaged = false;
+    readCrashRecord(&damaged);
+    if (damaged && !setAside(TKFileUtil::waitRealOrderPath(), func, line)) {
+        logRecord(fmt::format("isOK=0,wait={}", model.description()), func, line);
+        return;
+    }
     plat::Coder coder;
     model.encodeWithCoder(coder);
     const bool ok =
@@ -439,7 +451,9 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     const long long sign = defaults.integer(kCrashSign);
     logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
     if (sign == 1) {
-        auto model = readCrashRecord();
+        bool damaged = false;
+        auto model = readCrashRecord(&damaged);
+        if (damaged) setAside(TKFileUtil::waitRealOrderPath(), __func__, __LINE__);
         // A time that is no date-time must not count as "now": it never restores.
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());

@@ -2,6 +2,7 @@
 // Prunes the order cache after a pending order became a record. Runs on the shared state's
 // serial queue. Once the folder holds 20 entries, only the newest records are kept, and
 // never "order.plist" nor the records named in keepNames (the running order's) are removed.
+// Records set aside as damaged ("<name>.damaged") are kept out of the count and never removed.
 #include <cstddef>
 #include <string>
 #include <utility>

@@ -16,6 +16,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/PictureCache.h"
 
 namespace tuka::test {
 namespace {
@@ -443,6 +444,83 @@ TEST_F(ShareToFriendTest, ChatAppTabAndTheScreensPicture) {
     UiDriver::tap(*share->btnSina());
     UiDriver::runUntilIdle();
     EXPECT_TRUE(UiDriver::isShown(*share->button()));
+}
+
+std::string base64(const plat::Data& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 |
+                                (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0u);
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// Contact pictures stay encoded: only the rows on screen are decoded, at the 35-point avatar's
+// size, within the cache's budget, and a row scrolled away and back is decoded again. (Each
+// picture was once decoded whole and kept for as long as the list lived: 16 MiB for one of
+// 2048 x 2048 that takes 16 KB in the file.)
+TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
+    // Three pictures, each person's bytes its own copy.
+    std::vector<std::string> pictures;
+    for (const std::uint32_t colour : {0xFFE86A3Au, 0xFF3A8EE8u, 0xFF4CB050u}) {
+        plat::PixelBuffer px;
+        px.width = px.height = 1024;
+        px.argb.assign(1024u * 1024u, colour);
+        // A lighter top half, so the scaled avatar shows a picture of its own.
+        std::fill(px.argb.begin(), px.argb.begin() + 512 * 1024, 0xFFF0F0F0u);
+        const std::string png = PlatformTest::root() + "/p.png";
+        ASSERT_TRUE(plat::render::writePng(px, png));
+        const auto bytes = plat::file::read(png);
+        ASSERT_TRUE(bytes);
+        pictures.push_back(base64(*bytes));
+    }
+    std::string book;
+    for (int i = 0; i < 60; ++i)
+        book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(100 + i) + ";;;\nTEL:1380013" +
+                std::to_string(8100 + i) + "\nPHOTO;ENCODING=b;TYPE=PNG:" + pictures[i % 3] + "\nEND:VCARD\n";
+    book += "BEGIN:VCARD\nVERSION:3.0\nN:啊;无图;;;\nTEL:13800138999\nEND:VCARD\n";  // sorts first
+    ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
+    auto& cache = plat::PictureCache::shared();
+    allowContacts();
+    ASSERT_EQ(rows().size(), 61u);
+    auto table = share->adrvc()->tableView();
+    UiDriver::layout();
+
+    // The first row has no picture; the others on screen show theirs at 70 x 70 pixels.
+    const auto first = cell(*table, 0);
+    ASSERT_TRUE(first && first->upicImage()->image());
+    EXPECT_EQ(first->upicImage()->image()->name(), "share_default_head");
+    const auto visible = table->visibleCells();
+    ASSERT_GE(visible.size(), 5u);
+    for (const auto& c : visible) {
+        const auto row = std::dynamic_pointer_cast<TKWeiboContactCell>(c);
+        if (row == first) continue;
+        const auto image = row->upicImage()->image();
+        ASSERT_TRUE(image && image->hasPixels());
+        EXPECT_EQ(image->pixels()->width, 70);
+        EXPECT_EQ(image->pixels()->height, 70);
+        EXPECT_EQ(image->size(), (plat::Size{35, 35}));
+    }
+    const std::size_t decodedOnOpen = cache.decodes();
+    EXPECT_LE(decodedOnOpen, visible.size() + 2);
+    writeDocs("example-contact-pictures.png");
+
+    // With room for ten avatars, going to the end and back decodes the first rows again.
+    cache.setBudgetBytes(10 * 70 * 70 * 4);
+    cell(*table, 60);
+    EXPECT_LE(cache.decodedBytes(), 10u * 70 * 70 * 4);
+    const std::size_t beforeBack = cache.decodes();
+    const auto again = cell(*table, 1);
+    ASSERT_TRUE(again && again->upicImage()->image() && again->upicImage()->image()->hasPixels());
+    EXPECT_EQ(again->upicImage()->image()->pixels()->width, 70);
+    EXPECT_GT(cache.decodes(), beforeBack);
+    EXPECT_LE(cache.decodes(), beforeBack + visible.size() + 2);
 }
 
 }  // namespace

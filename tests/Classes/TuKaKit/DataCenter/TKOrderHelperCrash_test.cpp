@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
@@ -296,6 +298,52 @@ TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
     TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
     TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);
     EXPECT_FALSE(file::exists(path + ".damaged-2"));
+}
+
+// A crash record that does not read counts as none and is kept aside, said once, before the
+// next record is written there; the empty file made when none is there is no damage.
+TEST_F(TKOrderHelperCrashTest, DamagedCrashRecordIsSetAsideBeforeAWrite) {
+    const std::string path = TKFileUtil::waitRealOrderPath();
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::function<void()> next;
+    } cases[] = {
+        {"torn record loaded", "<plist><dict><key>$objects</key><array>",
+         [] {
+             setSign(1);
+             EXPECT_FALSE(TKOrderHelper::loadCrashOrder());
+             TKOrderHelper::toWaitRealOrder(1);
+         }},
+        {"record of another class written over", "bplist00\x01\x02garbage", [] { TKOrderHelper::toWaitRealOrder(3); }},
+        {"reservation record written over", "{not an archive",
+         [] {
+             TKGlobalSetting::sharedInstance()->preOrder()->setTime(timeIn(600));
+             TKOrderHelper::toWaitReservationOrder(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file::writeAtomic(path, std::string_view(c.bytes)));
+        const std::size_t before = savedLog().size();
+        c.next();
+        EXPECT_EQ(file::readText(path + ".damaged"), c.bytes);
+        setSign(1);
+        const auto written = TKOrderHelper::loadCrashOrder();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->oid(), "880");
+        const std::string added = savedLog().substr(before);
+        const std::string line = "damaged file set aside: wait_real_order.dat kept as wait_real_order.dat.damaged";
+        EXPECT_NE(added.find(line), std::string::npos) << added;
+        EXPECT_EQ(added.find(line), added.rfind("damaged file set aside")) << added;
+        ASSERT_TRUE(file::remove(path + ".damaged"));
+    }
+    // An empty record, as made when none is there, is no record and nothing is set aside.
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view()));
+    setSign(1);
+    EXPECT_FALSE(TKOrderHelper::loadCrashOrder());
+    TKOrderHelper::toWaitRealOrder(1);
+    EXPECT_FALSE(file::exists(path + ".damaged"));
 }
 
 TEST_F(TKOrderHelperCrashTest, AnotherOrderTypeAppendsOnlyTheDriver) {

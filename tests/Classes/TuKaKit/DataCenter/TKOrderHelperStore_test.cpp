@@ -298,6 +298,26 @@ TEST_F(TKOrderCachePruningTest, BelowTwentyEntriesNothingGoes) {
     EXPECT_EQ(entries().size(), 19u);
 }
 
+// Records set aside as damaged are kept for recovery: they neither count towards the twenty
+// nor go when the folder is pruned.
+TEST_F(TKOrderCachePruningTest, SetAsideRecordsAreNeitherCountedNorPruned) {
+    makeRecords(18, 1765000000);
+    writeVoiceOrder();
+    const std::vector<std::string> aside = {"4.plist.damaged", "4.plist.damaged-2", "order.plist.damaged"};
+    for (const auto& name : aside) {
+        ASSERT_TRUE(file::append(recordPath(name), "<plist><dict>"));
+        ASSERT_TRUE(file::setModificationTime(recordPath(name), 1600000000));
+    }
+    TukDeleteVoiceFileOperation().main();
+    EXPECT_EQ(entries().size(), 22u);
+
+    makeRecords(30, 1765000000);
+    TukDeleteVoiceFileOperation().main();
+    for (const auto& name : aside) EXPECT_TRUE(has(name)) << name;
+    EXPECT_FALSE(has("1.plist"));
+    EXPECT_TRUE(has("30.plist"));
+}
+
 TEST_F(TKOrderCachePruningTest, KeepsNewestRecordsThePendingOrderAndTheRunningRecord) {
     makeRecords(25, 1765000000);
     writeVoiceOrder();

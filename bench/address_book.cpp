@@ -1,0 +1,150 @@
+// Time and peak memory of the largest address books the reader takes: 32 MiB of cards whose
+// 2048 x 2048 pictures are 16 KB each in the file, and 10,000 people without pictures. Each
+// book is read from its file, made into the list's rows, and a screen of rows gets its
+// pictures. The floor is reading the file's bytes alone; floor and book alternate, three
+// rounds. Each book is read in a child process: its peak resident size, in MiB above what the
+// bench held when it began, is the book's peak memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Classes/MoreModules/ShareToFriendModule/TKAdrBookViewController.h"
+#include "platform/device/VCardReader.h"
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/PictureCache.h"
+#include "support/TimesReporter.h"
+
+namespace {
+
+double statusMiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
+    return 0;
+}
+
+std::string base64(const plat::Data& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 |
+                                (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0u) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0u);
+        out += kDigits[n >> 18 & 63];
+        out += kDigits[n >> 12 & 63];
+        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+std::string card(int i, const std::string& photo) {
+    std::string c = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:联系人;" + std::to_string(i) + ";;;\r\nTEL;TYPE=CELL:138" +
+                    std::to_string(10000000 + i) + "\r\n";
+    if (!photo.empty()) c += "PHOTO;ENCODING=b;TYPE=PNG:" + photo + "\r\n";
+    return c + "END:VCARD\r\n";
+}
+
+// The two books, written once into the temporary folder.
+struct Books {
+    std::string pictures, people;
+    std::size_t picturesBytes = 0, peopleBytes = 0;
+
+    Books() {
+        const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        plat::PixelBuffer px;
+        px.width = px.height = 2048;
+        px.argb.assign(2048u * 2048u, 0xFF3A8EE8u);
+        const std::string png = dir + "/bench-address-book.png";
+        plat::render::writePng(px, png);
+        const std::string photo = base64(plat::file::read(png).value_or(plat::Data{}));
+        plat::file::remove(png);
+        std::string text;
+        for (int i = 0; text.size() + photo.size() + 200 < plat::VCardReader::kMaxBytes; ++i) text += card(i, photo);
+        pictures = dir + "/bench-address-book-pictures.vcf";
+        plat::file::writeAtomic(pictures, text);
+        picturesBytes = text.size();
+        text.clear();
+        for (int i = 0; i < static_cast<int>(plat::VCardReader::kMaxPeople); ++i) text += card(i, {});
+        people = dir + "/bench-address-book-people.vcf";
+        plat::file::writeAtomic(people, text);
+        peopleBytes = text.size();
+    }
+    ~Books() {
+        plat::file::remove(pictures);
+        plat::file::remove(people);
+    }
+};
+
+Books& books() {
+    static Books b;
+    return b;
+}
+
+void floorRead(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        std::string why;
+        benchmark::DoNotOptimize(plat::file::readRegular(path, plat::VCardReader::kMaxBytes, &why));
+    }
+}
+
+// Read, rows, and the first screen of rows (ten 35-point avatars at scale 2) with pictures,
+// in a child process whose peak resident size, less what it started with, is the step's.
+void book(benchmark::State& state, const std::string& path) {
+    double peak = 0;
+    for (auto _ : state) {
+        const double start = statusMiB("VmRSS:");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const auto entries = TKAdrBookViewController::peopleEntries(plat::VCardReader::readFile(path).people);
+            std::size_t shown = 0;
+            for (std::size_t i = 0; i < entries.size() && i < 10; ++i)
+                shown += entries[i]->headImage({35, 35}, 2) ? 1 : 0;
+            ::_exit(entries.empty() || (entries.front()->headImageData() && shown == 0) ? 1 : 0);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the book did not read");
+        peak = std::max(peak, static_cast<double>(usage.ru_maxrss) / 1024.0 - start);
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto& b = books();
+    for (int round = 1; round <= 3; ++round) {
+        const std::string r = "/" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_Floor/pictures" + r).c_str(), floorRead, b.pictures)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Book/pictures" + r).c_str(), book, b.pictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("BM_Floor/people" + r).c_str(), floorRead, b.people)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_Book/people" + r).c_str(), book, b.people)->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("books: %.1f MiB of cards with pictures, %.1f MiB of %zu people\n", b.picturesBytes / 1048576.0,
+                b.peopleBytes / 1048576.0, plat::VCardReader::kMaxPeople);
+    for (const char* kind : {"pictures", "people"}) {
+        for (int round = 1; round <= 3; ++round) {
+            const std::string r = "/" + std::to_string(round);
+            const double floor = reporter.time(std::string("BM_Floor/") + kind + r);
+            const double ms = reporter.time(std::string("BM_Book/") + kind + r + "/iterations:3");
+            if (floor > 0 && ms > 0) std::printf("%s round %d: %.0f ms, %.1fx the floor\n", kind, round, ms, ms / floor);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

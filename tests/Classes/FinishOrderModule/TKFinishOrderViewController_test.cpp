@@ -335,6 +335,9 @@ TEST_F(FinishPageTest, EachReasonEndsTheOrderWithItsIdAndTheCleanedRemark) {
         if (c.typed) {
             UiDriver::tap(*page->cellAtRow(c.row)->textView());
             UiDriver::pasteText(c.typed);
+            // The keys cover the finish button, as on the phone: the keyboard goes first.
+            page->cellAtRow(c.row)->textView()->resignFirstResponder();
+            UiDriver::advance(0.5);
         }
         confirm();
         if (c.contactFirst) {

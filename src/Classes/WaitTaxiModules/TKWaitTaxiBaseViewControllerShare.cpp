@@ -97,7 +97,7 @@ void TKWaitTaxiBaseViewController::tencentClicked() {
 void TKWaitTaxiBaseViewController::shareToMicroblog(int platform) {
     std::weak_ptr<TKWaitTaxiBaseViewController> weak = selfBase();
     TKSNSHelper::prepareMicroblogShare(
-        platform, superView(),
+        platform, navigationController(), superView(),
         plat::weakCall(weak,
                        [platform](auto& page) { platform == kSinaWeibo ? page.sendWeibo() : page.sendTencent(); }),
         [](int code) { TKSNSHelper::showErrorCode(code); });

@@ -67,6 +67,13 @@ void TKWaitTaxiBaseViewController::hideBackground() {
     plat::ViewAnimation::animate(kShareBarDuration, [bar, height] { setTop(bar, height); });
 }
 
+void TKWaitTaxiBaseViewController::bringShareLayersToFront() {
+    auto host = superView();
+    if (!host) return;
+    for (const plat::ViewPtr& layer : {background_, plat::ViewPtr(shareMenuView_)})
+        if (layer && layer->superview() == host) host->bringSubviewToFront(layer.get());
+}
+
 void TKWaitTaxiBaseViewController::removeShareBar() {
     if (shareMenuView_) shareMenuView_->removeFromSuperview();
     if (background_) background_->removeFromSuperview();

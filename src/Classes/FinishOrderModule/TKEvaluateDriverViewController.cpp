@@ -4,11 +4,15 @@
 
 #include "Classes/FinishOrderModule/TKComplaintsViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareHelper.h"
 #include "Classes/Model/NodeModel/TKCouponModel.h"
 #include "Classes/Model/NodeModel/TKDoneOrderModel.h"
+#include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
@@ -20,6 +24,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WeakCall.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -56,6 +61,7 @@ std::shared_ptr<TKEvaluateDriverViewController> TKEvaluateDriverViewController::
     page->pollingTimes_ = 0;
     page->observePayment();
     TukAnalytics::didEvent("pay_comment_pv");
+    TKShareHelper::initUmengAppKey();
     return page;
 }
 
@@ -443,9 +449,30 @@ void TKEvaluateDriverViewController::hideBackground() {
     });
 }
 
-// The microblog shares come with the microblog compose screen; here the bar closes.
-void TKEvaluateDriverViewController::weiboClicked() { hideBackground(); }
-void TKEvaluateDriverViewController::tencentClicked() { hideBackground(); }
+void TKEvaluateDriverViewController::weiboClicked() { shareToMicroblog(kSinaWeibo); }
+void TKEvaluateDriverViewController::tencentClicked() { shareToMicroblog(kTencentWeibo); }
+
+void TKEvaluateDriverViewController::shareToMicroblog(int platform) {
+    hideBackground();
+    std::weak_ptr<TKEvaluateDriverViewController> weak =
+        std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
+    TKSNSHelper::prepareMicroblogShare(
+        platform, navigationController(), superView(),
+        plat::weakCall(weak, [platform](auto& page) { page.presentCompose(platform); }),
+        [](int code) { TKSNSHelper::showErrorCode(code); });
+}
+
+void TKEvaluateDriverViewController::presentCompose(int platform) {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+    auto share = status ? status->shareModel() : nullptr;
+    auto compose = TKSendWbViewController::create();
+    compose->initFromWaitWithSendMsg(share ? share->weibo_share_content() : std::nullopt,
+                                     share ? share->share_pic() : std::nullopt, platform,
+                                     share ? share->activityid() : std::nullopt);
+    nav->presentViewController(TKNavViewController::create(compose), true);
+}
 
 void TKEvaluateDriverViewController::wechatClicked() {
     hideBackground();

@@ -107,6 +107,10 @@ public:
     const std::optional<plat::ChatAppPayRequest>& payRequest() const { return payRequest_; }
 
 private:
+    static constexpr int kSinaWeibo = 11, kTencentWeibo = 12;
+    // Sign-in and friend list when needed, then the compose screen with the payment's share texts.
+    void shareToMicroblog(int platform);
+    void presentCompose(int platform);
     void createDriverInfoView();
     void createPayCommentView();
     void removePayCommentView();

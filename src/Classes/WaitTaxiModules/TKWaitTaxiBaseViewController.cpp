@@ -217,8 +217,12 @@ void TKWaitTaxiBaseViewController::tkApiAccessSnsContentModel(TKApiAccess&, Ptr<
 }
 
 void TKWaitTaxiBaseViewController::createShareView() {
+    auto delegate = std::static_pointer_cast<PullableViewDelegate>(selfBase());
     if (shareTipView_) {
-        if (isPopShare_ || isPopArrive_) shareTipView_->setHidden(false);
+        if (isPopShare_ || isPopArrive_) {
+            shareTipView_->setHidden(false);
+            if (!delegatesNewTipPanel()) shareTipView_->setDelegate(delegate);
+        }
         return;
     }
     if (!superView()) return;
@@ -229,7 +233,7 @@ void TKWaitTaxiBaseViewController::createShareView() {
     else
         superView()->addSubview(shareTipView_);
     shareTipView_->setHidden(true);
-    shareTipView_->setDelegate(std::static_pointer_cast<PullableViewDelegate>(selfBase()));
+    if (delegatesNewTipPanel()) shareTipView_->setDelegate(delegate);
     std::weak_ptr<TKWaitTaxiBaseViewController> weak = selfBase();
     plat::RunLoop::main().performAfter(
         kShareTipDelay,

@@ -116,6 +116,11 @@ protected:
     virtual std::optional<plat::Date> onBoardReminderDate() const = 0;
     // Whether the share content's tip may drop down.
     virtual bool shouldPopShareTip() const { return true; }
+    // Whether the page hears the tip panel from its creation on; otherwise only once it shows
+    // the panel again on a later appearance.
+    virtual bool delegatesNewTipPanel() const { return true; }
+    // Puts an open share bar and its dimming layer back above what was added since.
+    void bringShareLayersToFront();
 
     // A new driver card at the frame, just below the bar: a tap on the photo (after the usage
     // event) opens the driver's page, a drag on it pulls the tip panel.

@@ -67,6 +67,13 @@ void TKWaitTaxiBaseViewController::hideBackground() {
     plat::ViewAnimation::animate(kShareBarDuration, [bar, height] { setTop(bar, height); });
 }
 
+void TKWaitTaxiBaseViewController::bringShareLayersToFront() {
+    auto host = superView();
+    if (!host) return;
+    for (const plat::ViewPtr& layer : {background_, plat::ViewPtr(shareMenuView_)})
+        if (layer && layer->superview() == host) host->bringSubviewToFront(layer.get());
+}
+
 void TKWaitTaxiBaseViewController::removeShareBar() {
     if (shareMenuView_) shareMenuView_->removeFromSuperview();
     if (background_) background_->removeFromSuperview();
@@ -97,7 +104,7 @@ void TKWaitTaxiBaseViewController::tencentClicked() {
 void TKWaitTaxiBaseViewController::shareToMicroblog(int platform) {
     std::weak_ptr<TKWaitTaxiBaseViewController> weak = selfBase();
     TKSNSHelper::prepareMicroblogShare(
-        platform, superView(),
+        platform, navigationController(), superView(),
         plat::weakCall(weak,
                        [platform](auto& page) { platform == kSinaWeibo ? page.sendWeibo() : page.sendTencent(); }),
         [](int code) { TKSNSHelper::showErrorCode(code); });

@@ -12,6 +12,8 @@
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareHelper.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
@@ -22,6 +24,9 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/OutsidePrompt.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/render/Renderer.h"
 #include "support/UiDriver.h"
 
@@ -114,9 +119,9 @@ protected:
                 {"formula", {{{"min", 0}, {"max", -1}, {"coupon", 500}}}}};
     }
     // Over the real-time wait for the taxi, which declared the order type.
-    void open() {
+    void open(std::weak_ptr<plat::NavigationController> nav = {}) {
         TKGlobalSetting::sharedInstance()->saveOrderType(TKOrderType::RealTimeVoice, TKMapState::Resend);
-        page = TKEvaluateDriverViewController::create(host, {});
+        page = TKEvaluateDriverViewController::create(host, std::move(nav));
         stack->pushViewController(page, true, base);
         UiDriver::advance(0.6);
     }
@@ -447,6 +452,102 @@ TEST_F(EvaluatePageTest, ComplaintsAndTheDriverPageCoverThePageAndGiveTheEntryBa
     UiDriver::advance(0.6);
     EXPECT_EQ(page->driverInfoView(), card);
     EXPECT_EQ(page->payView(), pay);
+}
+
+// Made, the page sets up the share kit: its key and Sina Weibo's single sign-on.
+TEST_F(EvaluatePageTest, CreatingThePageSetsUpTheShareKit) {
+    setStatus(sampleCoupon());
+    ASSERT_FALSE(TKGlobalSetting::sharedInstance()->hasSetUmengAppKey());
+    ASSERT_FALSE(plat::SocialShare::shared().appKey());
+    page = TKEvaluateDriverViewController::create(host, {});
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->hasSetUmengAppKey());
+    EXPECT_EQ(plat::SocialShare::shared().appKey(), std::optional<std::string>(TKShareHelper::umengAppKey()));
+    EXPECT_TRUE(plat::SocialShare::shared().isSsoEnabled("sina"));
+}
+
+// The share bar's microblog buttons after paying: signed in, the compose screen at once with
+// the payment's share texts; otherwise the sign-in from the page's navigation controller, then
+// the friends behind a progress indicator; only friends that arrive open the compose screen. A
+// sign-in that never ends leads to nothing more.
+TEST_F(EvaluatePageTest, MicroblogSharesSignInAndOpenTheComposeScreen) {
+    struct Case {
+        const char* what;
+        bool sina;
+        const char* login;    // the sign-in's answer; "" none ever; null signed in before
+        const char* friends;  // the friend list's code; null 200
+        const char* error;    // the alert's text; null none
+        std::vector<std::string> kitCalls;  // from the button on
+    } cases[] = {
+        {"Sina Weibo signed in before", true, nullptr, nullptr, nullptr, {}},
+        {"Tencent Weibo signed in before", false, nullptr, nullptr, nullptr, {}},
+        {"Sina Weibo signed in on the way", true, "allow", nullptr, nullptr, {"login sina", "account", "friends sina"}},
+        {"Tencent Weibo signed in on the way", false, "allow", nullptr, nullptr, {"login tencent", "friends tencent"}},
+        {"a sign-in that never ends", true, "", nullptr, nullptr, {"login sina"}},
+        {"a failed friend list", false, "allow", "506", "获取好友失败", {"login tencent", "friends tencent"}},
+    };
+    auto nav = plat::NavigationController::create(std::make_shared<plat::ViewController>());
+    window->setRootViewController(nav);
+    window->addSubview(host);  // over the controller's view
+    setStatus({{"is_pay", true}, {"pay_order_title", "支付成功"}});
+    TKGlobalSetting::sharedInstance()->orderStatus()->setShareModel(TKPayShareModel::parseDataFromJson(
+        {{"weibo_share_content", "用途卡打车，微信支付不用找零"}, {"share_pic", "http://www.tukadache.com/p.png"},
+         {"activityid", "A7"}}));
+    open(nav);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.sina ? "sina" : "tencent";
+        auto& kit = plat::SocialShare::shared();
+        // The kit keeps its accounts; each case starts signed out, or signed in before.
+        kit.unbind(name, {});
+        settle();
+        if (!c.login) {
+            plat::SdkAnswers::shared().set("microblog.login", {"allow"});
+            kit.login(name, {});
+            settle();
+            ASSERT_TRUE(kit.isAuthorized(name));
+        }
+        // A script's last answer stays; none means the sign-in is never answered.
+        plat::SdkAnswers::shared().set("microblog.login", c.login && *c.login ? Lines{c.login} : Lines{});
+        plat::SdkAnswers::shared().set("microblog.friends", {c.friends ? c.friends : "200"});
+        kit.reset();
+
+        page->popShare();
+        UiDriver::advance(0.6);
+        ASSERT_NE(page->shareMenuView(), nullptr);
+        UiDriver::tap(c.sina ? *page->shareMenuView()->weiboBtn() : *page->shareMenuView()->tecentBtn());
+        settle();
+        UiDriver::advance(0.6);
+        EXPECT_EQ(page->shareMenuView(), nullptr) << "the bar goes first";
+        EXPECT_EQ(kit.calls(), c.kitCalls);
+        if (c.login) {
+            EXPECT_EQ(kit.loginPresenter(), nav);
+        }
+        EXPECT_EQ(plat::ProgressHUD::forView(host), nullptr);
+        auto presented = std::dynamic_pointer_cast<plat::NavigationController>(nav->presentedViewController());
+        auto compose = presented ? std::dynamic_pointer_cast<TKSendWbViewController>(presented->topViewController())
+                                 : nullptr;
+        ASSERT_EQ(compose != nullptr, !c.error && !(c.login && !*c.login));
+        if (compose) {
+            EXPECT_EQ(compose->typeOfSNS(), name);
+            EXPECT_EQ(compose->content(), "用途卡打车，微信支付不用找零");
+            EXPECT_EQ(compose->contentPicUrl(), "http://www.tukadache.com/p.png");
+            EXPECT_EQ(compose->activityId(), std::optional<std::string>("A7"));
+            nav->dismissViewController(false);
+            window->addSubview(host);  // the controller's view comes back in front of it
+        }
+        EXPECT_EQ(TKAlertView::isShow(), c.error != nullptr);
+        if (c.error) {
+            EXPECT_NE(UiDriver::findByText(c.error), nullptr);
+            UiDriver::tapText("确定");
+        }
+        if (c.login && !*c.login) {
+            ASSERT_EQ(plat::OutsidePrompt::visiblePrompts().size(), 1u);
+            EXPECT_EQ(plat::OutsidePrompt::frontmost()->kind(), "microblog.login");
+            plat::OutsidePrompt::dismissAll();
+        }
+        UiDriver::runUntilIdle();
+        UiDriver::advance(0.6);
+    }
 }
 
 }  // namespace

@@ -216,7 +216,10 @@ void TKActionViewController::readyMicroblogShare(int platform) {
     webView_->stringByEvaluatingJavaScript("CloseDiv();");
     hideShareMenu();
     std::weak_ptr<TKActionViewController> weak = self();
-    TKSNSHelper::prepareMicroblogShare(platform, view(), [weak, platform] {
+    // Sina Weibo signs in from this page, Tencent Weibo from its navigation controller.
+    std::shared_ptr<plat::ViewController> presenter = self();
+    if (platform != kSinaWeibo) presenter = navigationController();
+    TKSNSHelper::prepareMicroblogShare(platform, presenter, view(), [weak, platform] {
         if (auto page = weak.lock()) page->sendWeibo(platform);
     });
 }

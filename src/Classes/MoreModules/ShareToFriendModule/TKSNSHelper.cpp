@@ -91,7 +91,8 @@ bool TKSNSHelper::shareToWechat(const std::optional<std::string>& platform,
     return plat::SocialShare::shared().shareToPlatform(name);
 }
 
-void TKSNSHelper::prepareMicroblogShare(int platform, const plat::ViewPtr& hudHost, std::function<void()> ready,
+void TKSNSHelper::prepareMicroblogShare(int platform, const std::shared_ptr<plat::ViewController>& presenter,
+                                        const plat::ViewPtr& hudHost, std::function<void()> ready,
                                         std::function<void(int)> failed) {
     const std::string name = plat::SocialShare::platformName(platform).value_or("");
     auto& kit = plat::SocialShare::shared();
@@ -113,7 +114,7 @@ void TKSNSHelper::prepareMicroblogShare(int platform, const plat::ViewPtr& hudHo
             }
         });
     };
-    kit.login(name, [name, askFriends](const plat::SocialResponse&) {
+    kit.login(name, presenter, [name, askFriends](const plat::SocialResponse&) {
         if (name == "sina")
             plat::SocialShare::shared().requestSocialAccount([askFriends](const plat::SocialResponse&) { askFriends(); });
         else

@@ -37,10 +37,12 @@ public:
                              const std::optional<std::string>& activityId);
 
     // Before a microblog post (platform 11 or 12): without the kit's authorisation, its login
-    // (Sina Weibo then asks for the bound account), then the friend list behind a progress
-    // indicator on hudHost; `ready` runs when the list came back with success, `failed` with
-    // another code. Already authorised: `ready` at once.
-    static void prepareMicroblogShare(int platform, const plat::ViewPtr& hudHost, std::function<void()> ready,
+    // shown from `presenter` (Sina Weibo then asks for the bound account), then the friend list
+    // behind a progress indicator on hudHost; `ready` runs when the list came back with success,
+    // `failed` with another code. A login that never ends leads to nothing more. Already
+    // authorised: `ready` at once.
+    static void prepareMicroblogShare(int platform, const std::shared_ptr<plat::ViewController>& presenter,
+                                      const plat::ViewPtr& hudHost, std::function<void()> ready,
                                       std::function<void(int code)> failed = {});
 
 private:

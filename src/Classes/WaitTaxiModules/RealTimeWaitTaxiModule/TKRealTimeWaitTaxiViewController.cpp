@@ -4,8 +4,8 @@
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/FinishOrderModule/TKFinishOrderViewController.h"
-
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareHelper.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
@@ -14,6 +14,7 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/WeakCall.h"
+#include "platform/sdk/SocialShare.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -51,6 +52,8 @@ void TKRealTimeWaitTaxiViewController::viewWillAppearTK(bool animated) {
         panel->setIsShortDistance(isShortDistance_);
         superView()->addSubview(panel);
         setBottomView(panel);
+        // An open share bar and its dimming layer stay above the new panel.
+        bringShareLayersToFront();
     }
     if (isIOS7()) createStatusBar();
     saveLog(fmt::format("_hasDrop={}", hasDrop_ ? 1 : 0), __func__, __LINE__);
@@ -63,9 +66,12 @@ void TKRealTimeWaitTaxiViewController::viewWillAppearTK(bool animated) {
         }
     }
     tickCount_ = 0;
+    TKShareHelper::initUmengAppKey();
 }
 
 void TKRealTimeWaitTaxiViewController::viewDidAppearTK(bool animated) {
+    // The kit may have lost its key since the first set-up of this run.
+    plat::SocialShare::shared().setAppKey(TKShareHelper::umengAppKey());
     TKWaitTaxiBaseViewController::viewDidAppearTK(animated);
     isAppear_ = true;
     if (!apiAccess()) {
@@ -170,5 +176,8 @@ void TKRealTimeWaitTaxiViewController::createDriverInfoView() {
 
 void TKRealTimeWaitTaxiViewController::removeDriverInfoView() {
     saveLog(fmt::format("self.driverInfoView={}", driverCard_ ? "TKDriverInfoView" : "(null)"), __func__, __LINE__);
+    auto holder = driverCard_ ? driverCard_->superview() : nullptr;
+    saveLog(fmt::format("self.driverInfoView superview={}", holder ? holder->className() : "(null)"), __func__,
+            __LINE__);
     dropDriverCard();
 }

@@ -62,6 +62,7 @@ void TKReservationWaitTaxiViewController::initStyle() {
         }
         polling();
         if (superView() && bottomView()) superView()->addSubview(bottomView());
+        bringShareLayersToFront();
     }
     createShareView();
     if (isIOS7()) createStatusBar();
@@ -123,6 +124,8 @@ void TKReservationWaitTaxiViewController::polling() {
         removeBottomView();
         configRealOrderView();
         if (superView()) superView()->addSubview(bottomView());
+        // The boarding panel comes in under an open share bar, as on an appearance.
+        bringShareLayersToFront();
         tickCount_ = 0;
     }
     if (realTime) {

@@ -61,6 +61,8 @@ protected:
     std::optional<plat::Date> onBoardReminderDate() const override;
     // Not for an order reopened from the order history.
     bool shouldPopShareTip() const override;
+    // The page hears the tip panel only once it shows it again after a return.
+    bool delegatesNewTipPanel() const override { return false; }
 
 private:
     std::shared_ptr<TKReservationWaitTaxiViewController> self() {

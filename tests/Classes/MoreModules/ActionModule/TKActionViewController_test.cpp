@@ -246,6 +246,12 @@ TEST_F(ActionPageTest, MicroblogSharesOpenTheComposeScreen) {
         auto screen = compose();
         ASSERT_EQ(screen != nullptr, c.opens);
         EXPECT_EQ(plat::ProgressHUD::forView(page->view()), nullptr);
+        if (c.login) {
+            // Sina Weibo signs in from the page, Tencent Weibo from its navigation controller.
+            const std::shared_ptr<plat::ViewController> presenter =
+                c.sina ? std::static_pointer_cast<plat::ViewController>(page) : page->navigationController();
+            EXPECT_EQ(plat::SocialShare::shared().loginPresenter(), presenter);
+        }
         if (!screen) continue;
         EXPECT_EQ(screen->content(), "我在途卡打车抽奖中了二等奖，快来一起抽！");
         EXPECT_EQ(screen->typeOfSNS(), name);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "platform/ui/ProgressHUD.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
+#include "Classes/MoreModules/ShareToFriendModule/TKShareHelper.h"
+#include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/sdk/SocialShare.h"
 #include "platform/ui/NavigationController.h"
@@ -266,12 +269,68 @@ TEST_F(RealTimeWaitTaxiTest, ThePhotoOpensTheDriverPageAndTheCardComesBackWithou
     tick(3);  // the driver page takes no ticks
     EXPECT_EQ(statusPolls(), polls);
 
+    // Leaving, the page logged the card it took down and where it stood.
+    auto logger = OVLoger::GetInstance();
+    logger->flushLogs();
+    const auto path = logger->getFileNameByAddingDays(0);
+    ASSERT_TRUE(path);
+    const std::string log = plat::file::readText(*path).value_or("");
+    EXPECT_NE(log.find("self.driverInfoView=TKDriverInfoView"), std::string::npos);
+    EXPECT_NE(log.find("self.driverInfoView superview=View"), std::string::npos);
+
     stack->popViewControllerAnimated(true);
     UiDriver::advance(TKNavigationBar::kAnimationDuration);
     settle();
     ASSERT_TRUE(page->driverInfoView());
     EXPECT_EQ(page->driverInfoView()->frame(), (plat::Rect{0, 64, 320, 80}));
     EXPECT_EQ(statusPolls(), polls + 1);  // polls again on appearing
+}
+
+// Appearing sets up the share kit once, and every appearance gives the kit its key again.
+TEST_F(RealTimeWaitTaxiTest, AppearingSetsUpTheShareKit) {
+    takeOrder(1000);
+    auto& kit = plat::SocialShare::shared();
+    ASSERT_FALSE(kit.appKey());
+    auto page = open();
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->hasSetUmengAppKey());
+    EXPECT_EQ(kit.appKey(), std::optional<std::string>(TKShareHelper::umengAppKey()));
+    EXPECT_TRUE(kit.isSsoEnabled("sina"));
+
+    kit.reset();  // the key lost meanwhile
+    page->driverInfoView()->headClick();
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    EXPECT_EQ(kit.appKey(), std::optional<std::string>(TKShareHelper::umengAppKey()));
+    EXPECT_EQ(kit.calls(), std::vector<std::string>{"setAppKey"});
+}
+
+// A bottom panel built again on a later appearance comes in under an open share bar and its
+// dimming layer.
+TEST_F(RealTimeWaitTaxiTest, AnOpenShareBarStaysAboveTheRebuiltPanel) {
+    takeOrder(1000);
+    auto page = open();
+    UiDriver::advance(4.5);
+    auto items = page->shareTipView()->items();
+    ASSERT_EQ(items.size(), 1u);
+    UiDriver::tap(*items[0]->shareButton());
+    UiDriver::advance(0.5);
+    ASSERT_TRUE(page->shareMenuView() && UiDriver::isShown(*page->shareBackground()));
+    auto firstPanel = page->bottomView();
+
+    // Covered by another page meanwhile (the driver's, opened from the map's bubble).
+    page->driverInfoView()->headClick();
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    auto panel = page->bottomView();
+    ASSERT_TRUE(panel && panel != firstPanel);
+    const auto& order = host->subviews();
+    const auto at = [&](const plat::ViewPtr& v) { return std::find(order.begin(), order.end(), v) - order.begin(); };
+    EXPECT_LT(at(panel), at(page->shareBackground()));
+    EXPECT_LT(at(page->shareBackground()), at(page->shareMenuView()));
 }
 
 TEST_F(RealTimeWaitTaxiTest, StatusRepliesWithoutAPositionLeaveTheDistanceAlone) {
@@ -447,6 +506,9 @@ TEST_F(RealTimeWaitTaxiTest, MicroblogSharesOpenTheComposeScreenWithTheContent) 
                                  : nullptr;
         ASSERT_EQ(compose != nullptr, c.opens);
         EXPECT_EQ(plat::ProgressHUD::forView(host), nullptr);
+        if (c.login) {
+            EXPECT_EQ(plat::SocialShare::shared().loginPresenter(), nav);  // signed in from the page's controller
+        }
         if (compose) {
             EXPECT_EQ(compose->typeOfSNS(), name);
             EXPECT_EQ(compose->content(), page->snsContentModel()->detail().value_or(""));

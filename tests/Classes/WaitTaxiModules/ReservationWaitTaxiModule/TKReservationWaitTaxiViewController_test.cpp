@@ -2,6 +2,7 @@
 // the countdown to departure, the switch to following the taxi an hour before, and boarding.
 #include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -346,6 +347,76 @@ TEST_F(ReservationWaitTaxiTest, BackLeavesTheOrderRunning) {
     EXPECT_EQ(crashSign(), 0);
     EXPECT_EQ(reminders(oid).size(), before);
     EXPECT_EQ(TKOrderHelper::statusForOid(oid), 1);
+}
+
+// The tip panel is heard only once the page shows it again after a return: closing it by hand
+// then cancels the retraction 600 s after the drop; on the first visit it does not.
+TEST_F(ReservationWaitTaxiTest, TheTipPanelIsHeardOnceShownAgain) {
+    struct Case {
+        const char* what;
+        bool returned;
+        bool retracts;
+    } cases[] = {{"first visit", false, true}, {"after a return", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        takeReservation(1800);
+        auto page = open();
+        UiDriver::advance(4.5);
+        ASSERT_TRUE(page->isPopShare());
+        auto tip = page->shareTipView();
+        ASSERT_TRUE(tip && tip->opened());
+        EXPECT_EQ(tip->delegate().lock(), nullptr);
+        if (c.returned) {
+            stack->pushViewController(TKFinishOrderViewController::create(host, {}), true, page);
+            UiDriver::advance(TKNavigationBar::kAnimationDuration);
+            EXPECT_TRUE(tip->isHidden());
+            stack->popViewControllerAnimated(true);
+            UiDriver::advance(TKNavigationBar::kAnimationDuration);
+            settle();
+            EXPECT_FALSE(tip->isHidden());
+            EXPECT_EQ(tip->delegate().lock(), std::static_pointer_cast<PullableViewDelegate>(page));
+        }
+        UiDriver::tap(*tip->handleView());  // closed by hand
+        UiDriver::advance(0.5);
+        EXPECT_FALSE(tip->opened());
+        UiDriver::tap(*tip->handleView());  // and opened again
+        UiDriver::advance(1.0);
+        ASSERT_TRUE(tip->opened());
+        UiDriver::advance(TKWaitTaxiBaseViewController::kTipRetractDelay);
+        EXPECT_EQ(tip->opened(), !c.retracts);
+        close();
+    }
+}
+
+// The panels the page adds later (the boarding panel an hour before departure, a panel built
+// again on a later appearance) come in under an open share bar and its dimming layer.
+TEST_F(ReservationWaitTaxiTest, AnOpenShareBarStaysAboveNewPanels) {
+    takeReservation(3600 + 20);
+    auto page = open();
+    UiDriver::advance(4.5);
+    auto items = page->shareTipView()->items();
+    ASSERT_EQ(items.size(), 1u);
+    UiDriver::tap(*items[0]->shareButton());
+    UiDriver::advance(0.5);
+    ASSERT_TRUE(page->shareMenuView() && UiDriver::isShown(*page->shareBackground()));
+    const auto below = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto& order = host->subviews();
+        const auto at = [&](const plat::ViewPtr& v) { return std::find(order.begin(), order.end(), v) - order.begin(); };
+        ASSERT_TRUE(page->bottomView());
+        EXPECT_LT(at(page->bottomView()), at(page->shareBackground()));
+        EXPECT_LT(at(page->shareBackground()), at(page->shareMenuView()));
+    };
+    for (int i = 0; i < 30 && !boarding(page); ++i) tick();
+    ASSERT_TRUE(boarding(page));
+    below("the boarding panel");
+
+    stack->pushViewController(TKFinishOrderViewController::create(host, {}), true, page);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    below("a later appearance");
 }
 
 // Written to docs/example-reservation-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to

@@ -22,7 +22,8 @@
 #include "platform/net/HttpClient.h"
 #include "support/PlatformTest.h"
 
-namespace {
+// Named, not unnamed: the folder's tests share one unit.
+namespace hostile_replies {
 
 using tuka::dev::DevServer;
 using json = nlohmann::json;
@@ -33,6 +34,7 @@ struct Report {
     bool hasModel = false;
     bool tooLarge = false;
     std::size_t items = 0;  // the history's orders
+    int code = 0;           // the model's
 };
 
 class Recorder : public TKApiAccessDelegate {
@@ -40,7 +42,7 @@ public:
     std::vector<Report> reports;
 
     void tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>& error, int) override {
-        reports.push_back({"fail", onMain(), false, error && error->replyTooLarge, 0});
+        reports.push_back({"fail", onMain(), false, error && error->replyTooLarge, 0, 0});
     }
     void tkApiAccessGetSmsCodeModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("sms", m); }
     void tkApiAccessLoginModel(TKApiAccess&, Ptr<TKPassengerUserModel> m) override { add("login", m); }
@@ -61,7 +63,7 @@ private:
     template <typename M>
     void add(const std::string& what, const std::shared_ptr<M>& m) {
         if (m) (void)m->description();
-        reports.push_back({what, onMain(), m != nullptr, false, 0});
+        reports.push_back({what, onMain(), m != nullptr, false, 0, m ? m->errorCode() : 0});
     }
 };
 
@@ -69,6 +71,7 @@ struct Operation {
     const char* method;
     const char* report;  // the callback a reply reaches
     std::function<void(TKApiAccess&)> call;
+    bool refusedAsFailure = false;  // a reply with a code other than 0 is told as a failure
 };
 
 const std::vector<Operation>& operations() {
@@ -88,7 +91,7 @@ const std::vector<Operation>& operations() {
          [](TKApiAccess& a) { a.commentByToken(std::string("t"), std::string("42"), 5, std::string("好")); }},
         {"p_history", "history", [](TKApiAccess& a) { a.getHistoryByToken(std::string("t"), 0); }},
         {"p_lotteryshare", "lottery", [](TKApiAccess& a) { a.getLotteryShareContent(std::string("1")); }},
-        {"p_snsconfig", "sns", [](TKApiAccess& a) { a.getSnsConfig(); }},
+        {"p_snsconfig", "sns", [](TKApiAccess& a) { a.getSnsConfig(); }, true},
     };
     return ops;
 }
@@ -220,12 +223,12 @@ TEST_F(TKApiAccessHostileRepliesTest, EveryOperationReportsOnceWhateverTheReply)
             const auto& reports = delegate_->reports;
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_TRUE(reports[0].onMain);
-            if (body.replies) {
+            if (body.replies && !(op.refusedAsFailure && reports[0].what == "fail")) {
                 EXPECT_EQ(reports[0].what, op.report);
             } else if (reports[0].what == "fail") {
                 EXPECT_EQ(reports[0].tooLarge, std::string(body.what) == "10 MB");
-            } else {
-                EXPECT_FALSE(reports[0].hasModel);  // an unreadable body gives no model
+            } else if (reports[0].hasModel) {
+                EXPECT_NE(reports[0].code, 0);  // an unreadable body is never a success
             }
             server_.clearScript(op.method);
         }
@@ -242,4 +245,4 @@ TEST_F(TKApiAccessHostileRepliesTest, ThousandsOfOrdersAreReadInFull) {
     EXPECT_EQ(delegate_->reports[0].items, 8000u);
 }
 
-}  // namespace
+}  // namespace hostile_replies

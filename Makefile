@@ -31,12 +31,14 @@ check-standalone: deps
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/standalone
 
-# Runs each fuzzer (replies, property lists, archives, conditions, vCards) for FUZZ_SECONDS
-# (clang with libFuzzer), starting from the seeds in fuzz/seeds/<fuzzer> where there are some.
+# Runs each fuzz target (every fuzz/<name>_fuzzer.cpp) for FUZZ_SECONDS with libFuzzer (clang;
+# the libraries carry coverage counters too), starting from the seeds in fuzz/seeds/<name>.
 # Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
+# FUZZERS="a_fuzzer b_fuzzer" runs only those. `make test` runs every target briefly on its
+# seeds without libFuzzer (the tests fuzz_<name>).
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
-FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer vcard_fuzzer
+FUZZERS ?= $(sort $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp))))
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null

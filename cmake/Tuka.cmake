@@ -59,6 +59,12 @@ function(tuka_options_target)
       -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(tuka_options INTERFACE -fsanitize=address,undefined)
   endif()
+  if(TUKA_FUZZ)
+    # Coverage counters in every library too, so the fuzzers steer by the project's own code;
+    # only the fuzz programs link libFuzzer itself.
+    target_compile_options(tuka_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_link_options(tuka_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
   if(TUKA_SANITIZE OR TUKA_ASSERT_MAIN)
     target_compile_definitions(tuka_options INTERFACE TUKA_ASSERT_MAIN)
   endif()
@@ -105,7 +111,7 @@ function(tuka_area name)
     tuka_unity_groups(${name})
     # Types of a file's unnamed namespace used by that file's own classes are fine; the warning
     # only fires because the file is included into its unit.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${root}")
@@ -171,7 +177,7 @@ function(tuka_tests)
       target_compile_definitions(${exe} PRIVATE TUKA_TEST_LINKS_CLIENT)
     endif()
     # A fixture in a file's unnamed namespace is fine: the file is its only user.
-    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${exe} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     # The network tests run a real HTTP server on 127.0.0.1 (Debian's cpp-httplib is compiled).
     if(exe STREQUAL "test_platform_net")
       target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)

@@ -6,9 +6,8 @@
 namespace plat {
 
 #if !defined(NDEBUG) || defined(TUKA_ASSERT_MAIN)
-void mainThreadBreached(const std::source_location& where) {
-    std::fprintf(stderr, "%s:%u: %s runs off the main thread\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), where.function_name());
+void mainThreadBreached(const CallSite& where) {
+    std::fprintf(stderr, "%s:%u: %s runs off the main thread\n", where.file, where.line, where.function);
     std::abort();
 }
 #endif

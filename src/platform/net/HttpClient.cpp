@@ -122,9 +122,8 @@ bool isReadableFile(const std::string& path) {
 // What one transfer collects.
 struct Reply {
     int status = 0;
-    std::string statusLine;
+    ReplyHeaders headers;
     Data body;
-    std::vector<std::pair<std::string, std::string>> headers;
     std::size_t limit = 0;  // bytes of the body
     std::size_t headerBytes = 0;
     bool tooLarge = false;
@@ -140,9 +139,6 @@ struct Reply {
     }
 };
 
-// Headers have a fixed bound of their own: no reply of ours comes near it.
-constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
-
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userData) {
     auto* out = static_cast<Reply*>(userData);
     const std::size_t bytes = size * count;
@@ -155,19 +151,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userData) {
     auto* out = static_cast<Reply*>(userData);
     const std::size_t bytes = size * count;
-    if (!out->take(out->headerBytes, kMaxHeaderBytes, bytes)) return 0;
-    std::string_view line(data, bytes);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new response begins (after an interim "100 Continue" too).
-        out->statusLine = std::string(line);
-        out->headers.clear();
-    } else if (const auto colon = line.find(':'); colon != line.npos && colon > 0) {
-        auto value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        out->headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-    }
+    if (!out->take(out->headerBytes, ReplyHeaders::kMaxBytes, bytes)) return 0;
+    out->headers.add(std::string_view(data, bytes));
     return bytes;
 }
 
@@ -616,9 +601,9 @@ void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
         std::lock_guard lock(request->mutex_);
         if (request->cancelled_) return;
         request->status_ = t.reply.status;
-        request->statusLine_ = std::move(t.reply.statusLine);
+        request->statusLine_ = std::move(t.reply.headers.statusLine);
         request->body_ = std::move(t.reply.body);
-        request->headers_ = std::move(t.reply.headers);
+        request->headers_ = std::move(t.reply.headers.fields);
         request->error_ = std::move(t.error);
         request->replied_ = true;
     }

@@ -169,24 +169,56 @@ bool HttpRequest::responseIsJson() const {
     return isJson_;
 }
 
-std::map<std::string, std::string> HttpRequest::responseHeaders() const {
-    std::lock_guard lock(mutex_);
-    std::map<std::string, std::string> out;
-    for (const auto& [name, value] : headers_) {
-        auto [it, inserted] = out.emplace(name, value);
-        if (!inserted) it->second += ", " + value;
+void ReplyHeaders::add(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        statusLine = std::string(line);
+        fields.clear();
+    } else if (const auto colon = line.find(':'); colon != line.npos && colon > 0) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        fields.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+}
+
+std::optional<std::string> ReplyHeaders::joined(const std::vector<std::pair<std::string, std::string>>& fields,
+                                                std::string_view name) {
+    std::optional<std::string> out;
+    for (const auto& [key, value] : fields) {
+        if (key.size() != name.size() || strncasecmp(key.data(), name.data(), name.size()) != 0) continue;
+        // Appended in place: thousands of repeats stay linear.
+        if (out) {
+            *out += ", ";
+            *out += value;
+        } else {
+            out = value;
+        }
     }
     return out;
 }
 
-std::optional<std::string> HttpRequest::responseHeader(const std::string& name) const {
-    std::lock_guard lock(mutex_);
-    std::optional<std::string> out;
-    for (const auto& [key, value] : headers_) {
-        if (strcasecmp(key.c_str(), name.c_str()) != 0) continue;
-        out = out ? *out + ", " + value : value;
+std::map<std::string, std::string> ReplyHeaders::joinedAll(
+    const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, value] : fields) {
+        auto [it, inserted] = out.emplace(name, value);
+        if (!inserted) {
+            it->second += ", ";
+            it->second += value;
+        }
     }
     return out;
+}
+
+std::map<std::string, std::string> HttpRequest::responseHeaders() const {
+    std::lock_guard lock(mutex_);
+    return ReplyHeaders::joinedAll(headers_);
+}
+
+std::optional<std::string> HttpRequest::responseHeader(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return ReplyHeaders::joined(headers_, name);
 }
 
 HttpError HttpRequest::error() const {

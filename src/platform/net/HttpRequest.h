@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,24 @@ namespace plat {
 
 class HttpClient;
 class HttpRequest;
+
+// The header block of a reply as it arrives, one line at a time: the last status line (a
+// new one after an interim "100 Continue" starts over) and the fields that follow it.
+struct ReplyHeaders {
+    static constexpr std::size_t kMaxBytes = 256 * 1024;  // no reply of ours comes near it
+
+    std::string statusLine;
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    // A line with or without its line end; a line without a name is skipped.
+    void add(std::string_view line);
+    // The values of every field of that name (any case) joined by ", "; none when absent.
+    static std::optional<std::string> joined(const std::vector<std::pair<std::string, std::string>>& fields,
+                                             std::string_view name);
+    // Every name with its values joined by ", ".
+    static std::map<std::string, std::string> joinedAll(
+        const std::vector<std::pair<std::string, std::string>>& fields);
+};
 using HttpRequestPtr = std::shared_ptr<HttpRequest>;
 
 enum class HttpErrorKind : int {

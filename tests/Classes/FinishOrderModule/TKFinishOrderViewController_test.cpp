@@ -448,6 +448,23 @@ TEST_F(FinishPageTest, WithoutAnyAnswerTheOrderKeepsItsRemindersAndStatusEntry) 
     EXPECT_NE(UiDriver::findByText("马上重发"), nullptr);
 }
 
+// A reply past the client's bound (10 MB) is no answer: the sending indicator gives way to
+// the network failure and that ends too.
+TEST_F(FinishPageTest, AnOversizeReplyCountsAsNoAnswerAndItsIndicatorEnds) {
+    open();
+    server.setLargeReply("p_terminateorder", 10u << 20, true);
+    touchRow(0);
+    confirm();
+    auto hud = UiDriver::hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->labelText(), TKFinishOrderViewController::kNetFailedText);
+    UiDriver::advance(1.5);
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+    EXPECT_TRUE(pageOnTop());
+    EXPECT_EQ(TKOrderHelper::statusForOid(oid), 1);
+    EXPECT_EQ(reminders(), 1u);
+}
+
 // The resend of each kind of order: what reaches the server and who takes over.
 TEST_F(FinishPageTest, TheResendSendsTheSameOrderAgainNamingTheEndedOne) {
     const std::string voiceBytes = "#!AMR\n0123456789";

@@ -1,0 +1,25 @@
+// Arbitrary bytes through the picture decoder (PNG, JPEG): a picture it answers keeps to the
+// decoder's bounds and has every pixel it claims.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/Setup.h"
+#include "platform/ui/ImageDecoder.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tuka::fuzz::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using plat::ImageDecoder;
+    const auto image = ImageDecoder::decode(plat::Data(data, data + size), 2);
+    if (!image) return 0;
+    const auto pixels = image->pixels();
+    if (!pixels || pixels->width <= 0 || pixels->height <= 0 || pixels->width > ImageDecoder::kMaxSide ||
+        pixels->height > ImageDecoder::kMaxSide ||
+        static_cast<long long>(pixels->width) * pixels->height > ImageDecoder::kMaxPixels ||
+        pixels->argb.size() < static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height))
+        __builtin_trap();
+    return 0;
+}

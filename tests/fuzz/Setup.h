@@ -1,0 +1,19 @@
+#pragma once
+// What every fuzz target sets up once: a sandbox of its own, the virtual clock and the main
+// run loop on this thread, as the client's own start would.
+#include <cstdlib>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
+
+namespace tuka::fuzz {
+
+inline void setUp() {
+    char dir[] = "/tmp/tuka-fuzz-XXXXXX";
+    if (mkdtemp(dir)) plat::Sandbox::setRoot(dir);
+    plat::Clock::useVirtual();
+    plat::RunLoop::main().adoptCurrentThread();
+}
+
+}  // namespace tuka::fuzz

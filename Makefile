@@ -36,7 +36,7 @@ check-standalone: deps
 # Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
-FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer
+FUZZERS := model_fuzzer plist_fuzzer archive_fuzzer condition_fuzzer web_page_fuzzer web_charset_fuzzer
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null

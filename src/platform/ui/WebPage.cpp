@@ -623,4 +623,32 @@ std::string WebPage::text() const {
     return out;
 }
 
+std::vector<std::string> WebPage::lines() const {
+    // Every piece of text with where it stands; pieces on one line share their top.
+    std::map<int, std::map<int, std::string>> rows;
+    std::vector<litehtml::element::ptr> todo{impl_->document->root()};
+    while (!todo.empty()) {
+        auto el = todo.back();
+        todo.pop_back();
+        if (!el) continue;
+        const char* tag = el->get_tagName();
+        if (tag && (!std::strcmp(tag, "script") || !std::strcmp(tag, "style") || !std::strcmp(tag, "head"))) continue;
+        if (el->get_children_count() == 0) {
+            std::string piece;
+            el->get_text(piece);
+            litehtml::position p = el->get_placement();
+            if (!piece.empty() && p.width > 0) rows[p.y][p.x] += piece;
+            continue;
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) todo.push_back(el->get_child(static_cast<int>(i)));
+    }
+    std::vector<std::string> out;
+    for (const auto& [y, row] : rows) {
+        std::string line;
+        for (const auto& [x, piece] : row) line += piece;
+        out.push_back(line);
+    }
+    return out;
+}
+
 }  // namespace plat

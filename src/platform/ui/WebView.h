@@ -112,6 +112,9 @@ public:
     // Where pictures of pages come from (set once at start); unset: pages show none.
     static void setImageLoader(ImageLoader loader);
 
+    // A reply's text as UTF-8: as it came when it is UTF-8, else converted from the charset the
+    // content type (or, for HTML, the page's start) declares; nullopt when neither reads.
+    static std::optional<std::string> textOfReply(const std::string& body, const std::string& contentType, bool isHtml);
     // "scheme://host/dir/" + relative, as a browser resolves a link.
     static std::string resolve(const std::string& base, const std::string& href);
 

@@ -235,3 +235,41 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
     settle();
     EXPECT_NE(web->pageText().find("深处的文字"), std::string::npos);
 }
+
+// Chinese text breaks by the Unicode rules: closing punctuation stays at the end of the line
+// with the character before it, opening punctuation at the start with the one after it, at
+// every width.
+TEST_F(WebViewPageTest, ChinesePunctuationNeverStartsALine) {
+    const std::string text = "<p>您好！司机已接单，正在赶来（约三分钟）。请在路边等候，不要走远；"
+                             "上车后请系好安全带。“祝您一路顺风”，途卡与您同行、一起出发：谢谢！</p>";
+    const std::string closing[] = {"，", "。", "！", "、", "；", "：", "）", "”"};
+    const std::string opening[] = {"（", "“"};
+    auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    for (int width = 80; width <= 320; width += 6) {
+        std::string error;
+        auto page = WebPage::create(text, web_, &error);
+        ASSERT_NE(page, nullptr) << error;
+        page->layout(static_cast<float>(width), 548);
+        std::vector<std::string> lines = page->lines();
+        ASSERT_GT(lines.size(), 1u) << width;
+        for (const std::string& line : lines) {
+            for (const std::string& mark : closing) EXPECT_NE(line.rfind(mark, 0), 0u) << width << ": " << line;
+            for (const std::string& mark : opening) EXPECT_FALSE(endsWith(line, mark)) << width << ": " << line;
+        }
+    }
+
+    web->loadHTMLString("<html><head><title>标点</title></head><body style=\"font-size:17px;padding:4px\">"
+                        "<h3>接驾提醒</h3>" + text +
+                        "<p>“分享活动”，可在“我的”页面找到。每完成一单，即可抽奖一次；中奖后请在七日内领取（过期作废）。</p>"
+                        "</body></html>",
+                        web_);
+    settle();
+    ASSERT_EQ(browsing->finished, 1);
+    PixelBuffer px = render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writePng(px, dir + "/example-webview-punctuation.png"));
+}

@@ -95,6 +95,8 @@ public:
     // view's coordinates (as scrolled now). Empty while no page is drawn.
     std::string pageText() const;
     std::vector<WebPage::Link> links() const;
+    // The decoded pixels of the pictures the shown page accepted.
+    std::size_t pageImageBytes() const { return page_ ? page_->imageBytes() : 0; }
     // Why the last load failed while no page was shown (what the view shows); else empty.
     const std::string& failure() const { return failure_; }
 

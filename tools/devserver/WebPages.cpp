@@ -69,6 +69,13 @@ RawReply webPage(const std::string& path, const World& world) {
         }
     }
     if (path == "share.png") return {200, "image/png", drawBanner(200, 200, "share")};
+    // A picture as large as a picture may be (4096 x 1024), for pages that ask for many.
+    const std::string large = "large/";
+    if (path.rfind(large, 0) == 0 && path.size() > large.size() + png.size() &&
+        path.compare(path.size() - png.size(), png.size(), png) == 0) {
+        static const std::string picture = drawBanner(4096, 1024, "large");
+        return {200, "image/png", picture};
+    }
     if (path == "notice.png") return {200, "image/png", drawBanner(600, 200, "notice")};
     if (path == "rate") return {200, kHtml, simplePage("给途卡打分", "<p>谢谢您的支持！</p>")};
     return {404, "text/plain; charset=utf-8", "not found"};

@@ -469,38 +469,22 @@ struct WebPage::Impl final : litehtml::document_container {
 
 namespace {
 
-// Boxes whose width comes from their content are laid out twice (once to measure), so each such
-// box inside another doubles the work below it.
-bool sizedByContent(const litehtml::element& el) {
-    switch (el.get_display()) {
-    case litehtml::display_inline_block:
-    case litehtml::display_inline_table:
-    case litehtml::display_table:
-    case litehtml::display_table_caption:
-    case litehtml::display_table_cell:
-        return true;
-    default:
-        break;
-    }
-    if (el.get_float() != litehtml::float_none) return true;
-    auto position = el.get_element_position();
-    return position == litehtml::element_position_absolute || position == litehtml::element_position_fixed;
-}
-
-// The reason the styled page would take too long to lay out, or empty; walked without recursion.
-std::string checkBoxes(const litehtml::element::ptr& root) {
+// The reason the styled page would take too long to lay out, or empty: each table inside a
+// table (by tag or by style) doubles the layout's work. Walked without recursion.
+std::string checkTables(const litehtml::element::ptr& root) {
     struct Item {
         const litehtml::element* el;
-        int nesting;
+        int tables;
     };
     std::vector<Item> todo{{root.get(), 0}};
     while (!todo.empty()) {
         Item item = todo.back();
         todo.pop_back();
-        int nesting = item.nesting + (sizedByContent(*item.el) ? 1 : 0);
-        if (nesting > webcheck::Limits::kMaxShrinkNesting) return "the page nests boxes sized to their content too deeply";
+        auto display = item.el->get_display();
+        int tables = item.tables + (display == litehtml::display_table || display == litehtml::display_inline_table);
+        if (tables > webcheck::Limits::kMaxTableNesting) return "the page nests tables too deeply";
         for (std::size_t i = item.el->get_children_count(); i-- > 0;)
-            if (auto child = item.el->get_child(static_cast<int>(i))) todo.push_back({child.get(), nesting});
+            if (auto child = item.el->get_child(static_cast<int>(i))) todo.push_back({child.get(), tables});
     }
     return {};
 }
@@ -520,7 +504,7 @@ std::shared_ptr<WebPage> WebPage::create(const std::string& html, const std::str
     auto page = std::make_shared<WebPage>(Key{}, baseUrl);
     page->impl_->document = litehtml::document::createFromUTF8(html.c_str(), page->impl_.get(), &styleContext());
     if (!page->impl_->document || !page->impl_->document->root()) return fail("the page has no document");
-    if (std::string why = checkBoxes(page->impl_->document->root()); !why.empty()) return fail(why);
+    if (std::string why = checkTables(page->impl_->document->root()); !why.empty()) return fail(why);
     return page;
 }
 
@@ -636,6 +620,34 @@ std::vector<WebPage::Link> WebPage::links() const {
 std::string WebPage::text() const {
     std::string out;
     impl_->collectText(impl_->document->root(), out);
+    return out;
+}
+
+std::vector<std::string> WebPage::lines() const {
+    // Every piece of text with where it stands; pieces on one line share their top.
+    std::map<int, std::map<int, std::string>> rows;
+    std::vector<litehtml::element::ptr> todo{impl_->document->root()};
+    while (!todo.empty()) {
+        auto el = todo.back();
+        todo.pop_back();
+        if (!el) continue;
+        const char* tag = el->get_tagName();
+        if (tag && (!std::strcmp(tag, "script") || !std::strcmp(tag, "style") || !std::strcmp(tag, "head"))) continue;
+        if (el->get_children_count() == 0) {
+            std::string piece;
+            el->get_text(piece);
+            litehtml::position p = el->get_placement();
+            if (!piece.empty() && p.width > 0) rows[p.y][p.x] += piece;
+            continue;
+        }
+        for (std::size_t i = 0; i < el->get_children_count(); ++i) todo.push_back(el->get_child(static_cast<int>(i)));
+    }
+    std::vector<std::string> out;
+    for (const auto& [y, row] : rows) {
+        std::string line;
+        for (const auto& [x, piece] : row) line += piece;
+        out.push_back(line);
+    }
     return out;
 }
 

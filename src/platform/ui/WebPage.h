@@ -64,6 +64,8 @@ public:
     std::vector<Link> links() const;
     // The page's text as laid out, elements in document order.
     std::string text() const;
+    // The text of each laid-out line, top to bottom (pieces on one line joined left to right).
+    std::vector<std::string> lines() const;
 
 private:
     struct Impl;

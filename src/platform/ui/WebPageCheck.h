@@ -11,9 +11,9 @@ struct Limits {
     static constexpr int kMaxDepth = 400;               // elements inside one another
     static constexpr int kMaxElements = 10000;          // elements, and end tags in the source
     static constexpr int kMaxTextPieces = 50000;        // words, spaces and CJK characters laid out
-    static constexpr int kMaxParseErrors = 1000;        // kept by the parser, each with its open elements
-    static constexpr int kMaxTableNesting = 6;          // tables inside tables
-    static constexpr int kMaxShrinkNesting = 12;        // boxes sized to their content, one inside another
+    static constexpr int kMaxParseErrors = 5000;        // kept by the parser, each with its open elements
+    // Tables inside tables, by tag or by style: each level doubles the layout's work.
+    static constexpr int kMaxTableNesting = 8;
     static constexpr std::size_t kMaxParseBytes = 64u << 20;  // the parser's memory
 };
 

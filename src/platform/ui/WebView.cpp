@@ -105,6 +105,10 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
 
 }  // namespace
 
+std::optional<std::string> WebView::textOfReply(const std::string& body, const std::string& contentType, bool isHtml) {
+    return pageTextOf(body, declaredCharset(lower(contentType), isHtml ? body : std::string()));
+}
+
 std::shared_ptr<WebView> WebView::create(const Rect& frame) {
     auto w = std::make_shared<WebView>(Key{}, frame);
     setUp(w);
@@ -251,8 +255,7 @@ void WebView::fetched(unsigned long id, const HttpRequestPtr& r) {
     mime.erase(std::remove_if(mime.begin(), mime.end(), [](unsigned char c) { return std::isspace(c); }), mime.end());
     bool isHtml = mime == "text/html" || mime == "application/xhtml+xml" || mime.empty();
     if (!isHtml && mime != "text/plain") return failLoad("the page cannot be shown (" + mime.substr(0, 100) + ")");
-    std::string body = r->responseString();
-    auto text = pageTextOf(body, declaredCharset(type, isHtml ? body : std::string()));
+    auto text = textOfReply(r->responseString(), type, isHtml);
     if (!text) return failLoad("the page is not readable text");
     html_ = isHtml ? std::move(*text) : "<pre>" + escapeHtml(*text) + "</pre>";
     pendingTitle_ = titleOf(html_);

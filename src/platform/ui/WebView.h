@@ -95,6 +95,8 @@ public:
     // view's coordinates (as scrolled now). Empty while no page is drawn.
     std::string pageText() const;
     std::vector<WebPage::Link> links() const;
+    // The decoded pixels of the pictures the shown page accepted.
+    std::size_t pageImageBytes() const { return page_ ? page_->imageBytes() : 0; }
     // Why the last load failed while no page was shown (what the view shows); else empty.
     const std::string& failure() const { return failure_; }
 
@@ -112,6 +114,9 @@ public:
     // Where pictures of pages come from (set once at start); unset: pages show none.
     static void setImageLoader(ImageLoader loader);
 
+    // A reply's text as UTF-8: as it came when it is UTF-8, else converted from the charset the
+    // content type (or, for HTML, the page's start) declares; nullopt when neither reads.
+    static std::optional<std::string> textOfReply(const std::string& body, const std::string& contentType, bool isHtml);
     // "scheme://host/dir/" + relative, as a browser resolves a link.
     static std::string resolve(const std::string& base, const std::string& href);
 

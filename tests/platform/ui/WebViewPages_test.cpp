@@ -65,7 +65,7 @@ protected:
             waitForBackgroundIdle();  // pictures decode and large pages are laid out on workers
             UiDriver::runUntilIdle();
             if (!web->isLoading() && ImageDownloader::shared().pendingCount() == 0 &&
-                HttpClient::downloads().operationCount() == 0)
+                HttpClient::downloads().operationCount() == 0 && allQueuesIdle())
                 return;
         }
     }
@@ -186,8 +186,9 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
     ASSERT_GT(closed.start(0), 0);
     const std::string nobody = "http://127.0.0.1:" + std::to_string(closed.port()) + "/web/activity/1001";
     closed.stop();
-    std::string deep;
+    std::string deep, misnested;
     for (int i = 0; i < 5000; ++i) deep += "<div>";
+    for (int i = 0; i < 10000; ++i) misnested += "<span><div></span>";  // large: checked on a worker
 
     struct Case {
         const char* what;
@@ -205,6 +206,7 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
         {"nobody listening", nobody, {}, ""},
         {"another scheme", "ftp://127.0.0.1/index.html", {}, "unsupported"},
         {"nesting past the bound", web_, deep, "deeply"},
+        {"nesting past the bound in a large page", web_, misnested, "deeply"},
         {"an HTML string over the bound", web_, std::string(WebView::kMaxPageBytes + 1, 'a'), "larger"},
     };
     for (const Case& c : cases) {
@@ -234,4 +236,86 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
     web->loadHTMLString(nested, web_);
     settle();
     EXPECT_NE(web->pageText().find("深处的文字"), std::string::npos);
+}
+
+// Chinese text breaks by the Unicode rules: closing punctuation stays at the end of the line
+// with the character before it, opening punctuation at the start with the one after it, at
+// every width.
+TEST_F(WebViewPageTest, ChinesePunctuationNeverStartsALine) {
+    const std::string text = "<p>您好！司机已接单，正在赶来（约三分钟）。请在路边等候，不要走远；"
+                             "上车后请系好安全带。“祝您一路顺风”，途卡与您同行、一起出发：谢谢！</p>";
+    const std::string closing[] = {"，", "。", "！", "、", "；", "：", "）", "”"};
+    const std::string opening[] = {"（", "“"};
+    auto endsWith = [](const std::string& s, const std::string& end) {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    };
+    for (int width = 80; width <= 320; width += 6) {
+        std::string error;
+        auto page = WebPage::create(text, web_, &error);
+        ASSERT_NE(page, nullptr) << error;
+        page->layout(static_cast<float>(width), 548);
+        std::vector<std::string> lines = page->lines();
+        ASSERT_GT(lines.size(), 1u) << width;
+        for (const std::string& line : lines) {
+            for (const std::string& mark : closing) EXPECT_NE(line.rfind(mark, 0), 0u) << width << ": " << line;
+            for (const std::string& mark : opening) EXPECT_FALSE(endsWith(line, mark)) << width << ": " << line;
+        }
+    }
+
+    web->loadHTMLString("<html><head><title>标点</title></head><body style=\"font-size:17px;padding:4px\">"
+                        "<h3>接驾提醒</h3>" + text +
+                        "<p>“分享活动”，可在“我的”页面找到。每完成一单，即可抽奖一次；中奖后请在七日内领取（过期作废）。</p>"
+                        "</body></html>",
+                        web_);
+    settle();
+    ASSERT_EQ(browsing->finished, 1);
+    PixelBuffer px = render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writePng(px, dir + "/example-webview-punctuation.png"));
+}
+
+// A page's pictures stay within their bounds: no more than kMaxImages are asked for, and
+// pictures past kMaxImageBytes of decoded pixels are not shown while the page shows the rest.
+TEST_F(WebViewPageTest, APageShowsThePicturesThatFitItsBudget) {
+    // Eight pictures of 4096 x 1024 (16 MiB each decoded): two fit.
+    std::string html = "<p>大图</p>";
+    for (int i = 0; i < 8; ++i) html += "<img src=\"large/" + std::to_string(i) + ".png\" width=\"40\">";
+    web->loadHTMLString(html, web_);
+    settle();
+    ASSERT_EQ(browsing->finished, 1);
+    std::size_t asked = 0;
+    for (int i = 0; i < 8; ++i) asked += server.requests("large/" + std::to_string(i) + ".png").size();
+    EXPECT_EQ(asked, 8u);
+    EXPECT_EQ(web->pageImageBytes(), 2 * 4096u * 1024 * 4);
+    EXPECT_LE(web->pageImageBytes(), WebPage::kMaxImageBytes);
+    EXPECT_NE(web->pageText().find("大图"), std::string::npos);
+
+    // A hundred pictures: the first kMaxImages are asked for.
+    html = "<p>小图</p>";
+    for (int i = 0; i < 100; ++i) html += "<img src=\"share.png?" + std::to_string(i) + "\" width=\"4\">";
+    web->loadHTMLString(html, web_);
+    settle();
+    ASSERT_EQ(browsing->finished, 2);
+    EXPECT_EQ(server.requests("share.png").size(), WebPage::kMaxImages);
+    EXPECT_EQ(web->pageImageBytes(), WebPage::kMaxImages * 200 * 200 * 4);
+}
+
+// A large page is made and laid out on a worker; a picture that arrives lays it out again there.
+TEST_F(WebViewPageTest, ALargePageIsLaidOutOffTheMainThread) {
+    std::string html = "<img src=\"activity/1001/banner.png\" style=\"width:100%\">";
+    for (int i = 1; i <= 3000; ++i) html += "<p>第" + std::to_string(i) + "段文字</p>";
+    ASSERT_GT(html.size(), WebView::kBackgroundPageBytes);
+    web->loadHTMLString(html, web_);
+    EXPECT_TRUE(web->isLoading());
+    settle();
+    ASSERT_EQ(browsing->finished, 1);
+    EXPECT_NE(web->pageText().find("第3000段文字"), std::string::npos);
+    EXPECT_EQ(web->pageImageBytes(), 640u * 240 * 4);
+    // The banner, 320 wide at its proportions, pushes the text down by its height.
+    const float height = web->scrollView()->contentSize().height;
+    EXPECT_GT(height, 3000 * 16);
+    PixelBuffer px = render::renderScreen(2);
+    EXPECT_GT(inkIn(px, {0, 20, 320, 110}), 20000);  // the banner is drawn
 }

@@ -3,6 +3,7 @@
 // the first taxis, and the unfinished-order count as badge and mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -12,12 +13,15 @@
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
+#include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/DriverBubbleView.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -393,4 +397,41 @@ TEST_F(HomeTaxisTest, PictureOfTheTaxisAroundThePassenger) {
     const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home-taxis.png"));
+}
+
+// A tap on a taxi's card opens its driver's page from the home page, with the event "tk_main";
+// while another page covers the home page the same tap pushes nothing.
+TEST_F(HomeTaxisTest, ATaxisCardOpensItsDriversPage) {
+    build();
+    fix(kHere);
+    settle();
+    ASSERT_GT(taxisShown(), 0u);
+    auto manager = TKMapViewManager::sharedInstance();
+    const auto& map = manager->mapView();
+    std::shared_ptr<PointAnnotation> taxi;
+    for (const auto& a : map->annotations()) {
+        auto p = std::dynamic_pointer_cast<PointAnnotation>(a);
+        if (p && p->annotationType() == PointAnnotation::kTaxi) taxi = p;
+    }
+    ASSERT_TRUE(taxi);
+    const auto expected = manager->getDriverByDid(taxi->annotationName());
+    ASSERT_TRUE(expected && expected->did());
+    UiDriver::selectAnnotation(*map, taxi);
+    advance(0.5);
+    auto card = std::dynamic_pointer_cast<DriverBubbleView>(manager->driverBubbleView());
+    ASSERT_TRUE(card);
+    const auto before = TukAnalytics::reportedEvents().size();
+    card->sendActionsForControlEvents(plat::control::TouchUpInside);
+    advance(0.5);
+    auto page = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->driverID(), expected->did());
+    EXPECT_EQ(stack->pages().size(), 2u);
+    const auto events = TukAnalytics::reportedEvents();
+    EXPECT_NE(std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), "tk_main"), events.end());
+
+    card->sendActionsForControlEvents(plat::control::TouchUpInside);
+    advance(0.5);
+    EXPECT_EQ(stack->pages().size(), 2u);
+    EXPECT_EQ(stack->topOrderViewController(), page);
 }

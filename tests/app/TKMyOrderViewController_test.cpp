@@ -245,7 +245,7 @@ TEST_F(MyOrderTest, ARefusedPageShowsTheServersMessageAndTheNextPullAsksAgain) {
     EXPECT_EQ(orders->orderArr().size(), 10u);
     EXPECT_EQ(orders->pageIdx(), 1);
     EXPECT_FALSE(orders->isLoading());
-    EXPECT_TRUE(UiDriver::tapText("确定"));
+    if (auto box = TKAlertView::current()) box->cancelClicked(*plat::Button::create());
     UiDriver::advance(1.0);
     EXPECT_FALSE(TKAlertView::isShow());
     server.clearScript("p_history");

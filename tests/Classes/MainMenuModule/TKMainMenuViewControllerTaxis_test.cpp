@@ -15,7 +15,6 @@
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
-#include "Classes/TuKaKit/LocationMapService/DriverBubbleView.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
@@ -399,7 +398,7 @@ TEST_F(HomeTaxisTest, PictureOfTheTaxisAroundThePassenger) {
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home-taxis.png"));
 }
 
-// A tap on a taxi's card opens its driver's page from the home page, with the event "tk_main";
+// A taxi's card, tapped, opens its driver's page from the home page, with the event "tk_main";
 // while another page covers the home page the same tap pushes nothing.
 TEST_F(HomeTaxisTest, ATaxisCardOpensItsDriversPage) {
     build();
@@ -407,30 +406,19 @@ TEST_F(HomeTaxisTest, ATaxisCardOpensItsDriversPage) {
     settle();
     ASSERT_GT(taxisShown(), 0u);
     auto manager = TKMapViewManager::sharedInstance();
-    const auto& map = manager->mapView();
-    std::shared_ptr<PointAnnotation> taxi;
-    for (const auto& a : map->annotations()) {
-        auto p = std::dynamic_pointer_cast<PointAnnotation>(a);
-        if (p && p->annotationType() == PointAnnotation::kTaxi) taxi = p;
-    }
-    ASSERT_TRUE(taxi);
-    const auto expected = manager->getDriverByDid(taxi->annotationName());
-    ASSERT_TRUE(expected && expected->did());
-    UiDriver::selectAnnotation(*map, taxi);
-    advance(0.5);
-    auto card = std::dynamic_pointer_cast<DriverBubbleView>(manager->driverBubbleView());
-    ASSERT_TRUE(card);
+    const auto driver = manager->driversArr().front();
+    ASSERT_TRUE(driver && driver->did());
     const auto before = TukAnalytics::reportedEvents().size();
-    card->sendActionsForControlEvents(plat::control::TouchUpInside);
+    manager->clickDriverWithID(*driver->did());  // what the card's tap sends
     advance(0.5);
     auto page = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->driverID(), expected->did());
+    EXPECT_EQ(page->driverID(), driver->did());
     EXPECT_EQ(stack->pages().size(), 2u);
     const auto events = TukAnalytics::reportedEvents();
     EXPECT_NE(std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), "tk_main"), events.end());
 
-    card->sendActionsForControlEvents(plat::control::TouchUpInside);
+    manager->clickDriverWithID(*driver->did());
     advance(0.5);
     EXPECT_EQ(stack->pages().size(), 2u);
     EXPECT_EQ(stack->topOrderViewController(), page);

@@ -1,6 +1,7 @@
 // Drags with the mouse in a window opened in this process under Xvfb, on the virtual clock: a
-// long strip that decelerates fast (rate 0.99, no bouncing) glides on after each throw, then
-// leaves tracking and deceleration, so the timers of the default mode run again.
+// long strip that decelerates fast (rate 0.99, no bouncing) glides on after each throw, also
+// when the loop handles the release late, then leaves tracking and deceleration, so the timers
+// of the default mode run again.
 // Skipped where Xvfb is missing (scripts/install-deps installs it).
 #include <SDL.h>
 
@@ -58,32 +59,40 @@ protected:
         PlatformTest::TearDown();
     }
 
-    void push(Uint32 type, plat::Point p) {
+    // Queues a pointer event with its own time (ms) and lets the window handle it.
+    void push(Uint32 type, plat::Point p, Uint32 when) {
         SDL_Event e{};
         e.type = type;
         const int x = static_cast<int>(p.x * window_->scale()), y = static_cast<int>(p.y * window_->scale());
         if (type == SDL_MOUSEMOTION) {
+            e.motion.timestamp = when;
             e.motion.x = x;
             e.motion.y = y;
             e.motion.state = SDL_BUTTON_LMASK;
         } else {
+            e.button.timestamp = when;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = x;
             e.button.y = y;
         }
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
         window_->step(0);
     }
-    // The pointer pressed, moved up by dy in 60-Hz steps and let go at speed.
-    void throwUp(float dy) {
+    // The pointer pressed, moved up by dy in 60-Hz steps and let go 5 ms after its last move;
+    // the window gets to the release only `late` seconds later (it was drawing).
+    void throwUp(float dy, double late) {
         const plat::Point start{160, 480};
-        push(SDL_MOUSEBUTTONDOWN, start);
+        push(SDL_MOUSEBUTTONDOWN, start, ticks_);
         constexpr int kSteps = 11;
         for (int i = 1; i <= kSteps; ++i) {
             advance(1.0 / 60);
-            push(SDL_MOUSEMOTION, {start.x, start.y - dy * static_cast<float>(i) / kSteps});
+            ticks_ += 16;
+            push(SDL_MOUSEMOTION, {start.x, start.y - dy * static_cast<float>(i) / kSteps}, ticks_);
         }
-        push(SDL_MOUSEBUTTONUP, {start.x, start.y - dy});
+        advance(late);
+        ticks_ += 5;
+        push(SDL_MOUSEBUTTONUP, {start.x, start.y - dy}, ticks_);
+        ticks_ += static_cast<Uint32>(late * 1000) + 2000;
     }
 
     tuka::test::XvfbSession x_;
@@ -91,6 +100,7 @@ protected:
     std::shared_ptr<DesktopWindow> window_;
     std::shared_ptr<plat::Window> screen_;
     std::shared_ptr<Strip> strip_;
+    Uint32 ticks_ = 1000;
 };
 
 TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
@@ -111,7 +121,7 @@ TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
     int glides = 0;
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        throwUp(330);
+        throwUp(330, n % 2 == 0 ? 0.2 : 0);
         EXPECT_EQ(strip_->drags, n);
         // Let go short of the end, the strip glides on: the run loop tracks and the default
         // mode waits. At the end there is nothing to glide.
@@ -122,7 +132,9 @@ TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
         EXPECT_EQ(plat::RunLoop::main().isTracking(), glide);
         const int updates = strip_->updates;
         advance(0.05);
-        if (glide) EXPECT_EQ(strip_->updates, updates);
+        if (glide) {
+            EXPECT_EQ(strip_->updates, updates);
+        }
 
         advance(2.0);
         EXPECT_FALSE(scroll->isDecelerating());

@@ -17,8 +17,11 @@
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/MoreModules/View/TKOrderCell.h"
+#include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitRetryViewController.h"
@@ -27,7 +30,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/map/MapView.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 
 namespace {
@@ -223,6 +228,97 @@ TEST_F(MyOrderTest, NoOrdersShowsThePictureAndPullingDoesNothing) {
     orders->refreshData();
     settleRequests();
     EXPECT_EQ(historyRequests().size(), 1u);
+}
+
+// A refused page shows the server's message in an untitled alert and keeps the lists.
+TEST_F(MyOrderTest, ARefusedPageShowsTheServersMessageAndTheNextPullAsksAgain) {
+    logInForReal();
+    seedFinished(12);
+    build();
+    openHistory();
+    ASSERT_EQ(orders->orderArr().size(), 10u);
+    server.setErrno("p_history", 1001, "系统忙碌中");
+    pull();
+    settleRequests();
+    EXPECT_TRUE(TKAlertView::isShow());
+    EXPECT_TRUE(UiDriver::findByText("系统忙碌中"));
+    EXPECT_EQ(orders->orderArr().size(), 10u);
+    EXPECT_EQ(orders->pageIdx(), 1);
+    EXPECT_FALSE(orders->isLoading());
+    if (auto box = TKAlertView::current()) box->cancelClicked(*plat::Button::create());
+    UiDriver::advance(1.0);
+    EXPECT_FALSE(TKAlertView::isShow());
+    server.clearScript("p_history");
+    pull();
+    settleRequests();
+    EXPECT_EQ(orders->orderArr().size(), 12u);
+}
+
+// An invalid token shows the server's message as well; the base's log-out comes on top of it.
+TEST_F(MyOrderTest, AnInvalidTokenShowsItsMessageAndLogsOut) {
+    logInForReal();
+    build();
+    server.setErrno("p_history", 101, "登录已失效，请重新登录");
+    openHistory();
+    UiDriver::advance(1.0);
+    EXPECT_TRUE(TKAlertView::isShow());
+    EXPECT_TRUE(UiDriver::findByText("登录已失效，请重新登录"));
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->hasLogin());
+    if (auto box = TKAlertView::current()) box->cancelClicked(*plat::Button::create());
+    UiDriver::advance(1.0);
+}
+
+// An order cancelled before any driver took it, opened after a reservation with its route:
+// the closed-order view shows the server's closing line next to its icon, and the map keeps
+// nothing of the order looked at before.
+TEST_F(MyOrderTest, AnOrderCancelledBeforeAnyDriverShowsItsClosingLineAndNoOldRoute) {
+    logInForReal();
+    server.withWorld([](World& world) {
+        Order o;
+        o.phone = kHistoryPhone;
+        o.from = "西直门";
+        o.to = "中关村";
+        o.status = Order::kEnded;
+        o.cancelType = 1;
+        world.addOrder(std::move(o));
+    });
+    const std::string reservation = seedReservation(true);
+    server.withWorld([&](World& world) {
+        Order& o = world.orders.at(reservation);
+        o.lat = 39.9087;
+        o.lng = 116.3975;
+        o.toLat = 40.0799;
+        o.toLng = 116.6031;
+    });
+    build();
+    openHistory();
+    ASSERT_TRUE(UiDriver::tapRow(*orders->orderTable(), {0, 0}));
+    UiDriver::runUntilIdle();
+    auto waitPage = homeTop();
+    ASSERT_TRUE(std::dynamic_pointer_cast<TKReservationWaitTaxiViewController>(waitPage));
+    UiDriver::advance(1.0);
+    const auto& map = TKMapViewManager::sharedInstance()->mapView();
+    ASSERT_FALSE(map->overlays().empty());  // the reservation's route
+
+    waitPage->backToMyOrderButtonClicked(*plat::Button::create());
+    UiDriver::advance(1.0);
+    settleRequests();
+    ASSERT_EQ(reveal->contentViewController(), navs[1]);
+    ASSERT_EQ(orders->orderArr().size(), 1u);
+    ASSERT_TRUE(UiDriver::tapRow(*orders->orderTable(), {1, 0}));
+    UiDriver::runUntilIdle();
+    UiDriver::advance(1.0);
+    auto closed = std::dynamic_pointer_cast<TKShowFinishController>(homeTop());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(TKGlobalSetting::sharedInstance()->doneOrder()->harmony(), 2);
+    ASSERT_TRUE(closed->iconView());
+    EXPECT_EQ(closed->textLabel()->text().value_or(""), "您在司机接单前取消了订单");
+    EXPECT_TRUE(map->overlays().empty());
+    for (const auto& a : map->annotations()) {
+        auto point = std::dynamic_pointer_cast<PointAnnotation>(a);
+        EXPECT_FALSE(point && (point->annotationType() == PointAnnotation::kRouteStart ||
+                               point->annotationType() == PointAnnotation::kRouteEnd));
+    }
 }
 
 // With the network down the waiting section shows the stored orders still ahead, the finished

@@ -394,6 +394,8 @@ TEST_F(RootTest, PromptsAndHandOffsComeLater) {
 // The common-address prompt comes only outside the second entrance, in a service city that
 // takes voice orders; its three answers each do their own thing.
 TEST_F(RootTest, CommonAddressPromptItsConditionsTextTagAndAnswers) {
+    // Logged in: the common-address screen it opens asks for the list with a token the server knows.
+    logIn("13800138066");
     build();
     auto setting = TKGlobalSetting::sharedInstance();
     setting->setConfigModel(TKConfigModel::parseDataFromJson(plat::Value::parse(R"({"errno": 0, "city": [

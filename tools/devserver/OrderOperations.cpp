@@ -10,6 +10,12 @@ namespace tuka::dev {
 
 namespace {
 
+// Why an order closed without a ride, as the history gives it when the passenger gave no reason.
+constexpr const char* kCancelledUntaken = "您在司机接单前取消了订单";
+constexpr const char* kExpiredUntaken = "暂无司机接单，订单已关闭";
+constexpr const char* kCancelledTaken = "您已取消订单";
+constexpr const char* kClosedByServer = "订单已关闭";
+
 // The passenger's own position when it is one, else the service city's centre, so that a
 // taxi's position is always usable.
 std::pair<double, double> pickUpPoint(const Call& call, const char* latKey, const char* lngKey) {
@@ -103,6 +109,11 @@ nlohmann::json doneOrder(const World& world, const Order& order) {
     } else if (order.complaintType) {
         json["pcomplainttype"] = *order.complaintType;
         json["pcomplaint"] = order.complaintText;
+    } else if (order.status == Order::kEnded && !order.rated) {
+        // Closed without a ride or a word from the passenger: the server says why itself, as the
+        // closed-order view shows no line that is only its icon.
+        json["pcomplaint"] = order.driverId.empty() ? (order.cancelType ? kCancelledUntaken : kExpiredUntaken)
+                                                    : (order.cancelType ? kCancelledTaken : kClosedByServer);
     }
     for (const auto& d : world.drivers) {
         if (d.did != order.driverId) continue;
@@ -137,6 +148,7 @@ nlohmann::json waitingOrder(const World& world, const Order& order) {
 }
 
 constexpr int kHistoryPage = 10;
+
 
 // An order nobody took waits again with the tip given (a resend, or a reservation kept).
 nlohmann::json waitAgain(Call& call) {

@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kFailureNearByDrivers = 18;
 constexpr int kFailureUnfinishedOrders = 27;
-constexpr int kFailureEditAddress = 7;
 
 void writeLog(const std::string& text, const char* function, int line) {
     OVLoger::GetInstance()->addLog(text, __FILE__, function, line, 0, true);
@@ -578,8 +577,8 @@ void TKMainMenuViewController::pushDriverPage(const std::string& driverId) {
 void TKMainMenuViewController::tkApiAccessFailWithErrorWithType(TKApiAccess& access,
                                                                 const std::optional<plat::HttpError>& error, int type) {
     setMapLocked(false);
-    // Neither the unfinished-order count nor a common address's upload is awaited.
-    if (type == kFailureUnfinishedOrders || type == kFailureEditAddress) return;
+    // The unfinished-order count is not awaited: its failure stays quiet.
+    if (type == kFailureUnfinishedOrders) return;
     TKOrderViewController::tkApiAccessFailWithErrorWithType(access, error, type);
     if (type == kFailureNearByDrivers) {
         isGetNearDrivers_ = false;

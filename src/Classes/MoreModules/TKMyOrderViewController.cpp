@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kInvalidToken = 101;
 constexpr double kTurnDuration = 0.4;
 constexpr double kSlideDuration = 0.2;
 constexpr double kFailureShown = 2.0;
@@ -196,8 +195,7 @@ void TKMyOrderViewController::tkApiAccessHistoryModel(TKApiAccess& access, const
     hideHUD();
     isLoading_ = false;
     if (model && model->errorCode() != 0) {
-        if (model->errorCode() != kInvalidToken)
-            TKAlertView::showWithTitle(std::string(), model->errorMsg(), {}, std::nullopt, std::nullopt);
+        TKAlertView::showWithTitle(std::string(), model->errorMsg(), {}, std::nullopt, std::nullopt);
         return;
     }
     const bool hasData = model && (!model->waitingList().empty() || !model->list().empty());

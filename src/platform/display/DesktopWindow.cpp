@@ -223,14 +223,14 @@ void DesktopWindow::handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y), e.button.timestamp);
         break;
     case SDL_MOUSEMOTION:
         pointer_ = toPoints(e.motion.x, e.motion.y);
-        if (mouseDown_) mouseMoved(pointer_);
+        if (mouseDown_) mouseMoved(pointer_, e.motion.timestamp);
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y), e.button.timestamp);
         break;
     case SDL_MOUSEWHEEL:
         wheel(e.wheel.preciseX, e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
@@ -251,7 +251,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
 
 Point DesktopWindow::toPoints(int x, int y) const { return {static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}; }
 
-void DesktopWindow::mouseDown(Point p) {
+void DesktopWindow::mouseDown(Point p, std::uint32_t when) {
     if (auto prompt = OutsidePrompt::frontmost()) {
         // Another application's screen takes every touch; its choices answer.
         const auto frames = render::promptButtonFrames(*prompt);
@@ -283,26 +283,25 @@ void DesktopWindow::mouseDown(Point p) {
     layoutScreen();
     mouseDown_ = true;
     lastPoint_ = p;
-    lastMoveTime_ = Clock::monotonic();
+    lastMoveTime_ = when;
     velocity_ = {};
     TouchDispatcher::shared().begin(p);
 }
 
-void DesktopWindow::mouseMoved(Point p) {
-    const double now = Clock::monotonic();
-    const double dt = now - lastMoveTime_;
+void DesktopWindow::mouseMoved(Point p, std::uint32_t when) {
+    const double dt = static_cast<std::int32_t>(when - lastMoveTime_) / 1000.0;
     if (dt > 0.001)
         velocity_ = {static_cast<float>((p.x - lastPoint_.x) / dt), static_cast<float>((p.y - lastPoint_.y) / dt)};
     lastPoint_ = p;
-    lastMoveTime_ = now;
+    lastMoveTime_ = when;
     TouchDispatcher::shared().move(p, velocity_);
 }
 
-void DesktopWindow::mouseUp(Point p) {
+void DesktopWindow::mouseUp(Point p, std::uint32_t when) {
     if (!mouseDown_) return;
     mouseDown_ = false;
     // A pointer that rested before lifting throws nothing.
-    if (Clock::monotonic() - lastMoveTime_ > 0.1) velocity_ = {};
+    if (static_cast<std::int32_t>(when - lastMoveTime_) > 100) velocity_ = {};
     TouchDispatcher::shared().end(p, velocity_);
 }
 

@@ -75,9 +75,11 @@ private:
     void handle(const SDL_Event& e);
     void present(const PixelBuffer& pixels);
     Point toPoints(int x, int y) const;
-    void mouseDown(Point p);
-    void mouseMoved(Point p);
-    void mouseUp(Point p);
+    // `when`: the event's own time (SDL ticks, ms), so that a pointer's speed and rest do not
+    // depend on how late the loop handles its events.
+    void mouseDown(Point p, std::uint32_t when);
+    void mouseMoved(Point p, std::uint32_t when);
+    void mouseUp(Point p, std::uint32_t when);
     void wheel(float dx, float dy);
     void text(const char* utf8);
     void composing(const char* utf8);
@@ -95,7 +97,7 @@ private:
     PixelBuffer last_;
     bool mouseDown_ = false;
     Point lastPoint_;
-    double lastMoveTime_ = 0;
+    std::uint32_t lastMoveTime_ = 0;  // SDL ticks (ms)
     Point velocity_;
     Point pointer_;
     bool textInput_ = false;

@@ -30,6 +30,27 @@ void Label::setTextColor(Color c) {
     setNeedsDisplay();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool a) {
+    adjustsFontSize_ = a;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumFontSize(float size) {
+    minimumFontSize_ = std::max(size, 0.0f);
+    setNeedsDisplay();
+}
+
+Font Label::fittedFont() const {
+    const std::string& t = text_.value_or("");
+    const float width = bounds().width();
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || t.empty() || width <= 0) return font_;
+    const float floor = minimumFontSize_ > 0 ? std::min(minimumFontSize_, font_.size) : font_.size;
+    Font f = font_;
+    // Half-point steps: measurements are whole points, finer steps change nothing.
+    while (f.size > floor && text::measure(t, f).width > width) f.size = std::max(floor, f.size - 0.5f);
+    return f;
+}
+
 Color Label::currentTextColor() const {
     if (!enabled_) return textColor_.withAlpha(textColor_.alpha * 0.44f);
     if (highlighted_ && highlightedTextColor_) return *highlightedTextColor_;
@@ -52,7 +73,7 @@ Rect Label::textRect() const {
     if (t.empty()) return {b.x(), b.y() + b.height() / 2, 0, 0};
     Size s;
     if (numberOfLines_ == 1) {
-        s = text::measure(t, font_);
+        s = text::measure(t, fittedFont());
         s.width = std::min(s.width, b.width());
     } else {
         float maxHeight = b.height();
@@ -71,7 +92,7 @@ void Label::draw(GraphicsContext& ctx, const Rect&) {
     Rect b = bounds();
     Rect r = textRect();
     TextStyle style;
-    style.font = font_;
+    style.font = fittedFont();
     style.alignment = alignment_;
     style.lineBreakMode = lineBreakMode_;
     style.numberOfLines = numberOfLines_;

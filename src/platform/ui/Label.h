@@ -1,6 +1,6 @@
 #pragma once
 // A read-only text: font, colours, optional shadow, alignment, number of lines and how lines
-// break. The text block is centred vertically in the bounds.
+// break, shrinking to fit. The text block is centred vertically in the bounds.
 #include <optional>
 #include <string>
 
@@ -37,11 +37,17 @@ public:
     void setNumberOfLines(int n) { numberOfLines_ = n; }
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
+    // A one-line text wider than the label shrinks, down to minimumFontSize, until it fits; what
+    // still does not fit is cut by the line-break mode.
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool a) { adjustsFontSize_ = a; }
+    void setAdjustsFontSizeToFitWidth(bool a);
+    float minimumFontSize() const { return minimumFontSize_; }  // 0: the font's own size
+    void setMinimumFontSize(float size);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
 
+    // The font the text is drawn in now: the font, or the shrunk one that fits the width.
+    Font fittedFont() const;
     // The colour the text is drawn in now.
     Color currentTextColor() const;
     // The size the text takes within size (its lines limited by numberOfLines).
@@ -60,6 +66,7 @@ private:
     Size shadowOffset_{0, -1};
     TextAlignment alignment_ = TextAlignment::Left;
     int numberOfLines_ = 1;
+    float minimumFontSize_ = 0;
     LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
     bool highlighted_ = false, adjustsFontSize_ = false, enabled_ = true;
 };

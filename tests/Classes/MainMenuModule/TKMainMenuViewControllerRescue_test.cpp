@@ -19,6 +19,7 @@
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
+#include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
@@ -31,6 +32,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/ApiServerTest.h"
@@ -242,6 +244,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RescueRecordCase{"reservation over", true, 3, -1800, "evaluate", 1},
                       RescueRecordCase{"reservation in 2 h", true, 1, 2 * 3600, "home", 0}),
     [](const auto& info) { return caseName(info.param.name); });
+
+// The rescued wait page shows no left button, as when it is reached through the order flow:
+// the home page's menu button would open the side menu in the middle of the order.
+TEST_F(HomeRescueTest, TheRescuedWaitPageHasNoMenuButton) {
+    recordRealTime(1, 2 * 3600);
+    build();
+    ASSERT_EQ(topPage(), "real-time wait");
+    const auto& bar = stack->navigationBarView();
+    EXPECT_EQ(bar->leftButton(), nullptr);
+    for (const auto& sub : bar->subviews()) {
+        auto button = std::dynamic_pointer_cast<plat::Button>(sub);
+        auto image = button ? button->image(plat::control::Normal) : nullptr;
+        EXPECT_FALSE(image && image->name() == "icon_more");
+    }
+}
 
 // The real-time record restores the shared state the wait page reads: the driver has the order,
 // the taxi where the record left it, and the passenger's position until the next fix.

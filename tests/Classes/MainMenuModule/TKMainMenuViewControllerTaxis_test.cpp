@@ -3,6 +3,7 @@
 // the first taxis, and the unfinished-order count as badge and mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -12,12 +13,14 @@
 #include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
+#include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/PointAnnotation.h"
 #include "Classes/TuKaKit/LocationMapService/TKCurrentAddressService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
@@ -393,4 +396,30 @@ TEST_F(HomeTaxisTest, PictureOfTheTaxisAroundThePassenger) {
     const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-home-taxis.png"));
+}
+
+// A taxi's card, tapped, opens its driver's page from the home page, with the event "tk_main";
+// while another page covers the home page the same tap pushes nothing.
+TEST_F(HomeTaxisTest, ATaxisCardOpensItsDriversPage) {
+    build();
+    fix(kHere);
+    settle();
+    ASSERT_GT(taxisShown(), 0u);
+    auto manager = TKMapViewManager::sharedInstance();
+    const auto driver = manager->driversArr().front();
+    ASSERT_TRUE(driver && driver->did());
+    const auto before = TukAnalytics::reportedEvents().size();
+    manager->clickDriverWithID(*driver->did());  // what the card's tap sends
+    advance(0.5);
+    auto page = std::dynamic_pointer_cast<TKDriverController>(stack->topOrderViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->driverID(), driver->did());
+    EXPECT_EQ(stack->pages().size(), 2u);
+    const auto events = TukAnalytics::reportedEvents();
+    EXPECT_NE(std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), "tk_main"), events.end());
+
+    manager->clickDriverWithID(*driver->did());
+    advance(0.5);
+    EXPECT_EQ(stack->pages().size(), 2u);
+    EXPECT_EQ(stack->topOrderViewController(), page);
 }

@@ -24,6 +24,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/LocationMapService/TKRecordBubble.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/map/RouteSearch.h"
 #include "platform/ui/Application.h"
@@ -288,6 +289,24 @@ TEST_F(HomeTextCallTest, HomeAndCompanySetOnTheWayToASlideCall) {
     settle();
     EXPECT_EQ(server_.requests("p_getaddrlist").size(), 1u);
     EXPECT_EQ(TKGlobalSetting::sharedInstance()->commonAddressModel()->list().size(), 2u);
+}
+
+// An address upload that cannot reach the server says so with the network toast, as every
+// failure of the home page but the unfinished-order count does.
+TEST_F(HomeTextCallTest, AnUploadWithoutNetworkShowsTheNetworkToast) {
+    plat::RouteSearch::setGeocodeResponder([](const plat::GeoCodeRequest&) { return std::nullopt; });
+    home->createPoiView(TKPOIView::kTypeHome);
+    opened();
+    home->poiView(*picker(), typed("建国路88号"), TKPOIView::kTypeHome);
+    PromptCenter::sharedInstance()->removeAllPrompt();
+    plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; });
+    ASSERT_TRUE(plat::RouteSearch::answerPendingGeocode({plat::SearchErrorNone, {"建国路88号", {39.9075, 116.4585}}}));
+    settle();
+    std::vector<std::string> shown;
+    for (auto& e : PromptCenter::sharedInstance()->mutableArrayData()) shown.push_back(e.message.value_or("<nil>"));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), TKOrderViewController::kNetFailureText), shown.end());
+    EXPECT_FLOAT_EQ(saved("家")->lat(), 39.9075f);
+    advance(kPickerClose);
 }
 
 // The two corrections: each takes the passenger's pick as the address of his position and

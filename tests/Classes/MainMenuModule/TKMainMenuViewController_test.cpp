@@ -3,6 +3,7 @@
 // calls through the recording overlay, and the first-use guide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -488,6 +489,52 @@ TEST_F(HomePageTest, TooShortAndValidRecordings) {
             advance(3);
             home->viewDidAppearTK(false);  // the overlay goes back in place
         }
+    }
+}
+
+// A failed recording in a city that takes voice calls: code 1 (let go too early) counts
+// "vc_record_too_short" and says "录音时间过短", code 3 (a mere tap) asks to hold the button;
+// with the microphone refused both stay silent. The overlay goes away in every case.
+TEST_F(HomePageTest, FailedRecordingsTellWhy) {
+    build();
+    cityTakes(0);
+    struct Case {
+        int code;
+        bool granted;
+        const char* toast;  // nullptr: nothing shown
+        bool counted;
+    };
+    const Case cases[] = {{TKRecordView::kErrorTooShort, true, "录音时间过短", true},
+                          {TKRecordView::kErrorTooShortAtOnce, true, "按住按钮录音\n才能语音叫车", false},
+                          {TKRecordView::kErrorTooShort, false, nullptr, false},
+                          {TKRecordView::kErrorTooShortAtOnce, false, nullptr, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.granted ? " granted" : " refused"));
+        press();
+        ASSERT_TRUE(home->isCurrentRecording());
+        AudioManager::sharedInstance()->stopRecord();
+        UiDriver::settleBackground();
+        PromptCenter::sharedInstance()->removeAllPrompt();
+        TKGlobalSetting::sharedInstance()->setRecordGranted(c.granted);
+        const auto before = TukAnalytics::reportedEvents().size();
+        home->recordFailedWithError({TKRecordView::kErrorDomain, c.code, {}});
+        EXPECT_FALSE(home->isCurrentRecording());
+        EXPECT_EQ(home->recordView()->superview(), nullptr);
+        std::vector<std::string> shown;
+        for (auto& e : PromptCenter::sharedInstance()->mutableArrayData()) shown.push_back(e.message.value_or(""));
+        if (c.toast) {
+            EXPECT_EQ(shown, std::vector<std::string>{c.toast});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        const auto events = TukAnalytics::reportedEvents();
+        const bool counted = std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                                       "vc_record_too_short") != events.end();
+        EXPECT_EQ(counted, c.counted);
+        EXPECT_EQ(stack->pages().size(), 1u);
+        TKGlobalSetting::sharedInstance()->setRecordGranted(true);
+        advance(3);
+        home->viewDidAppearTK(false);  // the overlay goes back in place
     }
 }
 

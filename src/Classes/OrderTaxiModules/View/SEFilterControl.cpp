@@ -18,6 +18,7 @@ constexpr float kStopY = 38;
 constexpr float kKnobDrop = 3;
 constexpr plat::Size kKnobSize{34, 35};
 constexpr float kTitleHeight = 25;
+constexpr float kTitleMinimumFontSize = 8;
 constexpr float kTitleCentreYSelected = SEFilterControl::kHeight - 60;
 constexpr float kTitleCentreY = SEFilterControl::kHeight - 55;
 
@@ -174,6 +175,7 @@ void SEFilterControl::setTitleProperty(plat::Label& label, int index, bool selec
     label.setTextAlignment(plat::TextAlignment::Center);
     label.setBackgroundColor(plat::Color::clear());
     label.setAdjustsFontSizeToFitWidth(true);
+    label.setMinimumFontSize(kTitleMinimumFontSize);
     label.setLineBreakMode(plat::LineBreakMode::TruncateMiddle);
 }
 

@@ -43,6 +43,8 @@ std::shared_ptr<TKRealTimeWaitTaxiViewController> TKRealTimeWaitTaxiViewControll
 
 void TKRealTimeWaitTaxiViewController::viewWillAppearTK(bool animated) {
     TKWaitTaxiBaseViewController::viewWillAppearTK(animated);
+    // No left button: one left by the page below (the home page's menu, after a rescue) fades out.
+    setLeftButton(nullptr);
     setTitle(std::string(kTitle));
     auto finish = setRightButtonTitle(std::string("我未上车"), 85);
     finish->addTarget(self(), &TKRealTimeWaitTaxiViewController::finishOrder, plat::control::TouchUpInside);

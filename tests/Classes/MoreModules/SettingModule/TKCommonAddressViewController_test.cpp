@@ -423,11 +423,25 @@ TEST_F(CommonAddressTest, ExampleCommonAddress) {
     EXPECT_GT(plat::file::size(path).value_or(0), 5000u);
 }
 
-// Logged out the screen asks the server for nothing: the request could only fail on the token.
-TEST_F(CommonAddressTest, LoggedOutNoListIsAsked) {
+// On load the list is asked whatever the login; a refusal shows the server's own words and
+// changes no row: logged out the server refuses the missing token, logged in another errno.
+TEST_F(CommonAddressTest, TheListIsAskedOnLoadAndARefusalShowsTheServersMessage) {
     TKGlobalSetting::sharedInstance()->savePassengerToken(std::nullopt);
     open(true);
-    EXPECT_TRUE(server.requests("p_getaddrlist").empty());
-    EXPECT_FALSE(TKAlertView::isShow());
+    ASSERT_EQ(server.requests("p_getaddrlist").size(), 1u);
+    EXPECT_EQ(param(server.requests("p_getaddrlist")[0], "token"), "<absent>");
+    EXPECT_TRUE(TKAlertView::isShow());
+    EXPECT_TRUE(UiDriver::findByText("登录已失效，请重新登录"));
     EXPECT_FALSE(cell(0)->hasModel());
+    closeAlert();
+    host->dismissViewController(false);
+    advance(1);
+
+    logIn();
+    server.setErrno("p_getaddrlist", 1001, "地址列表暂不可用");
+    open(true);
+    ASSERT_EQ(server.requests("p_getaddrlist").size(), 2u);
+    EXPECT_EQ(param(server.requests("p_getaddrlist")[1], "token"), token);
+    EXPECT_TRUE(UiDriver::findByText("地址列表暂不可用"));
+    EXPECT_FALSE(cell(1)->hasModel());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "platform/audio/AudioSimulator.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/render/Renderer.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -231,3 +235,32 @@ TEST_F(TipViewTest, PagesRetitleResizeAndRebuildThePanel) {
 }
 
 }  // namespace
+
+// A tip amount too wide for its stop shrinks down to 8 points and is then cut in the middle;
+// the other titles keep their 14 points. docs/example-tip-long-amount.png shows the panel.
+TEST_F(TipViewTest, ALongAmountShrinksThenIsCutInTheMiddle) {
+    auto view = make(makeTipList({"0", "5", "100000", "123456789012"}, "加小费"), 0);
+    auto slider = view->tipSlider();
+    ASSERT_TRUE(slider);
+    const float slot = slider->titleLabel(0)->bounds().width();
+    const float sizes[] = {14, 14, 0, 8};  // 0: shrunk between 8 and 14
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto title = slider->titleLabel(i);
+        ASSERT_TRUE(title);
+        const Font f = title->fittedFont();
+        if (sizes[i] > 0) {
+            EXPECT_EQ(f.size, sizes[i]);
+        } else {
+            EXPECT_LT(f.size, 14);
+            EXPECT_GT(f.size, 8);
+        }
+        EXPECT_LE(title->textRect().width(), slot);
+    }
+    const PixelBuffer px = render::renderView(*view, 2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : Sandbox::temporary();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writePng(px, dir + "/example-tip-long-amount.png"));
+}
+

@@ -93,9 +93,7 @@ void TKCommonAddressViewController::viewDidLoad() {
     poiView_ = TKPOIView::create({0, top, static_cast<float>(device.screenWidth()), height - top});
 
     api_ = std::make_shared<TKApiAccess>(std::weak_ptr<TKApiAccessDelegate>(self()));
-    // Logged out there is no list to ask for: the request could only fail on the token.
-    const auto token = TKGlobalSetting::sharedInstance()->getPassengerUserToken();
-    if (TKGlobal::isValidString(token)) api_->getAddrListByToken(token);
+    api_->getAddrListByToken(TKGlobalSetting::sharedInstance()->getPassengerUserToken());
 }
 
 void TKCommonAddressViewController::backClicked(plat::Control& sender) {

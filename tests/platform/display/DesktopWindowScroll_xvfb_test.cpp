@@ -1,0 +1,156 @@
+// Drags with the mouse in a window opened in this process under Xvfb, on the virtual clock: a
+// long strip that decelerates fast (rate 0.99, no bouncing) glides on after each throw, also
+// when the loop handles the release late, then leaves tracking and deceleration, so the timers
+// of the default mode run again.
+// Skipped where Xvfb is missing (scripts/install-deps installs it).
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "support/PlatformTest.h"
+#include "support/XvfbSession.h"
+
+namespace {
+
+using plat::DesktopWindow;
+
+// Starts a 0.1-s default-mode timer when the first drag ends, as a page that waits for the
+// strip to rest does.
+struct Strip : plat::ScrollViewDelegate {
+    void scrollViewDidEndDragging(plat::ScrollView&, bool willDecelerate) override {
+        ++drags;
+        decelerations += willDecelerate ? 1 : 0;
+        if (!timer)
+            timer = plat::RunLoop::main().schedule(0.1, true, [this] { ++updates; }, plat::RunLoopMode::Default);
+    }
+    void scrollViewDidEndDecelerating(plat::ScrollView&) override { ++rests; }
+    int drags = 0, decelerations = 0, rests = 0, updates = 0;
+    std::shared_ptr<plat::Timer> timer;
+};
+
+class DesktopWindowScroll : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+        ASSERT_TRUE(x_.start()) << "Xvfb did not start";
+        if (const char* d = std::getenv("DISPLAY")) display_ = d;
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        window_ = DesktopWindow::create(plat::DesktopOptions{});
+        ASSERT_TRUE(window_);
+    }
+    void TearDown() override {
+        if (strip_ && strip_->timer) strip_->timer->invalidate();
+        screen_.reset();
+        window_.reset();
+        if (display_) setenv("DISPLAY", display_->c_str(), 1);
+        else unsetenv("DISPLAY");
+        x_.stop();
+        PlatformTest::TearDown();
+    }
+
+    // Queues a pointer event with its own time (ms) and lets the window handle it.
+    void push(Uint32 type, plat::Point p, Uint32 when) {
+        SDL_Event e{};
+        e.type = type;
+        const int x = static_cast<int>(p.x * window_->scale()), y = static_cast<int>(p.y * window_->scale());
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.timestamp = when;
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.timestamp = when;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
+        window_->step(0);
+    }
+    // The pointer pressed, moved up by dy in 60-Hz steps and let go 5 ms after its last move;
+    // the window gets to the release only `late` seconds later (it was drawing).
+    void throwUp(float dy, double late) {
+        const plat::Point start{160, 480};
+        push(SDL_MOUSEBUTTONDOWN, start, ticks_);
+        constexpr int kSteps = 11;
+        for (int i = 1; i <= kSteps; ++i) {
+            advance(1.0 / 60);
+            ticks_ += 16;
+            push(SDL_MOUSEMOTION, {start.x, start.y - dy * static_cast<float>(i) / kSteps}, ticks_);
+        }
+        advance(late);
+        ticks_ += 5;
+        push(SDL_MOUSEBUTTONUP, {start.x, start.y - dy}, ticks_);
+        ticks_ += static_cast<Uint32>(late * 1000) + 2000;
+    }
+
+    tuka::test::XvfbSession x_;
+    std::optional<std::string> display_;
+    std::shared_ptr<DesktopWindow> window_;
+    std::shared_ptr<plat::Window> screen_;
+    std::shared_ptr<Strip> strip_;
+    Uint32 ticks_ = 1000;
+};
+
+TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
+    screen_ = plat::Window::create();
+    screen_->makeKeyAndVisible();
+    const float height = screen_->bounds().height();
+    auto scroll = plat::ScrollView::create(screen_->bounds());
+    scroll->setContentSize({320, 2212});
+    scroll->setDecelerationRate(0.99f);
+    scroll->setBounces(false);
+    strip_ = std::make_shared<Strip>();
+    scroll->setDelegate(strip_);
+    screen_->addSubview(scroll);
+    runUntilIdle();
+
+    const float end = 2212 - height;
+    float before = 0;
+    int glides = 0;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        throwUp(330, n % 2 == 0 ? 0.2 : 0);
+        EXPECT_EQ(strip_->drags, n);
+        // Let go short of the end, the strip glides on: the run loop tracks and the default
+        // mode waits. At the end there is nothing to glide.
+        const bool glide = scroll->contentOffset().y < end - 1;
+        glides += glide ? 1 : 0;
+        EXPECT_EQ(strip_->decelerations, glides);
+        EXPECT_EQ(scroll->isDecelerating(), glide);
+        EXPECT_EQ(plat::RunLoop::main().isTracking(), glide);
+        const int updates = strip_->updates;
+        advance(0.05);
+        if (glide) {
+            EXPECT_EQ(strip_->updates, updates);
+        }
+
+        advance(2.0);
+        EXPECT_FALSE(scroll->isDecelerating());
+        EXPECT_FALSE(scroll->isTracking());
+        EXPECT_FALSE(scroll->isDragging());
+        EXPECT_FALSE(plat::RunLoop::main().isTracking());
+        EXPECT_EQ(strip_->rests, glides);
+        EXPECT_GT(strip_->updates, updates + 5);
+        const float offset = scroll->contentOffset().y;
+        // Each throw carries the strip past where the pointer left it, up to the end.
+        EXPECT_GE(offset, std::min(before + 330 + 10, end));
+        EXPECT_LE(offset, end);
+        before = offset;
+    }
+    EXPECT_EQ(before, end);
+    EXPECT_GE(glides, 3);
+}
+
+}  // namespace

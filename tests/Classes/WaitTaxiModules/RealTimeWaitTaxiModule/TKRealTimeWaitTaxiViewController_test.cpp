@@ -307,7 +307,7 @@ TEST_F(RealTimeWaitTaxiTest, AppearingSetsUpTheShareKit) {
 }
 
 // A bottom panel built again on a later appearance comes in under an open share bar and its
-// dimming layer.
+// dimming layer (docs/example-wait-taxi-share.png, with TUKA_DOCS_DIR set).
 TEST_F(RealTimeWaitTaxiTest, AnOpenShareBarStaysAboveTheRebuiltPanel) {
     takeOrder(1000);
     auto page = open();
@@ -331,6 +331,13 @@ TEST_F(RealTimeWaitTaxiTest, AnOpenShareBarStaysAboveTheRebuiltPanel) {
     const auto at = [&](const plat::ViewPtr& v) { return std::find(order.begin(), order.end(), v) - order.begin(); };
     EXPECT_LT(at(panel), at(page->shareBackground()));
     EXPECT_LT(at(page->shareBackground()), at(page->shareMenuView()));
+
+    UiDriver::finishDownloads();
+    UiDriver::layout();
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(plat::render::renderScreen(2), dir + "/example-wait-taxi-share.png"));
 }
 
 TEST_F(RealTimeWaitTaxiTest, StatusRepliesWithoutAPositionLeaveTheDistanceAlone) {

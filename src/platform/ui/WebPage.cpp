@@ -132,6 +132,14 @@ struct WebPage::Impl final : litehtml::document_container {
     litehtml::uint_ptr lastFont = 0;
     std::map<std::string, ImagePtr> images;  // arrived pictures by resolved address
     std::size_t imageBytes = 0;              // their decoded pixels
+    // Layout is stopped past a budget of measured pieces: whatever makes the engine's work grow
+    // faster than the page (layout again inside layout) ends there, not minutes later.
+    struct TooMuchWork {};
+    std::size_t work = 0;
+    bool counting = false, failed = false;
+    void countWork() {
+        if (counting && ++work > WebPage::kMaxLayoutWork) throw TooMuchWork{};
+    }
     UBreakIterator* lineBreaks = nullptr;
 
     ~Impl() {
@@ -197,6 +205,7 @@ struct WebPage::Impl final : litehtml::document_container {
     void delete_font(litehtml::uint_ptr font) override { fonts.erase(font); }
 
     int text_width(const char* text, litehtml::uint_ptr font) override {
+        countWork();
         auto it = fonts.find(font);
         if (it == fonts.end() || !text || !*text) return 0;
         std::lock_guard lock(text::detail::mutex());
@@ -308,6 +317,7 @@ struct WebPage::Impl final : litehtml::document_container {
     }
 
     void get_image_size(const char* src, const char* base, litehtml::size& sz) override {
+        countWork();
         auto it = images.find(resolve(src, base));
         if (it == images.end() || !it->second) {
             sz.width = sz.height = 0;
@@ -469,22 +479,41 @@ struct WebPage::Impl final : litehtml::document_container {
 
 namespace {
 
+// Boxes whose width comes from their content (tables too, and the anonymous ones the engine
+// wraps around orphan rows and cells) are laid out again inside each other's layout.
+bool sizedByContent(const litehtml::element& el) {
+    switch (el.get_display()) {
+    case litehtml::display_inline_block:
+    case litehtml::display_inline_table:
+    case litehtml::display_table:
+        return true;
+    default:
+        break;
+    }
+    auto position = el.get_element_position();
+    return el.get_float() != litehtml::float_none || position == litehtml::element_position_absolute ||
+           position == litehtml::element_position_fixed;
+}
+
 // The reason the styled page would take too long to lay out, or empty: each table inside a
-// table (by tag or by style) doubles the layout's work. Walked without recursion.
-std::string checkTables(const litehtml::element::ptr& root) {
+// table (by tag or by style) doubles the layout's work, and mixed content-sized boxes nested
+// deeply multiply it too. Walked without recursion.
+std::string checkLayoutNesting(const litehtml::element::ptr& root) {
     struct Item {
         const litehtml::element* el;
-        int tables;
+        int tables, boxes;
     };
-    std::vector<Item> todo{{root.get(), 0}};
+    std::vector<Item> todo{{root.get(), 0, 0}};
     while (!todo.empty()) {
         Item item = todo.back();
         todo.pop_back();
         auto display = item.el->get_display();
         int tables = item.tables + (display == litehtml::display_table || display == litehtml::display_inline_table);
+        int boxes = item.boxes + (sizedByContent(*item.el) ? 1 : 0);
         if (tables > webcheck::Limits::kMaxTableNesting) return "the page nests tables too deeply";
+        if (boxes > webcheck::Limits::kMaxBoxNesting) return "the page nests boxes sized to their content too deeply";
         for (std::size_t i = item.el->get_children_count(); i-- > 0;)
-            if (auto child = item.el->get_child(static_cast<int>(i))) todo.push_back({child.get(), tables});
+            if (auto child = item.el->get_child(static_cast<int>(i))) todo.push_back({child.get(), tables, boxes});
     }
     return {};
 }
@@ -504,7 +533,7 @@ std::shared_ptr<WebPage> WebPage::create(const std::string& html, const std::str
     auto page = std::make_shared<WebPage>(Key{}, baseUrl);
     page->impl_->document = litehtml::document::createFromUTF8(html.c_str(), page->impl_.get(), &styleContext());
     if (!page->impl_->document || !page->impl_->document->root()) return fail("the page has no document");
-    if (std::string why = checkTables(page->impl_->document->root()); !why.empty()) return fail(why);
+    if (std::string why = checkLayoutNesting(page->impl_->document->root()); !why.empty()) return fail(why);
     return page;
 }
 
@@ -517,20 +546,36 @@ const std::string& WebPage::title() const { return impl_->title; }
 const std::string& WebPage::baseUrl() const { return impl_->baseUrl; }
 
 Size WebPage::layout(float width, float viewportHeight) {
+    if (impl_->failed) return {};
     impl_->viewportWidth = std::max(1.0f, width);
     impl_->viewportHeight = std::max(1.0f, viewportHeight);
-    impl_->document->media_changed();
-    impl_->document->render(static_cast<int>(impl_->viewportWidth));
+    impl_->work = 0;
+    impl_->counting = true;
+    try {
+        impl_->document->media_changed();
+        impl_->document->render(static_cast<int>(impl_->viewportWidth));
+    } catch (const Impl::TooMuchWork&) {
+        // The engine's state is left half-way: the page is not drawn or asked again.
+        impl_->failed = true;
+        impl_->laidOut = {};
+    }
+    impl_->counting = false;
+    if (impl_->failed) return {};
     impl_->laidOut = {std::max(impl_->viewportWidth, static_cast<float>(impl_->document->width())),
                       static_cast<float>(impl_->document->height())};
     return impl_->laidOut;
 }
+
+bool WebPage::layoutFailed() const { return impl_->failed; }
+
+std::size_t WebPage::layoutWork() const { return impl_->work; }
 
 Size WebPage::size() const { return impl_->laidOut; }
 
 float WebPage::laidOutWidth() const { return impl_->laidOut.width > 0 ? impl_->viewportWidth : 0; }
 
 void WebPage::draw(GraphicsContext& context, const Rect& visible) {
+    if (impl_->failed) return;
     litehtml::position clip(static_cast<int>(std::floor(visible.x())), static_cast<int>(std::floor(visible.y())),
                             static_cast<int>(std::ceil(visible.width())) + 1,
                             static_cast<int>(std::ceil(visible.height())) + 1);
@@ -565,6 +610,7 @@ bool WebPage::setImage(const std::string& url, const ImagePtr& image) {
 }
 
 std::optional<std::string> WebPage::linkAt(Point point) const {
+    if (impl_->failed) return std::nullopt;
     auto root = impl_->document->root();
     if (!root) return std::nullopt;
     int x = static_cast<int>(std::floor(point.x)), y = static_cast<int>(std::floor(point.y));
@@ -603,6 +649,7 @@ Rect frameOf(const litehtml::element::ptr& el) {
 
 std::vector<WebPage::Link> WebPage::links() const {
     std::vector<Link> out;
+    if (impl_->failed) return out;
     auto root = impl_->document->root();
     if (!root) return out;
     for (const auto& el : root->select_all("a")) {
@@ -619,11 +666,13 @@ std::vector<WebPage::Link> WebPage::links() const {
 
 std::string WebPage::text() const {
     std::string out;
+    if (impl_->failed) return out;
     impl_->collectText(impl_->document->root(), out);
     return out;
 }
 
 std::vector<std::string> WebPage::lines() const {
+    if (impl_->failed) return {};
     // Every piece of text with where it stands; pieces on one line share their top.
     std::map<int, std::map<int, std::string>> rows;
     std::vector<litehtml::element::ptr> todo{impl_->document->root()};

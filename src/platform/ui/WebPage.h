@@ -28,6 +28,10 @@ public:
     // Pictures past these are not asked for or not shown.
     static constexpr std::size_t kMaxImages = 64;
     static constexpr std::size_t kMaxImageBytes = 32u << 20;  // decoded pixels of the page in all
+    // Pieces of text and pictures measured in one layout (each measured again when the engine
+    // lays a box out again); past it the layout stops and the page fails.
+    static constexpr std::size_t kMaxLayoutWork = 1000000;
+    static constexpr const char* kTooLongToLayOut = "the page takes too long to lay out";
 
     struct Link {
         std::string href;  // resolved against the page's address
@@ -45,8 +49,11 @@ public:
 
     const std::string& title() const;
     const std::string& baseUrl() const;
-    // Lays the page out to the width (and a viewport of the height); answers its size.
+    // Lays the page out to the width (and a viewport of the height); answers its size. Past
+    // kMaxLayoutWork it answers an empty size and the page fails for good: it draws nothing.
     Size layout(float width, float viewportHeight);
+    bool layoutFailed() const;
+    std::size_t layoutWork() const;  // of the last layout
     Size size() const;
     float laidOutWidth() const;  // the width of the last layout (0 before one)
     // Draws the part of the page within visible (page coordinates) at the context's origin.

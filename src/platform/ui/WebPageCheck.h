@@ -14,6 +14,9 @@ struct Limits {
     static constexpr int kMaxParseErrors = 5000;        // kept by the parser, each with its open elements
     // Tables inside tables, by tag or by style: each level doubles the layout's work.
     static constexpr int kMaxTableNesting = 8;
+    // Boxes sized to their content (inline blocks, floats, positioned boxes, tables) inside
+    // one another: mixed, they multiply the layout's work as well.
+    static constexpr int kMaxBoxNesting = 16;
     static constexpr std::size_t kMaxParseBytes = 64u << 20;  // the parser's memory
 };
 

@@ -270,6 +270,8 @@ void WebView::finishLoad(std::string title) {
         std::string error;
         auto page = WebPage::create(html_, request_.url, &error);
         if (!page) return failLoad(error);
+        page->layout(bounds().width(), bounds().height());
+        if (page->layoutFailed()) return failLoad(WebPage::kTooLongToLayOut);
         return pageReady(std::move(page), std::move(title), false);
     }
     // A large page is parsed and laid out on a worker; the main thread gets it ready to draw.
@@ -280,6 +282,10 @@ void WebView::finishLoad(std::string title) {
         std::string error;
         auto page = WebPage::create(html, url, &error);
         if (page) page->layout(size.width, size.height);
+        if (page && page->layoutFailed()) {
+            page.reset();
+            error = WebPage::kTooLongToLayOut;
+        }
         RunLoop::main().post([weak, id, page, error, title] {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (!self || self->loadId_ != id || !self->loading_) return;
@@ -345,8 +351,8 @@ void WebView::show(std::shared_ptr<WebPage> page) {
     rebuildAgain_ = false;
     pageView_->setPage(page_);
     laidOutWidth_ = 0;
-    if (page_ && largePage_ && page_->size().width > 0) {
-        // Laid out already, on the worker, at the width it had then.
+    if (page_ && page_->size().width > 0) {
+        // Laid out already (on the worker for a large page), at the width it had then.
         laidOutWidth_ = bounds().width();
         placePage();
         if (page_->laidOutWidth() != bounds().width()) relayout();
@@ -372,6 +378,16 @@ void WebView::relayout() {
     laidOutWidth_ = b.width();
     if (largePage_) return rebuild();
     page_->layout(b.width(), b.height());
+    if (page_->layoutFailed()) {
+        // A picture or a width made the page too much to lay out: it can no longer be drawn.
+        page_.reset();
+        pageView_->setPage(nullptr);
+        failure_ = WebPage::kTooLongToLayOut;
+        pageView_->setFrame({});
+        scrollView_->setContentSize({});
+        setNeedsDisplay();
+        return;
+    }
     placePage();
 }
 
@@ -392,6 +408,7 @@ void WebView::rebuild() {
         if (page) {
             for (const auto& [address, image] : images) page->setImage(address, image);
             page->layout(size.width, size.height);
+            if (page->layoutFailed()) page.reset();  // the page laid out before stays
         }
         RunLoop::main().post([weak, generation, page] {
             auto self = std::static_pointer_cast<WebView>(weak.lock());

@@ -74,6 +74,9 @@ TEST_F(WebPageBoundsTest, HostilePagesAreRefusedWithTheirReason) {
          "elements"},
         {"deep nesting the tag estimate misses", repeat("<div><table><tr><td></div>", 120), "deeply"},
         {"nested tables", repeat("<table><tr><td>", 20) + "x", "tables"},
+        {"inline blocks, floats and orphan rows nested",
+         repeat("<div style=\"display:inline-block\"><div style=\"float:left\">文字"
+                "<div style=\"display:table-row\">", 9), "content"},
         {"tables made by styles", "<style>div{display:table}</style>" + repeat("<div>", 20) + "x", "tables"},
         {"an element per word", repeat("<i>a</i>", WebPage::kMaxBytes / 8), "elements"},
         {"stray end tags", repeat("<div>", 390) + repeat("</span>", 100000), "end tags"},
@@ -94,7 +97,7 @@ TEST_F(WebPageBoundsTest, PagesWithinTheBoundsAreLaidOut) {
         {"unclosed paragraphs and list items", repeat("<p>段落", 3000) + "<ul>" + repeat("<li>项", 3000)},
         {"end tags as a parser closes them", repeat("<div><span><b>文字</div>", 1500)},
         {"nested inline blocks and floats",
-         repeat("<div style=\"display:inline-block\"><div style=\"float:left\">文字", 20)},
+         repeat("<div style=\"display:inline-block\"><div style=\"float:left\">文字", 8)},
         {"a long text", repeat("这是一段很长的文字，", 4000)},
     };
     for (const auto& [what, html] : cases) {

@@ -25,13 +25,25 @@ std::string& lastRoot() {
     return *root;
 }
 
+// The sandbox of the test before it: the services set up for the next test (before its
+// fixture picks its own root) make their folders there.
+std::string& previousRoot() {
+    static auto* root = new std::string;  // never destroyed: used at exit
+    return *root;
+}
+
+void removeRoots() {
+    std::error_code ec;
+    for (const std::string* root : {&previousRoot(), &lastRoot()})
+        if (!root->empty()) std::filesystem::remove_all(*root, ec);
+}
+
 void removeLastRootAtExit() {
     static const pid_t owner = ::getpid();
     static const bool registered = std::atexit([] {
         // A forked child (a death test) that exits leaves its parent's sandbox alone.
-        if (lastRoot().empty() || ::getpid() != owner) return;
-        std::error_code ec;
-        std::filesystem::remove_all(lastRoot(), ec);
+        if (::getpid() != owner) return;
+        removeRoots();
     }) == 0;
     (void)registered;
 }
@@ -44,6 +56,7 @@ void PlatformTest::SetUp() {
     const char* dir = ::mkdtemp(templ.data());
     ASSERT_NE(dir, nullptr) << "cannot make a temporary sandbox root";
     root_ = dir;
+    previousRoot() = lastRoot();
     lastRoot() = root_;
     removeLastRootAtExit();
     plat::Sandbox::setRoot(root_);
@@ -70,9 +83,7 @@ void removeSandboxOfEndedTest() {
     if (lastRoot().empty()) return;
     plat::Services::reset();
     plat::waitForBackgroundIdle();
-    std::error_code ec;
-    std::filesystem::remove_all(lastRoot(), ec);
-    lastRoot().clear();
+    removeRoots();
 }
 
 unsigned modeOf(const std::string& path) {

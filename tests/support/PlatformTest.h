@@ -13,7 +13,8 @@ unsigned modeOf(const std::string& path);
 
 // Once a test and its fixture are gone: drops the process-wide services (whose last writes,
 // the user defaults' and the logger's, would make the sandbox again), lets their background
-// work end and removes the sandbox of the test for good (tests/support/main.cc).
+// work end and removes the sandbox of the test, and again that of the test before it, where
+// the services set up before this test's fixture made their folders (tests/support/main.cc).
 void removeSandboxOfEndedTest();
 
 class PlatformTest : public ::testing::Test {

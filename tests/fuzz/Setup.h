@@ -1,8 +1,6 @@
 #pragma once
-// What every fuzz target sets up once: a sandbox of its own, the virtual clock and the main
-// run loop on this thread, as the client's own start would.
-#include <cstdlib>
-
+// What every fuzz target sets up once: a sandbox of its own (removed when the process exits),
+// the virtual clock and the main run loop on this thread, as the client's own start would.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -10,8 +8,7 @@
 namespace tuka::fuzz {
 
 inline void setUp() {
-    char dir[] = "/tmp/tuka-fuzz-XXXXXX";
-    if (mkdtemp(dir)) plat::Sandbox::setRoot(dir);
+    plat::Sandbox::useThrowaway("tuka-fuzz");
     plat::Clock::useVirtual();
     plat::RunLoop::main().adoptCurrentThread();
 }

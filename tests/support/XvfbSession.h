@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -34,10 +35,14 @@ pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::
 std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
 // Ends a started program (SIGTERM) and reaps it.
 void stopProgram(pid_t& pid);
-// Where the window tests leave their screenshots: TUKA_TEST_OUTPUT, else /tmp.
+// Where the window tests leave their screenshots: TUKA_TEST_OUTPUT, else test-output in the
+// working folder (ctest runs in the build folder), so two trees' runs never overwrite each other.
 inline std::string outputDir() {
     const char* d = std::getenv("TUKA_TEST_OUTPUT");
-    return d && *d ? d : "/tmp";
+    const std::string dir = d && *d ? d : "test-output";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
 }
 
 // A 24/32-bit TrueColor ZPixmap XWD dump (what xwd writes of an Xvfb window) as opaque ARGB.

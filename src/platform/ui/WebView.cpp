@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <glib.h>
 
 #include "platform/foundation/OperationQueue.h"
@@ -77,8 +78,12 @@ std::string declaredCharset(const std::string& contentType, const std::string& b
         if (at == std::string::npos) return {};
         at += 8;
         while (at < l.size() && (l[at] == '"' || l[at] == '\'')) ++at;
-        auto end = l.find_first_of("\"'; >/", at);
-        return l.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        // A charset's name ends at a quote, a separator, a space or a control character.
+        auto end = at;
+        while (end < l.size() && static_cast<unsigned char>(l[end]) > ' ' &&
+               std::string_view("\"';>/").find(l[end]) == std::string_view::npos)
+            ++end;
+        return l.substr(at, end - at);
     };
     std::string c = from(contentType);
     if (c.empty()) c = from(body.substr(0, 2048));
@@ -100,6 +105,9 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
     if (!converted) return std::nullopt;
     std::string out(converted, written);
     g_free(converted);
+    // iconv passes what it cannot judge through unchanged (UTF-8 under another spelling lets
+    // bytes past U+10FFFF through); what comes out must be text all the same.
+    if (!isValidUtf8(out)) return std::nullopt;
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,4 +104,28 @@ TEST_F(WebViewTest, HtmlWithABaseAddressFailuresAndScripts) {
     EXPECT_EQ(web->stringByEvaluatingJavaScript("CloseDiv();"), "");
     EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "抽奖");
     EXPECT_EQ(web->evaluatedScripts(), (Events{"CloseDiv();", "document.title"}));
+}
+
+// A reply's text comes out as UTF-8 or not at all: converted from the charset its type or its
+// page declares, and refused when the bytes are not what it says, whatever the spelling.
+TEST(WebViewReplyText, ConvertsTheDeclaredCharsetAndRefusesWhatIsNotText) {
+    struct Case {
+        const char* what;
+        std::string body, type;
+        std::optional<std::string> text;
+    };
+    const std::string beyond = "n\xf6\x96\xae\xaer";  // a lead byte past U+10FFFF
+    const Case cases[] = {
+        {"UTF-8 as it came", "<p>你好</p>", "text/html; charset=UTF-8", "<p>你好</p>"},
+        {"GBK in the type", "<p>\xc4\xe3\xba\xc3</p>", "text/html; charset=gbk", "<p>你好</p>"},
+        {"GBK in the page, the name ending at a line's end",
+         "<meta http-equiv=Content-Type content=text/html;charset=gbk\n><p>\xc4\xe3</p>", "text/html",
+         "<meta http-equiv=Content-Type content=text/html;charset=gbk\n><p>你</p>"},
+        {"not UTF-8 though it says so", "caf\xe9", "text/html; charset=utf-8", std::nullopt},
+        {"past U+10FFFF, UTF-8 spelt otherwise", beyond, "text/html; charset=iso-ir-193", std::nullopt},
+        {"past U+10FFFF, the name running into the next line", std::string("charset=utf8\n\0", 14) + beyond,
+         "text/html", std::nullopt},
+        {"an unknown charset", "abc", "text/html; charset=no-such-set", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WebView::textOfReply(c.body, c.type, true), c.text) << c.what;
 }

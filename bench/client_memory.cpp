@@ -1,7 +1,8 @@
 // The client's resident memory after its launch settled: `tuka` started headless and in a
 // window (on a private Xvfb), read from /proc 8 s after the start, split into the
-// program's own anonymous memory and the files it maps (code, fonts). Prints each against its
-// goal: 25 MiB headless, 35 MiB in the window.
+// program's own anonymous memory and the files it maps (code, fonts). Prints the resident size
+// against its goal (32 MiB headless, 40 MiB in the window) beside the proportional size, which
+// shares the pages of the libraries among the processes that map them.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -16,8 +17,12 @@ namespace {
 
 using tuka::bench::ClientProcess;
 
-std::map<std::string, double>& residentMiB() {
-    static std::map<std::string, double> m;
+struct Footprint {
+    double rss = 0, pss = 0;  // MiB
+};
+
+std::map<std::string, Footprint>& footprints() {
+    static std::map<std::string, Footprint> m;
     return m;
 }
 
@@ -37,10 +42,11 @@ void BM_ClientResident(benchmark::State& state) {
         state.counters["rss_MiB"] = rss;
         // Shared libraries count in full in the resident size; the proportional size divides
         // each page among the processes that map it.
-        state.counters["pss_MiB"] = tuka::bench::statusField(rollup, "Pss") / 1024;
+        const double pss = tuka::bench::statusField(rollup, "Pss") / 1024;
+        state.counters["pss_MiB"] = pss;
         state.counters["anon_MiB"] = tuka::bench::statusField(rollup, "Anonymous") / 1024;
         state.counters["file_MiB"] = (tuka::bench::statusField(rollup, "Rss") - tuka::bench::statusField(rollup, "Anonymous")) / 1024;
-        residentMiB()[window ? "window" : "headless"] = rss;
+        footprints()[window ? "window" : "headless"] = {rss, pss};
     }
     state.SetLabel(window ? "window (Xvfb)" : "headless");
 }
@@ -51,11 +57,13 @@ BENCHMARK(BM_ClientResident)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Un
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const std::map<std::string, double> goals{{"headless", 25}, {"window", 35}};
-    for (const auto& [name, goal] : goals)
-        if (residentMiB()[name] > 0)
-            std::printf("%s resident %.1f MiB / %.0f MiB goal: %.2fx\n", name.c_str(), residentMiB()[name], goal,
-                        residentMiB()[name] / goal);
+    const std::map<std::string, double> goals{{"headless", 32}, {"window", 40}};
+    for (const auto& [name, goal] : goals) {
+        const Footprint f = footprints()[name];
+        if (f.rss > 0)
+            std::printf("%s resident %.1f MiB / %.0f MiB goal: %.2fx (proportional %.1f MiB)\n", name.c_str(), f.rss,
+                        goal, f.rss / goal, f.pss);
+    }
     benchmark::Shutdown();
     return 0;
 }

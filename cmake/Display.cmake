@@ -4,10 +4,17 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # Desktop notifications go to the session bus's notification service through GIO.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
+# SDL (with the window system's parts and the sound servers it links) is not linked: the
+# display code loads it when it first calls into it (DesktopLibraries.cpp), so a headless
+# program never maps it. Its headers only.
+add_library(desktop_sdl_headers INTERFACE)
+target_include_directories(desktop_sdl_headers SYSTEM INTERFACE ${SDL2_INCLUDE_DIRS})
+target_compile_options(desktop_sdl_headers INTERFACE ${SDL2_CFLAGS_OTHER})
+
 # A back end only the program uses: not part of `plat`, so the libraries and their tests stay
 # headless.
-tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device PkgConfig::SDL2
-  PRIVATE PkgConfig::GIO)
+tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device desktop_sdl_headers
+  PRIVATE PkgConfig::GIO ${CMAKE_DL_LIBS})
 # The window system's headers define macros (None, Bool, Status) that must not reach the other
 # files of a batch.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/display/WindowSystemConnection.cpp"

@@ -97,6 +97,21 @@ TEST_F(TukaScreens, WithoutAHomeSettingLeavesThePersonsSandboxAlone) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the throwaway sandbox was left behind";
 }
 
+// Without a window the client never maps the window's or the sound's libraries (SDL and the
+// window system's parts only it uses, ALSA, PulseAudio; the drawing library brings X's core
+// itself): the dynamic linker's list of what it loaded says so.
+TEST_F(TukaScreens, HeadlessLoadsNoWindowOrSoundLibraries) {
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    env.push_back("LD_DEBUG=files");
+    const std::string errors = root() + "/loaded.txt";
+    EXPECT_EQ(runScreens(env, root() + "/screens", program(), errors), 0);
+    const std::string loaded = plat::file::readText(errors).value_or("");
+    ASSERT_NE(loaded.find("file=libcurl.so.4"), std::string::npos) << "no list of loaded libraries";
+    for (const char* library : {"libSDL2", "libXi.so", "libxkbcommon", "libasound", "libpulse"})
+        EXPECT_EQ(loaded.find(std::string("file=") + library), std::string::npos) << library;
+}
+
 // A build directory outside the source tree (here: the program and its artwork copied away)
 // still finds the resources of the tree it was built from.
 TEST_F(TukaScreens, ProgramBuiltOutsideTheTreeFindsItsResources) {

@@ -87,12 +87,44 @@ std::shared_ptr<PixelBuffer> loadPng(const std::string& path) {
     return px;
 }
 
+// A PNG file's signature and header chunk with a non-empty size: enough to pick the file;
+// the rest is read when the picture is first drawn.
+bool looksLikePng(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    auto number = [&](int at) {
+        return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) | (std::uint32_t{head[at + 2]} << 8) |
+               std::uint32_t{head[at + 3]};
+    };
+    return number(16) > 0 && number(20) > 0;
+}
+
 }  // namespace
+
+struct Image::PendingFile {
+    std::string path;
+    std::once_flag decoded;
+    std::shared_ptr<const PixelBuffer> pixels;
+};
+
+std::shared_ptr<const PixelBuffer> Image::pixels() const {
+    if (pixels_ || !file_) return pixels_;
+    PendingFile& file = *file_;
+    std::call_once(file.decoded, [&file] {
+        file.pixels = loadPng(file.path);
+        if (!file.pixels)
+            std::fprintf(stderr, "plat: warning: picture %s does not decode; drawn as its placeholder\n",
+                         file.path.c_str());
+    });
+    return file.pixels;
+}
 
 class ImageAccess {
 public:
     static std::shared_ptr<Image> copy(const Image& i) { return std::make_shared<Image>(i); }
-    static void setPixels(Image& i, std::shared_ptr<const PixelBuffer> p) { i.pixels_ = std::move(p); }
     static void setSource(Image& i, Rect r) { i.sourceRect_ = r; }
     static void setSize(Image& i, Size s) { i.size_ = s; }
     static void setCaps(Image& i, EdgeInsets e, ImageResizingMode m, int l, int t) {
@@ -130,14 +162,13 @@ ImagePtr Image::named(const std::string& requested) {
     for (const auto& dir : dirs) {
         for (auto [suffix, fileScale] : files) {
             std::string path = file::join(dir, name + suffix);
-            if (!file::exists(path)) continue;
-            if (auto px = loadPng(path)) {
-                image->scale_ = fileScale;
-                image->pixels_ = std::move(px);
-                break;
-            }
+            if (!file::exists(path) || !looksLikePng(path)) continue;
+            image->scale_ = fileScale;
+            image->file_ = std::make_shared<PendingFile>();
+            image->file_->path = path;
+            break;
         }
-        if (image->pixels_) break;
+        if (image->file_) break;
     }
     m.cache[name] = image;
     return image;

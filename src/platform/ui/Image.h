@@ -49,8 +49,10 @@ public:
     const std::string& name() const { return name_; }
     Size size() const { return size_; }  // points
     float scale() const { return scale_; }
-    bool hasPixels() const { return pixels_ != nullptr; }
-    std::shared_ptr<const PixelBuffer> pixels() const { return pixels_; }
+    bool hasPixels() const { return pixels() != nullptr; }
+    // A named picture's file is decoded when its pixels are first asked for (a picture never
+    // drawn costs no pixels); its copies share the one decoded buffer.
+    std::shared_ptr<const PixelBuffer> pixels() const;
     // Part of the source this image shows, in the source's pixels (whole source when empty).
     Rect sourceRect() const { return sourceRect_; }
 
@@ -81,7 +83,9 @@ private:
     std::string name_;
     Size size_;
     float scale_ = 1;
+    struct PendingFile;
     std::shared_ptr<const PixelBuffer> pixels_;
+    std::shared_ptr<PendingFile> file_;  // when pixels_ is null: the file they come from
     Rect sourceRect_;
     EdgeInsets capInsets_;
     ImageResizingMode mode_ = ImageResizingMode::Stretch;

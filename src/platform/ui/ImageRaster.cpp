@@ -10,7 +10,8 @@
 namespace plat {
 
 std::shared_ptr<const PixelBuffer> Image::rasterized() const {
-    if (pixels_ && sourceRect_.isEmpty()) return pixels_;
+    const auto own = pixels();
+    if (own && sourceRect_.isEmpty()) return own;
     int w = std::max(1, static_cast<int>(std::lround(size_.width * scale_)));
     int h = std::max(1, static_cast<int>(std::lround(size_.height * scale_)));
     auto px = keptPixels(w, h);
@@ -22,7 +23,7 @@ std::shared_ptr<const PixelBuffer> Image::rasterized() const {
     {
         GraphicsContext ctx(cr);
         Image plain(name_, size_, scale_);
-        plain.pixels_ = pixels_;
+        plain.pixels_ = own;
         plain.sourceRect_ = sourceRect_;
         ctx.drawImage(plain, {0, 0, size_.width, size_.height});
     }

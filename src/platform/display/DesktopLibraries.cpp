@@ -1,0 +1,126 @@
+#include "platform/display/DesktopLibraries.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+
+namespace plat {
+
+void* OnDemandLibrary::symbol(const char* name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    void* handle = handle_.load(std::memory_order_acquire);
+    if (!handle && !tried_) {
+        tried_ = true;
+        // Local: the names are found through the handle only, never in place of the program's.
+        handle = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
+        if (handle) {
+            handle_.store(handle, std::memory_order_release);
+        } else {
+            const char* why = dlerror();
+            std::snprintf(error_, sizeof error_, "%s", why ? why : soname_);
+        }
+    }
+    if (!handle) return nullptr;
+    dlerror();
+    void* found = dlsym(handle, name);
+    if (!found && !error_[0]) std::snprintf(error_, sizeof error_, "%s: no %s", soname_, name);
+    return found;
+}
+
+const char* OnDemandLibrary::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
+// Never unloaded: its threads (sound, the window system's) may run until the process ends.
+OnDemandLibrary& OnDemandLibrary::sdl() {
+    static constinit OnDemandLibrary library("libSDL2-2.0.so.0");
+    return library;
+}
+
+}  // namespace plat
+
+namespace {
+
+// The function `name` of the library, looked up once.
+template <typename Function>
+Function onDemand(plat::OnDemandLibrary& library, const char* name, std::atomic<void*>& slot) {
+    void* f = slot.load(std::memory_order_acquire);
+    if (!f) {
+        f = library.symbol(name);
+        if (f) slot.store(f, std::memory_order_release);
+    }
+    return reinterpret_cast<Function>(f);
+}
+
+}  // namespace
+
+// Each forwarder answers `failed` when its library or function is missing.
+#define TUKA_ON_DEMAND(library, failed, result, name, params, args)                              \
+    extern "C" result name params {                                                              \
+        static std::atomic<void*> slot{nullptr};                                                 \
+        auto f = onDemand<decltype(&name)>(plat::OnDemandLibrary::library(), #name, slot);      \
+        if (!f) return failed;                                                                   \
+        return f args;                                                                           \
+    }
+
+// SDL_GetWindowWMInfo's information type comes with the window system's headers, which only
+// WindowSystemConnection.cpp includes.
+extern "C" SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, struct SDL_SysWMinfo* info);
+
+// The window and its events.
+TUKA_ON_DEMAND(sdl, -1, int, SDL_InitSubSystem, (Uint32 flags), (flags))
+TUKA_ON_DEMAND(sdl, , void, SDL_QuitSubSystem, (Uint32 flags), (flags))
+TUKA_ON_DEMAND(sdl, SDL_FALSE, SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
+TUKA_ON_DEMAND(sdl, plat::OnDemandLibrary::sdl().error(), const char*, SDL_GetError, (void), ())
+TUKA_ON_DEMAND(sdl, , void, SDL_free, (void* memory), (memory))
+TUKA_ON_DEMAND(sdl, nullptr, SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
+               (title, x, y, w, h, flags))
+TUKA_ON_DEMAND(sdl, , void, SDL_DestroyWindow, (SDL_Window * window), (window))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect), (display, rect))
+TUKA_ON_DEMAND(sdl, SDL_FALSE, SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, struct SDL_SysWMinfo* info),
+               (window, info))
+TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
+TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+               (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+               (pixels, width, height, depth, pitch, format))
+TUKA_ON_DEMAND(sdl, , void, SDL_FreeSurface, (SDL_Surface * surface), (surface))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_LockSurface, (SDL_Surface * surface), (surface))
+TUKA_ON_DEMAND(sdl, , void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_UpperBlit, (SDL_Surface * source, const SDL_Rect* from, SDL_Surface* target, SDL_Rect* to),
+               (source, from, target, to))
+TUKA_ON_DEMAND(sdl, 0, int, SDL_PollEvent, (SDL_Event * event), (event))
+TUKA_ON_DEMAND(sdl, 0, int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_PushEvent, (SDL_Event * event), (event))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_PeepEvents,
+               (SDL_Event * events, int count, SDL_eventaction action, Uint32 minType, Uint32 maxType),
+               (events, count, action, minType, maxType))
+TUKA_ON_DEMAND(sdl, static_cast<Uint32>(-1), Uint32, SDL_RegisterEvents, (int count), (count))
+TUKA_ON_DEMAND(sdl, , void, SDL_StartTextInput, (void), ())
+TUKA_ON_DEMAND(sdl, , void, SDL_StopTextInput, (void), ())
+TUKA_ON_DEMAND(sdl, , void, SDL_SetTextInputRect, (const SDL_Rect* rect), (rect))
+TUKA_ON_DEMAND(sdl, nullptr, char*, SDL_GetClipboardText, (void), ())
+TUKA_ON_DEMAND(sdl, -1, int, SDL_SetClipboardText, (const char* text), (text))
+
+// Sound.
+TUKA_ON_DEMAND(sdl, -1, int, SDL_GetNumAudioDevices, (int capture), (capture))
+TUKA_ON_DEMAND(sdl, 0, SDL_AudioDeviceID, SDL_OpenAudioDevice,
+               (const char* device, int capture, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained, int changes),
+               (device, capture, desired, obtained, changes))
+TUKA_ON_DEMAND(sdl, , void, SDL_PauseAudioDevice, (SDL_AudioDeviceID device, int pause), (device, pause))
+TUKA_ON_DEMAND(sdl, , void, SDL_CloseAudioDevice, (SDL_AudioDeviceID device), (device))
+TUKA_ON_DEMAND(sdl, nullptr, SDL_AudioStream*, SDL_NewAudioStream,
+               (const SDL_AudioFormat fromFormat, const Uint8 fromChannels, const int fromRate,
+                const SDL_AudioFormat toFormat, const Uint8 toChannels, const int toRate),
+               (fromFormat, fromChannels, fromRate, toFormat, toChannels, toRate))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_AudioStreamPut, (SDL_AudioStream * stream, const void* data, int length),
+               (stream, data, length))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_AudioStreamGet, (SDL_AudioStream * stream, void* data, int length),
+               (stream, data, length))
+TUKA_ON_DEMAND(sdl, 0, int, SDL_AudioStreamAvailable, (SDL_AudioStream * stream), (stream))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_AudioStreamFlush, (SDL_AudioStream * stream), (stream))
+TUKA_ON_DEMAND(sdl, , void, SDL_FreeAudioStream, (SDL_AudioStream * stream), (stream))
+
+#undef TUKA_ON_DEMAND

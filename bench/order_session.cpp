@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,6 +37,12 @@ int& orderCount() {
     return n;
 }
 
+// In the desktop window (on a private Xvfb unless a display is given) at real pace.
+bool& inWindow() {
+    static bool on = false;
+    return on;
+}
+
 bool& trim() {
     static bool on = false;
     return on;
@@ -52,6 +59,7 @@ double procField(const char* path, const std::string& field) {
 
 struct Memory {
     double rssMiB = 0, pssMiB = 0, heapMiB = 0, arenaMiB = 0;
+    long files = 0, threads = 0;  // open descriptors and threads: handles left open show here
 };
 
 Memory measure() {
@@ -63,12 +71,16 @@ Memory measure() {
     const struct mallinfo2 info = mallinfo2();
     m.heapMiB = double(info.uordblks + info.hblkhd) / (1024 * 1024);
     m.arenaMiB = double(info.arena + info.hblkhd) / (1024 * 1024);
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++m.files;
+    m.threads = static_cast<long>(procField("/proc/self/status", "Threads"));
     return m;
 }
 
 void print(const char* when, const Memory& m) {
-    std::printf("%-28s RSS %6.1f MiB  PSS %6.1f MiB  heap in use %6.1f MiB (arenas %6.1f MiB)\n", when, m.rssMiB,
-                m.pssMiB, m.heapMiB, m.arenaMiB);
+    std::printf("%-20s RSS %6.1f MiB  PSS %6.1f MiB  heap in use %6.1f MiB (arenas %6.1f MiB)  %ld files, %ld threads\n",
+                when, m.rssMiB, m.pssMiB, m.heapMiB, m.arenaMiB, m.files, m.threads);
 }
 
 // The client's console lines go to a log in the sandbox, the bench's own output stays.
@@ -105,7 +117,18 @@ void BM_OrderSession(benchmark::State& state) {
 
         TKClientProgram::prepare();
         tuka::dev::DevServer server;
-        server.setScenario(tuka::dev::Scenario::demo());
+        if (inWindow()) {
+            // A driver within seconds and the taxi soon after, as `make demo ARGS=--window` plays.
+            std::string why;
+            auto scenario = tuka::dev::Scenario::load(TUKA_WINDOW_SCENARIO, why);
+            if (!scenario) {
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            server.setScenario(*scenario);
+        } else {
+            server.setScenario(tuka::dev::Scenario::demo());
+        }
         if (server.start(0) < 0) {
             state.SkipWithError("the dev server could not listen");
             return;
@@ -123,11 +146,22 @@ void BM_OrderSession(benchmark::State& state) {
         server.withWorld([&](tuka::dev::World& world) { code = world.smsCode; });
         auto desktop = plat::DesktopOptions::fromEnvironment();
         desktop.audio = false;
-        auto pace = DemoPace::createVirtual([&server](double now) {
-            server.withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
-        });
+        std::shared_ptr<DemoPace> pace;
+        if (inWindow()) {
+            auto window = plat::DesktopWindow::displayAvailable() ? plat::DesktopWindow::create(desktop) : nullptr;
+            if (!window) {
+                state.SkipWithError("no window: run it with a display (xvfb-run -a)");
+                return;
+            }
+            plat::DesktopWindow::installServices(desktop);
+            pace = DemoPace::createReal(window);
+        } else {
+            pace = DemoPace::createVirtual([&server](double now) {
+                server.withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
+            });
+        }
         installServices();
-        plat::LocationSimulator::shared().setPosition(desktop.position);
+        if (!inWindow()) plat::LocationSimulator::shared().setPosition(desktop.position);
 
         auto app = TKClientProgram::start();
         OrderDemo::Options options;
@@ -173,7 +207,7 @@ void BM_OrderSession(benchmark::State& state) {
         state.counters["heap_end_MiB"] = last.heapMiB;
         state.SetIterationTime(last.rssMiB / first.rssMiB);  // the time column shows the ratio
     }
-    state.SetLabel(std::to_string(orderCount()) + " orders, headless");
+    state.SetLabel(std::to_string(orderCount()) + (inWindow() ? " orders, in the window" : " orders, headless"));
 }
 BENCHMARK(BM_OrderSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -188,6 +222,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "--orders takes 1 to 1000\n");
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--window") == 0) {
+            inWindow() = true;
         } else if (std::strcmp(argv[i], "--trim") == 0) {
             trim() = true;
         } else {

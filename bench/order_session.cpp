@@ -3,7 +3,9 @@
 // history and the activity page, and the process's resident memory (RSS and PSS) and the heap's
 // bytes in use are read after the first order and at the end. Goal: the end within 10 % of
 // after the first order. --orders=N plays another number; --trim also shows what returning the
-// allocator's free memory to the kernel would give (a diagnosis, not something the client does).
+// allocator's free memory to the kernel would give (a diagnosis, not something the client does);
+// --exit-at-end leaves without shutting down (for a heap profiler's list of what is held);
+// --window plays the session in the desktop window at real pace (give it a display).
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -39,6 +41,13 @@ int& orderCount() {
 
 // In the desktop window (on a private Xvfb unless a display is given) at real pace.
 bool& inWindow() {
+    static bool on = false;
+    return on;
+}
+
+// Ends the process right after the last order, so that a heap profiler lists what the session
+// still holds as not freed.
+bool& exitAtEnd() {
     static bool on = false;
     return on;
 }
@@ -178,6 +187,12 @@ void BM_OrderSession(benchmark::State& state) {
             done = demo->orderAgain() && demo->visitHistory() && demo->visitActivity();
             if (done) after.push_back(measure());
         }
+        // Every order page closed by now (the session is back home).
+        const auto alive = done ? demo->alivePages() : std::vector<std::string>{};
+        if (exitAtEnd()) {
+            std::fflush(stdout);
+            ::_exit(done ? 0 : 1);
+        }
         TKClientProgram::shutDown();
         server.stop();
         if (!done) {
@@ -186,6 +201,9 @@ void BM_OrderSession(benchmark::State& state) {
             return;
         }
 
+        std::printf("order pages still alive back home: %zu", alive.size());
+        for (const auto& name : alive) std::printf(" %s", name.c_str());
+        std::printf("\n");
         for (std::size_t i = 0; i < after.size(); ++i) {
             char when[64];
             std::snprintf(when, sizeof when, "after order %zu", i + 1);
@@ -224,6 +242,8 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--window") == 0) {
             inWindow() = true;
+        } else if (std::strcmp(argv[i], "--exit-at-end") == 0) {
+            exitAtEnd() = true;
         } else if (std::strcmp(argv[i], "--trim") == 0) {
             trim() = true;
         } else {

@@ -1,6 +1,7 @@
 #include "OrderDemo.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -171,6 +172,11 @@ bool OrderDemo::waitFor(const std::string& step, const std::string& awaited, con
 }
 
 void OrderDemo::picture(const std::string& slug, const std::string& caption) {
+    // A weak pointer keeps a page's storage: the gone ones go at once.
+    std::erase_if(pages_, [](const auto& page) { return page.expired(); });
+    if (auto page = topPage();
+        page && std::none_of(pages_.begin(), pages_.end(), [&](const auto& p) { return p.lock() == page; }))
+        pages_.push_back(page);
     Ui::layout();
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s.png", ++step_, slug.c_str());
@@ -181,6 +187,15 @@ void OrderDemo::picture(const std::string& slug, const std::string& caption) {
     } else {
         std::fprintf(stderr, "demo: could not write %s\n", path.c_str());
     }
+}
+
+std::vector<std::string> OrderDemo::alivePages() {
+    std::erase_if(pages_, [](const auto& page) { return page.expired(); });
+    auto root = home();
+    std::vector<std::string> names;
+    for (const auto& weak : pages_)
+        if (auto page = weak.lock(); page && page != root) names.push_back(typeid(*page).name());
+    return names;
 }
 
 void OrderDemo::say(const std::string& line) {

@@ -51,6 +51,9 @@ public:
     // The activity page from the side menu's banner, then back home through the side menu.
     bool visitActivity();
     const std::string& failure() const { return failure_; }
+    // Order pages the script went through that are still alive, home's root page aside (a page
+    // that closed and stays is a leak); pages gone are forgotten as the script goes on.
+    std::vector<std::string> alivePages();
     // The pictures with their captions, in order.
     const std::vector<ContactSheet::Entry>& pictures() const { return pictures_; }
 
@@ -92,5 +95,6 @@ private:
     std::string failure_;
     std::vector<ContactSheet::Entry> pictures_;
     std::vector<std::string> pending_;  // details not printed yet
+    std::vector<std::weak_ptr<TKOrderViewController>> pages_;
     int step_ = 0;
 };

@@ -116,7 +116,8 @@ private:
 void BM_OrderSession(benchmark::State& state) {
     for (auto _ : state) {
         plat::Settings::use(plat::Settings::fromEnvironment());
-        if (plat::Settings::current()->home.empty() && !plat::Sandbox::useThrowaway("tuka-bench-session")) {
+        const bool throwaway = plat::Settings::current()->home.empty();
+        if (throwaway && !plat::Sandbox::useThrowaway("tuka-bench-session")) {
             state.SkipWithError("no throwaway sandbox");
             return;
         }
@@ -189,18 +190,13 @@ void BM_OrderSession(benchmark::State& state) {
         }
         // Every order page closed by now (the session is back home).
         const auto alive = done ? demo->alivePages() : std::vector<std::string>{};
-        if (exitAtEnd()) {
-            std::fflush(stdout);
-            ::_exit(done ? 0 : 1);
-        }
-        TKClientProgram::shutDown();
-        server.stop();
         if (!done) {
+            TKClientProgram::shutDown();
+            server.stop();
             std::printf("order %zu stopped at %s\n", after.size() + 1, demo->failure().c_str());
             state.SkipWithError("the session stopped");
             return;
         }
-
         std::printf("order pages still alive back home: %zu", alive.size());
         for (const auto& name : alive) std::printf(" %s", name.c_str());
         std::printf("\n");
@@ -213,6 +209,15 @@ void BM_OrderSession(benchmark::State& state) {
         const Memory& last = after.back();
         std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx (goal: RSS within 1.10x)\n",
                     last.rssMiB / first.rssMiB, last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
+        if (exitAtEnd()) {
+            // Leaving at once skips the sandbox's removal at exit.
+            std::error_code ignored;
+            if (throwaway) std::filesystem::remove_all(plat::Sandbox::root(), ignored);
+            std::fflush(stdout);
+            ::_exit(0);
+        }
+        TKClientProgram::shutDown();
+        server.stop();
         if (trim()) {
             malloc_trim(0);
             print("after malloc_trim(0)", measure());

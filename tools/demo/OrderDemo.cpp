@@ -1,9 +1,13 @@
 #include "OrderDemo.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
-#include <typeinfo>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
@@ -194,7 +198,12 @@ std::vector<std::string> OrderDemo::alivePages() {
     auto root = home();
     std::vector<std::string> names;
     for (const auto& weak : pages_)
-        if (auto page = weak.lock(); page && page != root) names.push_back(typeid(*page).name());
+        if (auto page = weak.lock(); page && page != root) {
+            int status = 0;
+            const char* mangled = typeid(*page).name();
+            std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+            names.push_back(status == 0 && name ? name.get() : mangled);
+        }
     return names;
 }
 

@@ -1,8 +1,13 @@
 #include "OrderDemo.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
@@ -12,13 +17,17 @@
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/MainMenuModule/View/TKMainMenuBottomView.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
+#include "Classes/MoreModules/TKBarButtonFader.h"
+#include "Classes/MoreModules/TKMyOrderViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareMenuView.h"
 #include "Classes/OrderTaxiModules/RealTimeOrderModule/TKRealTimeConfirmOrderVierController.h"
 #include "Classes/OrderTaxiModules/View/SEFilterControl.h"
 #include "Classes/OrderTaxiModules/View/TKTipView.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
 #include "Classes/TuKaKit/CommonView/DLStarRatingControl.h"
+#include "Classes/TuKaKit/CommonView/TKTapImageView.h"
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/TKWaitResponseBubbleView.h"
@@ -122,12 +131,22 @@ std::shared_ptr<OrderDemo> OrderDemo::create(Options options, std::shared_ptr<De
 }
 
 bool OrderDemo::run() {
+    for (auto step : {&OrderDemo::launch, &OrderDemo::skipGuide, &OrderDemo::logIn}) {
+        if (!(this->*step)()) return false;
+        flushDetails();
+    }
+    return order();
+}
+
+bool OrderDemo::orderAgain() { return order(); }
+
+bool OrderDemo::order() {
     const std::vector<bool (OrderDemo::*)()> steps = {
-        &OrderDemo::launch,  &OrderDemo::skipGuide,      &OrderDemo::logIn,       &OrderDemo::record,
-        &OrderDemo::confirm, &OrderDemo::waitForResponses, &OrderDemo::driverTakes, &OrderDemo::approach,
+        &OrderDemo::record,  &OrderDemo::confirm, &OrderDemo::waitForResponses, &OrderDemo::driverTakes,
+        &OrderDemo::approach,
         // The fare first: typed after a rating, the page rises for the pad until the fare's box
         // is under the bar.
-        &OrderDemo::arrive,  &OrderDemo::board,          &OrderDemo::pay,         &OrderDemo::rate,
+        &OrderDemo::arrive,  &OrderDemo::board,   &OrderDemo::pay,              &OrderDemo::rate,
         &OrderDemo::share,
     };
     for (auto step : steps) {
@@ -157,6 +176,11 @@ bool OrderDemo::waitFor(const std::string& step, const std::string& awaited, con
 }
 
 void OrderDemo::picture(const std::string& slug, const std::string& caption) {
+    // A weak pointer keeps a page's storage: the gone ones go at once.
+    std::erase_if(pages_, [](const auto& page) { return page.expired(); });
+    if (auto page = topPage();
+        page && std::none_of(pages_.begin(), pages_.end(), [&](const auto& p) { return p.lock() == page; }))
+        pages_.push_back(page);
     Ui::layout();
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s.png", ++step_, slug.c_str());
@@ -169,7 +193,22 @@ void OrderDemo::picture(const std::string& slug, const std::string& caption) {
     }
 }
 
+std::vector<std::string> OrderDemo::alivePages() {
+    std::erase_if(pages_, [](const auto& page) { return page.expired(); });
+    auto root = home();
+    std::vector<std::string> names;
+    for (const auto& weak : pages_)
+        if (auto page = weak.lock(); page && page != root) {
+            int status = 0;
+            const char* mangled = typeid(*page).name();
+            std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+            names.push_back(status == 0 && name ? name.get() : mangled);
+        }
+    return names;
+}
+
 void OrderDemo::say(const std::string& line) {
+    if (options_.quiet) return;
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     flushDetails();
@@ -567,4 +606,88 @@ bool OrderDemo::share() {
     pace_->pass(1.0);
     say("已分享到微信");
     return true;
+}
+
+// ---- the side menu's screens ----
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> contentScreen(const std::shared_ptr<TKAppDelegate>& app) {
+    auto reveal = app ? app->revealController() : nullptr;
+    auto nav = reveal ? std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController()) : nullptr;
+    return nav && !nav->viewControllers().empty() ? std::dynamic_pointer_cast<T>(nav->viewControllers().front())
+                                                  : nullptr;
+}
+
+std::shared_ptr<plat::View> shownBackButton() {
+    auto button = Ui::findByTag(TKBarButtonFader::kLeftTag);
+    return button && Ui::isShown(*button) ? button : nullptr;
+}
+
+}  // namespace
+
+// After a side screen's back button: home at once, or the side menu, whose first row goes home.
+bool OrderDemo::backHome(const std::string& step) {
+    auto reveal = app_->revealController();
+    auto atHome = [this, reveal] {
+        auto root = home();
+        return !reveal->isSidebarShowing() && contentScreen<TKRootViewController>(app_) && root &&
+               root->mainMenuBottomView() && Ui::isShown(*root->mainMenuBottomView()->realTimeOrderButton());
+    };
+    auto menuOpen = [reveal] { return reveal->isSidebarShowing() && shownText("News Feed"); };
+    if (!waitFor(step, "the home page or the side menu", [&] { return atHome() || menuOpen(); })) return false;
+    pace_->pass(0.5);
+    if (atHome()) return true;
+    if (!Ui::tapText("News Feed")) return fail(step, "the menu's home row");
+    return waitFor(step, "the home page", atHome);
+}
+
+bool OrderDemo::visitHistory() {
+    const std::string step = "我的订单";
+    auto s = stack();
+    auto back = s && std::dynamic_pointer_cast<TKEvaluateDriverViewController>(topPage())
+                    ? s->navigationBarView()->leftButton()
+                    : nullptr;
+    if (!back) return fail(step, "the paid order's back button");
+    Ui::tap(*back);
+    std::shared_ptr<TKMyOrderViewController> history;
+    if (!waitFor(step, "the order history", [&] {
+            history = contentScreen<TKMyOrderViewController>(app_);
+            return history && !history->isLoading() && !history->orderArr().empty() && shownBackButton();
+        }))
+        return false;
+    pace_->pass(1.0);
+    picture("history", "我的订单");
+    say("我的订单: " + std::to_string(history->orderArr().size()) + " 单");
+    Ui::tap(*shownBackButton());
+    return backHome(step);
+}
+
+bool OrderDemo::visitActivity() {
+    const std::string step = "途卡活动";
+    auto s = stack();
+    auto menu = s ? s->navigationBarView()->leftButton() : nullptr;
+    if (!menu) return fail(step, "the menu button of the bar");
+    Ui::tap(*menu);
+    std::shared_ptr<TKTapImageView> banner;
+    if (!waitFor(step, "the menu's activity banner", [&] {
+            banner = front<TKTapImageView>();
+            return banner && app_->revealController()->isSidebarShowing();
+        }))
+        return false;
+    pace_->pass(0.5);
+    Ui::tap(*banner);
+    std::shared_ptr<TKActionViewController> page;
+    if (!waitFor(step, "the activity page", [&] {
+            page = contentScreen<TKActionViewController>(app_);
+            return page && page->webView() && !page->webView()->isLoading() && !page->webView()->pageText().empty() &&
+                   shownBackButton() && !app_->revealController()->isSidebarShowing();
+        }))
+        return false;
+    pace_->pass(1.0);
+    picture("activity", "途卡活动");
+    say("途卡活动: " + page->webView()->title());
+    Ui::tap(*shownBackButton());
+    return backHome(step);
 }

@@ -32,6 +32,7 @@ public:
         std::function<std::string()> askCode;
         double stepLimit = 60;    // seconds a step waits for what it needs
         bool verbose = false;
+        bool quiet = false;       // no lines on stdout (a long scripted session)
     };
     // Details that only the verbose run prints (request lines of the dev server, for one).
     using DetailSource = std::function<std::vector<std::string>()>;
@@ -43,7 +44,16 @@ public:
     void setDetailSource(DetailSource source) { details_ = std::move(source); }
     // Plays the whole script; false (and the reason in failure()) when a step could not finish.
     bool run();
+    // Another order from home once run() is behind: the call to the share.
+    bool orderAgain();
+    // From the paid order's page to the order history, then back home through the side menu.
+    bool visitHistory();
+    // The activity page from the side menu's banner, then back home through the side menu.
+    bool visitActivity();
     const std::string& failure() const { return failure_; }
+    // Order pages the script went through that are still alive, home's root page aside (a page
+    // that closed and stays is a leak); pages gone are forgotten as the script goes on.
+    std::vector<std::string> alivePages();
     // The pictures with their captions, in order.
     const std::vector<ContactSheet::Entry>& pictures() const { return pictures_; }
 
@@ -61,6 +71,8 @@ private:
     bool rate();
     bool pay();
     bool share();
+    bool order();
+    bool backHome(const std::string& step);
 
     // A step: its slug (the picture's name) and caption; answers false after recording why.
     bool fail(const std::string& step, const std::string& awaited);
@@ -83,5 +95,6 @@ private:
     std::string failure_;
     std::vector<ContactSheet::Entry> pictures_;
     std::vector<std::string> pending_;  // details not printed yet
+    std::vector<std::weak_ptr<TKOrderViewController>> pages_;
     int step_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/RecordLog.h"
 
 namespace plat {
 
@@ -173,7 +174,7 @@ void AudioSimulator::reset() {
 
 void AudioSimulator::logSound(PlayedSound sound) {
     std::lock_guard lock(m_);
-    played_.push_back(std::move(sound));
+    appendRecord(played_, std::move(sound));
 }
 
 void AudioSimulator::add(const std::shared_ptr<AudioRecorder>& recorder) {

@@ -1,6 +1,7 @@
 #include "platform/sdk/Analytics.h"
 
 #include "platform/foundation/Services.h"
+#include "platform/foundation/RecordLog.h"
 
 namespace plat {
 
@@ -33,7 +34,7 @@ void Analytics::record(Call call) {
     default:
         break;
     }
-    calls_.push_back(std::move(call));
+    appendRecord(calls_, std::move(call));
 }
 
 void Analytics::setCrashReportEnabled(bool enabled) {

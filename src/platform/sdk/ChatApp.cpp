@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/RecordLog.h"
 
 namespace plat {
 
@@ -74,7 +75,7 @@ bool ChatApp::registerApp(const std::string& appId) {
     if (appId.empty()) return false;
     appId_ = appId;
     ++registrations_;
-    calls_.push_back("registerApp");
+    appendRecord(calls_, "registerApp");
     return true;
 }
 
@@ -84,7 +85,7 @@ bool ChatApp::busy() const {
 }
 
 bool ChatApp::refuse(const std::string& why) {
-    calls_.push_back("refused " + why);
+    appendRecord(calls_, "refused " + why);
     return false;
 }
 
@@ -96,7 +97,7 @@ bool ChatApp::sendPay(const ChatAppPayRequest& r) {
     for (const auto* field : {&r.partnerId, &r.prepayId, &r.nonceStr, &r.package, &r.sign})
         if (field->empty() || !fits(*field, kMaxField)) return refuse("bad pay request");
     if (r.amountFen && *r.amountFen <= 0) return refuse("bad amount");
-    calls_.push_back("sendPay " + r.prepayId);
+    appendRecord(calls_, "sendPay " + r.prepayId);
     const std::string prepayId = r.prepayId;
     auto prompt = OutsidePrompt::create(
         "chatapp.pay", "微信支付", kChatGreen, "确认支付", {"商户订单 " + prepayId},
@@ -129,7 +130,7 @@ bool ChatApp::sendMessage(const ChatAppMessageRequest& r, std::function<void(int
         return refuse("oversized picture");
     if (r.text.empty() && r.title.empty() && r.webpageUrl.empty() && !r.image) return refuse("empty message");
     const bool timeline = r.scene == ChatAppMessageRequest::Scene::Timeline;
-    calls_.push_back(std::string("sendMessage ") + (timeline ? "timeline" : "session"));
+    appendRecord(calls_, std::string("sendMessage ") + (timeline ? "timeline" : "session"));
     std::vector<std::string> lines;
     for (const auto* s : {&r.title, &r.description, &r.webpageUrl, &r.text})
         if (!s->empty()) lines.push_back(*s);
@@ -202,7 +203,7 @@ std::optional<ChatAppResponse> ChatApp::responseIn(const std::string& url) const
 }
 
 bool ChatApp::handleOpenURL(const std::string& url, std::weak_ptr<ChatAppResponseReceiver> receiver) {
-    urls_.push_back(url.size() > kMaxResponseUrl ? url.substr(0, kMaxResponseUrl) : url);
+    appendRecord(urls_, url.size() > kMaxResponseUrl ? url.substr(0, kMaxResponseUrl) : url);
     receiver_ = std::move(receiver);
     if (!appId_ || url.rfind(*appId_ + "://", 0) != 0) return false;
     if (auto response = responseIn(url)) {

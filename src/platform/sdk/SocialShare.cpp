@@ -10,6 +10,7 @@
 #include "platform/sdk/ChatApp.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/RecordLog.h"
 
 namespace plat {
 
@@ -53,14 +54,14 @@ SocialShare& SocialShare::shared() {
 }
 
 bool SocialShare::setAppKey(const std::string& key) {
-    calls_.push_back("setAppKey");
+    appendRecord(calls_, "setAppKey");
     if (key.empty() || key.size() > 64) return false;
     appKey_ = key;
     return true;
 }
 
 void SocialShare::setSsoEnabled(const std::string& platform, bool enabled) {
-    calls_.push_back("sso " + platform);
+    appendRecord(calls_, "sso " + platform);
     sso_.erase(std::remove(sso_.begin(), sso_.end(), platform), sso_.end());
     if (enabled) sso_.push_back(platform);
 }
@@ -107,7 +108,7 @@ void SocialShare::answer(SocialCompletion done, SocialResponse response) const {
 bool SocialShare::isAuthorized(const std::string& platform) const { return accounts().contains(platform); }
 
 void SocialShare::login(const std::string& platform, SocialCompletion done) {
-    calls_.push_back("login " + platform);
+    appendRecord(calls_, "login " + platform);
     if (!isMicroblog(platform)) return answer(std::move(done), {kBadParameter, nullptr});
     auto prompt = OutsidePrompt::create(
         "microblog.login", appName(platform), accentOf(platform), "授权登录",
@@ -132,12 +133,12 @@ void SocialShare::login(const std::string& platform, const std::shared_ptr<ViewC
 }
 
 void SocialShare::requestSocialAccount(SocialCompletion done) {
-    calls_.push_back("account");
+    appendRecord(calls_, "account");
     answer(std::move(done), {kSuccess, accounts()});
 }
 
 void SocialShare::requestFriends(const std::string& platform, SocialCompletion done) {
-    calls_.push_back("friends " + platform);
+    appendRecord(calls_, "friends " + platform);
     if (!isMicroblog(platform)) return answer(std::move(done), {kBadParameter, nullptr});
     if (!isAuthorized(platform)) return answer(std::move(done), {kNotAuthorized, nullptr});
     const auto scripted = SdkAnswers::shared().take("microblog.friends");
@@ -148,7 +149,7 @@ void SocialShare::requestFriends(const std::string& platform, SocialCompletion d
 }
 
 void SocialShare::unbind(const std::string& platform, SocialCompletion done) {
-    calls_.push_back("unbind " + platform);
+    appendRecord(calls_, "unbind " + platform);
     const auto scripted = SdkAnswers::shared().take("microblog.unbind");
     const int code = scripted ? codeOf(*scripted).value_or(kBadParameter) : kSuccess;
     if (code == kSuccess && accounts().erase(platform) > 0) saveAccounts();
@@ -156,7 +157,7 @@ void SocialShare::unbind(const std::string& platform, SocialCompletion done) {
 }
 
 void SocialShare::post(const std::string& platform, const std::string& text, ImagePtr image, SocialCompletion done) {
-    calls_.push_back("post " + platform);
+    appendRecord(calls_, "post " + platform);
     if (!isMicroblog(platform)) return answer(std::move(done), {kBadParameter, nullptr});
     if (!isAuthorized(platform)) return answer(std::move(done), {kNotAuthorized, nullptr});
     if (text.empty()) return answer(std::move(done), {kEmptyContent, nullptr});
@@ -174,7 +175,7 @@ void SocialShare::post(const std::string& platform, const std::string& text, Ima
 }
 
 bool SocialShare::shareToPlatform(const std::string& platform, SocialCompletion done) {
-    calls_.push_back("share " + platform);
+    appendRecord(calls_, "share " + platform);
     if (platform != "wxsession" && platform != "wxtimeline") return false;
     ChatAppMessageRequest request;
     request.scene = platform == "wxtimeline" ? ChatAppMessageRequest::Scene::Timeline
@@ -192,7 +193,7 @@ bool SocialShare::shareToPlatform(const std::string& platform, SocialCompletion 
 }
 
 bool SocialShare::handleOpenURL(const std::string& url) {
-    urls_.push_back(url);
+    appendRecord(urls_, url);
     const auto colon = url.find("://");
     return colon != std::string::npos && colon > 0;
 }

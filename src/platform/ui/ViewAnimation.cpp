@@ -55,6 +55,9 @@ void commit(Context ctx) {
         r.repeats = repeats;
         s.records.push_back(std::move(r));
     }
+    // A record keeps its view's storage (made together with its counts) until it goes: those of
+    // views already gone serve no one.
+    std::erase_if(s.records, [](const ViewAnimation::Record& r) { return r.view.expired(); });
     if (s.records.size() > kMaxRecords)
         s.records.erase(s.records.begin(), s.records.begin() + static_cast<long>(s.records.size() - kMaxRecords));
     if (repeats) return;  // never ends on its own

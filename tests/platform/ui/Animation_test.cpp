@@ -40,6 +40,25 @@ TEST_F(Animations, BlockChangesApplyAtOnceAndCompletionsFireInTimeOrder) {
     EXPECT_NEAR(recs[1].start - start, 0.1, 1e-6);
 }
 
+// A record held its view's storage (allocated with its counts) long after the view went: pages
+// that closed stayed in memory, thousands of records deep.
+TEST_F(Animations, RecordsOfViewsThatWentAreDropped) {
+    std::weak_ptr<View> gone;
+    {
+        auto page = View::create({0, 0, 320, 568});
+        ViewAnimation::animate(0.3, [&] { page->setAlpha(0); });
+        gone = page;
+    }
+    tuka::test::UiDriver::advance(0.5);
+    ASSERT_TRUE(gone.expired());
+    auto kept = View::create({0, 0, 10, 10});
+    ViewAnimation::animate(0.3, [&] { kept->setAlpha(0.5); });
+    const auto records = ViewAnimation::records();
+    EXPECT_FALSE(records.empty());
+    for (const auto& r : records) EXPECT_FALSE(r.view.expired()) << r.property;
+    EXPECT_EQ(ViewAnimation::recordsFor(kept.get()).size(), 1u);
+}
+
 TEST_F(Animations, ChainedCompletionsRunOnTheClock) {
     start = Clock::monotonic();
     auto v = View::create({0, 0, 10, 10});

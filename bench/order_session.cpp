@@ -1,0 +1,264 @@
+// Memory over a long session of use: the order demo's script (the client and the dev server in
+// this process, on the virtual clock) plays 20 whole orders in a row, each followed by the order
+// history and the activity page, and the process's resident memory (RSS and PSS) and the heap's
+// bytes in use are read after the first order and at the end. Goal: the end within 10 % of
+// after the first order. --orders=N plays another number; --trim also shows what returning the
+// allocator's free memory to the kernel would give (a diagnosis, not something the client does);
+// --exit-at-end leaves without shutting down (for a heap profiler's list of what is held);
+// --window plays the session in the desktop window at real pace (give it a display).
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "DemoPace.h"
+#include "DevServer.h"
+#include "OrderDemo.h"
+#include "app/TKClientProgram.h"
+#include "app/installServices.h"
+#include "platform/device/LocationSimulator.h"
+#include "platform/display/DesktopWindow.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Settings.h"
+
+namespace {
+
+int& orderCount() {
+    static int n = 20;
+    return n;
+}
+
+// In the desktop window (on a private Xvfb unless a display is given) at real pace.
+bool& inWindow() {
+    static bool on = false;
+    return on;
+}
+
+// Ends the process right after the last order, so that a heap profiler lists what the session
+// still holds as not freed.
+bool& exitAtEnd() {
+    static bool on = false;
+    return on;
+}
+
+bool& trim() {
+    static bool on = false;
+    return on;
+}
+
+// A number field of a /proc file ("VmRSS:  1234 kB"), in kB; -1 if none.
+double procField(const char* path, const std::string& field) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atof(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+struct Memory {
+    double rssMiB = 0, pssMiB = 0, heapMiB = 0, arenaMiB = 0;
+    long files = 0, threads = 0;  // open descriptors and threads: handles left open show here
+};
+
+Memory measure() {
+    Memory m;
+    m.rssMiB = procField("/proc/self/status", "VmRSS") / 1024;
+    m.pssMiB = procField("/proc/self/smaps_rollup", "Pss") / 1024;
+    // Bytes handed out and not freed (all arenas, large blocks included), and what the arenas
+    // hold from the kernel.
+    const struct mallinfo2 info = mallinfo2();
+    m.heapMiB = double(info.uordblks + info.hblkhd) / (1024 * 1024);
+    m.arenaMiB = double(info.arena + info.hblkhd) / (1024 * 1024);
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++m.files;
+    m.threads = static_cast<long>(procField("/proc/self/status", "Threads"));
+    return m;
+}
+
+void print(const char* when, const Memory& m) {
+    std::printf("%-20s RSS %6.1f MiB  PSS %6.1f MiB  heap in use %6.1f MiB (arenas %6.1f MiB)  %ld files, %ld threads\n",
+                when, m.rssMiB, m.pssMiB, m.heapMiB, m.arenaMiB, m.files, m.threads);
+}
+
+// The client's console lines go to a log in the sandbox, the bench's own output stays.
+class QuietConsole {
+public:
+    explicit QuietConsole(const std::string& path) {
+        const int log = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        saved_ = log >= 0 ? ::fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+        if (saved_ >= 0) ::dup2(log, 2);
+        if (log >= 0) ::close(log);
+    }
+    ~QuietConsole() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+void BM_OrderSession(benchmark::State& state) {
+    for (auto _ : state) {
+        plat::Settings::use(plat::Settings::fromEnvironment());
+        const bool throwaway = plat::Settings::current()->home.empty();
+        if (throwaway && !plat::Sandbox::useThrowaway("tuka-bench-session")) {
+            state.SkipWithError("no throwaway sandbox");
+            return;
+        }
+        const std::string pictures = plat::file::join(plat::Sandbox::root(), "session-steps");
+        plat::file::makeDirectories(pictures);
+        QuietConsole quiet(plat::file::join(plat::Sandbox::root(), "client.log"));
+
+        TKClientProgram::prepare();
+        tuka::dev::DevServer server;
+        if (inWindow()) {
+            // A driver within seconds and the taxi soon after, as `make demo ARGS=--window` plays.
+            std::string why;
+            auto scenario = tuka::dev::Scenario::load(TUKA_WINDOW_SCENARIO, why);
+            if (!scenario) {
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            server.setScenario(*scenario);
+        } else {
+            server.setScenario(tuka::dev::Scenario::demo());
+        }
+        if (server.start(0) < 0) {
+            state.SkipWithError("the dev server could not listen");
+            return;
+        }
+        std::string code;
+        plat::Settings::update([&](plat::Settings& s) {
+            s.apiBase = server.apiBase();
+            s.payBase = server.payBase();
+            s.navTimeBase = server.navTimeBase();
+            s.locationUrl = server.locationUrl();
+            s.geocoderUrl = server.geocoderUrl();
+            s.smsGateway = server.smsUrl();
+            s.chatAppNoticeUrl = server.chatAppNoticeUrl();
+        });
+        server.withWorld([&](tuka::dev::World& world) { code = world.smsCode; });
+        auto desktop = plat::DesktopOptions::fromEnvironment();
+        desktop.audio = false;
+        std::shared_ptr<DemoPace> pace;
+        if (inWindow()) {
+            auto window = plat::DesktopWindow::displayAvailable() ? plat::DesktopWindow::create(desktop) : nullptr;
+            if (!window) {
+                state.SkipWithError("no window: run it with a display (xvfb-run -a)");
+                return;
+            }
+            plat::DesktopWindow::installServices(desktop);
+            pace = DemoPace::createReal(window);
+        } else {
+            pace = DemoPace::createVirtual([&server](double now) {
+                server.withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
+            });
+        }
+        installServices();
+        if (!inWindow()) plat::LocationSimulator::shared().setPosition(desktop.position);
+
+        auto app = TKClientProgram::start();
+        OrderDemo::Options options;
+        options.picturesDir = pictures;
+        options.phone = "13800138000";
+        options.code = code;
+        options.quiet = true;
+        auto demo = OrderDemo::create(options, pace, app);
+
+        std::vector<Memory> after;
+        bool done = demo->run() && demo->visitHistory() && demo->visitActivity();
+        if (done) after.push_back(measure());
+        for (int order = 2; done && order <= orderCount(); ++order) {
+            done = demo->orderAgain() && demo->visitHistory() && demo->visitActivity();
+            if (done) after.push_back(measure());
+        }
+        // Every order page closed by now (the session is back home).
+        const auto alive = done ? demo->alivePages() : std::vector<std::string>{};
+        if (!done) {
+            TKClientProgram::shutDown();
+            server.stop();
+            std::printf("order %zu stopped at %s\n", after.size() + 1, demo->failure().c_str());
+            state.SkipWithError("the session stopped");
+            return;
+        }
+        std::printf("order pages still alive back home: %zu", alive.size());
+        for (const auto& name : alive) std::printf(" %s", name.c_str());
+        std::printf("\n");
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            char when[64];
+            std::snprintf(when, sizeof when, "after order %zu", i + 1);
+            print(when, after[i]);
+        }
+        const Memory& first = after.front();
+        const Memory& last = after.back();
+        std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx (goal: RSS within 1.10x)\n",
+                    last.rssMiB / first.rssMiB, last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
+        if (exitAtEnd()) {
+            // Leaving at once skips the sandbox's removal at exit.
+            std::error_code ignored;
+            if (throwaway) std::filesystem::remove_all(plat::Sandbox::root(), ignored);
+            std::fflush(stdout);
+            ::_exit(0);
+        }
+        TKClientProgram::shutDown();
+        server.stop();
+        if (trim()) {
+            malloc_trim(0);
+            print("after malloc_trim(0)", measure());
+        }
+        state.counters["orders"] = static_cast<double>(after.size());
+        state.counters["rss_first_MiB"] = first.rssMiB;
+        state.counters["rss_end_MiB"] = last.rssMiB;
+        state.counters["rss_ratio"] = last.rssMiB / first.rssMiB;
+        state.counters["heap_first_MiB"] = first.heapMiB;
+        state.counters["heap_end_MiB"] = last.heapMiB;
+        state.SetIterationTime(last.rssMiB / first.rssMiB);  // the time column shows the ratio
+    }
+    state.SetLabel(std::to_string(orderCount()) + (inWindow() ? " orders, in the window" : " orders, headless"));
+}
+BENCHMARK(BM_OrderSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--orders=", 9) == 0) {
+            orderCount() = std::atoi(argv[i] + 9);
+            if (orderCount() < 1 || orderCount() > 1000) {
+                std::fprintf(stderr, "--orders takes 1 to 1000\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--window") == 0) {
+            inWindow() = true;
+        } else if (std::strcmp(argv[i], "--exit-at-end") == 0) {
+            exitAtEnd() = true;
+        } else if (std::strcmp(argv[i], "--trim") == 0) {
+            trim() = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/audio/AudioSimulator.h"
+#include "platform/audio/DeferredAudioBackend.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopNotifier.h"
 #include "platform/foundation/Utf8.h"
@@ -63,8 +64,13 @@ std::shared_ptr<ScrollView> scrollViewAbove(std::shared_ptr<View> v) {
 bool DesktopWindow::displayAvailable() { return named("DISPLAY") || named("WAYLAND_DISPLAY"); }
 
 void DesktopWindow::installServices(const DesktopOptions& options) {
-    static std::shared_ptr<SdlAudioBackend> audio;
-    if (options.audio && !audio) audio = SdlAudioBackend::create();
+    // The device opens when a sound first plays or a recording starts: until then a window
+    // keeps no sound server connection, device thread or callback running.
+    static std::shared_ptr<DeferredAudioBackend> audio;
+    if (options.audio && !audio)
+        audio = std::make_shared<DeferredAudioBackend>([] { return SdlAudioBackend::create(); }, [] {
+            std::fprintf(stderr, "plat: no sound device; sounds are silent and the microphone records silence\n");
+        });
     if (audio) {
         AudioSimulator::shared().setBackend(audio);
     } else {

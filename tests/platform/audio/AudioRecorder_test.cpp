@@ -8,6 +8,7 @@
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSimulator.h"
+#include "platform/audio/DeferredAudioBackend.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -324,3 +325,42 @@ TEST_F(AudioRecorderTest, TheDevicesMicrophoneIsRecordedAndMeteredWhenThereIsOne
     }
 }
 
+
+// The desktop's sound device opens when sound is first used, not at the start; a machine
+// without one says so once and records silence.
+TEST_F(AudioRecorderTest, TheSoundDeviceOpensOnItsFirstUse) {
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "a device" : "none");
+        int made = 0, unavailable = 0;
+        auto fake = std::make_shared<FakeDevice>();
+        fake->heard.assign(1600, 1000);
+        auto deferred = std::make_shared<DeferredAudioBackend>(
+            [&]() -> std::shared_ptr<AudioBackend> {
+                ++made;
+                if (!device) return nullptr;
+                return fake;
+            },
+            [&] { ++unavailable; });
+        AudioSimulator::shared().setBackend(deferred);
+        // Asking for a level or stopping what never started opens nothing.
+        deferred->stopOutput(7);
+        EXPECT_EQ(deferred->captureLevel(7, 0.1), std::nullopt);
+        EXPECT_EQ(deferred->stopCapture(7), std::nullopt);
+        EXPECT_FALSE(deferred->made());
+
+        for (int take = 0; take < 2; ++take) {
+            auto recorder = AudioRecorder::create(path(), AudioRecorderSettings{});
+            ASSERT_NE(recorder, nullptr);
+            ASSERT_TRUE(recorder->record());
+            advance(0.5);
+            recorder->stop();
+            runUntilIdle();
+            auto file = file::read(path());
+            ASSERT_TRUE(file);
+            ASSERT_EQ(file->size(), 4096u + (device ? 1600u : 4000u) * 2);
+        }
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(unavailable, device ? 0 : 1);
+        AudioSimulator::shared().setBackend(nullptr);
+    }
+}

@@ -17,7 +17,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/display/DesktopURLOpener.h"
 #include "platform/display/RouteFile.h"
-#include "platform/display/ScreenFingerprint.h"
+#include "platform/display/ScreenChangeCheck.h"
 #include "platform/display/SdlAudioBackend.h"
 #include "platform/display/WindowSystemConnection.h"
 #include "platform/foundation/Clock.h"
@@ -410,21 +410,26 @@ void DesktopWindow::updateTextInput() {
 
 bool DesktopWindow::redrawIfChanged() {
     layoutScreen();
-    const std::uint64_t now = display::screenFingerprint();
-    if (shown_ && *shown_ == now) return false;
-    redraw();
+    const auto change = changes_.check();
+    if (!change.changed) return false;
+    if (change.area) drawArea(*change.area);
+    else draw();
     return true;
 }
 
 void DesktopWindow::redraw() {
     layoutScreen();
-    shown_ = display::screenFingerprint();
+    changes_.check();
+    draw();
+}
+
+void DesktopWindow::draw() {
     ++frames_;
+    lastArea_.reset();
     // Drawn straight into the window system's frame when its pixels are Cairo's (32 bits,
     // blue in the low byte): no frame of our own to keep and no copy per frame.
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 || target->format->format == SDL_PIXELFORMAT_RGB888) &&
-        SDL_LockSurface(target) == 0) {
+    SDL_Surface* target = directTarget();
+    if (target) {
         const bool drawn = render::renderScreen(static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
                                                 target->pitch, scale_);
         SDL_UnlockSurface(target);
@@ -438,12 +443,53 @@ void DesktopWindow::redraw() {
     present(last_);
 }
 
-void DesktopWindow::present(const PixelBuffer& px) {
+void DesktopWindow::drawArea(const Rect& area) {
+    ++frames_;
+    lastArea_ = area;
+    // The frame on the window (or the kept one) holds the rest of the screen already.
+    SDL_Surface* target = last_.argb.empty() ? directTarget() : nullptr;
+    if (target) {
+        const bool drawn = render::renderScreenArea(static_cast<std::uint32_t*>(target->pixels), target->w,
+                                                    target->h, target->pitch, scale_, area);
+        const auto px = render::screenPixelArea(area, target->w, target->h, scale_);
+        SDL_UnlockSurface(target);
+        if (drawn) {
+            const SDL_Rect rect{px.x, px.y, px.width, px.height};
+            SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+            return;
+        }
+    }
+    if (last_.argb.empty() ||
+        !render::renderScreenArea(last_.argb.data(), last_.width, last_.height, last_.width * 4, scale_, area)) {
+        draw();
+        return;
+    }
+    present(last_, area);
+}
+
+SDL_Surface* DesktopWindow::directTarget() {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 || target->format->format == SDL_PIXELFORMAT_RGB888) &&
+        SDL_LockSurface(target) == 0)
+        return target;
+    return nullptr;
+}
+
+void DesktopWindow::present(const PixelBuffer& px, std::optional<Rect> area) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target || px.argb.empty()) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
                                                           px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!src) return;
+    if (area) {
+        const auto a = render::screenPixelArea(*area, px.width, px.height, scale_);
+        SDL_Rect rect{a.x, a.y, a.width, a.height};
+        SDL_Rect to = rect;
+        SDL_BlitSurface(src, &rect, target, &to);
+        SDL_FreeSurface(src);
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        return;
+    }
     SDL_BlitSurface(src, nullptr, target, nullptr);
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurface(window_);

@@ -17,11 +17,13 @@
 #include <string>
 
 #include "platform/display/DesktopOptions.h"
+#include "platform/display/ScreenChangeCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace plat {
@@ -57,11 +59,14 @@ public:
     bool step(double maxWait);
     void close();  // any thread
 
-    // Draws a frame when the screen differs from the last one drawn; answers whether it did.
+    // Draws a frame when the screen differs from the last one drawn (only the area that
+    // changed, when the change stays in one); answers whether it did.
     bool redrawIfChanged();
-    // Renders and shows the screen now.
+    // Renders and shows the whole screen now.
     void redraw();
     std::uint64_t framesDrawn() const { return frames_; }
+    // The area (points) the last frame drew again; none when it drew the whole screen.
+    std::optional<Rect> lastDrawnArea() const { return lastArea_; }
     float scale() const { return scale_; }
 
     // Clipboard text as a paste types it: at most kPasteLimit bytes, cut at a character's
@@ -73,7 +78,11 @@ public:
 
 private:
     void handle(const SDL_Event& e);
-    void present(const PixelBuffer& pixels);
+    void draw();
+    void drawArea(const Rect& area);
+    // The window system's frame, locked, when the renderer can draw into it.
+    SDL_Surface* directTarget();
+    void present(const PixelBuffer& pixels, std::optional<Rect> area = std::nullopt);
     Point toPoints(int x, int y) const;
     // `when`: the event's own time (SDL ticks, ms), so that a pointer's speed and rest do not
     // depend on how late the loop handles its events.
@@ -93,7 +102,8 @@ private:
     std::shared_ptr<std::atomic<bool>> wakePending_;
     std::atomic<bool> closed_{false};
     std::uint64_t frames_ = 0;
-    std::optional<std::uint64_t> shown_;  // fingerprint of the frame on the window
+    display::ScreenChangeCheck changes_;  // what differs from the frame on the window
+    std::optional<Rect> lastArea_;
     PixelBuffer last_;
     bool mouseDown_ = false;
     Point lastPoint_;

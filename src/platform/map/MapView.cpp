@@ -12,6 +12,7 @@
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -43,6 +44,7 @@ MapView::~MapView() {
 }
 
 void MapView::setMapType(MapType type) {
+    noteScreenChange();
     if (type != MapType::Standard && type != MapType::Traffic) type = MapType::Standard;
     mapType_ = type;
     setNeedsDisplay();

@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
@@ -57,10 +59,37 @@ void drawTree(GraphicsContext& ctx, View& v) {
     ctx.restore();
 }
 
+// Whether what the view draws by itself (with its border, shadow and antialiasing) can reach
+// the clip: a redraw of part of the screen skips the others.
+bool reachesClip(GraphicsContext& ctx, const View& v) {
+    double x1, y1, x2, y2;
+    cairo_clip_extents(ctx.cairo(), &x1, &y1, &x2, &y2);
+    const Layer& layer = v.layer();
+    Rect r = v.bounds();
+    if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
+        const Size o = layer.shadowOffset();
+        r = r.unionWith(layer.shadowPath().value_or(r).offset(o.width, o.height).inset(-layer.shadowRadius(), -layer.shadowRadius()));
+    }
+    const float reach = 2 + layer.borderWidth();
+    r = r.inset(-reach, -reach);
+    return r.x() < x2 && r.x() + r.width() > x1 && r.y() < y2 && r.y() + r.height() > y1;
+}
+
 void drawContents(GraphicsContext& ctx, View& v) {
     Rect b = v.bounds();
     const Layer& layer = v.layer();
     float radius = layer.cornerRadius();
+    const bool reaches = reachesClip(ctx, v);
+    // Subviews clipped to these bounds cannot reach the clip either.
+    if (!reaches && v.clipsToBounds()) return;
+    if (!reaches) {
+        std::vector<View*> subs;
+        for (auto& s : v.subviews()) subs.push_back(s.get());
+        std::stable_sort(subs.begin(), subs.end(),
+                         [](View* a, View* c) { return a->layer().zPosition() < c->layer().zPosition(); });
+        for (View* s : subs) drawTree(ctx, *s);
+        return;
+    }
     if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
         Color c = layer.shadowColor()->withAlpha(layer.shadowColor()->alpha * layer.shadowOpacity());
         Rect path = layer.shadowPath().value_or(b);
@@ -408,7 +437,18 @@ void renderScreen(PixelBuffer& into, float scale) {
     renderScreen(into.argb.data(), into.width, into.height, into.width * 4, scale);
 }
 
-bool renderScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale) {
+PixelArea screenPixelArea(const Rect& area, int pw, int ph, float scale) {
+    scale = deviceScale(scale);
+    const int x0 = std::clamp(static_cast<int>(std::floor(area.x() * scale)), 0, pw);
+    const int y0 = std::clamp(static_cast<int>(std::floor(area.y() * scale)), 0, ph);
+    const int x1 = std::clamp(static_cast<int>(std::ceil((area.x() + area.width()) * scale)), x0, pw);
+    const int y1 = std::clamp(static_cast<int>(std::ceil((area.y() + area.height()) * scale)), y0, ph);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+
+bool drawScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale, const std::optional<Rect>& area) {
     scale = deviceScale(scale);
     const Size px = screenPixels(scale);
     if (!pixels || pw != static_cast<int>(px.width) || ph != static_cast<int>(px.height) || stride < pw * 4)
@@ -422,6 +462,12 @@ bool renderScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale
         return false;
     }
     cairo_t* cr = cairo_create(s);
+    if (area) {
+        // Whole pixels, so that every pixel inside is drawn as a whole redraw draws it.
+        const PixelArea a = screenPixelArea(*area, pw, ph, scale);
+        cairo_rectangle(cr, a.x, a.y, a.width, a.height);
+        cairo_clip(cr);
+    }
     cairo_scale(cr, scale, scale);
     // Every pixel of the reused buffer is painted over, even at a scale that leaves a part-pixel.
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -441,6 +487,16 @@ bool renderScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
     return true;
+}
+
+}  // namespace
+
+bool renderScreen(std::uint32_t* pixels, int pw, int ph, int stride, float scale) {
+    return drawScreen(pixels, pw, ph, stride, scale, std::nullopt);
+}
+
+bool renderScreenArea(std::uint32_t* pixels, int pw, int ph, int stride, float scale, const Rect& area) {
+    return drawScreen(pixels, pw, ph, stride, scale, area);
 }
 
 PixelBuffer renderScreen(float scale) {

@@ -34,6 +34,15 @@ void renderScreen(PixelBuffer& into, float scale = 0);
 // `stride` bytes apart. False, drawing nothing, when width x height is not the screen's size at
 // the scale.
 bool renderScreen(std::uint32_t* pixels, int width, int height, int stride, float scale);
+
+// Whole pixels (x, y, width, height) that cover an area of the screen given in points.
+struct PixelArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PixelArea screenPixelArea(const Rect& area, int width, int height, float scale);
+// Draws only the pixels of `area` (points) again, leaving the others as they are: within it
+// the pixels come out as a whole redraw would make them. Views wholly outside it are skipped.
+bool renderScreenArea(std::uint32_t* pixels, int width, int height, int stride, float scale, const Rect& area);
 bool writeScreenPng(const std::string& path, float scale = 0);
 
 bool writePng(const PixelBuffer& pixels, const std::string& path);

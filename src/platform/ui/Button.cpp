@@ -5,6 +5,7 @@
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasure.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -43,6 +44,7 @@ std::optional<V> Button::lookup(const std::map<unsigned, V>& m, unsigned state) 
 }
 
 void Button::setTitle(std::optional<std::string> t, unsigned state) {
+    noteScreenChange();
     if (t)
         titles_[state] = std::move(*t);
     else
@@ -53,6 +55,7 @@ void Button::setTitle(std::optional<std::string> t, unsigned state) {
 std::optional<std::string> Button::title(unsigned state) const { return lookup(titles_, state); }
 
 void Button::setTitleColor(std::optional<Color> c, unsigned state) {
+    noteScreenChange();
     if (c)
         titleColors_[state] = *c;
     else
@@ -63,6 +66,7 @@ void Button::setTitleColor(std::optional<Color> c, unsigned state) {
 std::optional<Color> Button::titleColor(unsigned state) const { return lookup(titleColors_, state); }
 
 void Button::setTitleShadowColor(std::optional<Color> c, unsigned state) {
+    noteScreenChange();
     if (c)
         shadowColors_[state] = *c;
     else
@@ -73,6 +77,7 @@ void Button::setTitleShadowColor(std::optional<Color> c, unsigned state) {
 std::optional<Color> Button::titleShadowColor(unsigned state) const { return lookup(shadowColors_, state); }
 
 void Button::setImage(ImagePtr image, unsigned state) {
+    noteScreenChange();
     if (image)
         images_[state] = std::move(image);
     else
@@ -83,6 +88,7 @@ void Button::setImage(ImagePtr image, unsigned state) {
 ImagePtr Button::image(unsigned state) const { return lookup(images_, state).value_or(nullptr); }
 
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
+    noteScreenChange();
     if (image)
         backgrounds_[state] = std::move(image);
     else
@@ -102,14 +108,17 @@ Color Button::currentTitleColor() const {
 }
 
 void Button::setContentEdgeInsets(EdgeInsets e) {
+    noteScreenChange();
     contentInsets_ = e;
     setNeedsLayout();
 }
 void Button::setTitleEdgeInsets(EdgeInsets e) {
+    noteScreenChange();
     titleInsets_ = e;
     setNeedsLayout();
 }
 void Button::setImageEdgeInsets(EdgeInsets e) {
+    noteScreenChange();
     imageInsets_ = e;
     setNeedsLayout();
 }

@@ -4,24 +4,28 @@
 
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
 Control::Control(Key, const Rect& frame) : View(Key{}, frame) {}
 
 void Control::setEnabled(bool e) {
+    noteScreenChange();
     if (enabled_ == e) return;
     enabled_ = e;
     stateDidChange();
 }
 
 void Control::setSelected(bool s) {
+    noteScreenChange();
     if (selected_ == s) return;
     selected_ = s;
     stateDidChange();
 }
 
 void Control::setHighlighted(bool h) {
+    noteScreenChange();
     if (highlighted_ == h) return;
     highlighted_ = h;
     stateDidChange();
@@ -36,11 +40,13 @@ unsigned Control::state() const {
 }
 
 void Control::setContentHorizontalAlignment(ContentHorizontalAlignment a) {
+    noteScreenChange();
     hAlign_ = a;
     setNeedsLayout();
 }
 
 void Control::setContentVerticalAlignment(ContentVerticalAlignment a) {
+    noteScreenChange();
     vAlign_ = a;
     setNeedsLayout();
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -16,6 +17,7 @@ EditableText<Base>::~EditableText() {
 
 template <class Base>
 void EditableText<Base>::setText(std::string text) {
+    noteScreenChange();
     text_ = std::move(text);
     selection_ = {utf16Length(text_), 0};
     marked_.reset();
@@ -24,24 +26,28 @@ void EditableText<Base>::setText(std::string text) {
 
 template <class Base>
 void EditableText<Base>::setFont(const Font& f) {
+    noteScreenChange();
     font_ = f;
     textReplaced();
 }
 
 template <class Base>
 void EditableText<Base>::setTextColor(Color c) {
+    noteScreenChange();
     textColor_ = c;
     this->setNeedsDisplay();
 }
 
 template <class Base>
 void EditableText<Base>::setTextAlignment(TextAlignment a) {
+    noteScreenChange();
     alignment_ = a;
     this->setNeedsDisplay();
 }
 
 template <class Base>
 void EditableText<Base>::setSelectedRange(Range r) {
+    noteScreenChange();
     std::size_t n = utf16Length(text_);
     r.location = std::min(r.location, n);
     r.length = std::min(r.length, n - r.location);
@@ -57,6 +63,7 @@ bool EditableText<Base>::isFirstResponder() const {
 
 template <class Base>
 bool EditableText<Base>::becomeFirstResponder() {
+    noteScreenChange();
     if (isFirstResponder()) return true;
     if (!this->canBecomeFirstResponder()) return false;
     auto keep = this->weak_from_this().lock();
@@ -71,6 +78,7 @@ bool EditableText<Base>::becomeFirstResponder() {
 
 template <class Base>
 bool EditableText<Base>::resignFirstResponder() {
+    noteScreenChange();
     if (!isFirstResponder()) return true;
     if (!shouldEndEditing()) return false;
     finishEditing();
@@ -79,6 +87,7 @@ bool EditableText<Base>::resignFirstResponder() {
 
 template <class Base>
 bool EditableText<Base>::endEditing(bool force) {
+    noteScreenChange();
     bool resigned = false;
     if (isFirstResponder()) {
         if (force) {
@@ -135,12 +144,14 @@ bool EditableText<Base>::change(Range range, const std::string& replacement, std
 
 template <class Base>
 bool EditableText<Base>::insertText(const std::string& text) {
+    noteScreenChange();
     if (!editing_) return false;
     return change(marked_.value_or(selection_), text, std::nullopt);
 }
 
 template <class Base>
 bool EditableText<Base>::deleteBackward() {
+    noteScreenChange();
     if (!editing_) return false;
     if (marked_) {
         std::string m = utf16Substr(text_, marked_->location, marked_->length);
@@ -153,6 +164,7 @@ bool EditableText<Base>::deleteBackward() {
 
 template <class Base>
 bool EditableText<Base>::setMarkedText(const std::string& marked) {
+    noteScreenChange();
     if (!editing_) return false;
     Range range = marked_.value_or(selection_);
     std::optional<Range> next;
@@ -169,6 +181,7 @@ std::pair<std::size_t, std::size_t> EditableText<Base>::markedBytes() const {
 
 template <class Base>
 bool EditableText<Base>::unmarkText() {
+    noteScreenChange();
     if (!marked_) return false;
     marked_.reset();
     return true;

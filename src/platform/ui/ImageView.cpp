@@ -5,6 +5,7 @@
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -24,6 +25,7 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setImage(ImagePtr image) {
+    noteScreenChange();
     if (image == image_) return;
     image_ = std::move(image);
     ViewAnimation::noteChange(*this, "contents");
@@ -31,16 +33,19 @@ void ImageView::setImage(ImagePtr image) {
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {
+    noteScreenChange();
     highlightedImage_ = std::move(image);
     setNeedsDisplay();
 }
 
 void ImageView::setHighlighted(bool h) {
+    noteScreenChange();
     highlighted_ = h;
     setNeedsDisplay();
 }
 
 void ImageView::setAnimationImages(std::vector<ImagePtr> images) {
+    noteScreenChange();
     animationImages_.clear();
     for (auto& i : images)
         if (i) animationImages_.push_back(std::move(i));
@@ -48,6 +53,7 @@ void ImageView::setAnimationImages(std::vector<ImagePtr> images) {
 }
 
 void ImageView::startAnimating() {
+    noteScreenChange();
     if (animationImages_.empty()) return;
     stopAnimating();
     animating_ = true;
@@ -64,6 +70,7 @@ void ImageView::startAnimating() {
 void ImageView::step() {
     if (!animating_) return;
     ++frame_;
+    noteScreenChange();
     if (frame_ >= static_cast<int>(animationImages_.size())) {
         frame_ = 0;
         ++cycles_;
@@ -76,6 +83,7 @@ void ImageView::step() {
 }
 
 void ImageView::stopAnimating() {
+    noteScreenChange();
     if (timer_) timer_->invalidate();
     timer_.reset();
     animating_ = false;

@@ -9,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 namespace {
@@ -175,6 +176,7 @@ std::optional<KeyboardView::Keycap> KeyboardView::keyAt(Point p) const {
 }
 
 void KeyboardView::press(const Keycap& key) {
+    noteScreenChange();
     switch (key.kind) {
     case KeyKind::Shift:
         shifted_ = !shifted_;
@@ -264,6 +266,7 @@ void KeyboardView::draw(GraphicsContext& ctx, const Rect&) {
 }
 
 void KeyboardView::setPressed(std::optional<Point> p) {
+    noteScreenChange();
     std::optional<Rect> now;
     if (p)
         if (auto k = keyAt(*p)) now = k->frame;

@@ -6,6 +6,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -14,6 +15,7 @@ std::shared_ptr<Label> Label::create(const Rect& frame) { return std::make_share
 Label::Label(Key, const Rect& frame) : View(Key{}, frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::optional<std::string> text) {
+    noteScreenChange();
     if (text == text_) return;
     text_ = std::move(text);
     ViewAnimation::noteChange(*this, "contents");
@@ -21,21 +23,25 @@ void Label::setText(std::optional<std::string> text) {
 }
 
 void Label::setFont(const Font& font) {
+    noteScreenChange();
     font_ = font;
     setNeedsDisplay();
 }
 
 void Label::setTextColor(Color c) {
+    noteScreenChange();
     textColor_ = c;
     setNeedsDisplay();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool a) {
+    noteScreenChange();
     adjustsFontSize_ = a;
     setNeedsDisplay();
 }
 
 void Label::setMinimumFontSize(float size) {
+    noteScreenChange();
     minimumFontSize_ = std::max(size, 0.0f);
     setNeedsDisplay();
 }

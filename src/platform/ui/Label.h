@@ -6,6 +6,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -24,19 +25,19 @@ public:
     Color textColor() const { return textColor_; }
     void setTextColor(Color c);
     std::optional<Color> highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(std::optional<Color> c) { highlightedTextColor_ = c; }
+    void setHighlightedTextColor(std::optional<Color> c) { highlightedTextColor_ = c; noteScreenChange(); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) { highlighted_ = h; noteScreenChange(); }
     std::optional<Color> shadowColor() const { return shadowColor_; }
-    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; noteScreenChange(); }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; noteScreenChange(); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; noteScreenChange(); }
     int numberOfLines() const { return numberOfLines_; }  // 0: any number
-    void setNumberOfLines(int n) { numberOfLines_ = n; }
+    void setNumberOfLines(int n) { numberOfLines_ = n; noteScreenChange(); }
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
-    void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
+    void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; noteScreenChange(); }
     // A one-line text wider than the label shrinks, down to minimumFontSize, until it fits; what
     // still does not fit is cut by the line-break mode.
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
@@ -44,7 +45,7 @@ public:
     float minimumFontSize() const { return minimumFontSize_; }  // 0: the font's own size
     void setMinimumFontSize(float size);
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e) { enabled_ = e; noteScreenChange(); }
 
     // The font the text is drawn in now: the font, or the shrunk one that fits the width.
     Font fittedFont() const;

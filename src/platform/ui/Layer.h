@@ -9,6 +9,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/LayerAnimation.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -20,30 +21,30 @@ public:
     Layer& operator=(const Layer&) = delete;
 
     float cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(float r) { cornerRadius_ = r; }
+    void setCornerRadius(float r) { cornerRadius_ = r; noteScreenChange(); }
     float borderWidth() const { return borderWidth_; }
-    void setBorderWidth(float w) { borderWidth_ = w; }
+    void setBorderWidth(float w) { borderWidth_ = w; noteScreenChange(); }
     Color borderColor() const { return borderColor_; }
-    void setBorderColor(Color c) { borderColor_ = c; }
+    void setBorderColor(Color c) { borderColor_ = c; noteScreenChange(); }
 
     std::optional<Color> shadowColor() const { return shadowColor_; }  // black by default
-    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; noteScreenChange(); }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; noteScreenChange(); }
     float shadowOpacity() const { return shadowOpacity_; }
-    void setShadowOpacity(float o) { shadowOpacity_ = o; }
+    void setShadowOpacity(float o) { shadowOpacity_ = o; noteScreenChange(); }
     float shadowRadius() const { return shadowRadius_; }
-    void setShadowRadius(float r) { shadowRadius_ = r; }
+    void setShadowRadius(float r) { shadowRadius_ = r; noteScreenChange(); }
     std::optional<Rect> shadowPath() const { return shadowPath_; }  // a rectangle path
-    void setShadowPath(std::optional<Rect> r) { shadowPath_ = r; }
+    void setShadowPath(std::optional<Rect> r) { shadowPath_ = r; noteScreenChange(); }
 
     float zPosition() const { return zPosition_; }
-    void setZPosition(float z) { zPosition_ = z; }
+    void setZPosition(float z) { zPosition_ = z; noteScreenChange(); }
     // The same flag as View::clipsToBounds.
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool m) { masksToBounds_ = m; }
+    void setMasksToBounds(bool m) { masksToBounds_ = m; noteScreenChange(); }
     bool isOpaque() const { return opaque_; }
-    void setOpaque(bool o) { opaque_ = o; }
+    void setOpaque(bool o) { opaque_ = o; noteScreenChange(); }
 
     // Animations. A key that is already used replaces (and stops) the earlier animation; an
     // empty key gets a fresh one.
@@ -54,6 +55,7 @@ public:
     std::vector<std::string> animationKeys() const;
     // The value the layer shows now for a key path because of its animations, if any.
     std::optional<AnimatedValue> presentationValue(const std::string& keyPath) const;
+    bool isAnimating() const { return !animations_.empty(); }
 
 private:
     struct Running {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 
@@ -14,37 +15,44 @@ std::shared_ptr<PageControl> PageControl::create(const Rect& frame) {
 PageControl::PageControl(Key, const Rect& frame) : Control(Key{}, frame) {}
 
 void PageControl::setNumberOfPages(int n) {
+    noteScreenChange();
     pages_ = std::max(0, n);
     current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
     setNeedsDisplay();
 }
 
 void PageControl::setCurrentPage(int page) {
+    noteScreenChange();
     current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
     setNeedsDisplay();
 }
 
 void PageControl::setHidesForSinglePage(bool h) {
+    noteScreenChange();
     hidesForSinglePage_ = h;
     setNeedsDisplay();
 }
 
 void PageControl::setIndicatorDiameter(float d) {
+    noteScreenChange();
     diameter_ = std::max(0.0f, d);
     setNeedsDisplay();
 }
 
 void PageControl::setIndicatorMargin(float m) {
+    noteScreenChange();
     margin_ = std::max(0.0f, m);
     setNeedsDisplay();
 }
 
 void PageControl::setPageIndicatorTintColor(Color c) {
+    noteScreenChange();
     tint_ = c;
     setNeedsDisplay();
 }
 
 void PageControl::setCurrentPageIndicatorTintColor(Color c) {
+    noteScreenChange();
     currentTint_ = c;
     setNeedsDisplay();
 }

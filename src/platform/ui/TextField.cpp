@@ -8,6 +8,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextMeasure.h"
+#include "platform/ui/ScreenChanges.h"
 
 namespace plat {
 namespace {
@@ -32,31 +33,37 @@ std::shared_ptr<TextField> TextField::fromNotification(const Notification& n) {
 }
 
 void TextField::setPlaceholder(std::string p) {
+    noteScreenChange();
     placeholder_ = std::move(p);
     setNeedsDisplay();
 }
 
 void TextField::setBorderStyle(TextBorderStyle s) {
+    noteScreenChange();
     borderStyle_ = s;
     setNeedsDisplay();
 }
 
 void TextField::setBackground(ImagePtr image) {
+    noteScreenChange();
     background_ = std::move(image);
     setNeedsDisplay();
 }
 
 void TextField::setSecureTextEntry(bool s) {
+    noteScreenChange();
     secure_ = s;
     setNeedsDisplay();
 }
 
 void TextField::setClearButtonMode(TextFieldViewMode m) {
+    noteScreenChange();
     clearMode_ = m;
     setNeedsDisplay();
 }
 
 void TextField::setLeftView(ViewPtr v) {
+    noteScreenChange();
     if (leftView_ && leftView_->superview().get() == this) leftView_->removeFromSuperview();
     leftView_ = std::move(v);
     attachSideViews();
@@ -64,11 +71,13 @@ void TextField::setLeftView(ViewPtr v) {
 }
 
 void TextField::setLeftViewMode(TextFieldViewMode m) {
+    noteScreenChange();
     leftMode_ = m;
     setNeedsLayout();
 }
 
 void TextField::setRightView(ViewPtr v) {
+    noteScreenChange();
     if (rightView_ && rightView_->superview().get() == this) rightView_->removeFromSuperview();
     rightView_ = std::move(v);
     attachSideViews();
@@ -76,6 +85,7 @@ void TextField::setRightView(ViewPtr v) {
 }
 
 void TextField::setRightViewMode(TextFieldViewMode m) {
+    noteScreenChange();
     rightMode_ = m;
     setNeedsLayout();
 }
@@ -137,6 +147,7 @@ bool TextField::returnKey() {
 }
 
 bool TextField::clear() {
+    noteScreenChange();
     if (text_.empty()) return false;
     auto keep = weak_from_this().lock();
     if (auto d = delegate_.lock(); d && !d->textFieldShouldClear(*this)) return false;

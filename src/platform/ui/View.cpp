@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenChanges.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -33,6 +34,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& f) {
+    noteScreenChange();
     assertMainThread();
     Rect old = frame();
     Size oldSize = bounds_.size;
@@ -50,6 +52,7 @@ void View::setFrame(const Rect& f) {
 }
 
 void View::setBounds(const Rect& b) {
+    noteScreenChange();
     assertMainThread();
     if (b == bounds_) return;
     Size oldSize = bounds_.size;
@@ -59,6 +62,7 @@ void View::setBounds(const Rect& b) {
 }
 
 void View::setCenter(Point c) {
+    noteScreenChange();
     assertMainThread();
     if (c == center_) return;
     center_ = c;
@@ -66,6 +70,7 @@ void View::setCenter(Point c) {
 }
 
 void View::setTransform(const AffineTransform& t) {
+    noteScreenChange();
     assertMainThread();
     if (t == transform_) return;
     transform_ = t;
@@ -73,6 +78,7 @@ void View::setTransform(const AffineTransform& t) {
 }
 
 void View::setAlpha(float a) {
+    noteScreenChange();
     assertMainThread();
     if (a == alpha_) return;
     alpha_ = a;
@@ -80,6 +86,7 @@ void View::setAlpha(float a) {
 }
 
 void View::setHidden(bool h) {
+    noteScreenChange();
     assertMainThread();
     if (h == hidden_) return;
     hidden_ = h;
@@ -87,6 +94,7 @@ void View::setHidden(bool h) {
 }
 
 void View::setBackgroundColor(std::optional<Color> c) {
+    noteScreenChange();
     assertMainThread();
     if (c == background_) return;
     background_ = c;
@@ -179,6 +187,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
+    noteScreenChange();
     if (view.get() == this || isDescendantOf(view.get())) return;  // would make a cycle
     auto keep = view;
     auto oldSuper = view->superview_.lock();
@@ -204,6 +213,7 @@ void View::attach(const std::shared_ptr<View>& view, std::size_t index) {
 }
 
 void View::detachFromSuperview(bool notifyWindow) {
+    noteScreenChange();
     assertMainThread();
     auto parent = superview_.lock();
     if (!parent) return;
@@ -224,6 +234,7 @@ void View::detachFromSuperview(bool notifyWindow) {
 void View::removeFromSuperview() { detachFromSuperview(true); }
 
 void View::bringSubviewToFront(const View* view) {
+    noteScreenChange();
     assertMainThread();
     std::size_t i = indexOf(view);
     if (i == subviews_.size()) return;
@@ -233,6 +244,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    noteScreenChange();
     assertMainThread();
     std::size_t i = indexOf(view);
     if (i == subviews_.size()) return;
@@ -242,6 +254,7 @@ void View::sendSubviewToBack(const View* view) {
 }
 
 void View::exchangeSubviews(std::size_t a, std::size_t b) {
+    noteScreenChange();
     assertMainThread();
     if (a >= subviews_.size() || b >= subviews_.size()) return;
     std::swap(subviews_[a], subviews_[b]);

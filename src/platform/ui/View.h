@@ -3,6 +3,7 @@
 // gesture recognisers. Headless: nothing is drawn until the renderer walks the tree.
 // Views are made with std::make_shared (View::create or a subclass's own factory); the
 // superview and the owning view controller are weak references.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,7 +141,10 @@ public:
     // Drawing: the renderer draws background, border and corners, then calls draw in the
     // view's own coordinates, then the subviews.
     virtual void draw(GraphicsContext& context, const Rect& rect);
-    void setNeedsDisplay() { ++displayRequests_; }
+    void setNeedsDisplay() {
+        ++displayRequests_;
+        noteScreenChange();
+    }
     int displayRequests() const { return displayRequests_; }
 
     // Coordinates. A null view means the window this view is in.
@@ -180,6 +184,15 @@ public:
     // class adds the values its drawing reads, after its base class's.
     virtual void addToFingerprint(Fingerprint& f) const;
 
+    // What the view looked like in the frame last drawn, kept by the window's change check:
+    // its own fingerprint and the screen area (points) it drew in.
+    struct DrawnLook {
+        std::uint64_t print = 0;
+        Rect area;
+        bool known = false;
+    };
+    DrawnLook& drawnLook() const { return drawnLook_; }
+
 protected:
     // Called after alpha/hidden/frame changes, for subclasses that track them.
     virtual void hiddenDidChange() {}
@@ -208,6 +221,7 @@ private:
     bool autoresizesSubviews_ = true, needsLayout_ = true, layoutPosted_ = false, inLayout_ = false;
     bool subtreeNeedsLayout_ = true;  // some view below needs layout (a fresh view: assume so)
     int tag_ = 0, displayRequests_ = 0;
+    mutable DrawnLook drawnLook_;
     std::optional<Color> background_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     unsigned autoresizingMask_ = autoresizing::None;

@@ -6,16 +6,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/display/DesktopOptions.h"
 #include "platform/display/DesktopURLOpener.h"
 #include "platform/display/RouteFile.h"
+#include "platform/display/ScreenChangeCheck.h"
 #include "platform/display/ScreenFingerprint.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Fingerprint.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/TextField.h"
@@ -207,6 +212,78 @@ TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {
 
     plat::AlertView::create("提示", "网络不给力", {}, std::string("好"))->show();
     EXPECT_NE(plat::display::screenFingerprint(), committed);
+}
+
+// Counts the looks the change check takes at it.
+class LookedAt : public plat::View {
+public:
+    explicit LookedAt(const plat::Rect& frame) : View(Key{}, frame) {}
+    void addToFingerprint(plat::Fingerprint& f) const override {
+        ++looks;
+        View::addToFingerprint(f);
+    }
+    mutable int looks = 0;
+};
+
+TEST_F(DesktopServices, TheChangeCheckLooksOnlyAfterAChangeAndAnswersWhereItIs) {
+    auto window = plat::Window::create();
+    auto plate = std::make_shared<LookedAt>(plat::Rect{0, 300, 320, 100});
+    auto label = plat::Label::create({10, 10, 100, 20});
+    plate->addSubview(label);
+    auto title = plat::Label::create({10, 5, 100, 12});
+    window->addSubview(plate);
+    window->addSubview(title);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    plat::display::ScreenChangeCheck check;
+    EXPECT_EQ(check.check().area, std::nullopt) << "the first frame draws the whole screen";
+
+    // At rest no view is looked at, for many wakes.
+    plate->looks = 0;
+    for (int wake = 0; wake < 10; ++wake) EXPECT_FALSE(check.check().changed);
+    EXPECT_EQ(plate->looks, 0);
+
+    // A text set in place: the label's own area, far from the status bar.
+    label->setText("北京西站");
+    auto r = check.check();
+    ASSERT_TRUE(r.changed);
+    ASSERT_TRUE(r.area);
+    EXPECT_TRUE(r.area->contains(plat::Rect{10, 310, 100, 20}));
+    EXPECT_LT(r.area->height(), 30);
+    EXPECT_GT(plate->looks, 0);
+    // The same value set again counts as a change but draws nothing.
+    label->setText("北京西站");
+    EXPECT_FALSE(check.check().changed);
+
+    // The status bar's text takes its colour from the whole strip under it.
+    title->setTextColor(plat::Color::rgb(200, 0, 0));
+    r = check.check();
+    ASSERT_TRUE(r.area);
+    EXPECT_TRUE(r.area->contains(plat::Rect{0, 0, 320, 20}));
+
+    // The minute turns with nothing else: the strip alone.
+    const double now = plat::Clock::now();
+    plat::Clock::advance(60 - (now - 60 * std::floor(now / 60)) + 0.5);
+    r = check.check();
+    ASSERT_TRUE(r.changed);
+    EXPECT_EQ(r.area, std::optional(plat::Rect{0, 0, 320, 20}));
+    EXPECT_FALSE(check.check().changed);
+
+    // Moved, added, removed views, a pop-up: the whole screen.
+    label->setFrame({10, 20, 100, 20});
+    r = check.check();
+    EXPECT_TRUE(r.changed && !r.area);
+    auto added = plat::View::create({0, 0, 10, 10});
+    plate->addSubview(added);
+    r = check.check();
+    EXPECT_TRUE(r.changed && !r.area);
+    added->removeFromSuperview();
+    r = check.check();
+    EXPECT_TRUE(r.changed && !r.area);
+    plat::AlertView::create("提示", "网络不给力", {}, std::string("好"))->show();
+    r = check.check();
+    EXPECT_TRUE(r.changed && !r.area);
+    plat::AlertView::dismissAll();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -82,18 +83,26 @@ ObserverToken NotificationCenter::addObserver(const std::string& name,
 }
 
 void NotificationCenter::post(const std::string& name, const Value& object, const Value& userInfo) {
-    auto center = impl();
-    std::vector<std::shared_ptr<Observer>> snapshot;
+    // The center lives as long as the process; no reference is taken for a post.
+    Impl& center = *impl_;
+    // Most names have one or two observers: their snapshot stays on the stack.
+    constexpr std::size_t kFew = 4;
+    std::shared_ptr<Observer> few[kFew];
+    std::vector<std::shared_ptr<Observer>> many;
+    std::size_t count = 0;
     {
-        std::lock_guard lk(center->m);
-        auto it = center->byName.find(name);
-        if (it == center->byName.end()) return;
-        snapshot = it->second;
+        std::lock_guard lk(center.m);
+        auto it = center.byName.find(name);
+        if (it == center.byName.end()) return;
+        count = it->second.size();
+        if (count <= kFew) std::copy(it->second.begin(), it->second.end(), few);
+        else many = it->second;
     }
     const Notification n{name, object, userInfo};
     // Observers added during delivery wait for the next post; removed ones are skipped.
-    for (const auto& o : snapshot)
-        if (o->active) o->fn(n);
+    const std::shared_ptr<Observer>* list = count <= kFew ? few : many.data();
+    for (std::size_t i = 0; i < count; ++i)
+        if (list[i]->active) list[i]->fn(n);
 }
 
 std::size_t NotificationCenter::observerCount(const std::string& name) const {

@@ -55,6 +55,24 @@ TEST(NotificationCenter, ChangesDuringDeliveryAreSafe) {
     EXPECT_EQ(seen, (std::vector<std::string>{"adder", "late"}));
 }
 
+TEST(NotificationCenter, ManyObserversAllHearInOrderAndRemovalsDuringDeliveryHold) {
+    auto& nc = NotificationCenter::defaultCenter();
+    std::vector<int> heard;
+    std::vector<ObserverToken> tokens(7);
+    for (int i = 0; i < 7; ++i)
+        tokens[static_cast<std::size_t>(i)] = nc.addObserver("many", [&, i](const Notification&) {
+            heard.push_back(i);
+            if (i == 1) tokens[5].reset();  // a later one removed while the post runs
+        });
+    nc.post("many");
+    EXPECT_EQ(heard, (std::vector<int>{0, 1, 2, 3, 4, 6}));
+    heard.clear();
+    tokens.clear();
+    nc.post("many");
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(nc.observerCount("many"), 0u);
+}
+
 TEST(NotificationCenter, TokensComeAndGoFromOtherThreads) {
     auto& nc = NotificationCenter::defaultCenter();
     std::atomic<int> calls{0};

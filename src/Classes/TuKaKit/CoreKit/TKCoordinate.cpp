@@ -29,6 +29,8 @@ Point3 onSphere(double lon, double lat) {
 }  // namespace
 
 double TKCoordinate::sphereDistance(double lon1, double lat1, double lon2, double lat2) {
+    // A position at rest is compared with itself every location cycle: no trigonometry for it.
+    if (lon1 == lon2 && lat1 == lat2) return 0;
     const Point3 a = onSphere(lon1, lat1);
     const Point3 b = onSphere(lon2, lat2);
     const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

@@ -103,6 +103,7 @@ bool EditableText<Base>::endEditing(bool force) {
 template <class Base>
 void EditableText<Base>::finishEditing() {
     auto keep = this->weak_from_this().lock();
+    noteScreenChange();
     editing_ = false;
     marked_.reset();
     Keyboard::release(*this);

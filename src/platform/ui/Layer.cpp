@@ -16,6 +16,7 @@ void Layer::addAnimation(LayerAnimationPtr animation, const std::string& keyIn) 
     removeAnimation(key);
     double start = Clock::monotonic() + animation->beginTime;
     animations_.push_back({key, animation, start, false});
+    noteScreenChange();
     if (animation->onStart) {
         auto started = animation;
         RunLoop::main().performAfter(animation->beginTime, [started] {
@@ -33,6 +34,7 @@ void Layer::finish(const std::string& key) {
     if (it == animations_.end()) return;
     LayerAnimationPtr anim = it->animation;
     it->ended = true;
+    noteScreenChange();
     if (anim->removedOnCompletion) animations_.erase(it);
     if (anim->onStop) anim->onStop(true);
 }
@@ -43,6 +45,7 @@ void Layer::removeAnimation(const std::string& key) {
     LayerAnimationPtr anim = it->animation;
     bool ended = it->ended;
     animations_.erase(it);
+    noteScreenChange();
     RunLoop::main().cancelPerform(this, "stop:" + key);
     RunLoop::main().cancelPerform(this, "start:" + key);
     if (!ended && anim->onStop) anim->onStop(false);

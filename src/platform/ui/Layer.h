@@ -55,7 +55,12 @@ public:
     std::vector<std::string> animationKeys() const;
     // The value the layer shows now for a key path because of its animations, if any.
     std::optional<AnimatedValue> presentationValue(const std::string& keyPath) const;
-    bool isAnimating() const { return !animations_.empty(); }
+    // An animation added and not yet ended.
+    bool isAnimating() const {
+        for (const auto& r : animations_)
+            if (!r.ended) return true;
+        return false;
+    }
 
 private:
     struct Running {

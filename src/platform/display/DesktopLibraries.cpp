@@ -83,6 +83,8 @@ TUKA_ON_DEMAND(sdl, SDL_FALSE, SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * wind
                (window, info))
 TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 TUKA_ON_DEMAND(sdl, -1, int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
+TUKA_ON_DEMAND(sdl, -1, int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int count),
+               (window, rects, count))
 TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
                (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
                (pixels, width, height, depth, pitch, format))

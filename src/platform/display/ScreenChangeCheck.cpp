@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/display/ScreenFingerprint.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fingerprint.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/ScreenChanges.h"
 #include "platform/ui/Window.h"
 
@@ -32,23 +30,7 @@ std::uint64_t topPrint() {
     const Application& app = Application::shared();
     h.add(app.isStatusBarHidden());
     h.add(app.shownStatusBarStyle());
-    for (const auto& a : AlertView::visibleAlerts()) {
-        h.add(static_cast<const void*>(a.get()));
-        h.add(a->title());
-        h.add(a->message());
-        for (const auto& b : a->buttonTitles()) h.add(b);
-    }
-    for (const auto& s : ActionSheet::visibleSheets()) {
-        h.add(static_cast<const void*>(s.get()));
-        h.add(s->title());
-        for (const auto& b : s->buttonTitles()) h.add(b);
-    }
-    for (const auto& p : OutsidePrompt::visiblePrompts()) {
-        h.add(static_cast<const void*>(p.get()));
-        h.add(p->title());
-        h.add(p->emphasis());
-        for (const auto& line : p->lines()) h.add(line);
-    }
+    addPopUps(h);
     return h.value();
 }
 

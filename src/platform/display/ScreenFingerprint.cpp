@@ -24,17 +24,7 @@ void walk(Fingerprint& h, const View& v) {
 
 }  // namespace
 
-std::uint64_t screenFingerprint() {
-    Fingerprint h;
-    for (const auto& w : Keyboard::screenWindows()) walk(h, *w);
-    const Application& app = Application::shared();
-    h.add(app.isStatusBarHidden());
-    if (!app.isStatusBarHidden()) {
-        // The status bar shows the minute.
-        h.add(app.shownStatusBarStyle());
-        const LocalTime t = Clock::local(Date::now());
-        h.add(t.hour * 60 + t.minute);
-    }
+void addPopUps(Fingerprint& h) {
     for (const auto& a : AlertView::visibleAlerts()) {
         h.add(static_cast<const void*>(a.get()));
         h.add(a->title());
@@ -52,6 +42,20 @@ std::uint64_t screenFingerprint() {
         h.add(p->emphasis());
         for (const auto& line : p->lines()) h.add(line);
     }
+}
+
+std::uint64_t screenFingerprint() {
+    Fingerprint h;
+    for (const auto& w : Keyboard::screenWindows()) walk(h, *w);
+    const Application& app = Application::shared();
+    h.add(app.isStatusBarHidden());
+    if (!app.isStatusBarHidden()) {
+        // The status bar shows the minute.
+        h.add(app.shownStatusBarStyle());
+        const LocalTime t = Clock::local(Date::now());
+        h.add(t.hour * 60 + t.minute);
+    }
+    addPopUps(h);
     return h.value();
 }
 

@@ -5,8 +5,14 @@
 // which looks at the views only after a change and tells where it is.
 #include <cstdint>
 
+namespace plat {
+class Fingerprint;
+}
+
 namespace plat::display {
 
 std::uint64_t screenFingerprint();
+// The alerts, action sheets and outside prompts on screen, with what they show.
+void addPopUps(Fingerprint& h);
 
 }  // namespace plat::display

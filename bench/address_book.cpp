@@ -5,6 +5,7 @@
 // rounds. Each book is read in a child process: its peak resident size, in MiB above what the
 // bench held when it began, is the book's peak memory.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,18 +34,11 @@ double statusMiB(const char* key) {
     return 0;
 }
 
+// The picture's bytes as a vCard carries them inline.
 std::string base64(const plat::Data& bytes) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 |
-                                (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0u) |
-                                (i + 2 < bytes.size() ? bytes[i + 2] : 0u);
-        out += kDigits[n >> 18 & 63];
-        out += kDigits[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-    }
+    gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    std::string out(text);
+    g_free(text);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // The tell-friends screen: address-book contacts read from a vCard file and listed by pinyin,
 // chosen and invited by the server's SMS with the invited marks kept across a restart, the
 // microblog tabs following their account's binding, and the chat-app tab.
+#include <glib.h>
+
 #include "Classes/MoreModules/SettingModule/SettingScreenFixture.h"
 #include "Classes/MoreModules/SettingModule/TKBindAccountViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKAdrBookTableViewCell.h"
@@ -446,18 +448,11 @@ TEST_F(ShareToFriendTest, ChatAppTabAndTheScreensPicture) {
     EXPECT_TRUE(UiDriver::isShown(*share->button()));
 }
 
+// The picture's bytes as a vCard carries them inline.
 std::string base64(const plat::Data& bytes) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16 |
-                                (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0u) |
-                                (i + 2 < bytes.size() ? bytes[i + 2] : 0u);
-        out += kDigits[n >> 18 & 63];
-        out += kDigits[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-    }
+    gchar* text = g_base64_encode(bytes.data(), bytes.size());
+    std::string out(text);
+    g_free(text);
     return out;
 }
 

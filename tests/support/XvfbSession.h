@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Image.h"
@@ -72,8 +73,11 @@ public:
     // Starts Xvfb on a free display number, big enough for a 640x1136 window; false when it
     // did not come up.
     bool start();
+    // Stops the server and gives DISPLAY back what it was before useInThisProcess.
     void stop();
     const std::string& display() const { return display_; }
+    // Points this process's DISPLAY at the server (a window made here opens on it).
+    void useInThisProcess();
 
     // This process's environment with DISPLAY naming this display, no WAYLAND_DISPLAY, the
     // sound device off, and each NAME=value of extra in place of an inherited NAME.
@@ -88,6 +92,8 @@ public:
 private:
     std::string display_;
     pid_t server_ = -1;
+    bool swapped_ = false;
+    std::optional<std::string> previousDisplay_;
 };
 
 }  // namespace tuka::test
@@ -227,7 +233,22 @@ inline bool XvfbSession::start() {
     return waitFor([&] { return access(socket.c_str(), F_OK) == 0; });
 }
 
-inline void XvfbSession::stop() { stopProgram(server_); }
+inline void XvfbSession::stop() {
+    if (std::exchange(swapped_, false)) {
+        if (previousDisplay_) setenv("DISPLAY", previousDisplay_->c_str(), 1);
+        else unsetenv("DISPLAY");
+    }
+    stopProgram(server_);
+}
+
+inline void XvfbSession::useInThisProcess() {
+    if (!swapped_) {
+        const char* d = std::getenv("DISPLAY");
+        previousDisplay_ = d ? std::optional<std::string>(d) : std::nullopt;
+        swapped_ = true;
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+}
 
 inline std::vector<std::string> XvfbSession::environment(const std::vector<std::string>& extra) const {
     std::vector<std::string> set = extra;

@@ -50,8 +50,7 @@ protected:
         if (!tuka::test::xvfb_detail::onPath("Xvfb") || !tuka::test::xvfb_detail::onPath("xwd"))
             GTEST_SKIP() << "Xvfb or xwd is not installed (scripts/install-deps installs them)";
         ASSERT_TRUE(x_.start()) << "Xvfb did not start";
-        if (const char* d = std::getenv("DISPLAY")) display_ = d;
-        setenv("DISPLAY", x_.display().c_str(), 1);
+        x_.useInThisProcess();
         plat::DesktopOptions options;
         options.scale = 2;
         options.title = "Tuka area test";
@@ -63,8 +62,6 @@ protected:
     void TearDown() override {
         plat::AlertView::dismissAll();
         window_.reset();
-        if (display_) setenv("DISPLAY", display_->c_str(), 1);
-        else unsetenv("DISPLAY");
         x_.stop();
         PlatformTest::TearDown();
     }
@@ -88,7 +85,6 @@ protected:
     }
 
     tuka::test::XvfbSession x_;
-    std::optional<std::string> display_;
     std::shared_ptr<DesktopWindow> window_;
     std::string xid_;
 };

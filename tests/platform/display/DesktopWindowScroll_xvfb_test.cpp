@@ -44,8 +44,7 @@ protected:
         PlatformTest::SetUp();
         if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
         ASSERT_TRUE(x_.start()) << "Xvfb did not start";
-        if (const char* d = std::getenv("DISPLAY")) display_ = d;
-        setenv("DISPLAY", x_.display().c_str(), 1);
+        x_.useInThisProcess();
         window_ = DesktopWindow::create(plat::DesktopOptions{});
         ASSERT_TRUE(window_);
     }
@@ -53,8 +52,6 @@ protected:
         if (strip_ && strip_->timer) strip_->timer->invalidate();
         screen_.reset();
         window_.reset();
-        if (display_) setenv("DISPLAY", display_->c_str(), 1);
-        else unsetenv("DISPLAY");
         x_.stop();
         PlatformTest::TearDown();
     }
@@ -96,7 +93,6 @@ protected:
     }
 
     tuka::test::XvfbSession x_;
-    std::optional<std::string> display_;
     std::shared_ptr<DesktopWindow> window_;
     std::shared_ptr<plat::Window> screen_;
     std::shared_ptr<Strip> strip_;

@@ -1,12 +1,14 @@
-# The desktop window (SDL2): the plat_display library, the window demo, the Xvfb test's
-# extras and the window benchmark.
+# The desktop window (on X through Xlib, its frame shared with the server) and sound (SDL2):
+# the plat_display library, the window demo, the Xvfb test's extras and the window benchmark.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The drawing library links X's core and its shared-memory extension already.
+pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11 xext)
 # Desktop notifications go to the session bus's notification service through GIO.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
-# SDL (with the window system's parts and the sound servers it links) is not linked: the
-# display code loads it when it first calls into it (DesktopLibraries.cpp), so a headless
-# program never maps it. Its headers only.
+# SDL (with the sound servers and the window system's parts it links) is not linked: the
+# sound code loads it when it first calls into it (DesktopLibraries.cpp), so a program that
+# plays no sound never maps it. Its headers only.
 add_library(desktop_sdl_headers INTERFACE)
 target_include_directories(desktop_sdl_headers SYSTEM INTERFACE ${SDL2_INCLUDE_DIRS})
 target_compile_options(desktop_sdl_headers INTERFACE ${SDL2_CFLAGS_OTHER})
@@ -14,10 +16,10 @@ target_compile_options(desktop_sdl_headers INTERFACE ${SDL2_CFLAGS_OTHER})
 # A back end only the program uses: not part of `plat`, so the libraries and their tests stay
 # headless.
 tuka_area(plat_display DIRS platform/display PUBLIC plat_map plat_audio plat_device desktop_sdl_headers
-  PRIVATE PkgConfig::GIO ${CMAKE_DL_LIBS})
+  PRIVATE PkgConfig::GIO PkgConfig::XLIB ${CMAKE_DL_LIBS})
 # The window system's headers define macros (None, Bool, Status) that must not reach the other
 # files of a batch.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/display/WindowSystemConnection.cpp"
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/platform/display/XWindow.cpp"
   TARGET_DIRECTORY plat_display PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # A small screen (bar, menu button, text field, list) in the window, for the Xvfb test and
@@ -32,6 +34,12 @@ if(TARGET test_platform_display)
   target_link_libraries(test_platform_display PRIVATE window_demo_scene)
   target_compile_definitions(test_platform_display PRIVATE "TUKA_WINDOW_DEMO=\"$<TARGET_FILE:window_demo>\"")
   add_dependencies(test_platform_display window_demo)
+  # The tests that send X events define X's macros: each compiles on its own.
+  target_link_libraries(test_platform_display PRIVATE PkgConfig::XLIB)
+  foreach(test Alert Paste Scroll)
+    set_source_files_properties("${CMAKE_SOURCE_DIR}/tests/platform/display/DesktopWindow${test}_xvfb_test.cpp"
+      TARGET_DIRECTORY test_platform_display PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endif()
 if(TARGET bench_window_display)
   target_link_libraries(bench_window_display PRIVATE window_demo_scene)

@@ -62,8 +62,7 @@ class ClientProcess {
 public:
     enum class Mode { Headless, Window };
 
-    // The window goes to a private Xvfb (SDL's dummy video driver would do, but its event wait
-    // polls every millisecond, which is no measure of an idle window).
+    // The window goes to a private Xvfb.
     explicit ClientProcess(Mode mode)
         : home_(std::filesystem::temp_directory_path() /
                 ("tuka-bench-client-" + std::to_string(getpid()) + "-" + std::to_string(counter()++))) {

@@ -82,8 +82,8 @@ public:
     // This process's environment with DISPLAY naming this display, no WAYLAND_DISPLAY, the
     // sound device off, and each NAME=value of extra in place of an inherited NAME.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
-    // The last visible window whose name matches the pattern (SDL may make helper windows
-    // first), waiting for it to be mapped; empty when none shows.
+    // The last visible window whose name matches the pattern, waiting for it to be mapped;
+    // empty when none shows.
     std::string findWindow(const std::string& namePattern) const;
     std::optional<plat::PixelBuffer> screenshot(const std::string& window) const;
     // Runs xdotool with the arguments; false when it failed.

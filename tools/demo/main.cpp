@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<DemoPace> pace;
     if (args.window) {
         if (!plat::DesktopWindow::displayAvailable()) {
-            std::fprintf(messages(), "tuka_demo: --window needs a display (DISPLAY or WAYLAND_DISPLAY)\n");
+            std::fprintf(messages(), "tuka_demo: --window needs an X display (DISPLAY)\n");
             return 1;
         }
         auto window = plat::DesktopWindow::create(desktop);

@@ -1,7 +1,7 @@
 // Opens the window demo's screen in a desktop window, with the client's kind of idle load: a
 // one-second tick and a location duty cycle (updates on for a moment every 3 s), unless
 // --no-timers. Prints the field's text after each change, and the frames drawn when it ends
-// (closed window, or SIGTERM, which SDL turns into a quit event). With --pay it also asks the
+// (closed window, or SIGTERM, which closes it as its close button does). With --pay it also asks the
 // chat app to pay (the stand-in's pay screen shows over the scene, see payDemoRequest) and
 // prints the response code the answer brings back.
 #include <cstdio>

@@ -65,46 +65,9 @@ Function onDemand(plat::OnDemandLibrary& library, const char* name, std::atomic<
         return f args;                                                                           \
     }
 
-// SDL_GetWindowWMInfo's information type comes with the window system's headers, which only
-// WindowSystemConnection.cpp includes.
-extern "C" SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, struct SDL_SysWMinfo* info);
-
-// The window and its events.
 TUKA_ON_DEMAND(sdl, -1, int, SDL_InitSubSystem, (Uint32 flags), (flags))
 TUKA_ON_DEMAND(sdl, , void, SDL_QuitSubSystem, (Uint32 flags), (flags))
-TUKA_ON_DEMAND(sdl, SDL_FALSE, SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 TUKA_ON_DEMAND(sdl, plat::OnDemandLibrary::sdl().error(), const char*, SDL_GetError, (void), ())
-TUKA_ON_DEMAND(sdl, , void, SDL_free, (void* memory), (memory))
-TUKA_ON_DEMAND(sdl, nullptr, SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags),
-               (title, x, y, w, h, flags))
-TUKA_ON_DEMAND(sdl, , void, SDL_DestroyWindow, (SDL_Window * window), (window))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect), (display, rect))
-TUKA_ON_DEMAND(sdl, SDL_FALSE, SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, struct SDL_SysWMinfo* info),
-               (window, info))
-TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect* rects, int count),
-               (window, rects, count))
-TUKA_ON_DEMAND(sdl, nullptr, SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
-               (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
-               (pixels, width, height, depth, pitch, format))
-TUKA_ON_DEMAND(sdl, , void, SDL_FreeSurface, (SDL_Surface * surface), (surface))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_LockSurface, (SDL_Surface * surface), (surface))
-TUKA_ON_DEMAND(sdl, , void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_UpperBlit, (SDL_Surface * source, const SDL_Rect* from, SDL_Surface* target, SDL_Rect* to),
-               (source, from, target, to))
-TUKA_ON_DEMAND(sdl, 0, int, SDL_PollEvent, (SDL_Event * event), (event))
-TUKA_ON_DEMAND(sdl, 0, int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_PushEvent, (SDL_Event * event), (event))
-TUKA_ON_DEMAND(sdl, -1, int, SDL_PeepEvents,
-               (SDL_Event * events, int count, SDL_eventaction action, Uint32 minType, Uint32 maxType),
-               (events, count, action, minType, maxType))
-TUKA_ON_DEMAND(sdl, static_cast<Uint32>(-1), Uint32, SDL_RegisterEvents, (int count), (count))
-TUKA_ON_DEMAND(sdl, , void, SDL_StartTextInput, (void), ())
-TUKA_ON_DEMAND(sdl, , void, SDL_StopTextInput, (void), ())
-TUKA_ON_DEMAND(sdl, , void, SDL_SetTextInputRect, (const SDL_Rect* rect), (rect))
-TUKA_ON_DEMAND(sdl, nullptr, char*, SDL_GetClipboardText, (void), ())
-TUKA_ON_DEMAND(sdl, -1, int, SDL_SetClipboardText, (const char* text), (text))
 
 // Sound.
 TUKA_ON_DEMAND(sdl, -1, int, SDL_GetNumAudioDevices, (int capture), (capture))

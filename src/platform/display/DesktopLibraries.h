@@ -1,9 +1,9 @@
 #pragma once
-// The window's and the sound's system library (SDL, with the window system's parts, ALSA and
-// PulseAudio it links) is loaded when the display code first calls into it, not when the
-// program starts: a headless client never maps it. The SDL functions the display code calls
-// are defined under their own names (DesktopLibraries.cpp) and forward to the loaded library;
-// when it cannot be loaded they answer as SDL does on failure.
+// The sound's system library (SDL, with ALSA, PulseAudio and the window system's parts it
+// links) is loaded when the sound code first calls into it, not when the program starts: a
+// client that plays nothing never maps it. The SDL functions the sound code calls are defined
+// under their own names (DesktopLibraries.cpp) and forward to the loaded library; when it
+// cannot be loaded they answer as SDL does on failure.
 #include <atomic>
 #include <mutex>
 

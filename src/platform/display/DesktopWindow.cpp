@@ -1,9 +1,12 @@
 #include "platform/display/DesktopWindow.h"
 
-#include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,7 @@
 #include "platform/display/RouteFile.h"
 #include "platform/display/ScreenChangeCheck.h"
 #include "platform/display/SdlAudioBackend.h"
-#include "platform/display/WindowSystemConnection.h"
+#include "platform/display/XWindow.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -40,12 +43,37 @@ namespace plat {
 namespace {
 
 constexpr float kWheelStep = 40;  // points per notch
-constexpr int kLongestWaitMs = 3'600'000;
-constexpr double kBusyWait = 0.01;  // seconds, without the connection's descriptor
 
-bool named(const char* var) {
-    const char* v = std::getenv(var);
-    return v && *v;
+// SIGINT and SIGTERM end the run as closing the window does (the client then terminates as
+// usual): the handler writes to a pipe the loop's wait watches.
+int signalPipe[2] = {-1, -1};
+
+void noteSignal(int) {
+    const int saved = errno;
+    const char one = 1;
+    [[maybe_unused]] const auto written = write(signalPipe[1], &one, 1);
+    errno = saved;
+}
+
+void catchEndingSignals() {
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        // Left alone when the program handles (or ignores) it itself.
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction a {};
+        a.sa_handler = noteSignal;
+        sigemptyset(&a.sa_mask);
+        a.sa_flags = SA_RESTART;
+        sigaction(signal, &a, nullptr);
+    }
+}
+
+bool signalled() {
+    char drained[16];
+    bool any = false;
+    while (signalPipe[0] >= 0 && read(signalPipe[0], drained, sizeof drained) > 0) any = true;
+    return any;
 }
 
 void layoutScreen() {
@@ -61,7 +89,10 @@ std::shared_ptr<ScrollView> scrollViewAbove(std::shared_ptr<View> v) {
 
 }  // namespace
 
-bool DesktopWindow::displayAvailable() { return named("DISPLAY") || named("WAYLAND_DISPLAY"); }
+bool DesktopWindow::displayAvailable() {
+    const char* v = std::getenv("DISPLAY");
+    return v && *v;
+}
 
 void DesktopWindow::installServices(const DesktopOptions& options) {
     // The device opens when a sound first plays or a recording starts: until then a window
@@ -93,63 +124,35 @@ void DesktopWindow::installServices(const DesktopOptions& options) {
 }
 
 std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& options) {
-    // Frames are drawn by Cairo and copied: the window system's own frame buffer is enough,
-    // and a 3-D renderer (often software, with a thread per core) would cost more than it saves.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The mouse is the finger: the click that brings the window to the front taps as well
-    // (SDL drops a click that comes with the focus by default).
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
+    std::string error;
+    auto x = display::XWindow::connect(&error);
+    if (!x) {
+        std::fprintf(stderr, "plat: error: no window: %s\n", error.c_str());
         return nullptr;
     }
-    SDL_Rect usable{0, 0, 0, 0};
-    const bool knowsDisplay = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    const display::PixelRect usable = x->usableArea();
     float scale = 2.0f;
     if (options.scale) scale = *options.scale == 1 ? 1.0f : 2.0f;
-    else if (knowsDisplay) scale = DesktopOptions::fitScale(Device::current().screenHeight(), usable.h);
+    else scale = DesktopOptions::fitScale(Device::current().screenHeight(), usable.height);
     const int w = static_cast<int>(std::lround(Device::current().screenWidth() * scale));
     const int h = static_cast<int>(std::lround(Device::current().screenHeight() * scale));
     // Centred in the usable area, never partly off it on the top or left.
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-    if (knowsDisplay) {
-        x = usable.x + std::max(0, (usable.w - w) / 2);
-        y = usable.y + std::max(0, (usable.h - h) / 2);
-    }
-    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), x, y, w, h, SDL_WINDOW_SHOWN);
-    if (!win) {
-        std::fprintf(stderr, "plat: error: no window: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const int left = usable.x + std::max(0, (usable.width - w) / 2);
+    const int top = usable.y + std::max(0, (usable.height - h) / 2);
+    if (!x->open(options.title, left, top, w, h, &error)) {
+        std::fprintf(stderr, "plat: error: no window: %s\n", error.c_str());
         return nullptr;
     }
-    return std::make_shared<DesktopWindow>(Passkey{}, win, scale);
+    catchEndingSignals();
+    return std::make_shared<DesktopWindow>(Passkey{}, std::move(x), scale);
 }
 
-DesktopWindow::DesktopWindow(Passkey, SDL_Window* window, float scale)
-    : window_(window), scale_(scale), wakePending_(std::make_shared<std::atomic<bool>>(false)) {
-    SDL_StopTextInput();
-    // SDL may make the window anew for its frame buffer: let that happen before anyone
-    // looks for the window.
-    SDL_GetWindowSurface(window_);
-    connection_ = windowSystemDescriptor(window_);
-    if (connection_ >= 0) return;
-    // SDL waits itself: work posted from any thread ends its wait through one queued event at
-    // a time.
-    wakeEvent_ = SDL_RegisterEvents(1);
-    RunLoop::main().setWakeHandler([pending = wakePending_, type = wakeEvent_] {
-        if (pending->exchange(true)) return;
-        SDL_Event e{};
-        e.type = type;
-        SDL_PushEvent(&e);
-    });
-}
+DesktopWindow::DesktopWindow(Passkey, std::unique_ptr<display::XWindow> window, float scale)
+    : window_(std::move(window)), scale_(scale) {}
 
-DesktopWindow::~DesktopWindow() {
-    RunLoop::main().setWakeHandler(nullptr);
-    if (textInput_) SDL_StopTextInput();
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+DesktopWindow::~DesktopWindow() = default;
+
+std::uint64_t DesktopWindow::nativeWindow() const { return window_->id(); }
 
 int DesktopWindow::main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& launch,
                         const DesktopOptions& options) {
@@ -176,9 +179,8 @@ void DesktopWindow::close() {
 
 bool DesktopWindow::step(double maxWait) {
     auto& loop = RunLoop::main();
-    wakePending_->store(false);
     loop.runDue();
-    if (loop.stopRequested()) closed_ = true;
+    if (loop.stopRequested() || signalled()) closed_ = true;
     if (closed_) return false;
     redrawIfChanged();
     updateTextInput();
@@ -188,70 +190,75 @@ bool DesktopWindow::step(double maxWait) {
     if (next) wait = std::min(wait, *next);
     // A spinner on screen turns: come back for its next step.
     if (ActivityIndicator::markSpinnersForRedraw()) wait = std::min(wait, 1.0 / 12);
-    SDL_Event e;
-    bool got = false;
-    if (connection_ >= 0) {
-        // SDL reads the connection dry here; from then on it is ready exactly when events come,
-        // and the loop's wait watches it with the transfers' sockets.
-        got = SDL_PollEvent(&e);
-        if (!got) {
-            pollfd connection{connection_, POLLIN, 0};
-            loop.waitAfterRunDue({&connection, 1}, std::isinf(wait) ? std::nullopt : std::optional(wait));
-            // Only what came on the connection needs SDL to read it.
-            got = connection.revents ? SDL_PollEvent(&e)
-                                     : SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-        }
-    } else {
-        // Transfers in flight are moved on between SDL's waits.
-        if (loop.waitSourcesBusy()) wait = std::min(wait, kBusyWait);
-        const int ms = wait >= kLongestWaitMs / 1000.0 ? kLongestWaitMs : static_cast<int>(std::ceil(wait * 1000));
-        got = SDL_WaitEventTimeout(&e, ms);
-        loop.waitAfterRunDue({}, 0.0);
+    // Xlib reads the connection dry here; from then on it is ready exactly when events come,
+    // and the loop's wait watches it with the transfers' sockets.
+    auto e = window_->nextEvent();
+    if (!e) {
+        pollfd watched[2] = {{window_->descriptor(), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+        loop.waitAfterRunDue({watched, signalPipe[0] >= 0 ? 2u : 1u},
+                             std::isinf(wait) ? std::nullopt : std::optional(wait));
+        if (signalled()) closed_ = true;
+        if (watched[0].revents) e = window_->nextEvent();
     }
-    if (got) {
-        handle(e);
-        while (!closed_ && SDL_PollEvent(&e)) handle(e);
+    while (e && !closed_) {
+        handle(*e);
+        e = closed_ ? std::nullopt : window_->nextEvent();
     }
     return !closed_;
 }
 
-void DesktopWindow::handle(const SDL_Event& e) {
+void DesktopWindow::handle(const display::WindowEvent& e) {
+    using Type = display::WindowEvent::Type;
+    using Key = display::WindowEvent::Key;
     switch (e.type) {
-    case SDL_QUIT:
+    case Type::Close:
         closed_ = true;
         break;
-    case SDL_WINDOWEVENT:
-        // The window system's frame still holds the last one drawn (or the kept copy does).
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && frames_ > 0) {
-            if (last_.argb.empty()) SDL_UpdateWindowSurface(window_);
-            else present(last_);
+    case Type::ButtonDown:
+        mouseDown(toPoints(e.x, e.y), e.time);
+        break;
+    case Type::Motion:
+        pointer_ = toPoints(e.x, e.y);
+        if (mouseDown_) mouseMoved(pointer_, e.time);
+        break;
+    case Type::ButtonUp:
+        mouseUp(toPoints(e.x, e.y), e.time);
+        break;
+    case Type::Wheel:
+        wheel(e.dx, e.dy);
+        break;
+    case Type::Text:
+        text(e.text.c_str());
+        break;
+    case Type::Composing:
+        composing(e.text.c_str());
+        break;
+    case Type::Paste:
+        if (AlertView::frontmost() || OutsidePrompt::frontmost()) break;
+        if (const std::string pasted = pasteText(e.text.c_str()); !pasted.empty()) text(pasted.c_str());
+        break;
+    case Type::Key: {
+        auto r = Keyboard::firstResponder();
+        switch (e.key) {
+        case Key::PasteShortcut:
+            paste();
+            break;
+        case Key::Escape:
+            escape();
+            break;
+        case Key::Backspace:
+            if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->deleteBackward();
+            if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->deleteBackward();
+            break;
+        case Key::Return:
+            if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->returnKey();
+            if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->insertText("\n");
+            break;
+        case Key::Other:
+            break;
         }
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) mouseDown(toPoints(e.button.x, e.button.y), e.button.timestamp);
-        break;
-    case SDL_MOUSEMOTION:
-        pointer_ = toPoints(e.motion.x, e.motion.y);
-        if (mouseDown_) mouseMoved(pointer_, e.motion.timestamp);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) mouseUp(toPoints(e.button.x, e.button.y), e.button.timestamp);
-        break;
-    case SDL_MOUSEWHEEL:
-        wheel(e.wheel.preciseX, e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
-        break;
-    case SDL_TEXTINPUT:
-        text(e.text.text);
-        break;
-    case SDL_TEXTEDITING:
-        composing(e.edit.text);
-        break;
-    case SDL_KEYDOWN:
-        key(e.key.keysym.sym, e.key.keysym.mod);
-        break;
-    default:
-        break;
+    }
     }
 }
 
@@ -347,28 +354,13 @@ void DesktopWindow::composing(const char* utf8) {
     }
 }
 
-void DesktopWindow::key(int keycode, unsigned modifiers) {
-    if (keycode == SDLK_v && (modifiers & KMOD_CTRL) && !(modifiers & (KMOD_ALT | KMOD_GUI))) {
-        paste();
-        return;
-    }
-    if (keycode == SDLK_ESCAPE) {
-        if (auto prompt = OutsidePrompt::frontmost(); prompt && !prompt->choices().empty()) {
-            prompt->answer(prompt->choices().back().answer);
-        } else if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
-        } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
-            sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);
-        }
-        return;
-    }
-    auto r = Keyboard::firstResponder();
-    if (keycode == SDLK_BACKSPACE) {
-        if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->deleteBackward();
-        if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->deleteBackward();
-    } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
-        if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->returnKey();
-        if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->insertText("\n");
+void DesktopWindow::escape() {
+    if (auto prompt = OutsidePrompt::frontmost(); prompt && !prompt->choices().empty()) {
+        prompt->answer(prompt->choices().back().answer);
+    } else if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
+    } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
+        sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);
     }
 }
 
@@ -385,26 +377,14 @@ std::string DesktopWindow::pasteText(const char* clipboard) {
 
 void DesktopWindow::paste() {
     if (AlertView::frontmost() || OutsidePrompt::frontmost()) return;
-    char* clip = SDL_GetClipboardText();
-    const std::string pasted = pasteText(clip);
-    SDL_free(clip);
-    if (!pasted.empty()) text(pasted.c_str());
+    window_->requestPaste();
 }
 
 void DesktopWindow::updateTextInput() {
     auto r = Keyboard::firstResponder();
     const bool wants = r && r->window();
-    if (wants && !textInput_) {
-        // The input method's candidates go under the field.
-        Rect f = r->convertRectTo(r->bounds(), nullptr);
-        if (auto w = r->window()) f = f.offset(w->frame().x(), w->frame().y());
-        SDL_Rect rect{static_cast<int>(f.x() * scale_), static_cast<int>(f.y() * scale_),
-                      static_cast<int>(f.width() * scale_), static_cast<int>(f.height() * scale_)};
-        SDL_SetTextInputRect(&rect);
-        SDL_StartTextInput();
-    } else if (!wants && textInput_) {
-        SDL_StopTextInput();
-    }
+    if (wants && !textInput_) window_->startTextInput();
+    else if (!wants && textInput_) window_->stopTextInput();
     textInput_ = wants;
 }
 
@@ -423,76 +403,25 @@ void DesktopWindow::redraw() {
     draw();
 }
 
+// Drawn straight into the frame the window system shows: no frame of our own to keep and no
+// copy per frame.
 void DesktopWindow::draw() {
     ++frames_;
     lastArea_.reset();
-    // Drawn straight into the window system's frame when its pixels are Cairo's (32 bits,
-    // blue in the low byte): no frame of our own to keep and no copy per frame.
-    SDL_Surface* target = directTarget();
-    if (target) {
-        const bool drawn = render::renderScreen(static_cast<std::uint32_t*>(target->pixels), target->w, target->h,
-                                                target->pitch, scale_);
-        SDL_UnlockSurface(target);
-        if (drawn) {
-            last_ = PixelBuffer{};
-            SDL_UpdateWindowSurface(window_);
-            return;
-        }
-    }
-    render::renderScreen(last_, scale_);
-    present(last_);
+    render::renderScreen(window_->pixels(), window_->width(), window_->height(), window_->pitch(), scale_);
+    window_->show();
 }
 
 void DesktopWindow::drawArea(const Rect& area) {
     ++frames_;
     lastArea_ = area;
-    // The frame on the window (or the kept one) holds the rest of the screen already.
-    SDL_Surface* target = last_.argb.empty() ? directTarget() : nullptr;
-    if (target) {
-        const bool drawn = render::renderScreenArea(static_cast<std::uint32_t*>(target->pixels), target->w,
-                                                    target->h, target->pitch, scale_, area);
-        const auto px = render::screenPixelArea(area, target->w, target->h, scale_);
-        SDL_UnlockSurface(target);
-        if (drawn) {
-            const SDL_Rect rect{px.x, px.y, px.width, px.height};
-            SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
-            return;
-        }
-    }
-    if (last_.argb.empty() ||
-        !render::renderScreenArea(last_.argb.data(), last_.width, last_.height, last_.width * 4, scale_, area)) {
+    // The frame holds the rest of the screen already.
+    if (!render::renderScreenArea(window_->pixels(), window_->width(), window_->height(), window_->pitch(), scale_, area)) {
         draw();
         return;
     }
-    present(last_, area);
-}
-
-SDL_Surface* DesktopWindow::directTarget() {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 || target->format->format == SDL_PIXELFORMAT_RGB888) &&
-        SDL_LockSurface(target) == 0)
-        return target;
-    return nullptr;
-}
-
-void DesktopWindow::present(const PixelBuffer& px, std::optional<Rect> area) {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target || px.argb.empty()) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(px.argb.data()), px.width,
-                                                          px.height, 32, px.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!src) return;
-    if (area) {
-        const auto a = render::screenPixelArea(*area, px.width, px.height, scale_);
-        SDL_Rect rect{a.x, a.y, a.width, a.height};
-        SDL_Rect to = rect;
-        SDL_BlitSurface(src, &rect, target, &to);
-        SDL_FreeSurface(src);
-        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
-        return;
-    }
-    SDL_BlitSurface(src, nullptr, target, nullptr);
-    SDL_FreeSurface(src);
-    SDL_UpdateWindowSurface(window_);
+    const auto px = render::screenPixelArea(area, window_->width(), window_->height(), scale_);
+    window_->show(display::PixelRect{px.x, px.y, px.width, px.height});
 }
 
 }  // namespace plat

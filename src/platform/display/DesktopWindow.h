@@ -1,5 +1,5 @@
 #pragma once
-// The desktop window on SDL2: shows the screen (the key window and the others in their level
+// The desktop window on X (XWindow): shows the screen (the key window and the others in their level
 // order, as the renderer draws it) at the options' scale, and feeds the mouse as the one
 // finger's touch, the wheel to the scroll view under it, and typed and composed text to the
 // first responder. It runs the main run loop on the real clock, waiting for window events,
@@ -22,24 +22,26 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
-struct SDL_Window;
-struct SDL_Surface;
-union SDL_Event;
-
 namespace plat {
+
+namespace display {
+class XWindow;
+struct WindowEvent;
+}  // namespace display
 
 class DesktopWindow {
     struct Passkey {};
 
 public:
-    // A display server is named (DISPLAY or WAYLAND_DISPLAY).
+    // An X display is named (DISPLAY; a Wayland session's X server sets it too).
     static bool displayAvailable();
 
     // The sound device (or the silent stand-ins, said once on stderr), the URL opener, the
     // record permission granted at once, and the position or route of the location stand-in.
     static void installServices(const DesktopOptions& options);
 
-    // Opens the window; null, with the reason on stderr, when SDL cannot.
+    // Opens the window; null, with the reason on stderr, when it cannot. SIGINT and SIGTERM
+    // (where nothing else handles them) then close it as the window's close button does.
     static std::shared_ptr<DesktopWindow> create(const DesktopOptions& options);
 
     // installServices, create, Application::launch, run. Answers the exit status (1 when no
@@ -47,7 +49,7 @@ public:
     static int main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& launch = {},
                     const DesktopOptions& options = DesktopOptions::fromEnvironment());
 
-    DesktopWindow(Passkey, SDL_Window* window, float scale);
+    DesktopWindow(Passkey, std::unique_ptr<display::XWindow> window, float scale);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -68,46 +70,42 @@ public:
     // The area (points) the last frame drew again; none when it drew the whole screen.
     std::optional<Rect> lastDrawnArea() const { return lastArea_; }
     float scale() const { return scale_; }
+    // The window's identifier on the X server.
+    std::uint64_t nativeWindow() const;
 
     // Clipboard text as a paste types it: at most kPasteLimit bytes, cut at a character's
     // start; nothing when the text is not valid UTF-8.
     static constexpr std::size_t kPasteLimit = 4096;
     static std::string pasteText(const char* clipboard);
-    // Ctrl+V: the clipboard's text to the first responder as typed text.
+    // Ctrl+V: asks for the clipboard's text, which goes to the first responder as typed text
+    // when it comes.
     void paste();
 
 private:
-    void handle(const SDL_Event& e);
+    void handle(const display::WindowEvent& e);
     void draw();
     void drawArea(const Rect& area);
-    // The window system's frame, locked, when the renderer can draw into it.
-    SDL_Surface* directTarget();
-    void present(const PixelBuffer& pixels, std::optional<Rect> area = std::nullopt);
     Point toPoints(int x, int y) const;
-    // `when`: the event's own time (SDL ticks, ms), so that a pointer's speed and rest do not
-    // depend on how late the loop handles its events.
+    // `when`: the event's own time (ms), so that a pointer's speed and rest do not depend on
+    // how late the loop handles its events.
     void mouseDown(Point p, std::uint32_t when);
     void mouseMoved(Point p, std::uint32_t when);
     void mouseUp(Point p, std::uint32_t when);
     void wheel(float dx, float dy);
     void text(const char* utf8);
     void composing(const char* utf8);
-    void key(int keycode, unsigned modifiers);
+    void escape();
     void updateTextInput();
 
-    SDL_Window* window_ = nullptr;
+    std::unique_ptr<display::XWindow> window_;
     float scale_ = 2;
-    int connection_ = -1;  // the window system's descriptor, when the loop's wait can watch it
-    std::uint32_t wakeEvent_ = 0;
-    std::shared_ptr<std::atomic<bool>> wakePending_;
     std::atomic<bool> closed_{false};
     std::uint64_t frames_ = 0;
     display::ScreenChangeCheck changes_;  // what differs from the frame on the window
     std::optional<Rect> lastArea_;
-    PixelBuffer last_;
     bool mouseDown_ = false;
     Point lastPoint_;
-    std::uint32_t lastMoveTime_ = 0;  // SDL ticks (ms)
+    std::uint32_t lastMoveTime_ = 0;  // ms
     Point velocity_;
     Point pointer_;
     bool textInput_ = false;

@@ -170,7 +170,7 @@ std::optional<std::size_t> indexAt(const std::string& text, const Font& font, fl
 }  // namespace plat::text
 
 // Fontconfig keeps its caches for the life of the process, as does the D-Bus connection SDL
-// opens for the desktop window; the leak checker of sanitizer builds is told so. (Only the
+// opens for the desktop's sound; the leak checker of sanitizer builds is told so. (Only the
 // sanitizer runtime calls this; a program has one, so the window's entry lives here too.)
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libcairo.so\nleak:libdbus-1.so\n";

@@ -1,8 +1,6 @@
 // A press on an alert's or an action sheet's button in a window opened in this process under
 // Xvfb: the delegate hears the click and then the dismissal, as after a tap on the phone.
 // Skipped where Xvfb is missing (scripts/install-deps installs it).
-#include <SDL.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -19,6 +17,8 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/XvfbSession.h"
+// Last: X's headers define macros (None, Status) the others must not see.
+#include "support/XInput.h"
 
 namespace {
 
@@ -41,10 +41,13 @@ protected:
         x_.useInThisProcess();
         window_ = DesktopWindow::create(plat::DesktopOptions{});
         ASSERT_TRUE(window_);
+        input_.emplace(x_.display());
+        ASSERT_TRUE(input_->connected());
     }
     void TearDown() override {
         plat::AlertView::dismissAll();
         plat::ActionSheet::dismissAll();
+        input_.reset();
         window_.reset();
         x_.stop();
         PlatformTest::TearDown();
@@ -53,20 +56,15 @@ protected:
     // A left press and release in the middle of the frame (in points).
     void press(const plat::Rect& frame) {
         const auto c = frame.center();
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = static_cast<int>(c.x * window_->scale());
-            e.button.y = static_cast<int>(c.y * window_->scale());
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
-        }
+        const int x = static_cast<int>(c.x * window_->scale()), y = static_cast<int>(c.y * window_->scale());
+        for (bool down : {true, false}) input_->button(window_->nativeWindow(), down, 1, x, y, 1000);
         window_->step(0.05);
         plat::RunLoop::main().runUntilIdle();
     }
 
     tuka::test::XvfbSession x_;
     std::shared_ptr<DesktopWindow> window_;
+    std::optional<tuka::test::XInput> input_;
 };
 
 TEST_F(DesktopWindowAlert, APressTellsTheDelegateOfTheClick) {

@@ -1,8 +1,6 @@
 // Ctrl+V in a window opened in this process under Xvfb: the clipboard's text reaches the
 // focused field as typed text, bounded and only when it is valid UTF-8.
 // Skipped where Xvfb is missing (scripts/install-deps installs it).
-#include <SDL.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,6 +13,8 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/XvfbSession.h"
+// Last: X's headers define macros (None, Status) the others must not see.
+#include "support/XInput.h"
 
 namespace {
 
@@ -57,14 +57,18 @@ protected:
         PlatformTest::TearDown();
     }
 
-    void pressCtrlV() {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_v;
-        e.key.keysym.mod = KMOD_LCTRL;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        window_->step(0.05);
-        plat::RunLoop::main().runUntilIdle();
+    // Another client owns the clipboard with `text`; Ctrl+V, and the window's turns until the
+    // field shows `expected` or the answer has surely come.
+    void pasteFromClipboard(const std::string& text, const std::string& expected, const plat::TextField& field) {
+        tuka::test::ClipboardOwner owner(x_.display(), text);
+        ASSERT_TRUE(owner.owns());
+        tuka::test::XInput input(x_.display());
+        ASSERT_TRUE(input.connected());
+        input.key(window_->nativeWindow(), XK_v, ControlMask);
+        for (int turn = 0; turn < 20 && field.text() != expected; ++turn) {
+            window_->step(0.025);
+            plat::RunLoop::main().runUntilIdle();
+        }
     }
 
     tuka::test::XvfbSession x_;
@@ -78,13 +82,11 @@ TEST_F(DesktopWindowPaste, CtrlVTypesTheClipboardIntoTheFocusedField) {
     screen->makeKeyAndVisible();
     ASSERT_TRUE(field->becomeFirstResponder());
 
-    ASSERT_EQ(SDL_SetClipboardText("138北京"), 0) << SDL_GetError();
-    pressCtrlV();
+    pasteFromClipboard("138北京", "138北京", *field);
     EXPECT_EQ(field->text(), "138北京");
 
     // Text that is not UTF-8 is not pasted.
-    ASSERT_EQ(SDL_SetClipboardText("\xff\xfe"), 0);
-    pressCtrlV();
+    pasteFromClipboard("\xff\xfe", "138北京\xff\xfe", *field);
     EXPECT_EQ(field->text(), "138北京");
 }
 

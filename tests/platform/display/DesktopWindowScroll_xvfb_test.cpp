@@ -3,8 +3,6 @@
 // when the loop handles the release late, then leaves tracking and deceleration, so the timers
 // of the default mode run again.
 // Skipped where Xvfb is missing (scripts/install-deps installs it).
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +17,8 @@
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
 #include "support/XvfbSession.h"
+// Last: X's headers define macros (None, Status) the others must not see.
+#include "support/XInput.h"
 
 namespace {
 
@@ -47,56 +47,49 @@ protected:
         x_.useInThisProcess();
         window_ = DesktopWindow::create(plat::DesktopOptions{});
         ASSERT_TRUE(window_);
+        input_.emplace(x_.display());
+        ASSERT_TRUE(input_->connected());
     }
     void TearDown() override {
         if (strip_ && strip_->timer) strip_->timer->invalidate();
         screen_.reset();
+        input_.reset();
         window_.reset();
         x_.stop();
         PlatformTest::TearDown();
     }
 
-    // Queues a pointer event with its own time (ms) and lets the window handle it.
-    void push(Uint32 type, plat::Point p, Uint32 when) {
-        SDL_Event e{};
-        e.type = type;
+    enum class Pointer { Down, Move, Up };
+    // Sends a pointer event with its own time (ms) and lets the window handle it.
+    void push(Pointer what, plat::Point p, std::uint32_t when) {
         const int x = static_cast<int>(p.x * window_->scale()), y = static_cast<int>(p.y * window_->scale());
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.timestamp = when;
-            e.motion.x = x;
-            e.motion.y = y;
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.timestamp = when;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1);
+        if (what == Pointer::Move) input_->motion(window_->nativeWindow(), x, y, when);
+        else input_->button(window_->nativeWindow(), what == Pointer::Down, 1, x, y, when);
         window_->step(0);
     }
     // The pointer pressed, moved up by dy in 60-Hz steps and let go 5 ms after its last move;
     // the window gets to the release only `late` seconds later (it was drawing).
     void throwUp(float dy, double late) {
         const plat::Point start{160, 480};
-        push(SDL_MOUSEBUTTONDOWN, start, ticks_);
+        push(Pointer::Down, start, ticks_);
         constexpr int kSteps = 11;
         for (int i = 1; i <= kSteps; ++i) {
             advance(1.0 / 60);
             ticks_ += 16;
-            push(SDL_MOUSEMOTION, {start.x, start.y - dy * static_cast<float>(i) / kSteps}, ticks_);
+            push(Pointer::Move, {start.x, start.y - dy * static_cast<float>(i) / kSteps}, ticks_);
         }
         advance(late);
         ticks_ += 5;
-        push(SDL_MOUSEBUTTONUP, {start.x, start.y - dy}, ticks_);
-        ticks_ += static_cast<Uint32>(late * 1000) + 2000;
+        push(Pointer::Up, {start.x, start.y - dy}, ticks_);
+        ticks_ += static_cast<std::uint32_t>(late * 1000) + 2000;
     }
 
     tuka::test::XvfbSession x_;
     std::shared_ptr<DesktopWindow> window_;
     std::shared_ptr<plat::Window> screen_;
     std::shared_ptr<Strip> strip_;
-    Uint32 ticks_ = 1000;
+    std::uint32_t ticks_ = 1000;
+    std::optional<tuka::test::XInput> input_;
 };
 
 TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
@@ -147,6 +140,34 @@ TEST_F(DesktopWindowScroll, AThrownStripGlidesThenLetsTheDefaultModeRun) {
     }
     EXPECT_EQ(before, end);
     EXPECT_GE(glides, 3);
+}
+
+// The wheel's notches (buttons 4 and 5, 6 and 7 sideways) move the strip under the pointer by
+// 40 points each, within its ends.
+TEST_F(DesktopWindowScroll, TheWheelMovesTheStripUnderThePointerWithinItsEnds) {
+    screen_ = plat::Window::create();
+    screen_->makeKeyAndVisible();
+    auto scroll = plat::ScrollView::create(screen_->bounds());
+    scroll->setContentSize({320, 2212});
+    screen_->addSubview(scroll);
+    runUntilIdle();
+    const auto id = window_->nativeWindow();
+    const int x = static_cast<int>(160 * window_->scale()), y = static_cast<int>(300 * window_->scale());
+    auto notch = [&](unsigned button) {
+        input_->button(id, true, button, x, y, ticks_);
+        input_->button(id, false, button, x, y, ticks_);
+        window_->step(0);
+        return scroll->contentOffset().y;
+    };
+    input_->motion(id, x, y, ticks_);
+    window_->step(0);
+    EXPECT_EQ(notch(5), 40);  // down
+    EXPECT_EQ(notch(5), 80);
+    EXPECT_EQ(notch(4), 40);  // up
+    EXPECT_EQ(notch(4), 0);
+    EXPECT_EQ(notch(4), 0);  // the top holds
+    EXPECT_EQ(notch(7), 0);  // nothing to move sideways
+    EXPECT_EQ(strip_, nullptr);
 }
 
 }  // namespace

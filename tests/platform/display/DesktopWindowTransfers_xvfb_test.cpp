@@ -1,7 +1,7 @@
-// HTTP transfers move on while only the window runs the loop: under Xvfb, where its wait
-// watches the window system's connection with the transfers' sockets, and with SDL's dummy
-// driver, where SDL waits and the transfers are looked at between its waits.
-// The Xvfb case is skipped where Xvfb is missing (scripts/install-deps installs it).
+// HTTP transfers move on while only the window runs the loop under Xvfb: its wait watches the
+// window system's connection with the transfers' sockets.
+// Skipped where Xvfb is missing (scripts/install-deps installs it).
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -28,17 +28,11 @@ protected:
         server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER"})
-            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
-            else saved_.emplace_back(name, std::nullopt);
     }
     void TearDown() override {
         window_.reset();
         server_.stop();
         if (thread_.joinable()) thread_.join();
-        for (const auto& [name, value] : saved_)
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
         x_.stop();
         PlatformTest::TearDown();
     }
@@ -58,7 +52,6 @@ protected:
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     tuka::test::XvfbSession x_;
     std::shared_ptr<DesktopWindow> window_;
 };
@@ -66,17 +59,25 @@ protected:
 TEST_F(DesktopWindowTransfers, MoveOnInTheWaitOnTheWindowSystemsConnection) {
     if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     ASSERT_TRUE(x_.start()) << "Xvfb did not start";
-    setenv("DISPLAY", x_.display().c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
+    x_.useInThisProcess();
     window_ = DesktopWindow::create(plat::DesktopOptions{});
     expectAnswerWhileTheWindowRuns();
 }
 
-TEST_F(DesktopWindowTransfers, MoveOnBetweenSdlsOwnWaits) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+// SIGTERM (or Ctrl+C in a terminal) ends the run as the window's close button does, so the
+// client terminates as usual instead of dying mid-write.
+TEST_F(DesktopWindowTransfers, AnEndingSignalClosesTheWindow) {
+    if (!tuka::test::xvfb_detail::onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(x_.start()) << "Xvfb did not start";
+    x_.useInThisProcess();
     window_ = DesktopWindow::create(plat::DesktopOptions{});
-    if (!window_) GTEST_SKIP() << "SDL has no dummy video driver here";
-    expectAnswerWhileTheWindowRuns();
+    ASSERT_TRUE(window_);
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    ASSERT_NE(current.sa_handler, SIG_DFL) << "raising it would end the test";
+    EXPECT_TRUE(window_->step(0));
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_FALSE(window_->step(1));
 }
 
 }  // namespace

@@ -45,10 +45,12 @@ namespace {
 constexpr float kWheelStep = 40;  // points per notch
 
 // SIGINT and SIGTERM end the run as closing the window does (the client then terminates as
-// usual): the handler writes to a pipe the loop's wait watches.
+// usual): the handler notes it and writes to a pipe the loop's wait watches.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gotSignal = 0;
 
 void noteSignal(int) {
+    gotSignal = 1;
     const int saved = errno;
     const char one = 1;
     [[maybe_unused]] const auto written = write(signalPipe[1], &one, 1);
@@ -69,11 +71,17 @@ void catchEndingSignals() {
     }
 }
 
-bool signalled() {
+// True once for each signal noted.
+bool takeSignal() {
+    if (!gotSignal) return false;
+    gotSignal = 0;
+    return true;
+}
+
+void drainSignalPipe() {
     char drained[16];
-    bool any = false;
-    while (signalPipe[0] >= 0 && read(signalPipe[0], drained, sizeof drained) > 0) any = true;
-    return any;
+    while (read(signalPipe[0], drained, sizeof drained) > 0) {
+    }
 }
 
 void layoutScreen() {
@@ -180,7 +188,7 @@ void DesktopWindow::close() {
 bool DesktopWindow::step(double maxWait) {
     auto& loop = RunLoop::main();
     loop.runDue();
-    if (loop.stopRequested() || signalled()) closed_ = true;
+    if (loop.stopRequested() || takeSignal()) closed_ = true;
     if (closed_) return false;
     redrawIfChanged();
     updateTextInput();
@@ -197,7 +205,8 @@ bool DesktopWindow::step(double maxWait) {
         pollfd watched[2] = {{window_->descriptor(), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
         loop.waitAfterRunDue({watched, signalPipe[0] >= 0 ? 2u : 1u},
                              std::isinf(wait) ? std::nullopt : std::optional(wait));
-        if (signalled()) closed_ = true;
+        if (signalPipe[0] >= 0 && watched[1].revents) drainSignalPipe();
+        if (takeSignal()) closed_ = true;
         if (watched[0].revents) e = window_->nextEvent();
     }
     while (e && !closed_) {

@@ -1,6 +1,7 @@
 #include "platform/display/XWindow.h"
 
 #include <X11/Xatom.h>
+#include <glib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -56,24 +57,7 @@ void dropCutCharacter(std::string& s) {
 
 std::string toUtf8(std::u32string_view text) {
     std::string out;
-    for (char32_t c : text) {
-        if (c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) c = 0xfffd;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xe0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
+    for (char32_t c : text) appendUtf8(c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) ? 0xfffd : c, out);
     return out;
 }
 
@@ -130,6 +114,16 @@ struct XWindow::State {
         s->composed();
     }
     static void caretMoves(XIC, XPointer, XPointer) {}
+    // The input method's program ended: its handles are gone, keys are looked up without it.
+    static void inputMethodEnded(XIM, XPointer self, XPointer) {
+        auto* s = reinterpret_cast<State*>(self);
+        s->im = nullptr;
+        s->ic = nullptr;
+        if (!s->composing.empty()) {
+            s->composing.clear();
+            s->composed();
+        }
+    }
 
     void composed() {
         WindowEvent e;
@@ -166,14 +160,10 @@ struct XWindow::State {
             bytes = std::move(converted);
         }
         if (!isValidUtf8(bytes)) return out;
-        for (std::size_t i = 0; i < bytes.size() && out.size() < length;) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            const int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-            char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-            for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3f);
-            out += c;
-            i += static_cast<std::size_t>(n);
-        }
+        glong count = 0;
+        gunichar* decoded = g_utf8_to_ucs4_fast(bytes.data(), static_cast<glong>(bytes.size()), &count);
+        out.assign(decoded, decoded + std::min<glong>(count, length));
+        g_free(decoded);
         return out;
     }
 
@@ -189,6 +179,8 @@ struct XWindow::State {
             im = XOpenIM(display, nullptr, const_cast<char*>("tuka"), const_cast<char*>("Tuka"));
         std::setlocale(LC_CTYPE, saved.c_str());
         if (!im) return;
+        XIMCallback ended{reinterpret_cast<XPointer>(this), asCallback(inputMethodEnded)};
+        XSetIMValues(im, XNDestroyCallback, &ended, nullptr);
         XIMStyles* styles = nullptr;
         XIMStyle chosen = 0;
         if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/foundation/File.h"
+#include "platform/foundation/Utf8.h"
 
 namespace plat::plist {
 
@@ -279,24 +280,6 @@ private:
             if (r >= count_) return false;
         }
         return true;
-    }
-
-    static void appendUtf8(std::uint32_t cp, std::string& out) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 
     std::optional<std::string> utf16(std::uint64_t pos, std::uint64_t units) const {

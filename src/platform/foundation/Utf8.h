@@ -1,8 +1,9 @@
 #pragma once
-// Whether outside text is well-formed UTF-8: lead and continuation bytes only, lengths 1 to 4,
-// no overlong form, no surrogate, nothing past U+10FFFF.
+// Whether outside text is well-formed UTF-8 (lead and continuation bytes only, lengths 1 to 4,
+// no overlong form, no surrogate, nothing past U+10FFFF), and a code point's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -26,6 +27,25 @@ inline bool isValidUtf8(std::string_view s) {
         i += n;
     }
     return true;
+}
+
+// The code point's UTF-8 bytes, appended (the caller keeps to valid code points).
+inline void appendUtf8(std::uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 }  // namespace plat

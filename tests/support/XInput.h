@@ -28,26 +28,14 @@ public:
     void button(std::uint64_t window, bool press, unsigned which, int x, int y, std::uint32_t time) {
         XEvent e{};
         e.type = press ? ButtonPress : ButtonRelease;
-        e.xbutton.window = window;
-        e.xbutton.root = DefaultRootWindow(d_);
-        e.xbutton.x = x;
-        e.xbutton.y = y;
+        point(e.xbutton, window, x, y, time, press ? 0 : Button1Mask);
         e.xbutton.button = which;
-        e.xbutton.time = time;
-        e.xbutton.same_screen = True;
-        e.xbutton.state = press ? 0 : Button1Mask;
         send(window, press ? ButtonPressMask : ButtonReleaseMask, e);
     }
     void motion(std::uint64_t window, int x, int y, std::uint32_t time) {
         XEvent e{};
         e.type = MotionNotify;
-        e.xmotion.window = window;
-        e.xmotion.root = DefaultRootWindow(d_);
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.time = time;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
+        point(e.xmotion, window, x, y, time, Button1Mask);
         send(window, PointerMotionMask, e);
     }
     // `state`: the modifiers held (ControlMask, ...).
@@ -64,6 +52,17 @@ public:
     }
 
 private:
+    // What a button's and a motion's event both say: where, when, with which buttons held.
+    template <typename PointerEvent>
+    void point(PointerEvent& e, std::uint64_t window, int x, int y, std::uint32_t time, unsigned held) {
+        e.window = window;
+        e.root = DefaultRootWindow(d_);
+        e.x = x;
+        e.y = y;
+        e.time = time;
+        e.state = held;
+        e.same_screen = True;
+    }
     void send(std::uint64_t window, long mask, XEvent& e) {
         XSendEvent(d_, window, False, mask, &e);
         XSync(d_, False);

@@ -293,12 +293,17 @@ bool OrderDemo::skipGuide() {
     return true;
 }
 
+bool OrderDemo::tapMenuButton(const std::string& step) {
+    auto s = stack();
+    auto menu = s ? s->navigationBarView()->leftButton() : nullptr;
+    if (!menu) return fail(step, "the menu button of the bar");
+    Ui::tap(*menu);
+    return true;
+}
+
 bool OrderDemo::logIn() {
     const std::string step = "短信登录";
-    auto s = stack();
-    auto more = s ? s->navigationBarView()->leftButton() : nullptr;
-    if (!more) return fail(step, "the menu button of the bar");
-    Ui::tap(*more);
+    if (!tapMenuButton(step)) return false;
     auto field = [](int tag) { return std::dynamic_pointer_cast<plat::TextField>(Ui::findByTag(tag)); };
     if (!waitFor(step, "the login screen", [&] { return field(TKLoginViewController::kPhoneFieldTag) != nullptr; }))
         return false;
@@ -666,10 +671,7 @@ bool OrderDemo::visitHistory() {
 
 bool OrderDemo::visitActivity() {
     const std::string step = "途卡活动";
-    auto s = stack();
-    auto menu = s ? s->navigationBarView()->leftButton() : nullptr;
-    if (!menu) return fail(step, "the menu button of the bar");
-    Ui::tap(*menu);
+    if (!tapMenuButton(step)) return false;
     std::shared_ptr<TKTapImageView> banner;
     if (!waitFor(step, "the menu's activity banner", [&] {
             banner = front<TKTapImageView>();

@@ -73,6 +73,8 @@ private:
     bool share();
     bool order();
     bool backHome(const std::string& step);
+    // The bar's left button at home (the side menu, or the login screen while logged out).
+    bool tapMenuButton(const std::string& step);
 
     // A step: its slug (the picture's name) and caption; answers false after recording why.
     bool fail(const std::string& step, const std::string& awaited);

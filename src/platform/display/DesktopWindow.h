@@ -20,7 +20,6 @@
 #include "platform/display/ScreenChangeCheck.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
 
 namespace plat {
 

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <vector>
 
 #include "platform/foundation/Utf8.h"
 

@@ -11,6 +11,12 @@
 #include <thread>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include "Operations.h"
 #include "OutsideServices.h"
@@ -22,6 +28,22 @@ namespace {
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kTextType = "text/html; charset=utf-8";
+
+// Whether another socket holds the port: our own bind, without the library's port sharing.
+bool portInUse(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool inUse = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
+                       errno == EADDRINUSE;
+    ::close(fd);
+    return inUse;
+}
 
 // What a logged request holds in its texts, for the log's byte budget.
 std::size_t recordedSize(const RecordedRequest& r) {
@@ -172,6 +194,7 @@ struct DevServer::Impl {
     std::thread listener;
     std::atomic<bool> listenerDone{false};
     int port = -1;
+    std::string startError;
 
     // Guards everything below; operations run under it too.
     std::mutex mutex;
@@ -310,6 +333,13 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
 
 DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(salt))) {
     Impl* impl = impl_.get();
+    // The port is this server's alone: the library's default shares it (SO_REUSEPORT), so that a
+    // second server on a taken port would start and take some of the first one's requests.
+    // SO_REUSEADDR still lets a restarted server take its port back from closed connections.
+    impl->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
     struct Route {
@@ -350,14 +380,23 @@ DevServer::~DevServer() { stop(); }
 
 int DevServer::start(int port) {
     Impl& impl = *impl_;
-    if (impl.listener.joinable() || port < 0 || port > 65535) return -1;
+    impl.startError.clear();
+    if (impl.listener.joinable() || port < 0 || port > 65535) {
+        impl.startError = impl.listener.joinable() ? "already listening" : "no such port";
+        return -1;
+    }
     int bound = -1;
     if (port == 0) {
         bound = impl.server.bind_to_any_port(kHost);
     } else if (impl.server.bind_to_port(kHost, port)) {
         bound = port;
     }
-    if (bound <= 0) return -1;
+    if (bound <= 0) {
+        impl.startError = port != 0 && portInUse(port) ? "port " + std::to_string(port) + " is already in use"
+                                                       : "cannot listen on " + std::string(kHost) + ":" +
+                                                             std::to_string(port);
+        return -1;
+    }
     {
         std::lock_guard lock(impl.mutex);
         impl.stopping = false;
@@ -371,8 +410,14 @@ int DevServer::start(int port) {
     // stop() only works once the listener runs.
     while (!impl.server.is_running() && !impl.listenerDone)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return impl.listenerDone ? -1 : bound;
+    if (impl.listenerDone) {
+        impl.startError = "the listener ended at once";
+        return -1;
+    }
+    return bound;
 }
+
+const std::string& DevServer::startError() const { return impl_->startError; }
 
 void DevServer::stop() {
     Impl& impl = *impl_;

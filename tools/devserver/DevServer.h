@@ -75,8 +75,11 @@ public:
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Listens on 127.0.0.1; port 0 picks a free one. Returns the bound port, or -1.
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the bound port, or -1 with the
+    // reason in startError() ("port 8080 is already in use"). The port is not shared: a second
+    // server on a taken port fails.
     int start(int port = 0);
+    const std::string& startError() const;
     // Ends every request under way (a scripted delay included) and closes the socket.
     void stop();
     int port() const;

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     });
     const int bound = server.start(port);
     if (bound < 0) {
-        std::fprintf(stderr, "devserver: cannot listen on 127.0.0.1:%d\n", port);
+        std::fprintf(stderr, "devserver: %s\n", server.startError().c_str());
         return 1;
     }
     std::printf("%d\n", bound);

@@ -1,7 +1,12 @@
 #include "DevServer.h"
 #include "SignedClient.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -358,6 +363,48 @@ TEST_F(DevServerTest, DelayOutlastsClientTimeOutAndStopEndsIt) {
     EXPECT_EQ(body(get("p_getsmscode", {{"phone", "1"}}))["errno"], 0);
 
     server_.stop();  // must not wait out the 60 s
+}
+
+// A server owns its port: a second one on it fails with the reason, in the program too (exit
+// status 1), and the port is free again once the first one has stopped.
+TEST(DevServerPort, SecondServerOnATakenPortFailsWithTheReason) {
+    DevServer first;
+    const int port = first.start(0);
+    ASSERT_GT(port, 0);
+    const std::string reason = "port " + std::to_string(port) + " is already in use";
+
+    DevServer second;
+    EXPECT_EQ(second.start(port), -1);
+    EXPECT_EQ(second.startError(), reason);
+
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devserver";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(pipeFds[1], STDERR_FILENO);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        const std::string portText = std::to_string(port);
+        execl(program.c_str(), "devserver", "--port", portText.c_str(), "--plain", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output, "devserver: " + reason + "\n");
+
+    first.stop();
+    DevServer third;
+    EXPECT_EQ(third.start(port), port) << third.startError();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxLock.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
@@ -149,6 +150,21 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tuka_demo: no temporary folder for the sandbox\n");
             return 1;
         }
+    }
+    // One client per sandbox, held until the process ends: a `tuka` on the same TUKA_HOME would
+    // write the same stores.
+    const std::string sandbox = plat::Sandbox::root();
+    static const auto lock = plat::SandboxLock::take(sandbox);
+    if (lock.state() == plat::SandboxLock::State::InUse) {
+        std::fprintf(stderr, "tuka_demo: the sandbox %s is in use by %s; end that one first, or set TUKA_HOME to another folder\n",
+                     sandbox.c_str(),
+                     lock.holder() > 0 ? ("process " + std::to_string(lock.holder())).c_str() : "another process");
+        return 3;
+    }
+    if (lock.state() == plat::SandboxLock::State::Unwritable) {
+        std::fprintf(stderr, "tuka_demo: the sandbox %s cannot be written (%s); set TUKA_HOME to a folder you can write\n",
+                     sandbox.c_str(), lock.error().c_str());
+        return 1;
     }
     const std::string out = args.out.empty() ? besideProgram("demo-steps") : args.out;
     if (!plat::file::makeDirectories(out)) {

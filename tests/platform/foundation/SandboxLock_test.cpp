@@ -1,0 +1,125 @@
+// One process per sandbox: a second taker learns the holder's pid, a dead holder's lock is
+// taken over, and a root that cannot be written says why.
+#include "platform/foundation/SandboxLock.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/File.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+using plat::SandboxLock;
+namespace file = plat::file;
+
+class SandboxLockTest : public tuka::test::PlatformTest {
+protected:
+    // A child process that holds the sandbox until it is killed; its pid once it holds it.
+    pid_t holdInChild(const std::string& root) {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            auto lock = SandboxLock::take(root);
+            const char state = lock.state() == SandboxLock::State::Held ? 'h' : 'x';
+            if (write(ready[1], &state, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char state = 0;
+        const bool held = read(ready[0], &state, 1) == 1 && state == 'h';
+        close(ready[0]);
+        if (!held && pid > 0) stop(pid);
+        return held ? pid : -1;
+    }
+    static void stop(pid_t pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST_F(SandboxLockTest, SecondTakerLearnsTheHolderAndTakesOverOnceItIsGone) {
+    const std::string sandbox = root() + "/home";
+    const pid_t holder = holdInChild(sandbox);
+    ASSERT_GT(holder, 0);
+    {
+        auto second = SandboxLock::take(sandbox);
+        EXPECT_EQ(second.state(), SandboxLock::State::InUse);
+        EXPECT_EQ(second.holder(), holder);
+    }
+    // Killed, not closed: the lock file stays with the dead holder's pid in it.
+    stop(holder);
+    EXPECT_TRUE(file::exists(sandbox + "/" + SandboxLock::kFileName));
+    auto lock = SandboxLock::take(sandbox);
+    ASSERT_EQ(lock.state(), SandboxLock::State::Held);
+    EXPECT_EQ(file::readText(sandbox + "/" + SandboxLock::kFileName), std::to_string(getpid()) + "\n");
+    EXPECT_EQ(tuka::test::modeOf(sandbox + "/" + SandboxLock::kFileName), 0600u);
+
+    // Within one process too (the demo and a test sharing a root).
+    auto again = SandboxLock::take(sandbox);
+    EXPECT_EQ(again.state(), SandboxLock::State::InUse);
+    EXPECT_EQ(again.holder(), getpid());
+}
+
+TEST_F(SandboxLockTest, ReleasedWhenTheHolderEnds) {
+    const std::string sandbox = root() + "/home";
+    { auto first = SandboxLock::take(sandbox); ASSERT_EQ(first.state(), SandboxLock::State::Held); }
+    EXPECT_EQ(SandboxLock::take(sandbox).state(), SandboxLock::State::Held);
+}
+
+// The holder's pid is read from a file any process of the user may write: nonsense is no pid.
+TEST_F(SandboxLockTest, DamagedLockFileGivesNoPid) {
+    const std::string sandbox = root() + "/home";
+    const pid_t holder = holdInChild(sandbox);
+    ASSERT_GT(holder, 0);
+    for (const char* text : {"", "abc\n", "99999999999999999999999\n", "-5\n"}) {
+        // Overwritten in place: the holder's lock is on the file, not on its name.
+        const auto path = sandbox + "/" + SandboxLock::kFileName;
+        FILE* f = std::fopen(path.c_str(), "r+");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(ftruncate(fileno(f), 0), 0);
+        std::fputs(text, f);
+        std::fclose(f);
+        auto lock = SandboxLock::take(sandbox);
+        EXPECT_EQ(lock.state(), SandboxLock::State::InUse) << text;
+        EXPECT_EQ(lock.holder(), 0) << text;
+    }
+    stop(holder);
+}
+
+TEST_F(SandboxLockTest, RootThatCannotBeWrittenSaysWhy) {
+    ASSERT_TRUE(file::writeAtomic(root() + "/a-file", std::string_view("x")));
+    const struct {
+        std::string root;
+        const char* why;
+    } cases[] = {
+        {root() + "/a-file", "not a folder"},
+        {root() + "/a-file/home", "Not a directory"},
+        {"/proc/self/tuka-home", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        auto lock = SandboxLock::take(c.root);
+        EXPECT_EQ(lock.state(), SandboxLock::State::Unwritable) << c.root;
+        EXPECT_EQ(lock.error(), c.why) << c.root;
+    }
+    // A folder without write permission (root may write anyway).
+    if (geteuid() != 0) {
+        const std::string readOnly = root() + "/read-only";
+        ASSERT_TRUE(file::makeDirectories(readOnly));
+        ASSERT_EQ(chmod(readOnly.c_str(), 0500), 0);
+        auto lock = SandboxLock::take(readOnly);
+        EXPECT_EQ(lock.state(), SandboxLock::State::Unwritable);
+        EXPECT_EQ(lock.error(), "Permission denied");
+        chmod(readOnly.c_str(), 0700);
+    }
+}
+
+}  // namespace

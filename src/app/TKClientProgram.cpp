@@ -1,10 +1,13 @@
 #include "app/TKClientProgram.h"
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "app/GHRevealViewController.h"
 #include "app/TKAppDelegate.h"
@@ -28,6 +31,18 @@ namespace {
 std::atomic<bool>& closeFlag() {
     static std::atomic<bool> flag{false};
     return flag;
+}
+
+bool isHttpAddress(const std::string& text) {
+    std::string scheme;
+    for (char c : text.substr(0, text.find("://"))) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((scheme != "http" && scheme != "https") || text.find("://") == std::string::npos) return false;
+    const std::size_t hostStart = text.find("://") + 3;
+    const std::size_t hostEnd = text.find_first_of("/?#", hostStart);
+    if (hostEnd == hostStart || hostStart == text.size()) return false;
+    for (unsigned char c : text)
+        if (c <= ' ' || c == 0x7f) return false;
+    return true;
 }
 
 // Lets posted work, animations and deliveries that are due run.
@@ -55,6 +70,25 @@ void TKClientProgram::prepare() {
         plat::RunLoop::main().wakeUp();
     }).detach();
     plat::Sandbox::removeStaleTemporaries();
+}
+
+std::string TKClientProgram::checkAddressSettings() {
+    const auto s = plat::Settings::current();
+    const std::pair<const char*, const std::string*> addresses[] = {
+        {"TUKA_API_BASE", &s->apiBase},         {"TUKA_PAY_BASE", &s->payBase},
+        {"TUKA_NAVTIME_BASE", &s->navTimeBase}, {"TUKA_LOCATION_URL", &s->locationUrl},
+        {"TUKA_GEOCODER_URL", &s->geocoderUrl}, {"TUKA_SMS_GATEWAY", &s->smsGateway},
+        {"TUKA_CHATAPP_NOTICE_URL", &s->chatAppNoticeUrl},
+    };
+    for (const auto& [name, value] : addresses) {
+        if (value->empty() || isHttpAddress(*value)) continue;
+        // Shown as given, up to a line's worth.
+        std::string shown = value->substr(0, 80);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < ' ') c = '?';
+        return std::string(name) + " is not an http(s) address: \"" + shown + (value->size() > 80 ? "...\"" : "\"");
+    }
+    return {};
 }
 
 void TKClientProgram::readOutsideSettings() {

@@ -17,6 +17,10 @@ public:
     // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program.
     // Call first, before any other thread exists.
     static void prepare();
+    // The address settings (TUKA_API_BASE and the other servers' addresses) that are set must be
+    // http(s) addresses with a host: the line that names the first one that is not ("TUKA_API_BASE
+    // is not an http(s) address: \"ftp://x\""), empty when all are sound.
+    static std::string checkAddressSettings();
     // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
     // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard
     // file for the address book).

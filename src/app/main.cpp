@@ -3,7 +3,11 @@
 // a window, lets the launch settle, writes pictures of home and of the open side menu into DIR
 // and ends, in a throwaway sandbox unless TUKA_HOME names one (so it never uses up the
 // first-launch guide of the person's own client). TUKA_HEADLESS=1 keeps the window closed even
-// with a display.
+// with a display. One client per sandbox: a second one on a sandbox in use says which process
+// holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written), 2 a
+// wrong use or setting, 3 the sandbox in use.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +15,19 @@
 
 #include "app/TKAppDelegate.h"
 #include "app/TKClientProgram.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "app/installServices.h"
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/SandboxLock.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
 
 constexpr double kSettleTimeout = 45.0;  // past the version check and one request time-out
+constexpr int kSandboxInUse = 3;
 
 int usage() {
     std::fprintf(stderr, "usage: tuka [--screens DIR]\n");
@@ -38,18 +45,44 @@ int main(int argc, char** argv) {
     }
 
     plat::Settings::use(plat::Settings::fromEnvironment());
+    if (const std::string wrong = TKClientProgram::checkAddressSettings(); !wrong.empty()) {
+        std::fprintf(stderr, "tuka: %s\n", wrong.c_str());
+        return 2;
+    }
     if (!screensDir.empty() && plat::Settings::current()->home.empty()) {
         if (!plat::Sandbox::useThrowaway("tuka-screens")) {
             std::fprintf(stderr, "tuka: no temporary folder for the screens' sandbox\n");
             return 1;
         }
     }
+    // Held until the process ends, past the last writes of the services' exit.
+    const std::string sandbox = plat::Sandbox::root();
+    static const auto lock = plat::SandboxLock::take(sandbox);
+    if (lock.state() == plat::SandboxLock::State::InUse) {
+        std::fprintf(stderr, "tuka: the sandbox %s is in use by %s; end that one first, or set TUKA_HOME to another folder\n",
+                     sandbox.c_str(),
+                     lock.holder() > 0 ? ("process " + std::to_string(lock.holder())).c_str() : "another process");
+        return kSandboxInUse;
+    }
+    const bool unwritable = lock.state() == plat::SandboxLock::State::Unwritable;
+    if (unwritable)
+        std::fprintf(stderr, "tuka: the sandbox %s cannot be written (%s): nothing will be saved; set TUKA_HOME to a folder you can write\n",
+                     sandbox.c_str(), lock.error().c_str());
+    // Said again at the end, where a person looks once the client is closed.
+    auto finish = [&sandbox, unwritable](int status) {
+        if (!unwritable) return status;
+        std::fprintf(stderr, "tuka: nothing was saved: the sandbox %s cannot be written (%s)\n", sandbox.c_str(),
+                     lock.error().c_str());
+        return status == 0 ? 1 : status;
+    };
     TKClientProgram::prepare();
     if (plat::Settings::current()->apiBase.empty())
         std::fprintf(stderr,
                      "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
                      "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
     installServices();
+    // The log in the sandbox has every failure; the terminal learns once that the server is gone.
+    TKApiAccess::setServerReachSink([](const std::string& line) { std::fprintf(stderr, "tuka: %s\n", line.c_str()); });
     // The console lines a phone keeps in its device log go into the client's log in its sandbox
     // (Library/Caches/Logs); the terminal keeps what a person running tuka needs.
     // Made before the launch sets the trace level, the tool keeps the level in force meanwhile.
@@ -60,26 +93,30 @@ int main(int argc, char** argv) {
     log->setConsoleLinesToFileLog(true);
     const auto options = plat::DesktopOptions::fromEnvironment();
     const bool headless = plat::Settings::current()->headless == "1";
+    const char* why = headless ? "TUKA_HEADLESS=1" : "DISPLAY is not set";
     if (screensDir.empty() && plat::DesktopWindow::displayAvailable() && !headless) {
         if (auto window = plat::DesktopWindow::create(options)) {
             plat::DesktopWindow::installServices(options);
             TKClientProgram::start();
             window->run();
-            return TKClientProgram::shutDown();
+            return finish(TKClientProgram::shutDown());
         }
-        std::fprintf(stderr, "tuka: no window; running headless\n");
+        why = "no window could open on DISPLAY";
     }
+    if (screensDir.empty())
+        std::fprintf(stderr, "tuka: running headless, without a window (%s); Ctrl+C or `kill %ld` stops it\n", why,
+                     static_cast<long>(::getpid()));
     plat::LocationSimulator::shared().setPosition(options.position);
     auto app = TKClientProgram::start();
-    if (screensDir.empty()) return TKClientProgram::runUntilClosed();
+    if (screensDir.empty()) return finish(TKClientProgram::runUntilClosed());
 
     if (!TKClientProgram::settleLaunch(*app, kSettleTimeout))
         std::fprintf(stderr, "tuka: the launch's requests did not all finish; drawing the screens as they are\n");
     if (!TKClientProgram::writeScreens(*app, screensDir)) {
         std::fprintf(stderr, "tuka: could not write the screens into %s\n", screensDir.c_str());
-        return 1;
+        return finish(1);
     }
     std::printf("%s/%s\n%s/%s\n", screensDir.c_str(), TKClientProgram::kHomeScreenFile, screensDir.c_str(),
                 TKClientProgram::kMenuScreenFile);
-    return 0;
+    return finish(0);
 }

@@ -153,6 +153,9 @@ public:
     static void networkErrorHook(const plat::HttpRequest& request);
     // Forgets that the server was found unreachable (a fresh start).
     static void resetServerReach();
+    // Also hands the two reach lines ("The server at ... cannot be reached; retrying quietly.",
+    // "... answers again.") to sink: the program shows them on its terminal. Empty: none.
+    static void setServerReachSink(std::function<void(const std::string&)> sink);
     // The type number of a request's user info: its "kApiRequestType" as an integer, else 0.
     static int requestTypeOf(const plat::Value& userInfo);
 

@@ -153,9 +153,18 @@ std::string serverOf(const std::string& url) {
     return url.substr(0, end);
 }
 
+// Where the program wants the reach lines besides the console.
+std::mutex gReachSinkMutex;
+std::function<void(const std::string&)> gReachSink;
+
 }  // namespace
 
 void TKApiAccess::resetServerReach() { gServerUnreachable = false; }
+
+void TKApiAccess::setServerReachSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(gReachSinkMutex);
+    gReachSink = std::move(sink);
+}
 
 void TKApiAccess::noteServerReach(const plat::HttpRequest& request) {
     // One console line when the server stops answering and one when it answers again,
@@ -168,10 +177,15 @@ void TKApiAccess::noteServerReach(const plat::HttpRequest& request) {
     if (!unreachable && !reached) return;
     if (gServerUnreachable.exchange(unreachable) == unreachable) return;
     const std::string server = serverOf(request.url());
-    if (unreachable)
-        OVConsoleLog("The server at {} cannot be reached; retrying quietly.", server);
-    else
-        OVConsoleLog("The server at {} answers again.", server);
+    const std::string line = unreachable ? "The server at " + server + " cannot be reached; retrying quietly."
+                                         : "The server at " + server + " answers again.";
+    OVConsoleLog("{}", line);
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard lock(gReachSinkMutex);
+        sink = gReachSink;
+    }
+    if (sink) sink(line);
 }
 
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {

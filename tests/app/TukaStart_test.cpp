@@ -1,0 +1,194 @@
+// The client program `tuka` on the settings and sandboxes a newcomer gets wrong: each says so
+// in a line on the terminal and ends with its own exit status, or runs and says what it lacks.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DevServer.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/SandboxLock.h"
+#include "support/PlatformTest.h"
+
+namespace {
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+class TukaStart : public tuka::test::PlatformTest {
+protected:
+    static std::string program() {
+        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tuka").string();
+    }
+    // A started `tuka`: its pid and the read end of its stderr.
+    struct Run {
+        pid_t pid = -1;
+        int errors = -1;
+    };
+    // Starts `tuka args` without a display, with env added to this process's environment.
+    static Run start(const std::vector<std::string>& env, const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return {};
+        std::vector<char*> argv{const_cast<char*>("tuka")};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::string path = program();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            dup2(fds[1], STDERR_FILENO);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        return {pid, fds[0]};
+    }
+    // Reads the run's stderr until it holds `until` (or the end); false after the deadline.
+    static bool read(const Run& run, std::string& out, const std::string& until = {}, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (until.empty() || out.find(until) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{run.errors, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[4096];
+            const ssize_t n = ::read(run.errors, buffer, sizeof buffer);
+            if (n <= 0) return until.empty();
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Reads the rest of stderr and waits for the exit status (-1: no normal exit).
+    static int finish(const Run& run, std::string& out) {
+        read(run, out);
+        close(run.errors);
+        int status = 0;
+        if (waitpid(run.pid, &status, 0) != run.pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+    std::vector<std::string> serverEnvironment() const {
+        const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
+        return {"TUKA_API_BASE=" + server.apiBase(), "TUKA_PAY_BASE=" + server.payBase(),
+                "TUKA_NAVTIME_BASE=" + base + "/navtime", "TUKA_LOCATION_URL=" + base + "/loc",
+                "TUKA_GEOCODER_URL=" + base + "/geocoder"};
+    }
+
+    tuka::dev::DevServer server;
+};
+
+TEST_F(TukaStart, AddressSettingThatIsNoHttpAddressEndsAtStart) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    const struct {
+        const char* setting;
+        const char* line;
+    } cases[] = {
+        {"TUKA_API_BASE=not a url", "tuka: TUKA_API_BASE is not an http(s) address: \"not a url\"\n"},
+        {"TUKA_API_BASE=ftp://127.0.0.1/api/v2", "tuka: TUKA_API_BASE is not an http(s) address: \"ftp://127.0.0.1/api/v2\"\n"},
+        {"TUKA_API_BASE=127.0.0.1:8080/api/v2", "tuka: TUKA_API_BASE is not an http(s) address: \"127.0.0.1:8080/api/v2\"\n"},
+        {"TUKA_PAY_BASE=http:///pay", "tuka: TUKA_PAY_BASE is not an http(s) address: \"http:///pay\"\n"},
+        {"TUKA_GEOCODER_URL=https://", "tuka: TUKA_GEOCODER_URL is not an http(s) address: \"https://\"\n"},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        const Run run = start({c.setting, "TUKA_HOME=" + root() + "/home"}, {});
+        EXPECT_EQ(finish(run, errors), 2) << c.setting;
+        EXPECT_EQ(errors, c.line);
+    }
+    // Nothing was started: no sandbox made.
+    EXPECT_FALSE(plat::file::exists(root() + "/home"));
+}
+
+// A second client on a sandbox in use ends with the holder's pid; once the holder is gone
+// (killed, its lock file left behind) the sandbox is free again.
+TEST_F(TukaStart, SandboxInUseEndsWithTheHoldersPid) {
+    const std::string home = root() + "/home";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        auto lock = plat::SandboxLock::take(home);
+        const char held = lock.state() == plat::SandboxLock::State::Held ? 'h' : 'x';
+        if (write(ready[1], &held, 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(held, 'h');
+
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + home);
+    std::string errors;
+    EXPECT_EQ(finish(start(env, {"--screens", root() + "/screens"}), errors), 3);
+    EXPECT_EQ(errors, "tuka: the sandbox " + home + " is in use by process " + std::to_string(holder) +
+                          "; end that one first, or set TUKA_HOME to another folder\n");
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    errors.clear();
+    EXPECT_EQ(finish(start(env, {"--screens", root() + "/screens"}), errors), 0) << errors;
+    EXPECT_EQ(count(errors, "in use"), 0u) << errors;
+}
+
+// A home that cannot be written: the client runs, says so at start and at the end, and ends with 1.
+TEST_F(TukaStart, SandboxThatCannotBeWrittenIsSaidAtStartAndEnd) {
+    ASSERT_GT(server.start(0), 0);
+    ASSERT_TRUE(plat::file::writeAtomic(root() + "/a-file", std::string_view("x")));
+    for (const auto& [home, why] : {std::pair<std::string, std::string>{root() + "/a-file", "not a folder"},
+                                    {"/proc/self/tuka-home", "No such file or directory"}}) {
+        auto env = serverEnvironment();
+        env.push_back("TUKA_HOME=" + home);
+        std::string errors;
+        EXPECT_EQ(finish(start(env, {"--screens", root() + "/screens"}), errors), 1) << home;
+        EXPECT_EQ(count(errors, "tuka: the sandbox " + home + " cannot be written (" + why +
+                                    "): nothing will be saved; set TUKA_HOME to a folder you can write\n"),
+                  1u)
+            << errors;
+        EXPECT_TRUE(errors.ends_with("tuka: nothing was saved: the sandbox " + home + " cannot be written (" + why + ")\n"))
+            << errors;
+        // The screens are still drawn.
+        EXPECT_TRUE(plat::file::exists(root() + "/screens/tuka-home.png"));
+    }
+}
+
+// Without a display the client says it runs headless and how to stop it; a server that is not
+// there is said once on the terminal, however often the client retries.
+TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    server.stop();  // its port is free: nothing answers
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    env.push_back("TUKA_REQUEST_TIMEOUT=2");
+    const Run run = start(env, {});
+    ASSERT_GT(run.pid, 0);
+    std::string errors;
+    const bool said = read(run, errors, "cannot be reached");
+    // Let a few retries go by, then close it as a person would.
+    read(run, errors, "never said", 3);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(finish(run, errors), 0);
+    ASSERT_TRUE(said) << errors;
+    EXPECT_EQ(count(errors, "tuka: running headless, without a window (DISPLAY is not set); Ctrl+C or `kill " +
+                                std::to_string(run.pid) + "` stops it\n"),
+              1u)
+        << errors;
+    const std::string host = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
+    EXPECT_EQ(count(errors, "tuka: The server at " + host + " cannot be reached; retrying quietly.\n"), 1u) << errors;
+    EXPECT_EQ(count(errors, "cannot be reached"), 1u) << errors;
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The dev server alone, driven through the situations its scenarios make: an order's life by
 // polls and by the clock, the refusals after a driver took the order, reservations around their
 // departure, payments, share contents and pages, the history and the driver's page.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -736,9 +738,10 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         EXPECT_TRUE(Scenario::load(folder + "/" + name, error)) << error;
     }
 
-    const std::string path = ::testing::TempDir() + "/scenario-not-json.json";
+    const std::string path = ::testing::TempDir() + "/scenario-not-json-" + std::to_string(::getpid()) + ".json";
     std::ofstream(path) << "{ order: ";
     EXPECT_FALSE(Scenario::load(path, error));
+    std::remove(path.c_str());  // tests leave nothing behind
     EXPECT_NE(error.find("not JSON"), std::string::npos);
     EXPECT_FALSE(Scenario::load(::testing::TempDir() + "/no-such-scenario.json", error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);

@@ -5,7 +5,10 @@ BUILD_DIR := build/$(PRESET)
 # Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test asan check-standalone fuzz demo run clean
+.PHONY: all deps configure build test asan check-standalone fuzz demo run docs clean
+
+# Keeps a build that has nothing to do silent: ninja's glob re-check and "no work" lines go.
+QUIET_BUILD = { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }
 
 all: build
 
@@ -16,7 +19,7 @@ configure: deps
 	@cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
 
 build: configure
-	@cmake --build --preset $(PRESET)
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) | $(QUIET_BUILD)'
 
 test: build
 	@ctest --preset $(PRESET)
@@ -55,15 +58,22 @@ fuzz: deps
 # build folder; UPDATE_DOCS=1 also refreshes the committed docs/order-flow.png.
 UPDATE_DOCS ?=
 demo: configure
-	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | \
-	  { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }'
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | $(QUIET_BUILD)'
 	@bash scripts/demo $(BUILD_DIR) $(if $(filter 1,$(UPDATE_DOCS)),--sheet docs/order-flow.png) $(ARGS)
 
 # Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
 # names); without a display it writes its first screens into <build>/screens instead;
-# ARGS="--screens DIR" writes them into DIR.
-run: build
+# ARGS="--screens DIR" writes them into DIR. Builds only what it runs: the client, the dev
+# server and the artwork.
+run: configure
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka devserver artwork | $(QUIET_BUILD)'
 	@bash scripts/run $(BUILD_DIR) $(ARGS)
+
+# Redraws the pictures under docs/ that changed (the tests that write one, with TUKA_DOCS_DIR,
+# and the order demo's contact sheet); builds only what draws them. The test docs_pictures fails
+# while a committed picture no longer matches what the code draws.
+docs: configure
+	@bash scripts/update-docs $(BUILD_DIR)
 
 clean:
 	rm -rf build

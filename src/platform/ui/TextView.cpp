@@ -77,7 +77,10 @@ void TextView::updateContentSize() {
 
 void TextView::layoutSubviews() {
     updateContentSize();
-    caretMoved();
+    // A new size may hide the caret; a layout for anything else leaves the offset where the
+    // wheel or a drag put it.
+    if (bounds().size != laidOutSize_) caretMoved();
+    laidOutSize_ = bounds().size;
 }
 
 // ---- what is asked and announced ----

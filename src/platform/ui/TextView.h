@@ -81,6 +81,7 @@ private:
 
     std::weak_ptr<TextViewDelegate> textDelegate_;
     bool editable_ = true;
+    Size laidOutSize_;
 };
 
 using TextViewPtr = std::shared_ptr<TextView>;

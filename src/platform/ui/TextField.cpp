@@ -253,7 +253,7 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         drawCaret(ctx, band);
         style.color = isEnabled() ? textColor_ : textColor_.withAlpha(textColor_.alpha * 0.44f);
         if (!secure_) std::tie(style.underlineFrom, style.underlineTo) = markedBytes();
-        if (slide_ > 0 || at.originX < line.x()) {
+        if (at.slid) {
             // Slid: drawn from its own start, the line cutting it.
             style.alignment = TextAlignment::Left;
             ctx.drawText(shown, {at.originX, line.y(), line.maxX() - at.originX, line.height()}, style);
@@ -298,6 +298,7 @@ TextField::Line TextField::lineLayout() const {
     if (caret - slide_ < 0) slide_ = caret;
     slide_ = std::clamp(slide_, 0.0f, std::max(0.0f, width - room));
     at.originX = at.line.x() - slide_;
+    at.slid = true;
     return at;
 }
 

@@ -104,11 +104,13 @@ private:
     void textReplaced() override { setNeedsDisplay(); }
     bool allowsCopy() const override { return !secure_; }
 
-    // The line the text sits on and where its first character starts (left of the line when
-    // the text slid to show the caret).
+    // The line the text sits on and where its first character starts; slid: the text is
+    // wider than the line while editing, drawn from originX (left of the line once it slid to
+    // show the caret).
     struct Line {
         Rect line;
         float originX = 0;
+        bool slid = false;
     };
     Line lineLayout() const;
     std::string shownText() const;

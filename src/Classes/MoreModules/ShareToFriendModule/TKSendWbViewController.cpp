@@ -175,10 +175,11 @@ void TKSendWbViewController::viewWillDisappear(bool) {
 void TKSendWbViewController::updateCounter(std::int32_t textCount) {
     if (!remainCountLabel_) return;
     const int remain = kMaxPostUnits - textCount;
-    remainCountLabel_->setText(std::to_string(remain) + "字");
+    const std::string count = std::to_string(remain) + "字";
+    remainCountLabel_->setText(count);
     // A count past the limit ("-460字") is wider than the counter's place: it grows to the left,
     // its right end where it was, so that the whole count shows.
-    const float width = std::max(kCounterWidth, plat::text::measure(remainCountLabel_->text(), remainCountLabel_->font()).width);
+    const float width = std::max(kCounterWidth, plat::text::measure(count, remainCountLabel_->font()).width);
     remainCountLabel_->setFrame({kCounterRight - width, 145, width, 15});
     remainCountLabel_->setTextColor(remain < 11 ? kComposeOrange : plat::Color::rgb(0xD3, 0xD3, 0xD3));
 }

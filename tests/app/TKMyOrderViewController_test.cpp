@@ -541,3 +541,30 @@ TEST_F(MyOrderTest, PictureOfTheHistory) {
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-history.png"));
 }
+
+// Scrolled (as the wheel scrolls it) into the finished orders: their header "已完成订单" stays
+// under the counts bar, over the rows passing beneath it
+// (docs/example-history-scrolled.png with TUKA_DOCS_DIR set).
+TEST_F(MyOrderTest, TheFinishedOrdersHeaderStaysInSightWhileScrolled) {
+    logInForReal();
+    seedFinished(6, Order::kEnded, true);
+    seedReservation(true);
+    build();
+    openHistory();
+    UiDriver::advance(1.0);
+    auto table = orders->orderTable();
+    ASSERT_TRUE(table);
+    const float headerTop = table->rectForHeaderInSection(1).y();
+    table->setContentOffset({0, headerTop + 150});
+    UiDriver::layout();
+    auto header = table->headerViewForSection(1);
+    ASSERT_TRUE(header);
+    const plat::Rect onScreen = UiDriver::screenFrame(*header);
+    EXPECT_EQ(onScreen.y(), UiDriver::screenFrame(*table).y());
+    EXPECT_EQ(table->subviews().back(), header);
+    const plat::PixelBuffer px = plat::render::renderScreen(2);
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
+    plat::file::makeDirectories(dir);
+    ASSERT_TRUE(plat::render::writePng(px, dir + "/example-history-scrolled.png"));
+}

@@ -256,7 +256,9 @@ void addIcons(Drawings& d) {
         fillRoundRect(cr, 0, 0, w, h, kRadius, greyLight);
         glyph(cr, kUser, w / 2, h * 0.56, h * 0.75, white);
     };
-    d["share_selected"] = disc(kCheck, orange, white, 0.6);
+    // A tick alone: the cell lays it over its empty box a little up and to the right, so a
+    // filled mark would leave the box's corner showing beside it.
+    d["share_selected"] = icon(kCheck, orange, 1.0);
     d["share_invited"] = [](cairo_t* cr, double w, double h) {
         fillRoundRect(cr, 0, 0, w, h, h / 2, greyLight);
         text(cr, "已邀请", 0, 0, w, h, h * 0.55, greyDark);

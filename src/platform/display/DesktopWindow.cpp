@@ -29,8 +29,10 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/OutsidePrompt.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
@@ -263,12 +265,45 @@ void DesktopWindow::handle(const display::WindowEvent& e) {
             if (auto f = std::dynamic_pointer_cast<TextField>(r)) f->returnKey();
             if (auto t = std::dynamic_pointer_cast<TextView>(r)) t->insertText("\n");
             break;
+        case Key::Delete:
+        case Key::Left:
+        case Key::Right:
+        case Key::Home:
+        case Key::End:
+        case Key::SelectAll:
+        case Key::CopyShortcut:
+        case Key::CutShortcut:
+            editKey(e);
+            break;
         case Key::Other:
             break;
         }
         break;
     }
     }
+}
+
+void DesktopWindow::editKey(const display::WindowEvent& e) {
+    using Key = display::WindowEvent::Key;
+    if (AlertView::frontmost() || OutsidePrompt::frontmost()) return;
+    std::optional<std::string> copied;
+    auto act = [&](auto& input) {
+        switch (e.key) {
+        case Key::Delete: input.deleteForward(); break;
+        case Key::Left: input.moveLeft(); break;
+        case Key::Right: input.moveRight(); break;
+        case Key::Home: input.moveToLineStart(); break;
+        case Key::End: input.moveToLineEnd(); break;
+        case Key::SelectAll: input.selectAll(); break;
+        case Key::CopyShortcut: copied = input.copySelection(); break;
+        case Key::CutShortcut: copied = input.cutSelection(); break;
+        default: break;
+        }
+    };
+    auto r = Keyboard::firstResponder();
+    if (auto f = std::dynamic_pointer_cast<TextField>(r)) act(*f);
+    else if (auto t = std::dynamic_pointer_cast<TextView>(r)) act(*t);
+    if (copied) window_->setClipboard(std::move(*copied), e.time);
 }
 
 Point DesktopWindow::toPoints(int x, int y) const { return {static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}; }
@@ -329,7 +364,17 @@ void DesktopWindow::mouseUp(Point p, std::uint32_t when) {
 
 void DesktopWindow::wheel(float dx, float dy) {
     if (AlertView::frontmost() || OutsidePrompt::frontmost() || TouchDispatcher::shared().isTouching()) return;
-    auto scroll = scrollViewAbove(TouchDispatcher::shared().viewAt(pointer_));
+    const auto under = TouchDispatcher::shared().viewAt(pointer_);
+    // A picker's wheel turns a row a notch (wheel down: the next row).
+    for (auto v = under; v; v = v->superview())
+        if (auto picker = std::dynamic_pointer_cast<PickerView>(v)) {
+            const auto window = picker->window();
+            if (!window) break;
+            const Point inWindow{pointer_.x - window->frame().x(), pointer_.y - window->frame().y()};
+            if (dy != 0 && picker->turnWheelAt(picker->convertPointFrom(inWindow, nullptr), dy > 0 ? -1 : 1)) return;
+            break;
+        }
+    auto scroll = scrollViewAbove(under);
     if (!scroll) return;
     const Size content = scroll->contentSize();
     const Size size = scroll->bounds().size;
@@ -370,6 +415,16 @@ void DesktopWindow::escape() {
         alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
     } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
         sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);
+    } else {
+        // The frontmost window that names a cancel button (a box of the client's own) has it pressed.
+        const auto windows = Keyboard::screenWindows();
+        for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+            auto cancel = (*w)->cancelControl();
+            if (!cancel || (*w)->isHidden()) continue;
+            if (cancel->isEnabled() && !cancel->isHidden() && cancel->window().get() == w->get())
+                cancel->sendActionsForControlEvents(control::TouchUpInside);
+            break;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop window on X (XWindow): shows the screen (the key window and the others in their level
 // order, as the renderer draws it) at the options' scale, and feeds the mouse as the one
-// finger's touch, the wheel to the scroll view under it, and typed and composed text to the
-// first responder. It runs the main run loop on the real clock, waiting for window events,
+// finger's touch, the wheel to the picker wheel or scroll view under it, and typed and composed
+// text and the editing keys (arrows, Home, End, Delete, Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V) to the
+// first responder; Escape presses the front box's cancel button. It runs the main run loop on the real clock, waiting for window events,
 // timers and posted work without spinning, and draws a frame only when the screen changed.
 // Main thread only, except close().
 //
@@ -94,6 +95,8 @@ private:
     void text(const char* utf8);
     void composing(const char* utf8);
     void escape();
+    // The editing keys, Ctrl+C and Ctrl+X, for the first responder.
+    void editKey(const display::WindowEvent& e);
     void updateTextInput();
 
     std::unique_ptr<display::XWindow> window_;

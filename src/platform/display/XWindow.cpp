@@ -87,7 +87,8 @@ struct XWindow::State {
     bool shared = false;
     bool shown = false;  // a frame is on the window: exposure shows it again
     Atom protocols = 0, deleteWindow = 0, clipboard = 0, utf8 = 0, pasteProperty = 0, incr = 0, netWmName = 0,
-         workArea = 0;
+         workArea = 0, targets = 0, textPlain = 0;
+    std::optional<std::string> copied;  // the clipboard's text while the window owns it
     XIM im = nullptr;
     XIC ic = nullptr;
     bool textInput = false;
@@ -260,14 +261,30 @@ struct XWindow::State {
         case XK_Return:
         case XK_KP_Enter: e.key = WindowEvent::Key::Return; return e;
         case XK_Escape: e.key = WindowEvent::Key::Escape; return e;
-        case XK_v:
-        case XK_V:
-            if (control && !other) {
-                e.key = WindowEvent::Key::PasteShortcut;
-                return e;
-            }
-            break;
+        case XK_Delete:
+        case XK_KP_Delete: e.key = WindowEvent::Key::Delete; return e;
+        case XK_Left:
+        case XK_KP_Left: e.key = WindowEvent::Key::Left; return e;
+        case XK_Right:
+        case XK_KP_Right: e.key = WindowEvent::Key::Right; return e;
+        case XK_Home:
+        case XK_KP_Home: e.key = WindowEvent::Key::Home; return e;
+        case XK_End:
+        case XK_KP_End: e.key = WindowEvent::Key::End; return e;
         default: break;
+        }
+        if (control && !other) {
+            switch (sym) {
+            case XK_v:
+            case XK_V: e.key = WindowEvent::Key::PasteShortcut; return e;
+            case XK_c:
+            case XK_C: e.key = WindowEvent::Key::CopyShortcut; return e;
+            case XK_x:
+            case XK_X: e.key = WindowEvent::Key::CutShortcut; return e;
+            case XK_a:
+            case XK_A: e.key = WindowEvent::Key::SelectAll; return e;
+            default: break;
+            }
         }
         if (!typed.empty() && textInput && !control && !other && !hasControlCharacter(typed)) {
             e.type = WindowEvent::Type::Text;
@@ -275,6 +292,36 @@ struct XWindow::State {
             return e;
         }
         return std::nullopt;
+    }
+
+    // Another program asks for the text the window copied: the list of forms, or the text as
+    // UTF-8 when it fits one request.
+    void answer(const XSelectionRequestEvent& r) {
+        XEvent a{};
+        a.xselection.type = SelectionNotify;
+        a.xselection.requestor = r.requestor;
+        a.xselection.selection = r.selection;
+        a.xselection.target = r.target;
+        a.xselection.time = r.time;
+        a.xselection.property = None;
+        const Atom property = r.property != None ? r.property : r.target;  // old clients name none
+        long most = XExtendedMaxRequestSize(display);
+        if (most == 0) most = XMaxRequestSize(display);
+        if (r.selection == clipboard && r.owner == window && copied) {
+            if (r.target == targets) {
+                Atom forms[] = {targets, utf8, textPlain};
+                XChangeProperty(display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(forms), 3);
+                a.xselection.property = property;
+            } else if ((r.target == utf8 || r.target == textPlain) &&
+                       static_cast<long>(copied->size()) < most * 4 - 1024) {
+                XChangeProperty(display, r.requestor, property, r.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(copied->data()), static_cast<int>(copied->size()));
+                a.xselection.property = property;
+            }
+        }
+        XSendEvent(display, r.requestor, False, NoEventMask, &a);
+        XFlush(display);
     }
 
     WindowEvent pasted(const XSelectionEvent& s) {
@@ -320,9 +367,10 @@ std::unique_ptr<XWindow> XWindow::connect(std::string* error) {
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),   const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("CLIPBOARD"),      const_cast<char*>("UTF8_STRING"),
                      const_cast<char*>("TUKA_PASTE"),     const_cast<char*>("INCR"),
-                     const_cast<char*>("_NET_WM_NAME"),   const_cast<char*>("_NET_WORKAREA")};
-    Atom atoms[8] = {};
-    XInternAtoms(display, names, 8, False, atoms);
+                     const_cast<char*>("_NET_WM_NAME"),   const_cast<char*>("_NET_WORKAREA"),
+                     const_cast<char*>("TARGETS"),        const_cast<char*>("text/plain;charset=utf-8")};
+    Atom atoms[10] = {};
+    XInternAtoms(display, names, 10, False, atoms);
     s->protocols = atoms[0];
     s->deleteWindow = atoms[1];
     s->clipboard = atoms[2];
@@ -331,6 +379,8 @@ std::unique_ptr<XWindow> XWindow::connect(std::string* error) {
     s->incr = atoms[5];
     s->netWmName = atoms[6];
     s->workArea = atoms[7];
+    s->targets = atoms[8];
+    s->textPlain = atoms[9];
     return std::unique_ptr<XWindow>(new XWindow(std::move(s)));
 }
 
@@ -559,6 +609,12 @@ std::optional<WindowEvent> XWindow::nextEvent() {
         case SelectionNotify:
             if (ev.xselection.requestor == s.window) return s.pasted(ev.xselection);
             continue;
+        case SelectionRequest:
+            s.answer(ev.xselectionrequest);
+            continue;
+        case SelectionClear:
+            if (ev.xselectionclear.selection == s.clipboard) s.copied.reset();
+            continue;
         case MappingNotify:
             XRefreshKeyboardMapping(&ev.xmapping);
             continue;
@@ -587,6 +643,13 @@ void XWindow::stopTextInput() {
 
 void XWindow::requestPaste() {
     XConvertSelection(s_->display, s_->clipboard, s_->utf8, s_->pasteProperty, s_->window, CurrentTime);
+    XFlush(s_->display);
+}
+
+void XWindow::setClipboard(std::string text, std::uint32_t time) {
+    s_->copied = std::move(text);
+    XSetSelectionOwner(s_->display, s_->clipboard, s_->window, time ? time : CurrentTime);
+    if (XGetSelectionOwner(s_->display, s_->clipboard) != s_->window) s_->copied.reset();
     XFlush(s_->display);
 }
 

@@ -2,7 +2,7 @@
 // The window on the X window system, straight through Xlib: one window of a fixed size, its
 // frame in memory shared with the server (or sent whole where sharing is refused), the events
 // a passenger makes translated into WindowEvent, typed and composed text through the input
-// method, and the clipboard's text. Nothing of X leaks out of XWindow.cpp (its macros clash
+// method, and the clipboard's text, both ways. Nothing of X leaks out of XWindow.cpp (its macros clash
 // with the rest of the code). Main thread only.
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,21 @@ struct WindowEvent {
         Key,
         Paste,  // the clipboard's text, answering requestPaste()
     };
-    enum class Key { Other, Backspace, Return, Escape, PasteShortcut };
+    enum class Key {
+        Other,
+        Backspace,
+        Return,
+        Escape,
+        Delete,
+        Left,
+        Right,
+        Home,
+        End,
+        PasteShortcut,  // Ctrl+V
+        CopyShortcut,   // Ctrl+C
+        CutShortcut,    // Ctrl+X
+        SelectAll,      // Ctrl+A
+    };
 
     Type type = Type::Close;
     int x = 0, y = 0;        // pixels in the window
@@ -78,6 +92,9 @@ public:
     void stopTextInput();
     // Asks the clipboard's owner for its text; a Paste event answers when it comes.
     void requestPaste();
+    // Takes the clipboard with the text (`time`: the key's own time), handing it out as UTF-8
+    // to whoever asks until another program takes the clipboard.
+    void setClipboard(std::string text, std::uint32_t time);
 
     // The window's identifier on the server (what xwd -id or xdotool take).
     std::uint64_t id() const;

@@ -6,11 +6,18 @@
 // made only when accepted; resigning asks, ending by force does not. An input method's
 // composition is marked text, replaced until committed. What is asked and announced, and to
 // whom, is the subclass's: the hooks below.
+//
+// While editing, a caret (a blue bar) blinks at the insertion point, on a timer that runs only
+// as long as the view is first responder; a selection shows as a light blue band instead. The
+// desktop's keys move the caret (moveLeft, moveRight, moveToLineStart, moveToLineEnd), select
+// everything, delete forward, and copy or cut the selection.
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
@@ -51,6 +58,27 @@ public:
     Range selectedRange() const { return selection_; }
     void setSelectedRange(Range r);
 
+    // The desktop's keys, while editing; each answers whether anything changed. A move from a
+    // selection lands at its start (left) or end (right); lines are those drawn.
+    bool moveLeft();
+    bool moveRight();
+    bool moveToLineStart();
+    bool moveToLineEnd();
+    bool selectAll();
+    bool deleteForward();  // the selection, else the character after the caret
+    // The selected text for the clipboard: nothing when none is selected or copying is barred
+    // (a secure field). cut also removes it, when the change is accepted.
+    std::optional<std::string> copySelection() const;
+    std::optional<std::string> cutSelection();
+
+    // The caret while editing: the bar in bounds coordinates (none when not editing or when a
+    // selection shows), and whether the blink shows it now.
+    virtual std::optional<Rect> caretRect() const = 0;
+    bool caretVisible() const { return editing_ && caretOn_ && selection_.length == 0; }
+    static constexpr float kCaretWidth = 2;
+    static constexpr double kCaretBlink = 0.5;  // seconds shown, then as long hidden
+    static Color caretColor() { return Color::rgb(0, 122, 255); }
+
     void willMoveToWindow(Window* newWindow) override;
     void addToFingerprint(Fingerprint& f) const override;
 
@@ -78,6 +106,15 @@ protected:
     // Ends editing without asking.
     void finishEditing();
 
+    // The selection moved or the text changed: keep the caret in view.
+    virtual void caretMoved() {}
+    // Bytes of a range of text(); the range of the line around a caret (UTF-16 units).
+    std::pair<std::size_t, std::size_t> bytesOf(Range r) const;
+    virtual Range lineAround(std::size_t caret) const;
+    virtual bool allowsCopy() const { return true; }
+    // Draws the selection band and the caret (while the blink shows it).
+    void drawCaret(GraphicsContext& ctx, const std::vector<Rect>& selection) const;
+
     std::string text_;
     Range selection_;
     bool editing_ = false;
@@ -87,6 +124,12 @@ protected:
 
 private:
     bool change(Range range, const std::string& replacement, std::optional<Range> marked);
+    void moveCaretTo(std::size_t caret);
+    void restartBlink();
+    void stopBlink();
+
+    TimerPtr blink_;
+    bool caretOn_ = true;
 
     std::optional<Range> marked_;
     KeyboardType keyboardType_ = KeyboardType::Default;

@@ -183,6 +183,16 @@ void PickerView::draw(GraphicsContext& ctx, const Rect&) {
     ctx.fillRect({b.x(), b.midY() + rh / 2, b.width(), 0.5f}, line);
 }
 
+bool PickerView::turnWheelAt(Point p, int rows) {
+    const int c = componentAt(p);
+    if (c < 0) return false;
+    const int count = numberOfRowsInComponent(c);
+    if (count == 0) return true;
+    const int row = std::clamp(selectedRowInComponent(c) + rows, 0, count - 1);
+    if (row != selectedRowInComponent(c)) spin(c, row);
+    return true;
+}
+
 int PickerView::componentAt(Point p) {
     for (int c = 0; c < numberOfComponents(); ++c)
         if (componentRect(c).contains(p)) return c;

@@ -62,6 +62,10 @@ public:
     int selectedRowInComponent(int component);
     // The user turns a wheel to the row: it is selected and the delegate hears it.
     void spin(int component, int row);
+    // The mouse wheel over a point (bounds coordinates) turns the wheel there by `rows`
+    // (positive: further down the list), one row a notch, as far as the rows go; answers
+    // whether a wheel was there.
+    bool turnWheelAt(Point p, int rows);
 
     // What a row shows: its title ("" when it has a view or none), and its view while the row
     // is on screen (title rows are labels).

@@ -345,6 +345,13 @@ void TableView::placeVisible() {
         for (bool header : {true, false}) {
             auto& placed = header ? headers_ : footers_;
             Rect r = header ? rectForHeaderInSection(s) : rectForFooterInSection(s);
+            // A plain table's header stays at the top while its section's rows pass under it,
+            // until the section's end pushes it up.
+            const Section& sec = sections_[static_cast<std::size_t>(s)];
+            const bool floats = header && style_ == TableViewStyle::Plain && r.height() > 0;
+            if (floats)
+                r.origin.y = std::max(sec.top, std::min(vis.minY() + contentInset().top,
+                                                        sec.top + sec.height() - sec.footer - sec.header));
             auto it = placed.find(s);
             if (r.height() <= 0 || !shows(r)) {
                 if (it != placed.end()) {
@@ -359,6 +366,7 @@ void TableView::placeVisible() {
             placed[s] = v;
             v->setFrame(r);
             if (v->superview().get() != this) addSubview(v);
+            else if (floats && r.y() > sec.top && subviews().back() != v) bringSubviewToFront(v.get());
         }
     }
     placing_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Fingerprint.h"
@@ -231,21 +232,37 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
     } else if (borderStyle_ == TextBorderStyle::Bezel) {
         ctx.strokeRoundedRect(b, 0, 1, Color::gray());
     }
-    Rect r = textRect();
     TextStyle style;
     style.font = font_;
     style.alignment = alignment_;
     style.lineBreakMode = LineBreakMode::Clip;
-    float lh = text::lineHeight(font_);
-    Rect line{r.x(), r.y() + (r.height() - lh) / 2, r.width(), lh};
+    const Line at = lineLayout();
+    const Rect& line = at.line;
+    const bool selecting = editing_ && selection_.length > 0 && !text_.empty();
     if (text_.empty()) {
         style.color = Color::white(0.7f, 1);
         ctx.drawText(placeholder_, line, style);
     } else {
+        const std::string shown = shownText();
+        std::vector<Rect> band;
+        if (selecting)
+            for (Rect b : text::rangeRects(shown, font_, 0, shownIndex(selection_.location), shownIndex(selection_.end())))
+                band.push_back({at.originX + b.x(), line.y(), b.width(), line.height()});
+        ctx.save();
+        ctx.clipRect(line);
+        drawCaret(ctx, band);
         style.color = isEnabled() ? textColor_ : textColor_.withAlpha(textColor_.alpha * 0.44f);
         if (!secure_) std::tie(style.underlineFrom, style.underlineTo) = markedBytes();
-        ctx.drawText(secure_ ? dots(text_) : text_, line, style);
+        if (at.slid) {
+            // Slid: drawn from its own start, the line cutting it.
+            style.alignment = TextAlignment::Left;
+            ctx.drawText(shown, {at.originX, line.y(), line.maxX() - at.originX, line.height()}, style);
+        } else {
+            ctx.drawText(shown, line, style);
+        }
+        ctx.restore();
     }
+    if (!selecting) drawCaret(ctx, {});
     if (showsClearButton()) {
         Rect c = clearButtonRect();
         ctx.fillRoundedRect(c, c.width() / 2, Color::rgb(179, 179, 179));
@@ -253,6 +270,45 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         ctx.strokeLine({x.minX(), x.minY()}, {x.maxX(), x.maxY()}, 1.5f, Color::white());
         ctx.strokeLine({x.maxX(), x.minY()}, {x.minX(), x.maxY()}, 1.5f, Color::white());
     }
+}
+
+std::string TextField::shownText() const { return secure_ ? dots(text_) : text_; }
+
+std::size_t TextField::shownIndex(std::size_t caret) const {
+    const std::string before = utf16Substr(text_, 0, caret);
+    return secure_ ? text_input::characters(before).size() * std::string("\u25CF").size() : before.size();
+}
+
+TextField::Line TextField::lineLayout() const {
+    const Rect r = textRect();
+    const float lh = text::lineHeight(font_);
+    Line at{{r.x(), r.y() + (r.height() - lh) / 2, r.width(), lh}, r.x()};
+    const std::string shown = text_.empty() ? placeholder_ : shownText();
+    const float width = text::caretAt(shown, font_, 0, shown.size()).x();
+    const float room = at.line.width() - kCaretWidth;
+    if (!editing_ || text_.empty() || width <= room) {
+        slide_ = 0;
+        if (alignment_ == TextAlignment::Center) at.originX = at.line.x() + (at.line.width() - width) / 2;
+        if (alignment_ == TextAlignment::Right) at.originX = at.line.maxX() - width;
+        return at;
+    }
+    // Slides only as far as keeps the caret inside, and never past the text's end.
+    const float caret = text::caretAt(shown, font_, 0, shownIndex(selection_.end())).x();
+    if (caret - slide_ > room) slide_ = caret - room;
+    if (caret - slide_ < 0) slide_ = caret;
+    slide_ = std::clamp(slide_, 0.0f, std::max(0.0f, width - room));
+    at.originX = at.line.x() - slide_;
+    at.slid = true;
+    return at;
+}
+
+std::optional<Rect> TextField::caretRect() const {
+    if (!editing_ || selection_.length > 0) return std::nullopt;
+    const Line at = lineLayout();
+    const std::string shown = text_.empty() ? std::string() : shownText();
+    float x = at.originX + text::caretAt(shown, font_, 0, text_.empty() ? 0 : shownIndex(selection_.location)).x();
+    x = std::clamp(x, at.line.x(), std::max(at.line.x(), at.line.maxX() - kCaretWidth / 2));
+    return Rect{x - kCaretWidth / 2, at.line.y(), kCaretWidth, at.line.height()};
 }
 
 void TextField::addToFingerprint(Fingerprint& f) const {

@@ -3,8 +3,11 @@
 // deleteBackward (the UI driver types and pastes with them): each change is first offered to the
 // delegate, and only an accepted change is made; then the editing-changed actions run and
 // TextFieldTextDidChangeNotification is posted. Setting the text from code asks nobody and
-// posts nothing. An input method's composition is marked text, as in the text view.
+// posts nothing. An input method's composition is marked text, as in the text view. While
+// editing, a text wider than the field slides so that the caret, where typing goes, stays in
+// sight. A secure field's text is never copied.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Control.h"
@@ -78,6 +81,7 @@ public:
 
     // Geometry, in bounds coordinates.
     Rect textRect() const;
+    std::optional<Rect> caretRect() const override;
     Rect clearButtonRect() const;  // empty when the button does not show
     bool showsClearButton() const;
 
@@ -98,6 +102,19 @@ private:
     void didEndEditing() override;
     void didChangeText() override;
     void textReplaced() override { setNeedsDisplay(); }
+    bool allowsCopy() const override { return !secure_; }
+
+    // The line the text sits on and where its first character starts; slid: the text is
+    // wider than the line while editing, drawn from originX (left of the line once it slid to
+    // show the caret).
+    struct Line {
+        Rect line;
+        float originX = 0;
+        bool slid = false;
+    };
+    Line lineLayout() const;
+    std::string shownText() const;
+    std::size_t shownIndex(std::size_t caret) const;  // a caret's byte in shownText()
 
     bool shows(TextFieldViewMode mode) const;
     void attachSideViews();
@@ -110,6 +127,7 @@ private:
     TextFieldViewMode clearMode_ = TextFieldViewMode::Never, leftMode_ = TextFieldViewMode::Never,
                       rightMode_ = TextFieldViewMode::Never;
     ViewPtr leftView_, rightView_;
+    mutable float slide_ = 0;  // how far the text slid left to show the caret
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

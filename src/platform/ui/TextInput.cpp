@@ -23,6 +23,14 @@ Range characterBefore(const std::string& text, std::size_t caret) {
     return {caret - 1, 1};
 }
 
+Range characterAfter(const std::string& text, std::size_t caret) {
+    const std::size_t total = utf16Length(text);
+    if (caret >= total) return {total, 0};
+    // Two units when the next character lies outside the BMP (a one-unit cut is no character).
+    if (caret + 2 <= total && utf16Substr(text, caret, 1).empty()) return {caret, 2};
+    return {caret, 1};
+}
+
 std::vector<std::string> characters(const std::string& text) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < text.size();) {

@@ -62,6 +62,8 @@ namespace text_input {
 std::string replace(const std::string& text, Range range, const std::string& replacement);
 // The range of the character before the caret (two units for a character outside the BMP).
 Range characterBefore(const std::string& text, std::size_t caret);
+// The range of the character after the caret (empty at the end).
+Range characterAfter(const std::string& text, std::size_t caret);
 // The code points of the text, one string each (how the driver types a text key by key).
 std::vector<std::string> characters(const std::string& text);
 

@@ -167,6 +167,78 @@ std::optional<std::size_t> indexAt(const std::string& text, const Font& font, fl
     return static_cast<std::size_t>(index);
 }
 
+namespace {
+
+// A layout as drawText makes it for an editable text; index clamped to the text and to a
+// character's start.
+PangoLayout* editingLayout(const std::string& text, const Font& font, float width, TextAlignment alignment) {
+    detail::LayoutOptions o;
+    o.width = width > 0 ? width : -1;
+    o.alignment = alignment;
+    return detail::createLayout(text, font, o);
+}
+
+int byteIndex(const std::string& text, std::size_t index) {
+    index = std::min(index, text.size());
+    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xc0) == 0x80) --index;
+    return static_cast<int>(index);
+}
+
+float points(int pango) { return static_cast<float>(pango) / PANGO_SCALE; }
+
+}  // namespace
+
+Rect caretAt(const std::string& text, const Font& font, float width, std::size_t index, TextAlignment alignment) {
+    std::lock_guard lock(detail::mutex());
+    PangoLayout* layout = editingLayout(text, font, width, alignment);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, byteIndex(text, index), &strong, nullptr);
+    g_object_unref(layout);
+    return {points(strong.x), points(strong.y), 0, points(strong.height)};
+}
+
+std::vector<Rect> rangeRects(const std::string& text, const Font& font, float width, std::size_t from, std::size_t to,
+                             TextAlignment alignment) {
+    std::vector<Rect> out;
+    const int first = byteIndex(text, from), last = byteIndex(text, to);
+    if (first >= last) return out;
+    std::lock_guard lock(detail::mutex());
+    PangoLayout* layout = editingLayout(text, font, width, alignment);
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        const int start = std::max(first, line->start_index), end = std::min(last, line->start_index + line->length);
+        if (start >= end) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        int* ranges = nullptr;
+        int n = 0;
+        pango_layout_line_get_x_ranges(line, start, end, &ranges, &n);
+        for (int i = 0; i < n; ++i)
+            out.push_back({points(ranges[2 * i]), points(logical.y), points(ranges[2 * i + 1] - ranges[2 * i]),
+                           points(logical.height)});
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    g_object_unref(layout);
+    return out;
+}
+
+std::pair<std::size_t, std::size_t> lineAt(const std::string& text, const Font& font, float width, std::size_t index) {
+    std::lock_guard lock(detail::mutex());
+    PangoLayout* layout = editingLayout(text, font, width, TextAlignment::Left);
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(layout, byteIndex(text, index), FALSE, &line, &x);
+    PangoLayoutLine* l = pango_layout_get_line_readonly(layout, line);
+    std::size_t first = l ? static_cast<std::size_t>(l->start_index) : 0;
+    std::size_t last = l ? first + static_cast<std::size_t>(l->length) : text.size();
+    g_object_unref(layout);
+    // A wrapped line's last space belongs to it, but the caret after it is the next line's start.
+    last = std::min(last, text.size());
+    if (last > first && last < text.size() && text[last - 1] == ' ') --last;
+    return {first, last};
+}
+
 }  // namespace plat::text
 
 // Fontconfig keeps its caches for the life of the process, as does the D-Bus connection SDL

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -29,5 +31,16 @@ int lineCount(const std::string& text, const Font& font, float width,
 // width; nullopt when the point is off every line's ink box.
 std::optional<std::size_t> indexAt(const std::string& text, const Font& font, float width, Point point,
                                    LineBreakMode mode = LineBreakMode::WordWrap);
+
+// Where an editing caret goes, for text laid out from (0, 0) as drawText lays it: wrapped to
+// width by word (0 or less: one unwrapped line), aligned within that width. caretAt answers the
+// insertion point before byte `index` as a zero-width rect one line high; rangeRects the boxes
+// covering bytes [from, to), one a line; lineAt the bytes [first, last) of the line holding
+// byte `index` (its break or line feed left out).
+Rect caretAt(const std::string& text, const Font& font, float width, std::size_t index,
+             TextAlignment alignment = TextAlignment::Left);
+std::vector<Rect> rangeRects(const std::string& text, const Font& font, float width, std::size_t from, std::size_t to,
+                             TextAlignment alignment = TextAlignment::Left);
+std::pair<std::size_t, std::size_t> lineAt(const std::string& text, const Font& font, float width, std::size_t index);
 
 }  // namespace plat::text

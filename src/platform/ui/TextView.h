@@ -4,7 +4,7 @@
 // TextViewTextDidChangeNotification is posted. The return key inserts "\n". An input method's
 // composition is marked text: setMarkedText replaces the marked part (or the selection) and
 // keeps it marked (drawn underlined), unmarkText commits it; markedRange is absent when nothing
-// is marked.
+// is marked. While editing, the view scrolls to keep the caret in sight as text comes and goes.
 #include <optional>
 #include <string>
 
@@ -55,6 +55,8 @@ public:
     Value notificationObject() { return text_input::notificationObject(*this); }
     static std::shared_ptr<TextView> fromNotification(const Notification& n);
 
+    std::optional<Rect> caretRect() const override;
+
     void layoutSubviews() override;
     void draw(GraphicsContext& context, const Rect& rect) override;
     // A tap starts editing; touches stay here.
@@ -71,11 +73,15 @@ private:
     void didEndEditing() override;
     void didChangeText() override;
     void textReplaced() override;
+    void caretMoved() override;
+    Range lineAround(std::size_t caret) const override;
 
     void updateContentSize();
+    float textWidth() const;
 
     std::weak_ptr<TextViewDelegate> textDelegate_;
     bool editable_ = true;
+    Size laidOutSize_;
 };
 
 using TextViewPtr = std::shared_ptr<TextView>;

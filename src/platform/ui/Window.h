@@ -5,6 +5,7 @@
 
 namespace plat {
 
+class Control;
 class ViewController;
 
 class Window : public View {
@@ -29,6 +30,11 @@ public:
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
+    // The control the desktop's Escape presses while the window is in front (a box's cancel
+    // button); none by default.
+    std::shared_ptr<Control> cancelControl() const { return cancel_.lock(); }
+    void setCancelControl(std::weak_ptr<Control> control) { cancel_ = std::move(control); }
+
     void layoutSubviews() override;
 
 protected:
@@ -37,6 +43,7 @@ protected:
 private:
     float level_ = LevelNormal;
     std::shared_ptr<ViewController> root_;
+    std::weak_ptr<Control> cancel_;
 };
 
 }  // namespace plat

@@ -484,6 +484,11 @@ TEST_F(LoginTest, ExampleLogin) {
     UiDriver::advance(1.0);
     ASSERT_NE(login->getNewCodeButton(), nullptr);
     EXPECT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("19秒"));
+    // The code field is the one being typed into: its caret shows (in its blink's shown half),
+    // the phone field has none.
+    if (!codeField()->caretVisible()) UiDriver::advance(0.5);
+    EXPECT_TRUE(codeField()->caretVisible());
+    EXPECT_FALSE(phoneField()->caretRect());
 
     plat::PixelBuffer px = plat::render::renderScreen(2);
     ASSERT_EQ(px.width, 640);

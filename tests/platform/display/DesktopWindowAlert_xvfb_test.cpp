@@ -13,6 +13,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -83,6 +84,38 @@ TEST_F(DesktopWindowAlert, APressTellsTheDelegateOfTheClick) {
     sheet->showInView(screen);
     press(plat::render::actionSheetButtonFrames(*sheet).at(1));
     EXPECT_EQ(heard->calls, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
+}
+
+// A box of the application's own is a window: Escape presses the cancel button it names (and
+// nothing when it names none), as it answers the platform's alerts.
+TEST_F(DesktopWindowAlert, EscapePressesTheCancelButtonOfTheFrontBox) {
+    auto screen = plat::Window::create();
+    screen->makeKeyAndVisible();
+    std::vector<std::string> pressed;
+    auto box = plat::Window::create();
+    box->setWindowLevel(plat::Window::LevelAlert);
+    for (const char* title : {"不取消", "确定取消"}) {
+        auto button = plat::Button::create(plat::ButtonType::Custom, {40, 200, 100, 40});
+        button->setTitle(title, plat::control::Normal);
+        button->addAction([&pressed, title](plat::Control&, const plat::Event*) { pressed.push_back(title); },
+                          plat::control::TouchUpInside);
+        box->addSubview(button);
+    }
+    box->makeKeyAndVisible();
+    auto escape = [&] {
+        input_->key(window_->nativeWindow(), XK_Escape);
+        window_->step(0.05);
+        plat::RunLoop::main().runUntilIdle();
+    };
+    escape();
+    EXPECT_TRUE(pressed.empty());  // no cancel button named
+
+    box->setCancelControl(std::dynamic_pointer_cast<plat::Control>(box->subviews().front()));
+    escape();
+    EXPECT_EQ(pressed, std::vector<std::string>{"不取消"});
+    box->setHidden(true);
+    escape();
+    EXPECT_EQ(pressed.size(), 1u);  // a hidden box answers nothing
 }
 
 }  // namespace

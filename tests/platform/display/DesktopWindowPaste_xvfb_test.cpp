@@ -1,5 +1,6 @@
 // Ctrl+V in a window opened in this process under Xvfb: the clipboard's text reaches the
-// focused field as typed text, bounded and only when it is valid UTF-8.
+// focused field as typed text, bounded and only when it is valid UTF-8. The editing keys move
+// the caret, and Ctrl+C and Ctrl+X put the selection on the clipboard.
 // Skipped where Xvfb is missing (scripts/install-deps installs it).
 #include <cstdlib>
 #include <optional>
@@ -71,6 +72,19 @@ protected:
         }
     }
 
+    // A key with modifiers, and the window's turns until the field shows `expected` (a paste
+    // goes to the clipboard's owner and back) or a few turns have passed.
+    void press(KeySym sym, unsigned state, const plat::TextField& field, const std::string& expected) {
+        tuka::test::XInput input(x_.display());
+        ASSERT_TRUE(input.connected());
+        input.key(window_->nativeWindow(), sym, state);
+        for (int turn = 0; turn < 20 && (turn < 2 || field.text() != expected); ++turn) {
+            window_->step(0.025);
+            plat::RunLoop::main().runUntilIdle();
+        }
+        EXPECT_EQ(field.text(), expected) << XKeysymToString(sym);
+    }
+
     tuka::test::XvfbSession x_;
     std::shared_ptr<DesktopWindow> window_;
 };
@@ -88,6 +102,37 @@ TEST_F(DesktopWindowPaste, CtrlVTypesTheClipboardIntoTheFocusedField) {
     // Text that is not UTF-8 is not pasted.
     pasteFromClipboard("\xff\xfe", "138北京\xff\xfe", *field);
     EXPECT_EQ(field->text(), "138北京");
+}
+
+TEST_F(DesktopWindowPaste, EditingKeysMoveTheCaretAndGoThroughTheClipboard) {
+    auto screen = plat::Window::create();
+    auto field = plat::TextField::create({20, 100, 200, 30});
+    screen->addSubview(field);
+    screen->makeKeyAndVisible();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(field->insertText("北京西站"));
+
+    press(XK_Left, 0, *field, "北京西站");
+    EXPECT_EQ(field->selectedRange(), (plat::Range{3, 0}));
+    press(XK_Home, 0, *field, "北京西站");
+    EXPECT_EQ(field->selectedRange(), (plat::Range{0, 0}));
+    press(XK_Delete, 0, *field, "京西站");
+    press(XK_Right, 0, *field, "京西站");
+    EXPECT_EQ(field->selectedRange(), (plat::Range{1, 0}));
+    press(XK_End, 0, *field, "京西站");
+    EXPECT_EQ(field->selectedRange(), (plat::Range{3, 0}));
+    EXPECT_TRUE(field->caretRect());
+
+    // Copied, then pasted at the end: the window answers its own request for the clipboard.
+    press(XK_a, ControlMask, *field, "京西站");
+    EXPECT_EQ(field->selectedRange(), (plat::Range{0, 3}));
+    press(XK_c, ControlMask, *field, "京西站");
+    press(XK_End, 0, *field, "京西站");
+    press(XK_v, ControlMask, *field, "京西站京西站");
+    // Cut leaves the field empty and the clipboard with the text.
+    press(XK_a, ControlMask, *field, "京西站京西站");
+    press(XK_x, ControlMask, *field, "");
+    press(XK_v, ControlMask, *field, "京西站京西站");
 }
 
 }  // namespace

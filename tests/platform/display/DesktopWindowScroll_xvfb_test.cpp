@@ -8,11 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "support/PlatformTest.h"
@@ -168,6 +171,52 @@ TEST_F(DesktopWindowScroll, TheWheelMovesTheStripUnderThePointerWithinItsEnds) {
     EXPECT_EQ(notch(4), 0);  // the top holds
     EXPECT_EQ(notch(7), 0);  // nothing to move sideways
     EXPECT_EQ(strip_, nullptr);
+}
+
+// Over a picker (the city and time pickers sit in a scrolling page), a notch turns the wheel
+// under the pointer one row, and the delegate hears each row; the page behind does not move.
+struct Rows : plat::PickerViewDataSource, plat::PickerViewDelegate {
+    int numberOfComponentsInPickerView(plat::PickerView&) override { return 2; }
+    int pickerViewNumberOfRowsInComponent(plat::PickerView&, int c) override { return c == 0 ? 3 : 6; }
+    std::optional<std::string> pickerViewTitleForRow(plat::PickerView&, int row, int) override {
+        return std::to_string(row);
+    }
+    void pickerViewDidSelectRow(plat::PickerView&, int row, int c) override { heard.push_back({c, row}); }
+    std::vector<std::pair<int, int>> heard;
+};
+
+TEST_F(DesktopWindowScroll, TheWheelTurnsAPickerOneRowANotch) {
+    screen_ = plat::Window::create();
+    screen_->makeKeyAndVisible();
+    auto page = plat::ScrollView::create(screen_->bounds());
+    page->setContentSize({320, 2000});
+    screen_->addSubview(page);
+    auto picker = plat::PickerView::create({0, 200, 320, 216});
+    auto rows = std::make_shared<Rows>();
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    page->addSubview(picker);
+    runUntilIdle();
+    const auto id = window_->nativeWindow();
+    auto notch = [&](plat::PickerView& p, int component, unsigned button) {
+        const plat::Point c = p.convertPointTo(p.componentRect(component).center(), nullptr);
+        const int x = static_cast<int>(c.x * window_->scale()), y = static_cast<int>(c.y * window_->scale());
+        input_->motion(id, x, y, ticks_);
+        input_->button(id, true, button, x, y, ticks_);
+        input_->button(id, false, button, x, y, ticks_);
+        window_->step(0);
+        return p.selectedRowInComponent(component);
+    };
+    EXPECT_EQ(notch(*picker, 1, 5), 1);  // down: the next row
+    EXPECT_EQ(notch(*picker, 1, 5), 2);
+    EXPECT_EQ(notch(*picker, 1, 4), 1);  // up
+    EXPECT_EQ(notch(*picker, 0, 5), 1);
+    EXPECT_EQ(notch(*picker, 0, 5), 2);
+    EXPECT_EQ(notch(*picker, 0, 5), 2);  // the last row holds, and nobody hears of it
+    EXPECT_EQ(notch(*picker, 0, 4), 1);
+    EXPECT_EQ(rows->heard, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 1}, {0, 1}, {0, 2}, {0, 1}}));
+    EXPECT_EQ(picker->selectedRowInComponent(1), 1);
+    EXPECT_EQ(page->contentOffset().y, 0);
 }
 
 }  // namespace

@@ -240,6 +240,49 @@ TEST_F(TableViewTest, GroupedSectionsHaveHeadersAndFootersWherePlainOnesNeedHeig
 
 // The pull-up-to-load pattern: on the end of a drag the list reads how far it was pulled past
 // its end, and only a pull above 40 points loads the next page.
+// A plain table's section header stays at the table's top while its rows scroll under it
+// (drawn over them), until the section's end pushes it up; a grouped table's scrolls away.
+TEST_F(TableViewTest, PlainHeadersStayAtTheTopWhileTheirSectionPasses) {
+    rows->counts = {2, 20, 20};
+    rows->headers[1] = 30;
+    rows->headers[2] = 30;
+    auto plain = makeTable(TableViewStyle::Plain);
+    const float top1 = 88, end1 = 88 + 30 + 20 * 44;
+    struct Case {
+        float offset, header1, header2;
+    } cases[] = {
+        {0, top1, end1},
+        {50, top1, end1},                         // not yet reached
+        {200, 200, end1},                         // held at the top
+        {end1 - 20, end1 - 30, end1},             // pushed up by the section's end
+        {end1 + 10, end1 - 30, end1 + 10},        // the next one holds
+    };
+    for (const Case& c : cases) {
+        plain->setContentOffset({0, c.offset});
+        SCOPED_TRACE(c.offset);
+        auto h1 = plain->headerViewForSection(1);
+        if (c.header1 + 30 > c.offset) {
+            ASSERT_TRUE(h1);
+            EXPECT_EQ(h1->frame().y(), c.header1);
+        }
+        auto h2 = plain->headerViewForSection(2);
+        if (c.header2 < c.offset + 400) {
+            ASSERT_TRUE(h2);
+            EXPECT_EQ(h2->frame().y(), c.header2);
+        }
+    }
+    plain->setContentOffset({0, 200});
+    auto held = plain->headerViewForSection(1);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(plain->subviews().back(), held);  // over the rows passing under it
+    EXPECT_EQ(UiDriver::screenFrame(*held).y(), 64);
+    EXPECT_EQ(plain->rectForHeaderInSection(1).y(), top1);  // the section's own place is unchanged
+
+    auto grouped = makeTable(TableViewStyle::Grouped);
+    grouped->setContentOffset({0, 300});
+    EXPECT_EQ(grouped->headerViewForSection(1), nullptr);
+}
+
 TEST_F(TableViewTest, EndOfDragTellsHowFarTheListWasPulledPastItsEnd) {
     rows->counts = {12};  // 528 points in a 400-point table
     auto table = makeTable();

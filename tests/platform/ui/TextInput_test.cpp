@@ -35,9 +35,10 @@ public:
     std::size_t maxLength = 1000;
     std::vector<Change> offered;
     std::vector<std::string> calls;
-    bool mayEnd = true;
+    bool mayEnd = true, refuseAll = false;
     bool textFieldShouldChangeCharacters(TextField& f, Range r, const std::string& s) override {
         offered.push_back({r.location, r.length, s});
+        if (refuseAll) return false;
         return utf16Length(f.text()) - r.length + utf16Length(s) <= maxLength;
     }
     void textFieldDidBeginEditing(TextField&) override { calls.push_back("begin"); }
@@ -353,4 +354,178 @@ TEST_F(TextInputTest, TextFieldComposesMarkedTextUnderlinedInPlace) {
     place->resignFirstResponder();
     EXPECT_FALSE(place->markedRange());
     EXPECT_FALSE(place->setMarkedText("x"));  // not editing
+}
+
+namespace {
+
+// The caret's colour at its middle in a 2x picture of the view, and whether it shows there.
+bool caretDrawn(View& view, const Rect& caret) {
+    const PixelBuffer px = render::renderView(view, 2);
+    const Point inView{caret.midX() - view.bounds().x(), caret.midY() - view.bounds().y()};
+    const int x = static_cast<int>(inView.x * 2), y = static_cast<int>(inView.y * 2);
+    if (x < 0 || y < 0 || x >= px.width || y >= px.height) return false;
+    const std::uint32_t c = px.argb[static_cast<std::size_t>(y) * px.width + x];
+    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+    return b > 200 && r < 60 && g > 90 && g < 160;
+}
+
+bool inside(const Rect& inner, const Rect& outer) {
+    return inner.minX() >= outer.minX() - 0.01f && inner.maxX() <= outer.maxX() + 0.01f &&
+           inner.minY() >= outer.minY() - 0.01f && inner.maxY() <= outer.maxY() + 0.01f;
+}
+
+}  // namespace
+
+// The caret blinks at the insertion point on the run loop's clock, only while the field edits:
+// half a second shown, half hidden, shown again at once when a key comes; no timer before or
+// after. The field's picture shows the blue bar where it says.
+TEST_F(TextInputTest, TheCaretBlinksAtTheInsertionPointOnlyWhileEditing) {
+    const std::size_t idle = RunLoop::main().pendingCount();
+    EXPECT_FALSE(phone->caretRect());
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    EXPECT_EQ(RunLoop::main().pendingCount(), idle + 1);
+    auto caret = phone->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->midX(), phone->textRect().x(), 1.01f);
+    UiDriver::typeText("138");
+    caret = phone->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->midX(), phone->textRect().x() + text::caretAt("138", phone->font(), 0, 3).x(), 0.01f);
+    EXPECT_TRUE(phone->caretVisible());
+    EXPECT_TRUE(caretDrawn(*phone, *caret));
+
+    advance(0.5);
+    EXPECT_FALSE(phone->caretVisible());
+    EXPECT_FALSE(caretDrawn(*phone, *caret));
+    advance(0.5);
+    EXPECT_TRUE(phone->caretVisible());
+    advance(0.5);
+    EXPECT_FALSE(phone->caretVisible());
+    UiDriver::typeText("0");  // a key shows it at once
+    EXPECT_TRUE(phone->caretVisible());
+    advance(0.49);
+    EXPECT_TRUE(phone->caretVisible());
+
+    // The other field takes over: one timer, the caret there.
+    ASSERT_TRUE(code->becomeFirstResponder());
+    EXPECT_FALSE(phone->caretRect());
+    EXPECT_TRUE(code->caretRect());
+    EXPECT_EQ(RunLoop::main().pendingCount(), idle + 1);
+    code->resignFirstResponder();
+    EXPECT_FALSE(code->caretRect());
+    EXPECT_EQ(RunLoop::main().pendingCount(), idle);
+}
+
+// A long paste into a text view scrolls it so that the caret, where the next key goes, is in
+// sight and drawn; deleting it all and typing a little brings the top back; a field wider text
+// slides to show the caret, and Home slides it back to the start.
+TEST_F(TextInputTest, TheCaretStaysInViewAfterAPasteAndADeletion) {
+    auto view = TextView::create({20, 200, 280, 100});
+    window->addSubview(view);
+    UiDriver::runUntilIdle();
+    ASSERT_TRUE(view->becomeFirstResponder());
+    std::string pasted;
+    for (int i = 0; i < 60; ++i) pasted += "乘客在车上留下了一段很长的备注。";
+    ASSERT_TRUE(view->insertText(pasted));
+    ASSERT_TRUE(view->insertText("尾"));
+    auto caret = view->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_GT(view->contentOffset().y, 300);
+    EXPECT_TRUE(inside(*caret, view->bounds())) << caret->y() << " in " << view->bounds().y();
+    EXPECT_TRUE(caretDrawn(*view, *caret));
+
+    ASSERT_TRUE(view->selectAll());
+    ASSERT_TRUE(view->deleteBackward());
+    ASSERT_TRUE(view->insertText("短"));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    caret = view->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_TRUE(inside(*caret, view->bounds()));
+    EXPECT_TRUE(caretDrawn(*view, *caret));
+    // Drawn: the character is on screen, not scrolled away.
+    EXPECT_GT(tuka::test::inkIn(render::renderView(*view, 2), {TextView::kInsetX + 1, TextView::kInsetY, 9, 14}), 20);
+
+    // The field: typing past its width slides the text, the caret at the typing point.
+    ASSERT_TRUE(code->becomeFirstResponder());
+    UiDriver::typeText("一二三四五六七八九十一二三四五六七八九十");
+    caret = code->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_TRUE(inside(*caret, code->textRect()));
+    EXPECT_GT(caret->midX(), code->textRect().maxX() - 4);
+    EXPECT_TRUE(caretDrawn(*code, *caret));
+    ASSERT_TRUE(code->moveToLineStart());
+    caret = code->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->midX(), code->textRect().x(), 1.01f);
+    EXPECT_TRUE(caretDrawn(*code, *caret));
+}
+
+// The desktop's keys: arrows step over whole characters (an emoji is two units), a selection
+// collapses to its side, Home and End go to the line's ends (the drawn line in a text view),
+// Ctrl+A selects all, Delete takes the character after the caret or the selection; copy gives
+// the selection (never from a secure field) and cut removes it when the delegate agrees.
+TEST_F(TextInputTest, KeysMoveTheCaretSelectDeleteForwardCopyAndCut) {
+    ASSERT_TRUE(code->becomeFirstResponder());
+    UiDriver::typeText("北京😀站");
+    ASSERT_EQ(code->selectedRange(), (Range{5, 0}));
+    struct Step {
+        const char* key;
+        Range after;
+        const char* text;
+    } steps[] = {
+        {"left", {4, 0}, "北京😀站"},  {"left", {2, 0}, "北京😀站"},   {"right", {4, 0}, "北京😀站"},
+        {"home", {0, 0}, "北京😀站"},  {"left", {0, 0}, "北京😀站"},   {"delete", {0, 0}, "京😀站"},
+        {"end", {4, 0}, "京😀站"},     {"right", {4, 0}, "京😀站"},    {"home", {0, 0}, "京😀站"},
+        {"right", {1, 0}, "京😀站"},   {"delete", {1, 0}, "京站"},     {"all", {0, 2}, "京站"},
+        {"right", {2, 0}, "京站"},     {"all", {0, 2}, "京站"},        {"left", {0, 0}, "京站"},
+        {"all", {0, 2}, "京站"},       {"delete", {0, 0}, ""},         {"delete", {0, 0}, ""},
+    };
+    for (const auto& s : steps) {
+        const std::string key = s.key;
+        if (key == "left") code->moveLeft();
+        if (key == "right") code->moveRight();
+        if (key == "home") code->moveToLineStart();
+        if (key == "end") code->moveToLineEnd();
+        if (key == "all") code->selectAll();
+        if (key == "delete") code->deleteForward();
+        EXPECT_EQ(code->selectedRange(), s.after) << key;
+        EXPECT_EQ(code->text(), s.text) << key;
+    }
+    EXPECT_FALSE(code->caretRect().has_value() && code->selectedRange().length > 0);
+
+    // Copy and cut; the delegate may refuse the cut, which then keeps the text and copies nothing.
+    UiDriver::typeText("13800138000");
+    EXPECT_FALSE(code->copySelection());
+    code->selectAll();
+    EXPECT_FALSE(code->caretRect());
+    EXPECT_EQ(code->copySelection(), "13800138000");
+    ASSERT_TRUE(phone->becomeFirstResponder());
+    UiDriver::typeText("123");
+    phone->moveLeft();
+    phone->selectAll();
+    phoneDelegate->refuseAll = true;
+    EXPECT_FALSE(phone->cutSelection());
+    EXPECT_EQ(phone->text(), "123");
+    phoneDelegate->refuseAll = false;
+    EXPECT_EQ(phone->cutSelection(), "123");
+    EXPECT_EQ(phone->text(), "");
+    phone->setSecureTextEntry(true);
+    UiDriver::typeText("secret");
+    phone->selectAll();
+    EXPECT_FALSE(phone->copySelection());
+    EXPECT_FALSE(phone->cutSelection());
+    EXPECT_EQ(phone->text(), "secret");
+
+    // A text view's Home and End keep to the line the caret is on.
+    auto view = TextView::create({20, 200, 280, 100});
+    window->addSubview(view);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    view->insertText("第一行\n第二行");
+    EXPECT_TRUE(view->moveToLineStart());
+    EXPECT_EQ(view->selectedRange(), (Range{4, 0}));
+    view->moveLeft();
+    EXPECT_TRUE(view->moveToLineStart());
+    EXPECT_EQ(view->selectedRange(), (Range{0, 0}));
+    EXPECT_TRUE(view->moveToLineEnd());
+    EXPECT_EQ(view->selectedRange(), (Range{3, 0}));
 }

@@ -1,5 +1,6 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Classes/Model/NodeModel/TKPayShareModel.h"
@@ -19,11 +20,14 @@
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/sdk/SocialShare.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
 
 const plat::Color kComposeOrange = plat::Color::rgb(0xFF, 0x7F, 0x01);
+// The counter's place under the text box: its right end and its least width.
+constexpr float kCounterRight = 303, kCounterWidth = 41;
 
 // What a post to the platform reports: the share type and the delegate's platform number.
 struct PostKind {
@@ -115,7 +119,7 @@ void TKSendWbViewController::viewDidLoad() {
     plat::ImageDownloader::shared().setImageWithURL(contentImage_, picUrl.empty() ? TKDefaultSharePicUrl() : picUrl,
                                                      "share_placeholder");
 
-    remainCountLabel_ = plat::Label::create({262, 145, 41, 15});
+    remainCountLabel_ = plat::Label::create({kCounterRight - kCounterWidth, 145, kCounterWidth, 15});
     remainCountLabel_->setFont(plat::Font::system(14));
     remainCountLabel_->setBackgroundColor(plat::Color::clear());
     view()->addSubview(remainCountLabel_);
@@ -171,7 +175,12 @@ void TKSendWbViewController::viewWillDisappear(bool) {
 void TKSendWbViewController::updateCounter(std::int32_t textCount) {
     if (!remainCountLabel_) return;
     const int remain = kMaxPostUnits - textCount;
-    remainCountLabel_->setText(std::to_string(remain) + "字");
+    const std::string count = std::to_string(remain) + "字";
+    remainCountLabel_->setText(count);
+    // A count past the limit ("-460字") is wider than the counter's place: it grows to the left,
+    // its right end where it was, so that the whole count shows.
+    const float width = std::max(kCounterWidth, plat::text::measure(count, remainCountLabel_->font()).width);
+    remainCountLabel_->setFrame({kCounterRight - width, 145, width, 15});
     remainCountLabel_->setTextColor(remain < 11 ? kComposeOrange : plat::Color::rgb(0xD3, 0xD3, 0xD3));
 }
 

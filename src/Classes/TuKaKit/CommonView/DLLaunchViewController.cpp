@@ -36,6 +36,7 @@ DLLaunchViewController::~DLLaunchViewController() {
     if (slideSequence_) slideSequence_->cancel();
     // A skip button left in the window would outlive the guide it belongs to.
     if (skipButton_) skipButton_->removeFromSuperview();
+    if (topBand_) topBand_->removeFromSuperview();
     DLImageCacheMgr::sharedInst()->clearMem();
 }
 
@@ -73,12 +74,24 @@ void DLLaunchViewController::viewDidLoad() {
     skipButton_->addAction(
         plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.skipGuide(); }),
         plat::control::TouchUpInside);
-    if (auto window = plat::Application::shared().keyWindow()) window->addSubview(skipButton_);
+    // The pages end below the status bar and the skip button: a strip of the guide's own
+    // orange over the top holds both, so text scrolling up leaves under it instead of running
+    // through the clock and behind the button. It takes no touches; drags there move the pages.
+    topBand_ = plat::View::create({0, 0, 320, skipButton_->frame().maxY() + 4});
+    topBand_->setBackgroundColor(table->backgroundColor());
+    topBand_->setUserInteractionEnabled(false);
+    if (auto window = plat::Application::shared().keyWindow()) {
+        window->addSubview(topBand_);
+        window->addSubview(skipButton_);
+    }
 }
 
 void DLLaunchViewController::viewDidAppear(bool) {
     if (!skipButton_) return;
-    if (auto window = skipButton_->superview()) window->bringSubviewToFront(skipButton_.get());
+    if (auto window = skipButton_->superview()) {
+        if (topBand_ && topBand_->superview() == window) window->bringSubviewToFront(topBand_.get());
+        window->bringSubviewToFront(skipButton_.get());
+    }
 }
 
 void DLLaunchViewController::slideAnimate() {
@@ -149,6 +162,7 @@ void DLLaunchViewController::tapAction() {
     if (updateTimer_ && updateTimer_->isValid()) updateTimer_->invalidate();
     updateTimer_.reset();
     if (skipButton_) skipButton_->removeFromSuperview();
+    if (topBand_) topBand_->removeFromSuperview();
     plat::NotificationCenter::defaultCenter().post(kTkmmvcNotification);
 }
 

@@ -53,6 +53,8 @@ public:
     const std::vector<std::string>& arrs() const { return arrs_; }
     std::shared_ptr<plat::ImageView> slideIcon() const { return slideIcon_; }
     std::shared_ptr<plat::Button> skipButton() const { return skipButton_; }
+    // The strip over the pages' top that holds the status bar and the skip button.
+    std::shared_ptr<plat::View> topBand() const { return topBand_; }
 
     // Where the guide scrolls itself when the eleventh row comes into range.
     static float endOffset();
@@ -66,5 +68,6 @@ private:
     std::vector<std::string> arrs_;
     std::shared_ptr<plat::ImageView> slideIcon_;
     std::shared_ptr<plat::Button> skipButton_;
+    std::shared_ptr<plat::View> topBand_;
     plat::AnimationSequencerPtr slideSequence_;
 };

@@ -174,6 +174,7 @@ bool TKAlertView::showWithTitle(const std::optional<std::string>& title, const s
     cancel->setFrame(cancelFrame);
     cancel->addTarget(box, &TKAlertView::cancelClicked, plat::control::TouchUpInside);
     card->addSubview(cancel);
+    box->setCancelControl(cancel);  // Escape on the desktop
 
     if (firstHasContent) {
         auto first = plat::Button::create(plat::ButtonType::Custom);

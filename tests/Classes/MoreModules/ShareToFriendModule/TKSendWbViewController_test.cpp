@@ -10,6 +10,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "platform/foundation/SdkAnswers.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace tuka::test {
 namespace {
@@ -115,6 +116,10 @@ TEST_F(ComposeTest, CounterAndLimits) {
         if (!c.pasted.empty()) UiDriver::pasteText(c.pasted);
         EXPECT_EQ(counter(), c.counter);
         EXPECT_EQ(compose->remainCountLabel()->textColor(), c.colour);
+        // The whole count shows, its right end in place.
+        const auto label = compose->remainCountLabel();
+        EXPECT_GE(label->frame().width(), plat::text::measure(counter(), label->font()).width);
+        EXPECT_EQ(label->frame().maxX(), 303);
         if (c.pasted.empty()) {
             nav->dismissViewController(false);
             UiDriver::runUntilIdle();
@@ -235,6 +240,22 @@ TEST_F(ComposeTest, ComposeIsDrawn) {
     UiDriver::finishDownloads();
     UiDriver::advance(0.5);
     writeDocs("example-compose.png");
+}
+
+// Over the limit after a long paste: the whole count in orange, the text box scrolled to its
+// end with the caret there (docs/example-compose-over-limit.png with TUKA_DOCS_DIR set).
+TEST_F(ComposeTest, OverTheLimitTheCountAndTheCaretShow) {
+    signIn("sina");
+    present("", 11, std::nullopt);
+    compose->textview()->becomeFirstResponder();
+    UiDriver::pasteText(repeated("邀请好友一起打车，", 60));
+    EXPECT_EQ(counter(), "-400字");
+    const auto caret = compose->textview()->caretRect();
+    ASSERT_TRUE(caret);
+    EXPECT_GT(compose->textview()->contentOffset().y, 0);
+    EXPECT_GE(caret->minY(), compose->textview()->bounds().minY());
+    EXPECT_LE(caret->maxY(), compose->textview()->bounds().maxY());
+    writeDocs("example-compose-over-limit.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -293,6 +294,37 @@ TEST_F(LaunchGuideTest, RendersTheFirstRow) {
     std::string path = dir + "/example-guide.png";
     ASSERT_TRUE(render::writePng(px, path));
     EXPECT_GT(file::size(path).value_or(0), 10000u);
+}
+
+// Scrolled so that "第一步" would reach the top: the pages end under the strip that holds the
+// status bar and "跳过", which stays the guide's plain orange beside them; the pages still
+// take drags that start there (docs/example-guide-scrolled.png with TUKA_DOCS_DIR set).
+TEST_F(LaunchGuideTest, ThePagesEndBelowTheStatusBarAndTheSkipButton) {
+    show();
+    auto band = guide->topBand();
+    ASSERT_TRUE(band);
+    EXPECT_GE(band->frame().maxY(), guide->skipButton()->frame().maxY());
+    table->setContentOffset({0, kTops[1] + 14});
+    UiDriver::advance(0.5);
+    const PixelBuffer px = render::renderScreen(2);
+    const std::uint32_t orange = px.argb[static_cast<std::size_t>(40) * px.width + 20];
+    // Between the status bar's texts and left of the button, where "第一步" would be.
+    int other = 0;
+    for (int y = 2 * 21; y < 2 * 54; ++y)
+        for (int x = 2 * 4; x < 2 * 250; ++x)
+            if (px.argb[static_cast<std::size_t>(y) * px.width + x] != orange) ++other;
+    EXPECT_EQ(other, 0);
+    bool inTable = false;
+    for (auto v = TouchDispatcher::shared().viewAt({100, 30}); v && !inTable; v = v->superview()) inTable = v == table;
+    EXPECT_TRUE(inTable);
+
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    file::makeDirectories(dir);
+    ASSERT_TRUE(render::writePng(px, dir + "/example-guide-scrolled.png"));
+
+    guide->skipGuide();
+    EXPECT_FALSE(band->superview());
 }
 
 }  // namespace

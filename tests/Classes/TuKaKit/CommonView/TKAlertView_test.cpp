@@ -322,6 +322,22 @@ TEST_F(AlertBox, DelegateHearsButtonIndexesAndDecidesForFurtherButtons) {
     EXPECT_FALSE(TKAlertView::isShow());
 }
 
+// The box names its cancel button to its window, which the desktop's Escape presses: the
+// delegate hears index 0 and the box closes, as after a tap on it.
+TEST_F(AlertBox, EscapeAnswersTheCancelButton) {
+    auto d = std::make_shared<Recorder>();
+    ASSERT_TRUE(TKAlertView::showWithTitle("", "确定要取消订单？", d, "不取消", "确定取消"));
+    UiDriver::advance(0.2);
+    auto box = TKAlertView::current();
+    ASSERT_TRUE(box);
+    auto cancel = std::dynamic_pointer_cast<plat::Button>(box->cancelControl());
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->currentTitle(), std::optional<std::string>("不取消"));
+    cancel->sendActionsForControlEvents(plat::control::TouchUpInside);
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_EQ(d->calls, (std::vector<Recorder::Call>{{box->tag(), 0, true}}));
+}
+
 TEST_F(AlertBox, PictureAndButtonLookByType) {
     struct Case {
         int type;

@@ -40,12 +40,14 @@ check-standalone: deps
 # seeds without libFuzzer (the tests fuzz_<name>).
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
+# FUZZ_COVERAGE=0 leaves out the count of functions covered in the code each target feeds.
+FUZZ_COVERAGE ?= 1
 FUZZERS ?= $(sort $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp))))
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target $(FUZZERS)
-	@for f in $(FUZZERS); do bash scripts/fuzz-run $$f $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) || exit 1; done
+	@for f in $(FUZZERS); do bash scripts/fuzz-run $$f $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_COVERAGE) || exit 1; done
 
 # Builds only what the demo runs (the demo program with the client and the dev server inside,
 # and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.

@@ -2,6 +2,7 @@
 // them: what reads is armed again or counted as fired, within the store's bounds; what does
 // not read is set aside (removed here again, so the runs do not pile them up).
 // Reaches: src/platform/ui/Application.cpp
+// Links: plat_ui
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

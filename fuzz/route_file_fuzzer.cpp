@@ -1,6 +1,7 @@
 // Arbitrary bytes as a route file for the location stand-in: read from disk as the program
 // reads it, and parsed as text; a route read is points in time order.
 // Reaches: src/platform/display/RouteFile.cpp
+// Links: plat_display
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

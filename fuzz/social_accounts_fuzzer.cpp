@@ -1,6 +1,7 @@
 // Arbitrary bytes as the stored microblog accounts ("social-accounts.json"): what is taken
 // back is at most the two microblogs, each with two texts.
 // Reaches: src/platform/sdk/SocialShare.cpp
+// Links: plat_sdk
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

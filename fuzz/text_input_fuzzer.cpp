@@ -2,6 +2,7 @@
 // then composed (marked) text, committed text and deletions in a one-line field and in a text
 // view, as the window hands them over. The first byte picks the split and the order.
 // Reaches: src/platform/ui/EditableText.h
+// Links: plat_display
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,9 +17,14 @@
 
 namespace {
 
-std::shared_ptr<plat::Window> window;
-std::shared_ptr<plat::TextField> field;
-std::shared_ptr<plat::TextView> view;
+// Kept until the process is gone: views torn down at exit would outlive the services they
+// reach from their destructors.
+struct Screen {
+    std::shared_ptr<plat::Window> window;
+    std::shared_ptr<plat::TextField> field;
+    std::shared_ptr<plat::TextView> view;
+};
+Screen* screen = nullptr;
 
 template <class Editable>
 void feed(Editable& e, const std::string& marked, const std::string& committed, bool byCharacter) {
@@ -39,12 +45,11 @@ void feed(Editable& e, const std::string& marked, const std::string& committed, 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tuka::fuzz::setUp();
-    window = plat::Window::create();
-    window->makeKeyAndVisible();
-    field = plat::TextField::create({10, 10, 300, 35});
-    view = plat::TextView::create({10, 60, 300, 200});
-    window->addSubview(field);
-    window->addSubview(view);
+    screen = new Screen{plat::Window::create(), plat::TextField::create({10, 10, 300, 35}),
+                        plat::TextView::create({10, 60, 300, 200})};
+    screen->window->makeKeyAndVisible();
+    screen->window->addSubview(screen->field);
+    screen->window->addSubview(screen->view);
     return 0;
 }
 
@@ -56,13 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = bytes.size() * (data[0] & 0x0f) / 16;
     const std::string marked = bytes.substr(0, split), committed = pasted.empty() ? bytes.substr(split) : pasted;
     if (data[0] & 0x10) {
-        field->becomeFirstResponder();
-        feed(*field, marked, committed, true);
+        screen->field->becomeFirstResponder();
+        feed(*screen->field, marked, committed, true);
     } else {
-        view->becomeFirstResponder();
-        feed(*view, marked, committed, false);
+        screen->view->becomeFirstResponder();
+        feed(*screen->view, marked, committed, false);
     }
-    (void)field->text();
-    (void)view->text();
     return 0;
 }

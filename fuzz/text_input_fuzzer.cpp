@@ -1,7 +1,7 @@
 // Arbitrary bytes as pasted and input-method text: the clipboard's text as a paste takes it,
 // then composed (marked) text, committed text and deletions in a one-line field and in a text
 // view, as the window hands them over. The first byte picks the split and the order.
-// Reaches: src/platform/ui/EditableText.h
+// Reaches: src/platform/ui/EditableText.cpp
 // Links: plat_display
 #include <cstddef>
 #include <cstdint>

@@ -118,13 +118,6 @@ std::optional<Coder> readFile(const std::string& path, const std::string& classN
     return decode(className, *bytes);
 }
 
-std::optional<Coder> readStore(const std::string& path, const std::string& className, std::size_t maxBytes,
-                               std::string* why) {
-    auto bytes = file::readStore(path, maxBytes, why);
-    if (!bytes) return std::nullopt;
-    return decode(className, *bytes);
-}
-
 }  // namespace archive
 
 }  // namespace plat

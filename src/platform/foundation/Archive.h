@@ -1,7 +1,6 @@
 #pragma once
 // Keyed archives: an object is written as a property list of its named keys. Reading a
 // truncated or foreign file gives nothing.
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -37,9 +36,6 @@ Data encode(const std::string& className, const Coder& c);
 std::optional<Coder> decode(const std::string& className, const Data& bytes);
 bool writeFile(const std::string& path, const std::string& className, const Coder& c);
 std::optional<Coder> readFile(const std::string& path, const std::string& className);
-// As plist::readStore(): *why set when the file is there but refused unread.
-std::optional<Coder> readStore(const std::string& path, const std::string& className, std::size_t maxBytes,
-                               std::string* why);
 }  // namespace archive
 
 }  // namespace plat

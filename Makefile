@@ -35,22 +35,22 @@ check-standalone: deps
 	@cmake --build build/standalone
 
 # Runs each fuzz target (every fuzz/<name>_fuzzer.cpp) for FUZZ_SECONDS with libFuzzer (clang;
-# the libraries carry coverage counters too), starting from the seeds in fuzz/seeds/<name>.
+# the libraries carry coverage counters too), starting from the seeds in fuzz/seeds/<name>,
+# and prints one line per target: runs, coverage, corpus, and the functions covered in the code
+# the target feeds (scripts/fuzz-run; libFuzzer's output in build/fuzz/<name>.log).
 # Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
 # FUZZERS="a_fuzzer b_fuzzer" runs only those. `make test` runs every target briefly on its
 # seeds without libFuzzer (the tests fuzz_<name>).
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
+# FUZZ_COVERAGE=0 leaves out the count of functions covered in the code each target feeds.
+FUZZ_COVERAGE ?= 1
 FUZZERS ?= $(sort $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp))))
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target $(FUZZERS)
-	@for f in $(FUZZERS); do \
-	  mkdir -p build/fuzz/corpus-$$f && \
-	  seeds=$$(test -d fuzz/seeds/$$f && echo fuzz/seeds/$$f); \
-	  build/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) build/fuzz/corpus-$$f $$seeds || exit 1; \
-	done
+	@for f in $(FUZZERS); do bash scripts/fuzz-run $$f $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_COVERAGE) || exit 1; done
 
 # Builds only what the demo runs (the demo program with the client and the dev server inside,
 # and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.

@@ -1,5 +1,6 @@
 // Arbitrary text as a URL the chat app opens the client with: a response read from it keeps
 // to the bounds of its fields and is valid UTF-8.
+// Reaches: src/platform/sdk/ChatApp.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 // libFuzzer entry: arbitrary bytes through the JSON reader and every reply model's parser.
 // Built by `make fuzz` with clang (-fsanitize=fuzzer,address,undefined).
+// Reaches: src/Classes/Model/
 #include "fuzz/ModelFuzz.h"
 #include "fuzz/Setup.h"
 

@@ -1,5 +1,6 @@
 // Arbitrary bytes as the travel-time service's reply: a travel time read from it is a
 // distance and a count of minutes, never negative.
+// Reaches: src/Classes/Model/NodeModel/TKOrderStatusPosModel.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

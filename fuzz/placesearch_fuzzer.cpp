@@ -1,5 +1,6 @@
 // Arbitrary bytes as the server's place search and place suggestion replies, read with and
 // without a city to filter by.
+// Reaches: src/Classes/Model/RequestModel/TKAddrRecommendListModel.cpp
 #include <cstddef>
 #include <cstdint>
 #include <optional>

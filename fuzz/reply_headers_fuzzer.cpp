@@ -1,5 +1,6 @@
 // Arbitrary bytes as the header block of a reply, handed over line by line as libcurl does,
 // within the same bound of bytes: what is kept has a name, a trimmed value and no line end.
+// Reaches: src/platform/net/HttpRequest.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

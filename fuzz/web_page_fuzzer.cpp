@@ -1,5 +1,6 @@
 // libFuzzer entry: bytes as a web page through the checks, the parser and a layout at the
 // phone's width. A page that takes longer than kSlowSeconds counts as a failure, like a crash.
+// Reaches: src/platform/ui/WebPage.cpp
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -196,9 +196,27 @@ std::string OVLoger::createLogFile() {
     std::lock_guard guard(lock_);
     const std::string folder = getOVLoggerPath();
     const std::string path = folder + "/" + dailyFileName(getCurTime());
+    // A folder, a device or a link to one in the day's place would swallow every line: it is
+    // moved aside (never opened) and the day starts a new file that says so first.
+    std::string aside;
+    if (plat::file::exists(path) && !plat::file::isRegular(path)) {
+        const auto moved = plat::file::moveAside(path, plat::file::kDamagedLabel);
+        aside = moved ? "the day's log was no regular file; it is kept as " + plat::file::lastComponent(*moved)
+                      : std::string("the day's log is no regular file and cannot be set aside");
+    }
     if (!plat::file::exists(path)) {
         plat::file::makeDirectories(folder);
         plat::file::append(path, "");
+        if (!aside.empty()) {
+            OVLogInfo note;
+            note.setLogType(3);
+            note.setCurSourceFileName("OVLoger.cpp");
+            note.setCurFuncName(__func__);
+            note.setCurSourceLineNum(__LINE__);
+            note.setLogTextContent(aside);
+            note.setLogTime(getCurTime());
+            plat::file::append(path, lineForRecord(note));
+        }
     }
     return path;
 }

@@ -121,9 +121,23 @@ std::optional<std::string> Device::vendorId() const {
     if (impl_->vendorId) return *impl_->vendorId;
     // Made once per installation and kept in the sandbox, like the platform's vendor id.
     const std::string path = file::join(Sandbox::preferences(), ".vendor-id");
-    if (auto text = file::readText(path)) {
-        std::string id = trim(*text);
+    std::string why;
+    const auto bytes = file::readStore(path, 256, &why);
+    if (bytes) {
+        std::string id = trim(std::string(bytes->begin(), bytes->end()));
         if (isUuidText(id)) return id;
+        why = "holds no id";
+    }
+    if (!why.empty()) {
+        // Set aside, not replaced unseen: the installation's id changes here.
+        const auto aside = file::moveAside(path, file::kDamagedLabel);
+        if (!aside) {
+            std::fprintf(stderr, "plat: the vendor id file %s and cannot be set aside; a new id is not kept\n",
+                         why.c_str());
+            return newUuid();
+        }
+        std::fprintf(stderr, "plat: the vendor id file %s; it is kept as %s and a new id is made\n", why.c_str(),
+                     file::lastComponent(*aside).c_str());
     }
     auto id = newUuid();
     if (id) file::writeAtomic(path, std::string_view(*id));

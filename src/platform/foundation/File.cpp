@@ -83,6 +83,24 @@ std::string randomSuffix() {
     return s;
 }
 
+// A new side file for path, open and locked; -1 when none could be made.
+int openLockedTemporary(const std::string& dir, const std::string& name, std::string& temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = join(dir, "." + name + std::string(kTempMark) + randomSuffix());
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
+        if (!fd.valid()) {
+            if (errno != EEXIST) return -1;
+            continue;
+        }
+        // Held until the close: a sweep at start-up leaves a file in use alone. A sweep that
+        // took the file between its creation and this lock has unlinked it: another one then.
+        struct stat st;
+        if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &st) == 0 && st.st_nlink > 0)
+            return fd.release();
+    }
+    return -1;
+}
+
 bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
     const std::string name = lastComponent(path);
     if (!isSafeName(name)) return false;
@@ -92,17 +110,8 @@ bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::s
     // A hidden side file in the same folder, so the rename stays on one file system and a
     // leftover from a crash is never taken for the file itself.
     std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-        temp = join(dir, "." + name + std::string(kTempMark) + randomSuffix());
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-        if (raw < 0 && errno != EEXIST) return false;
-    }
-    if (raw < 0) return false;
-
-    Fd fd(raw);
-    // Held until the close: a sweep at another start-up leaves a file in use alone.
-    ::flock(fd.get(), LOCK_EX);
+    Fd fd(openLockedTemporary(dir, name, temp));
+    if (!fd.valid()) return false;
     bool ok = ::fchmod(fd.get(), kFileMode) == 0 && writeAll(fd.get(), bytes, n) &&
               ::fsync(fd.get()) == 0;
     ok = (::close(fd.release()) == 0) && ok;
@@ -125,6 +134,11 @@ bool exists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegular(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool makeDirectories(const std::string& path) {
@@ -160,13 +174,27 @@ bool refuseRead(std::string* why, std::string reason) {
 
 std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why, bool* cut) {
     if (cut) *cut = false;
-    // Non-blocking open: a FIFO or a device named here must not hold the caller in open().
+    // What the name leads to is looked at before it is opened: a device is never opened at all.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        refuseRead(why, std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuseRead(why, "is " + fileKindOf(st.st_mode));
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes && !cut) {
+        refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    }
+    // Non-blocking open: a FIFO or a device put in its place meanwhile must not hold the
+    // caller in open(); the descriptor's own kind is checked again.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
         refuseRead(why, std::strerror(errno));
         return std::nullopt;
     }
-    struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         refuseRead(why, std::strerror(errno));
         return std::nullopt;
@@ -205,6 +233,17 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
         out.insert(out.end(), buf, buf + r);
     }
     return out;
+}
+
+std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why) {
+    if (why) why->clear();
+    struct stat st;
+    // Nothing there (not even a dangling link): no store yet, nothing wrong.
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    std::string reason;
+    auto bytes = readRegular(path, maxBytes, &reason);
+    if (!bytes && why) *why = reason.empty() ? std::string("cannot be read") : reason;
+    return bytes;
 }
 
 std::optional<Data> read(const std::string& path) {

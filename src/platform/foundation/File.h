@@ -12,6 +12,7 @@ namespace plat::file {
 
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
+bool isRegular(const std::string& path);  // through links
 // Creates the folder and its parents with mode 0700.
 bool makeDirectories(const std::string& path);
 
@@ -22,6 +23,13 @@ std::optional<Data> read(const std::string& path);
 std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why,
                                 bool* cut = nullptr);
 std::optional<std::string> readText(const std::string& path);
+// Reads a store kept between runs, whole. Nothing there: nullopt, *why empty. Something there
+// that is no regular file (a folder, a device or a link to one: never opened) or is larger
+// than maxBytes (never read): nullopt, *why says what; the caller sets it aside.
+std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why);
+
+// The label of a store file set aside because it could not be used: "<path>.damaged".
+inline constexpr std::string_view kDamagedLabel = "damaged";
 
 // Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at
 // any point leaves either the old file whole or the new one. Mode 0600. Parents are created.
@@ -30,8 +38,9 @@ bool writeAtomic(const std::string& path, std::string_view text);
 
 // Removes, under dir and its folders, the side files writeAtomic() left behind when the
 // process died mid-write: only names of its own pattern, only files older than the given age,
-// and never one a writer still holds. Answers how many went.
-std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSeconds = 30);
+// and never one a writer still holds (a writer locks its side file from the start, so a fresh
+// one no writer holds is a leftover too). Answers how many went.
+std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSeconds = 0);
 
 // Appends and fsyncs; creates the file (0600) when missing.
 bool append(const std::string& path, std::string_view bytes);
@@ -39,7 +48,8 @@ bool append(const std::string& path, std::string_view bytes);
 // Fails when the target exists.
 bool moveNoReplace(const std::string& from, const std::string& to);
 // Moves a file that cannot be used out of the way, beside itself as "<path>.<label>" (or
-// "<path>.<label>-2", ...; never over another). Answers the new path.
+// "<path>.<label>-2", ...; never over another). A folder, or a link (never what it points
+// to), is moved the same way, by rename. Answers the new path.
 std::optional<std::string> moveAside(const std::string& path, std::string_view label);
 bool copy(const std::string& from, const std::string& to);
 bool remove(const std::string& path);           // file or empty folder

@@ -22,22 +22,25 @@ std::mutex& lock() {
 std::string folder() { return file::join(Sandbox::root(), "Library/Keychains"); }
 std::string storePath() { return file::join(folder(), "keychain.plist"); }
 
+// A few texts per service: a file past this holds no keychain.
+constexpr std::size_t kMaxStoreBytes = 1u << 20;
+
 // The whole store: service -> key -> text. A file that cannot be read is moved aside rather
 // than overwritten, so nothing in it is destroyed.
 std::optional<Value> load() {
     const std::string path = storePath();
-    if (!file::exists(path)) return Value::object();
-    auto v = plist::readFile(path);
+    std::string why;
+    const auto bytes = file::readStore(path, kMaxStoreBytes, &why);
+    if (!bytes && why.empty()) return Value::object();
+    auto v = bytes ? plist::parse(*bytes) : std::nullopt;
     if (v && v->is_object()) return v;
-    for (int i = 0; i < 10; ++i) {
-        std::string aside = path + ".damaged" + (i ? "-" + std::to_string(i) : "");
-        if (file::moveNoReplace(path, aside)) {
-            std::fprintf(stderr, "plat: keychain: the store cannot be read; it is kept as %s\n",
-                         file::lastComponent(aside).c_str());
-            return Value::object();
-        }
+    if (why.empty()) why = "cannot be read";
+    if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
+        std::fprintf(stderr, "plat: keychain: the store %s; it is kept as %s\n", why.c_str(),
+                     file::lastComponent(*aside).c_str());
+        return Value::object();
     }
-    std::fprintf(stderr, "plat: keychain: the store cannot be read nor set aside; nothing is written\n");
+    std::fprintf(stderr, "plat: keychain: the store %s and cannot be set aside; nothing is written\n", why.c_str());
     return std::nullopt;
 }
 

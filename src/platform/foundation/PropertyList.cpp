@@ -553,6 +553,12 @@ std::optional<Value> readFile(const std::string& path) {
     return parse(*bytes);
 }
 
+std::optional<Value> readStore(const std::string& path, std::size_t maxBytes, std::string* why) {
+    auto bytes = file::readStore(path, maxBytes, why);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
+}
+
 bool writeFile(const std::string& path, const Value& v, Format fmt) {
     Data bytes = serialize(v, fmt);
     return !bytes.empty() && file::writeAtomic(path, bytes);

@@ -1,6 +1,7 @@
 #pragma once
 // Property lists (XML and binary) through libplist, to and from Value. Dates are written as
 // plist dates when the Value is {"$date": seconds}; data as JSON binary values.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,9 @@ std::optional<Value> parse(const Data& bytes);  // XML or binary, detected
 Data serialize(const Value& v, Format fmt = Format::Xml);
 
 std::optional<Value> readFile(const std::string& path);
+// A stored property list, read as file::readStore() reads (*why empty: missing or unparsable;
+// *why set: refused unread, too large or no regular file).
+std::optional<Value> readStore(const std::string& path, std::size_t maxBytes, std::string* why);
 bool writeFile(const std::string& path, const Value& v, Format fmt = Format::Xml);  // atomic
 
 }  // namespace plat::plist

@@ -70,20 +70,19 @@ long long integerFromDouble(double d) {
     return static_cast<long long>(d);
 }
 
+// Far above what the settings and flags kept here take; a larger file is no defaults file.
+constexpr std::size_t kMaxDefaultsBytes = 4u << 20;
+
 // Moves a file that cannot be read out of the way under a free name beside it, so that the
 // next synchronize does not overwrite what may still be recovered by hand.
-bool moveAside(const std::string& path) {
-    for (int n = 1; n <= 100; ++n) {
-        std::string aside = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (file::moveNoReplace(path, aside)) {
-            std::fprintf(stderr, "plat: error: user defaults %s cannot be read; kept as %s\n",
-                         path.c_str(), aside.c_str());
-            return true;
-        }
-        if (!file::exists(aside)) break;
+bool moveAside(const std::string& path, const std::string& why) {
+    if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
+        std::fprintf(stderr, "plat: error: user defaults %s %s; kept as %s\n", path.c_str(), why.c_str(),
+                     aside->c_str());
+        return true;
     }
-    std::fprintf(stderr, "plat: error: user defaults %s cannot be read nor moved aside; not written\n",
-                 path.c_str());
+    std::fprintf(stderr, "plat: error: user defaults %s %s and cannot be moved aside; not written\n",
+                 path.c_str(), why.c_str());
     return false;
 }
 
@@ -101,11 +100,13 @@ struct UserDefaults::Impl {
         if (!dict) {
             path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
             writeBlocked = false;
-            auto v = plist::readFile(path);
+            std::string why;
+            const auto bytes = file::readStore(path, kMaxDefaultsBytes, &why);
+            auto v = bytes ? plist::parse(*bytes) : std::nullopt;
             if (v && v->is_object()) {
                 dict = std::move(*v);
             } else {
-                if (file::exists(path)) writeBlocked = !moveAside(path);
+                if (bytes || !why.empty()) writeBlocked = !moveAside(path, why.empty() ? "cannot be read" : why);
                 dict = Value::object();
             }
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
@@ -76,26 +77,47 @@ std::optional<std::string> SocialShare::platformName(int number) {
     return std::nullopt;
 }
 
-Value& SocialShare::accounts() const {
-    if (accounts_) return *accounts_;
-    accounts_ = Value::object();
-    const auto size = file::size(accountsPath());
-    if (!size || *size > kMaxAccountsFile) return *accounts_;
-    const auto text = file::readText(accountsPath());
-    const auto stored = text ? parseJson(*text, 4) : std::nullopt;
-    if (!stored || !stored->is_object()) return *accounts_;
+std::optional<Value> SocialShare::parseAccounts(const Data& bytes) {
+    const auto stored = parseJson(std::string(bytes.begin(), bytes.end()), 4);
+    if (!stored || !stored->is_object()) return std::nullopt;
     // Only what this kit writes is taken back: a microblog's name with two texts.
+    Value accounts = Value::object();
     for (const char* platform : {"sina", "tencent"}) {
         const auto it = stored->find(platform);
         if (it == stored->end() || !it->is_object()) continue;
         const auto usid = it->find("usid"), name = it->find("username");
         if (usid != it->end() && usid->is_string() && name != it->end() && name->is_string())
-            (*accounts_)[platform] = {{"usid", *usid}, {"username", *name}};
+            accounts[platform] = {{"usid", *usid}, {"username", *name}};
     }
+    return accounts;
+}
+
+Value& SocialShare::accounts() const {
+    if (accounts_) return *accounts_;
+    accounts_ = Value::object();
+    std::string why;
+    const auto bytes = file::readStore(accountsPath(), kMaxAccountsFile, &why);
+    if (!bytes && why.empty()) return *accounts_;
+    if (auto stored = bytes ? parseAccounts(*bytes) : std::nullopt) {
+        accounts_ = std::move(*stored);
+        return *accounts_;
+    }
+    // Set aside before the next login writes over it, so what it held can be recovered.
+    if (why.empty()) why = "cannot be read";
+    const auto aside = file::moveAside(accountsPath(), file::kDamagedLabel);
+    if (aside)
+        std::fprintf(stderr, "plat: the stored microblog accounts: the store %s; it is kept as %s\n", why.c_str(),
+                     file::lastComponent(*aside).c_str());
+    else
+        std::fprintf(stderr, "plat: the stored microblog accounts: the store %s and cannot be set aside\n",
+                     why.c_str());
+    blocked_ = !aside;
     return *accounts_;
 }
 
 void SocialShare::saveAccounts() const {
+    accounts();
+    if (blocked_) return;  // a damaged store that could not be moved is never written over
     file::makeDirectories(file::parent(accountsPath()));
     file::writeAtomic(accountsPath(), accounts().dump());
 }

@@ -79,6 +79,9 @@ public:
     const std::vector<std::string>& calls() const { return calls_; }
     void reset();
 
+    // The accounts a stored "social-accounts.json" holds; nullopt when it is no such file.
+    static std::optional<Value> parseAccounts(const Data& bytes);
+
 private:
     SocialShare() = default;
     Value& accounts() const;
@@ -88,6 +91,7 @@ private:
     std::optional<std::string> appKey_;
     std::vector<std::string> sso_;
     mutable std::optional<Value> accounts_;
+    mutable bool blocked_ = false;  // a damaged store stayed in place: never written over
     std::weak_ptr<ViewController> loginPresenter_;
     Value friends_ = Value::object();
     SocialShareData shareData_;

@@ -260,7 +260,7 @@ namespace {
 // A store that did not read whole is moved aside before the next save writes over it, so that
 // what it held can still be recovered.
 bool setStoreAside(const char* why) {
-    const auto aside = file::moveAside(storePath(), "damaged");
+    const auto aside = file::moveAside(storePath(), file::kDamagedLabel);
     if (aside)
         std::fprintf(stderr, "plat: the stored local notifications %s; the store is kept as %s\n", why,
                      file::lastComponent(*aside).c_str());
@@ -274,14 +274,14 @@ bool setStoreAside(const char* why) {
 void Application::loadScheduled() const {
     if (scheduledLoaded_) return;
     scheduledLoaded_ = true;
-    const auto size = file::size(storePath());
-    if (!size) return;
-    if (*size > kMaxScheduled * (kMaxPayloadBytes + 1024)) {
-        setStoreAside("are too large");
+    std::string why;
+    const auto bytes = file::readStore(storePath(), kMaxScheduled * (kMaxPayloadBytes + 1024), &why);
+    if (!bytes && why.empty()) return;
+    if (!bytes) {
+        setStoreAside(("are refused: the store " + why).c_str());
         return;
     }
-    auto text = file::readText(storePath());
-    auto v = text ? parseJson(*text) : std::nullopt;
+    auto v = parseJson(std::string(bytes->begin(), bytes->end()));
     if (!v || !v->is_array()) {
         setStoreAside("are unreadable");
         return;

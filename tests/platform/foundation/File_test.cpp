@@ -113,7 +113,7 @@ TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
     } cases[] = {
         {docs + "/.order.plist.tmp-abcdefgh", true, true},
         {prefs + "/.com.tuka.plist.tmp-0a1b2c3d", true, true},  // in a nested folder too
-        {docs + "/.order.plist.tmp-12345678", false, false},    // fresh: a write may be under way
+        {docs + "/.order.plist.tmp-12345678", false, true},     // fresh, but no writer holds it
         {docs + "/order.plist", true, false},
         {docs + "/order.plist.tmp-abcdefgh", true, false},      // not hidden: not ours
         {docs + "/.order.plist.tmp-abcdefg", true, false},      // suffix too short
@@ -135,7 +135,7 @@ TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
-    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 2u);
+    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 3u);
     for (const auto& c : cases) EXPECT_EQ(file::exists(c.path), !c.swept) << c.path;
     EXPECT_TRUE(file::exists(held));
     ::close(fd);

@@ -62,5 +62,5 @@ TEST_F(KeychainTest, DamagedStoreIsSetAsideNotOverwritten) {
     ASSERT_TRUE(plat::file::writeAtomic(store(), std::string_view(hidden)));
     EXPECT_FALSE(Keychain::get("s", "k"));
     EXPECT_TRUE(Keychain::set("s", "k", "w"));
-    EXPECT_EQ(plat::file::readText(store() + ".damaged-1"), hidden);
+    EXPECT_EQ(plat::file::readText(store() + ".damaged-2"), hidden);
 }

@@ -114,13 +114,13 @@ TEST_F(UserDefaultsTest, LoadsAnXmlFileAndSurvivesADamagedOne) {
     EXPECT_FALSE(d.object("a"));
     d.setInteger("b", 1);
     EXPECT_TRUE(d.synchronize());
-    // The unreadable file is kept beside the new one, and a second one beside the first.
-    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), "bplist00 torn");
+    // The damaged file is kept beside the new one, and a second one beside the first.
+    EXPECT_EQ(plat::file::readText(file() + ".damaged"), "bplist00 torn");
     ASSERT_TRUE(plat::file::writeAtomic(file(), std::string_view("<plist><dict><key>")));
     d.reload();
     EXPECT_FALSE(d.object("b"));
-    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), "bplist00 torn");
-    EXPECT_EQ(plat::file::readText(file() + ".unreadable-2"), "<plist><dict><key>");
+    EXPECT_EQ(plat::file::readText(file() + ".damaged"), "bplist00 torn");
+    EXPECT_EQ(plat::file::readText(file() + ".damaged-2"), "<plist><dict><key>");
 }
 
 // Nesting hidden from a quick count is as damaged as a torn file: set aside, never read.
@@ -133,7 +133,7 @@ TEST_F(UserDefaultsTest, HiddenDeepNestingIsSetAside) {
     EXPECT_FALSE(d.object("a"));
     d.setInteger("b", 1);
     EXPECT_TRUE(d.synchronize());
-    EXPECT_EQ(plat::file::readText(file() + ".unreadable"), hidden);
+    EXPECT_EQ(plat::file::readText(file() + ".damaged"), hidden);
 }
 
 // One value the file could not hold must not cost the others: it is refused, the rest stays.
@@ -156,5 +156,5 @@ TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     EXPECT_EQ(d.string("tokenStr"), "0123456789abcdef");
     EXPECT_EQ(d.string("phoneNumber"), "13800138000");
     EXPECT_EQ(d.integer("launches"), 3);
-    EXPECT_FALSE(plat::file::exists(file() + ".unreadable"));
+    EXPECT_FALSE(plat::file::exists(file() + ".damaged"));
 }

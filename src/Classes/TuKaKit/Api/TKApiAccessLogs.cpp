@@ -104,9 +104,7 @@ void TKApiAccess::uploadTraceLog(const Text& zipPath, const std::vector<std::str
 }
 
 void TKApiAccess::sendCrashLog() {
-    const std::optional<std::string> path = TKFileUtil::crashLogPath();
-    if (!path || plat::file::size(*path).value_or(0) < kMinCrashLogSize) return;
-    std::optional<plat::Data> bytes = plat::file::read(*path);
+    std::optional<plat::Data> bytes = TKFileUtil::readCrashLog();
     if (!bytes || bytes->size() < kMinCrashLogSize) return;
 
     const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
@@ -122,8 +120,7 @@ void TKApiAccess::sendCrashLog() {
         if (!model || model->errorCode() != 0) return;
         // Entries written while the upload was under way have not been sent: the log then
         // stays whole and goes up again next time.
-        const std::optional<std::string> current = TKFileUtil::crashLogPath();
-        if (current && plat::file::read(*current) == sent) TKFileUtil::removeCrashLog();
+        if (TKFileUtil::readCrashLog() == sent) TKFileUtil::removeCrashLog();
     });
 }
 

@@ -65,28 +65,6 @@ std::string escapeInvalidUtf8(const std::string& text) {
     return out;
 }
 
-// The crash records of the log (entries whose text starts "reason::::"), the newest that fit
-// in half the limit, in their order: a log that starts over keeps them.
-std::string crashRecordsOf(const std::string& log) {
-    static const std::string kStart = "\n【";
-    std::vector<std::string_view> records;
-    for (std::size_t pos = log.find(kStart); pos != std::string::npos;) {
-        const std::size_t next = log.find(kStart, pos + kStart.size());
-        const std::string_view entry(log.data() + pos, (next == std::string::npos ? log.size() : next) - pos);
-        const std::size_t header = entry.find("=======");
-        if (header != std::string_view::npos && header < 96 && entry.substr(header + 7, 10) == "reason::::")
-            records.push_back(entry);
-        pos = next;
-    }
-    std::size_t first = records.size(), total = 0;
-    while (first > 0 && total + records[first - 1].size() <= TKFileUtil::kExceptionLogLimit / 2)
-        total += records[--first].size();
-    std::string kept;
-    kept.reserve(total);
-    for (std::size_t i = first; i < records.size(); ++i) kept += records[i];
-    return kept;
-}
-
 }  // namespace
 
 std::string TKFileUtil::cachePath() {
@@ -113,16 +91,25 @@ std::string TKFileUtil::cityListPath() {
     return existingPathOf("citylist.dat");
 }
 
-// The history as a property-list array: nullopt when missing or empty, false when the file is
-// there but cannot be used (unreadable, too large, not an array).
-std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, bool& damaged) {
-    damaged = false;
-    if (!plat::file::exists(path) || plat::file::size(path).value_or(1) == 0) return std::nullopt;
-    std::string why;
-    auto bytes = plat::file::readRegular(path, kHistoryLimit, &why);
-    std::optional<plat::Value> list = bytes ? plat::plist::parse(*bytes) : std::nullopt;
+bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why, const char* func, int line) {
+    const auto aside = plat::file::moveAside(path, plat::file::kDamagedLabel);
+    const std::string reason = why.empty() ? std::string() : " (" + why + ")";
+    OVLoger::GetInstance()->addLog(aside ? "damaged file set aside: " + plat::file::lastComponent(path) + " kept as " +
+                                               plat::file::lastComponent(*aside) + reason
+                                         : "damaged file cannot be set aside, not written: " +
+                                               plat::file::lastComponent(path) + reason,
+                                   __FILE__, func, line, 3, true);
+    return aside.has_value();
+}
+
+// The history as a property-list array: nullopt when missing or empty; damaged says why when
+// the file is there but cannot be used (no regular file, too large, not an array).
+std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, std::string& damaged) {
+    auto bytes = plat::file::readStore(path, kHistoryLimit, &damaged);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::optional<plat::Value> list = plat::plist::parse(*bytes);
     if (!list || !list->is_array()) {
-        damaged = true;
+        damaged = "not a list";
         return std::nullopt;
     }
     return list;
@@ -130,27 +117,23 @@ std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& pat
 
 // A history file that cannot be read is moved aside before anything replaces it, so what it
 // holds can still be recovered; false when it stays where it is.
-bool TKFileUtil::setAsideHistory(const std::string& path) {
-    const auto aside = plat::file::moveAside(path, "damaged");
-    OVLoger::GetInstance()->addLog(aside ? "damaged history set aside as " + plat::file::lastComponent(*aside)
-                                         : std::string("damaged history cannot be set aside"),
-                                   __FILE__, __func__, __LINE__, 2, true);
-    return aside.has_value();
+bool TKFileUtil::setAsideHistory(const std::string& path, const std::string& why) {
+    return setAsideDamaged(path, why, __func__, __LINE__);
 }
 
 void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     const std::string path = pathOf("history_addr.dat");
-    bool damaged = false;
+    std::string damaged;
     readHistoryEntries(path, damaged);
-    if (damaged && !setAsideHistory(path)) return;
+    if (!damaged.empty() && !setAsideHistory(path, damaged)) return;
     plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
     const std::string path = pathOf("history_addr.dat");
-    bool damaged = false;
+    std::string damaged;
     std::optional<plat::Value> list = readHistoryEntries(path, damaged);
-    if (damaged) setAsideHistory(path);
+    if (!damaged.empty()) setAsideHistory(path, damaged);
     return list;
 }
 
@@ -167,9 +150,12 @@ void TKFileUtil::writeCityList(const plat::Value& dict) {
 }
 
 std::optional<plat::Value> TKFileUtil::loadCityList() {
+    // Every city of the country with its areas takes well under this.
+    constexpr std::size_t kCityListLimit = 8u << 20;
     const std::string path = pathOf("city_list.dat");
-    if (!plat::file::exists(path)) return std::nullopt;
-    std::optional<plat::Value> dict = plat::plist::readFile(path);
+    std::string why;
+    std::optional<plat::Value> dict = plat::plist::readStore(path, kCityListLimit, &why);
+    if (!why.empty()) setAsideDamaged(path, why, __func__, __LINE__);
     if (!dict || !dict->is_object()) return std::nullopt;
     return dict;
 }
@@ -201,16 +187,34 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
                               cutText(escapeInvalidUtf8(maskedText), kExceptionEntryLimit) + "】\n";
 
     std::lock_guard<std::mutex> guard(exceptionLogLock());
+    // Only a log that must start over is read; anything in its place that is no such log goes.
+    const std::optional<std::uint64_t> size = plat::file::size(path);
+    const std::string why = !size                                  ? std::string()
+                            : !plat::file::isRegular(path)         ? std::string("is no regular file")
+                            : *size > kExceptionLogReadLimit       ? "is larger than " + std::to_string(kExceptionLogReadLimit) + " bytes"
+                                                                   : std::string();
+    if (!why.empty() && !setAsideDamaged(path, why, __func__, __LINE__)) return;
     if (!createIfMissing(path)) return;
     if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
         // Starts over, but ordinary entries never push out what a crash left.
-        const std::string kept = crashRecordsOf(plat::file::readText(path).value_or(""));
+        std::string unused;
+        const std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &unused);
+        const std::string kept = crashRecordsOf(log ? std::string(log->begin(), log->end()) : std::string());
         if (!plat::file::writeAtomic(path, kept)) {
             plat::file::remove(path);
             if (!createIfMissing(path)) return;
         }
     }
     plat::file::append(path, entry);
+}
+
+std::optional<plat::Data> TKFileUtil::readCrashLog() {
+    const std::string path = pathOf("exp_log");
+    std::lock_guard<std::mutex> guard(exceptionLogLock());
+    std::string why;
+    std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &why);
+    if (!why.empty()) setAsideDamaged(path, why, __func__, __LINE__);
+    return log;
 }
 
 std::optional<std::string> TKFileUtil::crashLogPath() {
@@ -222,4 +226,26 @@ std::optional<std::string> TKFileUtil::crashLogPath() {
 void TKFileUtil::removeCrashLog() {
     const std::string path = pathOf("exp_log");
     if (plat::file::exists(path)) plat::file::remove(path);
+}
+
+// The crash records of the log (entries whose text starts "reason::::"), the newest that fit
+// in half the limit, in their order: a log that starts over keeps them.
+std::string TKFileUtil::crashRecordsOf(const std::string& log) {
+    static const std::string kStart = "\n【";
+    std::vector<std::string_view> records;
+    for (std::size_t pos = log.find(kStart); pos != std::string::npos;) {
+        const std::size_t next = log.find(kStart, pos + kStart.size());
+        const std::string_view entry(log.data() + pos, (next == std::string::npos ? log.size() : next) - pos);
+        const std::size_t header = entry.find("=======");
+        if (header != std::string_view::npos && header < 96 && entry.substr(header + 7, 10) == "reason::::")
+            records.push_back(entry);
+        pos = next;
+    }
+    std::size_t first = records.size(), total = 0;
+    while (first > 0 && total + records[first - 1].size() <= TKFileUtil::kExceptionLogLimit / 2)
+        total += records[--first].size();
+    std::string kept;
+    kept.reserve(total);
+    for (std::size_t i = first; i < records.size(); ++i) kept += records[i];
+    return kept;
 }

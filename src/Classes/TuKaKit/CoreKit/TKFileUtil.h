@@ -66,6 +66,18 @@ public:
     static void removeCrashLog();
 
     static constexpr std::uint64_t kExceptionLogLimit = 1048576;
+    // The most "exp_log" is read as: its limit and one entry past it, with room. A larger one
+    // (or one that is no regular file) is set aside as damaged and the log starts anew.
+    static constexpr std::size_t kExceptionLogReadLimit = 2 * kExceptionLogLimit;
+    // The crash records "exp_log" keeps when it starts over, from its text.
+    static std::string crashRecordsOf(const std::string& log);
+    // The bytes of "exp_log" to send; none when missing, and a damaged one is set aside.
+    static std::optional<plat::Data> readCrashLog();
+
+    // Moves a store file that cannot be used (a folder, a device, too large, unreadable) out of
+    // the way as "<name>.damaged", by rename and never read, with one line in the log; false
+    // when it stays where it is (and must not be written over).
+    static bool setAsideDamaged(const std::string& path, const std::string& why, const char* func, int line);
     static constexpr std::size_t kExceptionEntryLimit = 16 * 1024;
     // The text cut to at most maxBytes bytes at a UTF-8 character's start, with "…" added when
     // anything was cut.
@@ -75,7 +87,7 @@ private:
     static std::string pathOf(const char* name);
     // Writes "history_addr.dat".
     static void writeHistoryEntries(const plat::Value& entries);
-    static std::optional<plat::Value> readHistoryEntries(const std::string& path, bool& damaged);
-    static bool setAsideHistory(const std::string& path);
+    static std::optional<plat::Value> readHistoryEntries(const std::string& path, std::string& damaged);
+    static bool setAsideHistory(const std::string& path, const std::string& why);
     static std::string existingPathOf(const char* name);
 };

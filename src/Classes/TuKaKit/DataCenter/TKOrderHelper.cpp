@@ -57,8 +57,13 @@ std::optional<std::string> recordPathForWriting(const std::optional<std::string>
     return TKOrderHelper::getOrderPathWithOid(oid);
 }
 
+// The most a store file here is read as: an order's record, the status list or the archived
+// orders take a few kilobytes each; anything larger is damaged.
+constexpr std::size_t kStoreFileLimit = 1u << 20;
+
 std::optional<plat::Value> readDictionary(const std::string& path) {
-    auto value = plat::plist::readFile(path);
+    std::string why;
+    auto value = plat::plist::readStore(path, kStoreFileLimit, &why);
     if (!value || !TKGlobal::isValidDictionary(*value)) return std::nullopt;
     return value;
 }
@@ -71,13 +76,8 @@ bool writeDictionary(const std::string& path, const plat::Value& dict, const cha
 
 // A store file that is there but cannot be read is moved aside before anything writes over
 // it, so what it holds can still be recovered; false (and nothing to be written) when it stays.
-bool setAside(const std::string& path, const char* func, int line) {
-    const auto aside = plat::file::moveAside(path, "damaged");
-    logRecord(aside ? "damaged file set aside: " + plat::file::lastComponent(path) + " kept as " +
-                          plat::file::lastComponent(*aside)
-                    : "damaged file cannot be set aside, not written: " + plat::file::lastComponent(path),
-              func, line, 3);
-    return aside.has_value();
+bool setAside(const std::string& path, const char* func, int line, const std::string& why = {}) {
+    return TKFileUtil::setAsideDamaged(path, why, func, line);
 }
 
 // The dictionary a write starts from: the file's own, or an empty one when there is no file
@@ -142,19 +142,22 @@ std::optional<plat::Date> dateFromCompact(const std::string& text) {
 
 // The crash record; *damaged when the file holds something that does not read (an empty file,
 // as made when missing, is no record and not damaged).
-std::shared_ptr<TKWaitOrderModel> readCrashRecord(bool* damaged = nullptr) {
+// Something in the record's place that is no regular file or is too large is damaged too.
+std::shared_ptr<TKWaitOrderModel> readCrashRecord(std::string* damaged = nullptr) {
     const std::string path = TKFileUtil::waitRealOrderPath();
-    const auto coder = plat::archive::readFile(path, TKWaitOrderModel::kArchiveClassName);
+    std::string why;
+    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why);
+    const auto coder = bytes ? plat::archive::decode(TKWaitOrderModel::kArchiveClassName, *bytes) : std::nullopt;
     auto model = coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
-    if (damaged) *damaged = !model && plat::file::size(path).value_or(0) > 0;
+    if (damaged) *damaged = model ? std::string() : !why.empty() ? why : bytes && !bytes->empty() ? "cannot be read" : "";
     return model;
 }
 
 void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line) {
     // A damaged record counts as none, but is moved aside before anything writes there.
-    bool damaged = false;
+    std::string damaged;
     readCrashRecord(&damaged);
-    if (damaged && !setAside(TKFileUtil::waitRealOrderPath(), func, line)) {
+    if (!damaged.empty() && !setAside(TKFileUtil::waitRealOrderPath(), func, line, damaged)) {
         logRecord(fmt::format("isOK=0,wait={}", model.description()), func, line);
         return;
     }
@@ -170,8 +173,10 @@ void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line)
 std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders(bool* damaged = nullptr) {
     std::vector<std::shared_ptr<TKWaitOrderModel>> orders;
     const std::string path = TKFileUtil::waitOrderPath();
-    if (damaged) *damaged = plat::file::size(path).value_or(0) > 0;
-    const auto coder = plat::archive::readFile(path, kWaitOrderListClass);
+    std::string why;
+    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why);
+    if (damaged) *damaged = !why.empty() || (bytes && !bytes->empty());
+    const auto coder = bytes ? plat::archive::decode(kWaitOrderListClass, *bytes) : std::nullopt;
     if (!coder) return orders;
     const auto list = coder->decodeValue(kWaitOrderListKey);
     if (!list || !list->is_array()) return orders;
@@ -451,9 +456,9 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     const long long sign = defaults.integer(kCrashSign);
     logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
     if (sign == 1) {
-        bool damaged = false;
+        std::string damaged;
         auto model = readCrashRecord(&damaged);
-        if (damaged) setAside(TKFileUtil::waitRealOrderPath(), __func__, __LINE__);
+        if (!damaged.empty()) setAside(TKFileUtil::waitRealOrderPath(), __func__, __LINE__, damaged);
         // A time that is no date-time must not count as "now": it never restores.
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());

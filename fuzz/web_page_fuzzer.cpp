@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             server.handle(Kind::Layout, layout.out);
             plat::pagewire::Writer draw;
             draw.u64(1);
-            for (float v : {0.0f, 0.0f, width, 548.0f, 2.0f}) draw.f32(v);
+            for (float v : {0.0f, 0.0f, width, 548.0f, 1.0f}) draw.f32(v);
             server.handle(Kind::Draw, draw.out);
         }
     }

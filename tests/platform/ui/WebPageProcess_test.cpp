@@ -265,3 +265,32 @@ TEST_F(WebPageProcessTest, ThePageProcessCannotOpenAFileOrASocket) {
     EXPECT_EQ(pages()->processesStarted(), 1);
     expectOrdinaryPageLoads("the refusals");
 }
+
+// A page never waits behind pictures: pages have a transfer queue of their own, and a page
+// that is replaced stops the downloads of its pictures.
+TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
+    server.setDelay("slow.png", 3);
+    std::string html = "<p>慢图</p>";
+    for (int i = 0; i < 8; ++i) html += "<img src=\"slow.png?" + std::to_string(i) + "\" width=\"20\">";
+    ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
+    turnUntil([] { return false; }, 0.2);  // the pictures are on their way
+    EXPECT_GT(ImageDownloader::shared().pendingCount(), 0u);
+    double seconds = 0;
+    EXPECT_EQ(load([&] { web->loadRequest({web_ + "activity/1001"}); }, &seconds), "");
+    EXPECT_LT(seconds, 1.5);
+    EXPECT_NE(web->pageText().find("打车抽奖"), std::string::npos);
+    // Only the new page's banner may still be on its way; the slow pictures were let go.
+    turnUntil([] { return ImageDownloader::shared().pendingCount() == 0; }, 1);
+    EXPECT_EQ(ImageDownloader::shared().pendingCount(), 0u);
+    EXPECT_LE(server.requests("slow.png").size(), 4u);  // the queued ones never left
+}
+
+// Header fields past their bound are refused for what they are, not as a large page.
+TEST_F(WebPageProcessTest, ReplyHeadersPastTheirBoundHaveTheirOwnReason) {
+    server.setLargeHeaders("activity/1001", 300 * 1024);
+    std::string outcome = load([&] { web->loadRequest({web_ + "activity/1001"}); });
+    EXPECT_NE(outcome.find("headers are larger than 262144 bytes"), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.find("page is larger"), std::string::npos) << outcome;
+    server.clearScript("activity/1001");
+    expectOrdinaryPageLoads("refused headers");
+}

@@ -46,6 +46,8 @@ std::string executableDir() {
 }
 
 constexpr const char* kProgramName = "tuka-page";
+// A start (fonts loaded, the process shut in) past this has failed.
+constexpr double kStartSeconds = 20;
 constexpr std::size_t kMaxText = 8u << 20;
 constexpr std::size_t kMaxField = 64 * 1024;
 constexpr std::uint32_t kMaxLinks = 20000;
@@ -211,6 +213,34 @@ struct PageProcess::Impl {
         memory = mapped;
         pid = child;
         ++started;
+        // It loads its fonts and shuts itself in, then says it is ready; that start is not
+        // counted against the first page's time.
+        const double deadline = realNow() + kStartSeconds;
+        char ready[pagewire::kHeaderBytes];
+        std::size_t got = 0;
+        while (got < sizeof ready) {
+            if (stopping || realNow() > deadline) {
+                endProcess(stopping ? std::string() : "the page process does not start");
+                *error = "the page process does not start";
+                return false;
+            }
+            pollfd p{sock, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            ssize_t n = ::read(sock, ready + got, sizeof ready - got);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {
+                *error = reap();
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        const std::string readyBytes(ready, sizeof ready);
+        pagewire::Reader r(readyBytes);
+        if (static_cast<Kind>(r.u32()) != Kind::Answer || r.u32() != 0) {
+            endProcess("the page process answered what does not read");
+            *error = "the page process does not start";
+            return false;
+        }
         return true;
     }
 

@@ -43,8 +43,8 @@ class PageProcess {
 
 public:
     struct Limits {
-        double loadSeconds = 5;      // a load, a new layout or a picture
-        double frameBudget = 0.03;   // the main thread's wait for a drawing
+        double loadSeconds = 5;      // a load, a new layout or a picture (a process's start aside)
+        double frameBudget = 0.02;   // the main thread's wait for a drawing
         double drawSeconds = 5;      // a drawing that never answers ends the page
         double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process

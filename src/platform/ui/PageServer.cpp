@@ -340,6 +340,8 @@ int PageServer::main(int argc, char** argv) {
     if (std::string why = shutIn(); !why.empty())
         std::fprintf(stderr, "plat: the page process runs without its system-call filter (%s)\n", why.c_str());
     PageServer server(memory, pagewire::kDrawBytes, testRequests);
+    // Ready: what comes from now on is the pages' own work, which the client times.
+    if (!writeAll(fd, pagewire::header(Kind::Answer, 0))) _exit(0);
     std::string payload;
     for (;;) {
         char head[pagewire::kHeaderBytes];

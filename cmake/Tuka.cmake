@@ -183,6 +183,10 @@ function(tuka_tests)
       target_link_libraries(${exe} PRIVATE PkgConfig::HTTPLIB)
     endif()
     target_precompile_headers(${exe} REUSE_FROM tuka_test_pch)
+    # Web views start the page program of the build tree.
+    if(TARGET tuka-page)
+      add_dependencies(${exe} tuka-page)
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     # The same tests all in one process: no test may leave state behind for the next.

@@ -86,6 +86,8 @@ void installServices() {
 
     // 7. The pictures of web pages come through the picture downloader.
     plat::WebView::setImageLoader([](const std::string& url, std::function<void(plat::ImagePtr)> done) {
-        plat::ImageDownloader::shared().download(url, [done](const plat::ImageDownload& d) { done(d.image); });
+        std::uint64_t wait =
+            plat::ImageDownloader::shared().download(url, [done](const plat::ImageDownload& d) { done(d.image); });
+        return std::function<void()>([wait] { plat::ImageDownloader::shared().cancelDownload(wait); });
     });
 }

@@ -61,6 +61,13 @@ protected:
         plat::Keyboard::reset();
         plat::WebView::setLoadResponder({});
         plat::ViewAnimation::clearRecords();
+        // A loaded machine (or the sanitizers) may draw a page slower than a frame: screens
+        // taken by tests wait for the page process's pixels. Its own tests set tighter limits.
+        plat::PageProcess::Limits generous;
+        generous.loadSeconds = 60;
+        generous.frameBudget = 30;
+        generous.drawSeconds = 60;
+        plat::PageProcess::shared()->setLimits(generous);
     }
     void TearDown() override {
         if (HasFailure()) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/PageProcess.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ void DemoPace::settle() {
         plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
         plat::HttpClient::shared().waitUntilIdle();
         plat::HttpClient::downloads().waitUntilIdle();
+        plat::HttpClient::pages().waitUntilIdle();
         plat::RunLoop::main().runUntilIdle();
+        if (auto pages = plat::PageProcess::existing()) pages->waitUntilIdle();
     }
 }
 

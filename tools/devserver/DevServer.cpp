@@ -119,6 +119,7 @@ struct Script {
     double delay = 0;
     std::size_t largeBytes = 0;
     bool chunked = false;
+    std::size_t headerBytes = 0;  // padding fields added to whatever the answer is
 };
 
 // Streams {"errno":0,"pad":"xxx…"} of exactly `bytes` bytes (at least its frame's).
@@ -271,6 +272,8 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
         }
     }
     answer(rec, wellFormed, script, res);
+    for (std::size_t at = 0, n = 0; at < script.headerBytes; at += 1000, ++n)
+        res.set_header("X-Pad-" + std::to_string(n), std::string(1000, 'x'));
     if (requestLine) {
         static const char* const kBases[] = {"api", "pay", "outside", "web"};
         std::string line = std::string(verb == Verb::Get ? "GET " : "POST ") + kBases[static_cast<int>(base)] + " " +
@@ -494,6 +497,11 @@ void DevServer::setLargeReply(const std::string& method, std::size_t bytes, bool
     script.kind = Script::Kind::Large;
     script.largeBytes = bytes;
     script.chunked = chunked;
+}
+
+void DevServer::setLargeHeaders(const std::string& method, std::size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].headerBytes = bytes;
 }
 
 void DevServer::setDelay(const std::string& method, double seconds) {

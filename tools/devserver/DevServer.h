@@ -111,6 +111,8 @@ public:
     // sent and never held whole; chunked leaves its length undeclared.
     void setLargeReply(const std::string& method, std::size_t bytes, bool chunked);
     void setDelay(const std::string& method, double seconds);
+    // Header fields of about this many bytes in all, added to whatever the answer is.
+    void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);
 
     // What arrived, in order of arrival (logged before the answer goes out): the latest

@@ -29,6 +29,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/PageProcess.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
@@ -327,12 +328,22 @@ public:
 
     // Clock.
     static void advance(double seconds) {
+        settlePages();
         plat::RunLoop::main().advance(seconds);
         layout();
     }
     static void runUntilIdle() {
-        plat::RunLoop::main().runUntilIdle();
+        settlePages();
         layout();
+    }
+    // Pages are laid out in the page process: its answers are part of being idle.
+    static void settlePages() {
+        for (int round = 0; round < 100; ++round) {
+            plat::RunLoop::main().runUntilIdle();
+            auto pages = plat::PageProcess::existing();
+            if (!pages || pages->idle()) break;
+            pages->waitUntilIdle();
+        }
     }
     static void layout() {
         for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();

@@ -126,7 +126,7 @@ struct Reply {
     Data body;
     std::size_t limit = 0;  // bytes of the body
     std::size_t headerBytes = 0;
-    bool tooLarge = false;
+    bool tooLarge = false, headersTooLarge = false;
 
     // Counts the bytes against their bound; false once they pass it.
     bool take(std::size_t& count, std::size_t bound, std::size_t bytes) {
@@ -151,7 +151,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* userData) {
     auto* out = static_cast<Reply*>(userData);
     const std::size_t bytes = size * count;
-    if (!out->take(out->headerBytes, ReplyHeaders::kMaxBytes, bytes)) return 0;
+    if (!out->take(out->headerBytes, ReplyHeaders::kMaxBytes, bytes)) {
+        out->headersTooLarge = true;
+        return 0;
+    }
     out->headers.add(std::string_view(data, bytes));
     return bytes;
 }
@@ -164,6 +167,10 @@ std::string escaped(CURL* easy, const std::string& text) {
 }
 
 HttpError errorFor(CURLcode code, const char* detail, const Reply& reply) {
+    if (reply.headersTooLarge)
+        return {HttpErrorKind::ConnectionFailed,
+                "The reply's headers are larger than allowed (" + std::to_string(ReplyHeaders::kMaxBytes) + " bytes)",
+                false, true};
     if (reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {HttpErrorKind::ConnectionFailed,
                 "The reply is larger than allowed (" + std::to_string(reply.limit) + " bytes of body)", true};
@@ -410,6 +417,13 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient& HttpClient::downloads() {
+    static HttpClient client;
+    static const bool resettable = (resetOnServicesReset(client), true);
+    (void)resettable;
+    return client;
+}
+
+HttpClient& HttpClient::pages() {
     static HttpClient client;
     static const bool resettable = (resetOnServicesReset(client), true);
     (void)resettable;

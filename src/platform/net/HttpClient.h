@@ -34,6 +34,8 @@ public:
     // A second client for downloads (pictures): its own queue and no finishing hook, so what
     // goes wrong there never reaches the server client's error handling.
     static HttpClient& downloads();
+    // A third for web pages, so that a page never waits behind a page's pictures.
+    static HttpClient& pages();
     ~HttpClient();  // cancels what is left
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -50,7 +50,8 @@ enum class HttpErrorKind : int {
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::None;
     std::string message;
-    bool replyTooLarge = false;  // a ConnectionFailed because the body passed its bound
+    bool replyTooLarge = false;    // a ConnectionFailed because the body passed its bound
+    bool headersTooLarge = false;  // a ConnectionFailed because the headers passed theirs
 
     int code() const { return static_cast<int>(kind); }
     explicit operator bool() const { return kind != HttpErrorKind::None; }

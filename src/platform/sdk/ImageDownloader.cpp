@@ -56,22 +56,23 @@ void ImageDownloader::setImageWithURL(const std::shared_ptr<ImageView>& view, co
 
 void ImageDownloader::cancel(const ImageView& view) { bindings_.erase(&view); }
 
-void ImageDownloader::download(const std::string& url, Completion completion) {
+std::uint64_t ImageDownloader::download(const std::string& url, Completion completion) {
     if (!isWebUrl(url)) {
         RunLoop::main().post([completion = std::move(completion)] {
             if (completion) completion({nullptr, 0, "Only http and https URLs are fetched"});
         });
-        return;
+        return 0;
     }
     if (auto cached = cachedImage(url)) {
         RunLoop::main().post([completion = std::move(completion), cached] {
             if (completion) completion({cached, 200, {}});
         });
-        return;
+        return 0;
     }
     auto& callers = waiting_[url];
-    callers.push_back(std::move(completion));
-    if (callers.size() > 1) return;  // already on its way
+    const std::uint64_t token = ++lastWait_;
+    callers.emplace_back(token, std::move(completion));
+    if (callers.size() > 1) return token;  // already on its way
 
     auto request = HttpRequest::create(url);
     request->setTimeout(kTimeout);
@@ -92,7 +93,27 @@ void ImageDownloader::download(const std::string& url, Completion completion) {
     request->setFailedBlock([this, url](const HttpRequestPtr& r) {
         finish(url, {nullptr, r->responseStatusCode(), r->error().message});
     });
+    requests_[url] = request;
     HttpClient::downloads().start(request);
+    return token;
+}
+
+void ImageDownloader::cancelDownload(std::uint64_t token) {
+    if (!token) return;
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        auto& callers = it->second;
+        auto caller = std::find_if(callers.begin(), callers.end(), [token](const auto& c) { return c.first == token; });
+        if (caller == callers.end()) continue;
+        callers.erase(caller);
+        if (callers.empty()) {
+            if (auto r = requests_.find(it->first); r != requests_.end()) {
+                r->second->cancel();
+                requests_.erase(r);
+            }
+            waiting_.erase(it);
+        }
+        return;
+    }
 }
 
 void ImageDownloader::finish(const std::string& url, const ImageDownload& result) {
@@ -100,7 +121,8 @@ void ImageDownloader::finish(const std::string& url, const ImageDownload& result
     if (it == waiting_.end()) return;
     auto callers = std::move(it->second);
     waiting_.erase(it);
-    for (auto& completion : callers)
+    requests_.erase(url);
+    for (auto& [token, completion] : callers)
         if (completion) completion(result);
 }
 

@@ -20,6 +20,8 @@
 
 namespace plat {
 
+class HttpRequest;
+
 struct ImageDownload {
     ImagePtr image;     // null when it failed
     int status = 0;     // the HTTP status, 0 when no reply came
@@ -46,8 +48,11 @@ public:
     // The view stops waiting for its picture (the download itself goes on into the cache).
     void cancel(const ImageView& view);
 
-    // Fetches and decodes the picture; one request serves every caller of the same URL.
-    void download(const std::string& url, Completion completion);
+    // Fetches and decodes the picture; one request serves every caller of the same URL. The
+    // token names this caller's wait (0: answered without one).
+    std::uint64_t download(const std::string& url, Completion completion);
+    // That caller stops waiting; the download ends when nobody else waits for it.
+    void cancelDownload(std::uint64_t token);
 
     ImagePtr cachedImage(const std::string& url) const;
     void clearCache();
@@ -66,7 +71,9 @@ private:
     };
     std::map<const ImageView*, Binding> bindings_;
     std::uint64_t lastToken_ = 0;
-    std::map<std::string, std::vector<Completion>> waiting_;
+    std::map<std::string, std::vector<std::pair<std::uint64_t, Completion>>> waiting_;
+    std::map<std::string, std::shared_ptr<HttpRequest>> requests_;
+    std::uint64_t lastWait_ = 0;
 
     struct Cached {
         ImagePtr image;

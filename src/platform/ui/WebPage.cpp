@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,6 +14,7 @@
 #include <unicode/ustring.h>
 
 #include <litehtml/litehtml.h>
+#include <litehtml/el_td.h>
 #include <pango/pangocairo.h>
 
 #include "platform/foundation/Utf8.h"
@@ -119,6 +122,59 @@ bool hasRadius(const litehtml::border_radiuses& r) {
     return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_left_x > 0 || r.bottom_right_x > 0;
 }
 
+// Numbers of attributes the engine turns into work, clamped as the HTML standard does (spans)
+// or to what a marker can show (list counters).
+long clampedNumber(const char* value, long low, long high, long fallback) {
+    if (!value) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(value, &end, 10);
+    if (end == value) return fallback;
+    return std::clamp(v, low, high);
+}
+
+constexpr long kMaxColspan = 1000;
+constexpr long kMaxRowspan = 65534;
+constexpr long kMaxListCounter = 99999;
+
+class BoundedCell final : public litehtml::el_td {
+public:
+    using el_td::el_td;
+    const litehtml::tchar_t* get_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* def) const override {
+        const char* v = el_td::get_attr(name, def);
+        if (name && v && !std::strcmp(name, "colspan")) return keep(clampedNumber(v, 1, kMaxColspan, 1));
+        if (name && v && !std::strcmp(name, "rowspan")) return keep(clampedNumber(v, 0, kMaxRowspan, 1));
+        return v;
+    }
+
+private:
+    const char* keep(long v) const {
+        kept_ = std::to_string(v);
+        return kept_.c_str();
+    }
+    mutable std::string kept_;
+};
+
+class BoundedListTag final : public litehtml::html_tag {
+public:
+    using html_tag::html_tag;
+    const litehtml::tchar_t* get_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* def) const override {
+        const char* v = html_tag::get_attr(name, def);
+        if (name && v && (!std::strcmp(name, "start") || !std::strcmp(name, "value"))) {
+            kept_ = std::to_string(clampedNumber(v, -kMaxListCounter, kMaxListCounter, 1));
+            return kept_.c_str();
+        }
+        return v;
+    }
+
+private:
+    mutable std::string kept_;
+};
+
+bool intersects(const litehtml::position& a, const litehtml::position& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
 }  // namespace
 
 struct WebPage::Impl final : litehtml::document_container {
@@ -154,6 +210,7 @@ struct WebPage::Impl final : litehtml::document_container {
         bool validX = true, validY = true;
     };
     std::vector<Clip> clips;
+    litehtml::position drawn;  // the rectangle being drawn: nothing outside it is painted
 
     std::string resolve(const char* src, const char* base) const {
         std::string from = base && *base ? WebView::resolve(baseUrl, base) : baseUrl;
@@ -219,7 +276,7 @@ struct WebPage::Impl final : litehtml::document_container {
     void draw_text(litehtml::uint_ptr hdc, const char* text, litehtml::uint_ptr font, litehtml::web_color color,
                    const litehtml::position& pos) override {
         auto it = fonts.find(font);
-        if (it == fonts.end() || !text || !*text) return;
+        if (it == fonts.end() || !text || !*text || !intersects(pos, drawn)) return;
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const PageFont& f = it->second;
         cairo_save(cr);
@@ -252,6 +309,7 @@ struct WebPage::Impl final : litehtml::document_container {
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
         const litehtml::position& p = marker.pos;
+        if (!intersects(p, drawn)) return;
         cairo_save(cr);
         applyClips(cr);
         setSource(cr, marker.color);
@@ -342,28 +400,37 @@ struct WebPage::Impl final : litehtml::document_container {
         }
         if (!bg.image.empty()) {
             auto it = images.find(resolve(bg.image.c_str(), bg.baseurl.c_str()));
-            if (it != images.end() && it->second && bg.image_size.width > 0 && bg.image_size.height > 0) {
-                GraphicsContext ctx(cr);
-                const int w = bg.image_size.width, h = bg.image_size.height;
-                int x0 = bg.position_x, y0 = bg.position_y;
-                int x1 = x0 + w, y1 = y0 + h;
+            auto pixels = it != images.end() && it->second ? it->second->pixels() : nullptr;
+            if (pixels && pixels->width > 0 && bg.image_size.width > 0 && bg.image_size.height > 0) {
+                // One pattern over the part of the box being drawn: the cost is that part's,
+                // whatever the box's size and the picture's.
+                const double w = bg.image_size.width, h = bg.image_size.height;
+                const double x0 = bg.position_x, y0 = bg.position_y;
                 const litehtml::position& c = bg.clip_box;
+                double left = std::max(c.x, drawn.x), top = std::max(c.y, drawn.y);
+                double right = std::min(c.right(), drawn.right()), bottom = std::min(c.bottom(), drawn.bottom());
                 bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
                                bg.repeat == litehtml::background_repeat_repeat_x;
                 bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
                                bg.repeat == litehtml::background_repeat_repeat_y;
-                if (repeatX) {
-                    while (x0 > c.x) x0 -= w;
-                    x1 = c.right();
+                if (!repeatX) left = std::max(left, x0), right = std::min(right, x0 + w);
+                if (!repeatY) top = std::max(top, y0), bottom = std::min(bottom, y0 + h);
+                if (right > left && bottom > top) {
+                    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels->argb.data())),
+                        CAIRO_FORMAT_ARGB32, pixels->width, pixels->height, pixels->width * 4);
+                    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                    cairo_matrix_t m;
+                    cairo_matrix_init_scale(&m, pixels->width / w, pixels->height / h);
+                    cairo_matrix_translate(&m, -x0, -y0);
+                    cairo_pattern_set_matrix(pattern, &m);
+                    cairo_set_source(cr, pattern);
+                    cairo_rectangle(cr, left, top, right - left, bottom - top);
+                    cairo_fill(cr);
+                    cairo_pattern_destroy(pattern);
+                    cairo_surface_destroy(surface);
                 }
-                if (repeatY) {
-                    while (y0 > c.y) y0 -= h;
-                    y1 = c.bottom();
-                }
-                for (int y = y0; y < y1; y += h)
-                    for (int x = x0; x < x1; x += w)
-                        ctx.drawImage(*it->second, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                                                    static_cast<float>(h)});
             }
         }
         cairo_restore(cr);
@@ -444,8 +511,11 @@ struct WebPage::Impl final : litehtml::document_container {
     void get_client_rect(litehtml::position& client) const override {
         client = litehtml::position(0, 0, static_cast<int>(viewportWidth), static_cast<int>(viewportHeight));
     }
-    std::shared_ptr<litehtml::element> create_element(const char*, const litehtml::string_map&,
-                                                      const std::shared_ptr<litehtml::document>&) override {
+    std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
+                                                      const std::shared_ptr<litehtml::document>& doc) override {
+        if (!tag) return nullptr;
+        if (!std::strcmp(tag, "td") || !std::strcmp(tag, "th")) return std::make_shared<BoundedCell>(doc);
+        if (!std::strcmp(tag, "ol") || !std::strcmp(tag, "li")) return std::make_shared<BoundedListTag>(doc);
         return nullptr;
     }
     void get_media_features(litehtml::media_features& media) const override {
@@ -580,6 +650,7 @@ void WebPage::draw(GraphicsContext& context, const Rect& visible) {
                             static_cast<int>(std::ceil(visible.width())) + 1,
                             static_cast<int>(std::ceil(visible.height())) + 1);
     impl_->clips.clear();
+    impl_->drawn = clip;
     cairo_t* cr = context.cairo();
     cairo_save(cr);
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gumbo.h>
+#include <unicode/ubrk.h>
+#include <unicode/ustring.h>
 
 namespace plat::webcheck {
 namespace {
@@ -206,26 +208,35 @@ GumboOutput* parseWithin(Arena& arena, const std::string& html) {
     return gumbo_parse_with_options(&options, html.data(), html.size());
 }
 
-// What the page engine makes of a text: one piece per space, per CJK character and per other run
-// (at most: line breaking may join some).
+// What the page engine makes of a text, cut as it cuts it (WebPage's split_text): one piece
+// per space, and one per run between two places the Unicode rules allow a line to break.
 int textPieces(const char* text) {
-    int pieces = 0;
-    bool inRun = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        unsigned c = *p;
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            ++pieces;
-            inRun = false;
-        } else if (n == 3) {  // CJK and most other wide characters stand alone
-            ++pieces;
-            inRun = false;
-        } else if (!inRun) {
-            ++pieces;
-            inRun = true;
+    struct Breaks {
+        UBreakIterator* it = nullptr;
+        ~Breaks() {
+            if (it) ubrk_close(it);
         }
-        for (int k = 0; k < n && *p; ++k) ++p;
+    };
+    static thread_local Breaks breaks;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, text, -1, &status);
+    status = U_ZERO_ERROR;
+    std::vector<UChar> units(static_cast<std::size_t>(length) + 1);
+    u_strFromUTF8(units.data(), length + 1, &length, text, -1, &status);
+    if (U_SUCCESS(status) && !breaks.it) breaks.it = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &status);
+    if (U_SUCCESS(status)) ubrk_setText(breaks.it, units.data(), length, &status);
+    if (U_FAILURE(status)) return length;  // at most one piece per unit
+    auto isSpace = [](UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    int pieces = 0;
+    int32_t start = ubrk_first(breaks.it);
+    for (int32_t end = ubrk_next(breaks.it); end != UBRK_DONE; start = end, end = ubrk_next(breaks.it)) {
+        int32_t wordEnd = end;
+        while (wordEnd > start && isSpace(units[static_cast<std::size_t>(wordEnd - 1)])) --wordEnd;
+        pieces += (wordEnd > start ? 1 : 0) + (end - wordEnd);
     }
+    static const UChar nothing[1] = {0};
+    ubrk_setText(breaks.it, nothing, 0, &status);  // no pointer into the text is kept
     return pieces;
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <glib.h>
 
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Utf8.h"
@@ -23,7 +22,7 @@ std::function<WebLoadOutcome(const UrlRequest&)>& responder() {
 }
 
 auto& imageLoaderHook() {
-    static auto& hook = Hook<void(const std::string&, std::function<void(ImagePtr)>)>::make();
+    static auto& hook = Hook<std::function<void()>(const std::string&, std::function<void(ImagePtr)>)>::make();
     return hook;
 }
 
@@ -128,6 +127,9 @@ void WebView::setUp(const std::shared_ptr<WebView>& w) {
     w->pageView_ = WebPageView::create([weak](const std::string& href) {
         if (auto self = weak.lock()) self->clickLink(href);
     });
+    w->pageView_->setOnLost([weak](const std::string& why) {
+        if (auto self = weak.lock()) self->lost(why);
+    });
     w->scrollView_->addSubview(w->pageView_);
     w->layoutSubviews();
 }
@@ -141,6 +143,13 @@ WebView::WebView(Key, const Rect& frame) : View(Key{}, frame) {
 
 WebView::~WebView() {
     if (fetching_) fetching_->cancel();
+    cancelImages();
+    // The pages go with the view; a page process that was never needed is not started for it.
+    if (page_ || loadingPage_) {
+        auto process = PageProcess::shared();
+        if (page_) process->drop(page_);
+        if (loadingPage_) process->drop(loadingPage_);
+    }
 }
 
 void WebView::setLoadResponder(std::function<WebLoadOutcome(const UrlRequest&)> r) { responder() = std::move(r); }
@@ -245,12 +254,16 @@ void WebView::fetch(unsigned long id) {
         if (!self || self->loadId_ != id) return;
         self->fetching_.reset();
         HttpError error = r->error();
-        self->failLoad(error.replyTooLarge ? "the page is larger than " + std::to_string(kMaxPageBytes) + " bytes"
-                                           : error.message.empty() ? "the page did not arrive" : error.message);
+        self->failLoad(error.headersTooLarge
+                           ? "the reply's headers are larger than " + std::to_string(ReplyHeaders::kMaxBytes) + " bytes"
+                       : error.replyTooLarge ? "the page is larger than " + std::to_string(kMaxPageBytes) + " bytes"
+                       : error.message.empty() ? "the page did not arrive"
+                                               : error.message);
     });
     fetching_ = request;
-    // The download queue: a page that fails never reaches the server client's error handling.
-    HttpClient::downloads().start(request);
+    // The page queue: a page never waits behind pictures, and one that fails never reaches the
+    // server client's error handling.
+    HttpClient::pages().start(request);
 }
 
 void WebView::fetched(unsigned long id, const HttpRequestPtr& r) {
@@ -274,50 +287,38 @@ void WebView::finishLoad(std::string title) {
     if (!loading_) return;
     auto keep = weak_from_this().lock();
     if (html_.size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
-    if (html_.size() < kBackgroundPageBytes) {
-        std::string error;
-        auto page = WebPage::create(html_, request_.url, &error);
-        if (!page) return failLoad(error);
-        page->layout(bounds().width(), bounds().height());
-        if (page->layoutFailed()) return failLoad(WebPage::kTooLongToLayOut);
-        return pageReady(std::move(page), std::move(title), false);
-    }
-    // A large page is parsed and laid out on a worker; the main thread gets it ready to draw.
+    // The page process parses and lays the page out; the load ends when it answers.
+    auto process = PageProcess::shared();
+    if (loadingPage_) process->drop(loadingPage_);
+    const std::uint64_t page = loadingPage_ = process->newPage();
     std::weak_ptr<View> weak = weak_from_this();
     const unsigned long id = loadId_;
     const Size size = bounds().size;
-    runInBackground([weak, id, html = html_, url = request_.url, size, title = std::move(title)] {
-        std::string error;
-        auto page = WebPage::create(html, url, &error);
-        if (page) page->layout(size.width, size.height);
-        if (page && page->layoutFailed()) {
-            page.reset();
-            error = WebPage::kTooLongToLayOut;
+    process->load(page, html_, request_.url, size,
+                  [weak, id, page, size, title = std::move(title)](std::optional<PageLayout> layout, std::string error) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->loadId_ != id || !self->loading_ || self->loadingPage_ != page) {
+            PageProcess::shared()->drop(page);
+            return;
         }
-        RunLoop::main().post([weak, id, page, error, title] {
-            auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || self->loadId_ != id || !self->loading_) return;
-            if (!page) return self->failLoad(error);
-            self->pageReady(page, title, true);
-        });
+        self->loadingPage_ = 0;
+        if (!layout) return self->failLoad(error);
+        self->pageReady(page, std::move(*layout), title, size);
     });
 }
 
-void WebView::pageReady(std::shared_ptr<WebPage> page, std::string title, bool large) {
+void WebView::pageReady(std::uint64_t page, PageLayout layout, std::string title, Size laidOutFor) {
     loading_ = false;
     if (fetching_) {
         fetching_->cancel();
         fetching_.reset();
     }
-    std::string pageTitle = page->title().empty() ? pendingTitle_ : page->title();
+    std::string pageTitle = layout.title.empty() ? pendingTitle_ : layout.title;
     title_ = title.empty() ? pageTitle : std::move(title);
     failure_.clear();
-    largePage_ = large;
-    shownPageHtml_ = large ? html_ : std::string();
-    show(std::move(page));
+    show(page, std::move(layout), laidOutFor);
     scrollView_->setContentOffset(scrollView_->minContentOffset());
     setNeedsDisplay();
-    loadImages();
     if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
 }
 
@@ -330,6 +331,8 @@ void WebView::failLoad(std::string error) {
         fetching_->cancel();
         fetching_.reset();
     }
+    if (loadingPage_) PageProcess::shared()->drop(loadingPage_);
+    loadingPage_ = 0;
     request_ = shownRequest_;
     html_ = shownHtml_;
     title_ = shownTitle_;
@@ -346,31 +349,55 @@ void WebView::stopLoading() {
         fetching_->cancel();
         fetching_.reset();
     }
+    if (loadingPage_) PageProcess::shared()->drop(loadingPage_);
+    loadingPage_ = 0;
     request_ = shownRequest_;
     html_ = shownHtml_;
     title_ = shownTitle_;
 }
 
-void WebView::show(std::shared_ptr<WebPage> page) {
-    page_ = std::move(page);
-    ++pageGeneration_;
-    pageImages_.clear();
+void WebView::show(std::uint64_t page, PageLayout layout, Size laidOutFor) {
+    if (page_ && page_ != page) PageProcess::shared()->drop(page_);
+    cancelImages();
+    page_ = page;
     askedImages_.clear();
-    rebuildAgain_ = false;
-    pageView_->setPage(page_);
-    laidOutWidth_ = 0;
-    if (page_ && page_->size().width > 0) {
-        // Laid out already (on the worker for a large page), at the width it had then.
-        laidOutWidth_ = bounds().width();
-        placePage();
-        if (page_->laidOutWidth() != bounds().width()) relayout();
-        return;
-    }
-    relayout();
+    layoutAgain_ = false;
+    layingOut_ = false;
+    std::vector<std::string> urls = std::move(layout.imageRequests);
+    layout_ = std::make_shared<const PageLayout>(std::move(layout));
+    pageView_->setPage(page_, layout_);
+    laidOutWidth_ = laidOutFor.width;
+    placePage();
+    if (laidOutWidth_ != bounds().width()) relayout();
+    loadImages(urls);
+}
+
+void WebView::applyLayout(PageLayout layout) {
+    Point offset = scrollView_->contentOffset();
+    std::vector<std::string> urls = std::move(layout.imageRequests);
+    layout_ = std::make_shared<const PageLayout>(std::move(layout));
+    pageView_->setPage(page_, layout_);
+    placePage();
+    Point most = scrollView_->maxContentOffset();
+    scrollView_->setContentOffset({std::min(offset.x, std::max(0.0f, most.x)), std::min(offset.y, std::max(0.0f, most.y))});
+    loadImages(urls);
+}
+
+void WebView::lost(const std::string& why) {
+    // The page process can no longer lay out or draw the page: the view says why.
+    if (page_) PageProcess::shared()->drop(page_);
+    cancelImages();
+    page_ = 0;
+    layout_.reset();
+    pageView_->setPage(0, nullptr);
+    pageView_->setFrame({});
+    scrollView_->setContentSize({});
+    failure_ = why.empty() ? "the page could not be loaded" : why;
+    setNeedsDisplay();
 }
 
 void WebView::placePage() {
-    Size size = page_->size();
+    Size size = layout_ ? layout_->size : Size{};
     pageView_->setFrame({0, 0, size.width, size.height});
     scrollView_->setContentSize(size);
     pageView_->setNeedsDisplay();
@@ -382,96 +409,63 @@ void WebView::relayout() {
         scrollView_->setContentSize({});
         return;
     }
-    Rect b = bounds();
-    laidOutWidth_ = b.width();
-    if (largePage_) return rebuild();
-    page_->layout(b.width(), b.height());
-    if (page_->layoutFailed()) {
-        // A picture or a width made the page too much to lay out: it can no longer be drawn.
-        page_.reset();
-        pageView_->setPage(nullptr);
-        failure_ = WebPage::kTooLongToLayOut;
-        pageView_->setFrame({});
-        scrollView_->setContentSize({});
-        setNeedsDisplay();
+    laidOutWidth_ = bounds().width();
+    if (layingOut_) {
+        layoutAgain_ = true;
         return;
     }
-    placePage();
-}
-
-void WebView::rebuild() {
-    if (rebuilding_) {
-        rebuildAgain_ = true;
-        return;
-    }
-    rebuilding_ = true;
-    // The shown page stays with the main thread: the worker makes and lays out a copy with the
-    // pictures that have arrived, which then takes its place.
+    layingOut_ = true;
     std::weak_ptr<View> weak = weak_from_this();
-    const unsigned long generation = pageGeneration_;
-    const Size size = bounds().size;
-    runInBackground([weak, generation, size, html = shownPageHtml_, url = page_->baseUrl(), images = pageImages_] {
-        std::string error;
-        auto page = WebPage::create(html, url, &error);
-        if (page) {
-            for (const auto& [address, image] : images) page->setImage(address, image);
-            page->layout(size.width, size.height);
-            if (page->layoutFailed()) page.reset();  // the page laid out before stays
+    const std::uint64_t page = page_;
+    PageProcess::shared()->layout(page, bounds().size, [weak, page](std::optional<PageLayout> layout, std::string error) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->page_ != page) return;
+        self->layingOut_ = false;
+        if (!layout) return self->lost(error);
+        self->applyLayout(std::move(*layout));
+        if (self->layoutAgain_) {
+            self->layoutAgain_ = false;
+            self->relayout();
         }
-        RunLoop::main().post([weak, generation, page] {
-            auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self) return;
-            self->rebuilding_ = false;
-            if (self->pageGeneration_ != generation || !self->page_) return;
-            if (page) {
-                Point offset = self->scrollView_->contentOffset();
-                self->page_ = page;
-                self->pageView_->setPage(page);
-                self->placePage();
-                Point most = self->scrollView_->maxContentOffset();
-                self->scrollView_->setContentOffset(
-                    {std::min(offset.x, std::max(0.0f, most.x)), std::min(offset.y, std::max(0.0f, most.y))});
-            }
-            if (self->rebuildAgain_) {
-                self->rebuildAgain_ = false;
-                self->rebuild();
-            }
-        });
     });
 }
 
-void WebView::loadImages() {
+void WebView::loadImages(const std::vector<std::string>& urls) {
     if (!page_) return;
     auto loader = imageLoaderHook().get();
-    std::vector<std::string> urls = page_->takeImageRequests();
     if (!loader) return;
     std::weak_ptr<View> weak = weak_from_this();
-    const unsigned long generation = pageGeneration_;
+    const std::uint64_t page = page_;
     for (const std::string& url : urls) {
         if (!askedImages_.insert(url).second) continue;
-        loader(url, [weak, generation, url](ImagePtr image) {
+        auto cancel = loader(url, [weak, page, url](ImagePtr image) {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || !self->page_ || self->pageGeneration_ != generation) return;
-            if (!self->page_->setImage(url, image)) return;
-            self->pageImages_[url] = image;
-            Point offset = self->scrollView_->contentOffset();
-            self->relayout();
-            Point most = self->scrollView_->maxContentOffset();
-            self->scrollView_->setContentOffset({std::min(offset.x, std::max(0.0f, most.x)),
-                                                 std::min(offset.y, std::max(0.0f, most.y))});
-            self->loadImages();
+            if (!self || self->page_ != page || !image || !image->hasPixels()) return;
+            PageProcess::shared()->setImage(page, url, image, [weak, page](std::optional<PageLayout> layout, std::string error) {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || self->page_ != page) return;
+                if (!layout) return self->lost(error);
+                if (layout->accepted) self->applyLayout(std::move(*layout));
+            });
         });
+        if (cancel) imageCancels_.push_back(std::move(cancel));
     }
 }
 
-std::string WebView::pageText() const { return page_ ? page_->text() : std::string(); }
+void WebView::cancelImages() {
+    auto cancels = std::move(imageCancels_);
+    imageCancels_.clear();
+    for (auto& cancel : cancels) cancel();
+}
+
+std::string WebView::pageText() const { return layout_ ? layout_->text : std::string(); }
 
 std::vector<WebPage::Link> WebView::links() const {
     std::vector<WebPage::Link> out;
-    if (!page_) return out;
+    if (!layout_) return out;
     Point offset = scrollView_->contentOffset();
     Rect origin = scrollView_->frame();
-    for (WebPage::Link link : page_->links()) {
+    for (WebPage::Link link : layout_->links) {
         link.frame = {link.frame.x() - offset.x + origin.x(), link.frame.y() - offset.y + origin.y(),
                       link.frame.width(), link.frame.height()};
         out.push_back(std::move(link));

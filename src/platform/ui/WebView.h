@@ -1,7 +1,8 @@
 #pragma once
-// A web view: it fetches pages over the HTTP client's download queue (http and https, at most
-// kMaxPageBytes), draws them with the page engine (HTML and CSS; no scripts) in its scroll
-// view, and shows their pictures through the image loader. A load (a request, an HTML string
+// A web view: it fetches pages over the HTTP client's page queue (http and https, at most
+// kMaxPageBytes) and hands them to the page process (PageProcess.h), whose page engine (HTML
+// and CSS; no scripts) lays them out and draws the part shown in its scroll view; their
+// pictures come through the image loader. A load (a request, an HTML string
 // or data with a base address, or a link the page follows, a tapped one included) is first
 // offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
 // and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
@@ -23,6 +24,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/PageProcess.h"
 #include "platform/ui/WebPage.h"
 
 namespace plat {
@@ -63,11 +65,10 @@ public:
     // A larger page fails its load.
     static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
-    // A page at least this large is parsed and laid out on a worker thread (again on a worker
-    // for a new width or an arrived picture), so the main thread never waits for it.
-    static constexpr std::size_t kBackgroundPageBytes = 64 * 1024;
-    // Fetches a picture for a page and hands it over on the main thread (null when it failed).
-    using ImageLoader = std::function<void(const std::string& url, std::function<void(ImagePtr)> done)>;
+    // Fetches a picture for a page and hands it over on the main thread (null when it failed);
+    // answers how to stop waiting for it (the page was closed), or nothing.
+    using ImageLoader =
+        std::function<std::function<void()>(const std::string& url, std::function<void(ImagePtr)> done)>;
 
     static std::shared_ptr<WebView> create(const Rect& frame = {});
     explicit WebView(Key, const Rect& frame = {});
@@ -96,7 +97,7 @@ public:
     std::string pageText() const;
     std::vector<WebPage::Link> links() const;
     // The decoded pixels of the pictures the shown page accepted.
-    std::size_t pageImageBytes() const { return page_ ? page_->imageBytes() : 0; }
+    std::size_t pageImageBytes() const { return layout_ ? layout_->imageBytes : 0; }
     // Why the last load failed while no page was shown (what the view shows); else empty.
     const std::string& failure() const { return failure_; }
 
@@ -136,12 +137,13 @@ private:
     void start(const UrlRequest& request, std::optional<std::string> html, WebViewNavigationType type);
     void fetch(unsigned long id);
     void fetched(unsigned long id, const std::shared_ptr<HttpRequest>& request);
-    void pageReady(std::shared_ptr<WebPage> page, std::string title, bool large);
-    void show(std::shared_ptr<WebPage> page);
+    void pageReady(std::uint64_t page, PageLayout layout, std::string title, Size laidOutFor);
+    void show(std::uint64_t page, PageLayout layout, Size laidOutFor);
+    void applyLayout(PageLayout layout);
+    void lost(const std::string& why);
     void placePage();
     void relayout();
-    void rebuild();
-    void loadImages();
+    void loadImages(const std::vector<std::string>& urls);
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -150,13 +152,13 @@ private:
     // What the page showed before the load in progress (a failed load leaves it).
     UrlRequest shownRequest_;
     std::string shownHtml_, shownTitle_;
-    std::shared_ptr<WebPage> page_;
-    // A large page is laid out anew on a worker from its HTML and the pictures it accepted.
-    bool largePage_ = false, rebuilding_ = false, rebuildAgain_ = false;
-    std::string shownPageHtml_;
-    unsigned long pageGeneration_ = 0;
-    std::map<std::string, ImagePtr> pageImages_;
+    // The shown page in the page process (0: none) and its layout; the page being loaded.
+    std::uint64_t page_ = 0, loadingPage_ = 0;
+    std::shared_ptr<const PageLayout> layout_;
+    bool layingOut_ = false, layoutAgain_ = false;
     std::set<std::string> askedImages_;
+    std::vector<std::function<void()>> imageCancels_;  // of the shown page's pictures
+    void cancelImages();
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;
     std::string failure_;

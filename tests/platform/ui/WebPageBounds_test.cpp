@@ -82,6 +82,8 @@ TEST_F(WebPageBoundsTest, HostilePagesAreRefusedWithTheirReason) {
         {"stray end tags", repeat("<div>", 390) + repeat("</span>", 100000), "end tags"},
         {"a parse error per tag", repeat("<div>", 390) + repeat("</x>", 6000), "errors"},
         {"more words than the bound", repeat("字", 60000), "words"},
+        // One run of characters, but a place to break a line every two bytes.
+        {"a break opportunity every two bytes", repeat("a-", 60000), "words"},
     };
     for (const Case& c : cases) {
         std::string result = inChild([&] { return loadPage(c.html); });
@@ -99,6 +101,10 @@ TEST_F(WebPageBoundsTest, PagesWithinTheBoundsAreLaidOut) {
         {"nested inline blocks and floats",
          repeat("<div style=\"display:inline-block\"><div style=\"float:left\">文字", 8)},
         {"a long text", repeat("这是一段很长的文字，", 4000)},
+        // Clamped as the HTML standard clamps them: the table has 1000 columns at most.
+        {"cells spanning every column", "<table>" + repeat("<tr><td colspan=\"2147483647\" rowspan=\"99999999\">x", 20) + "</table>"},
+        {"list counters from two billion",
+         "<ol start=\"2000000000\" style=\"list-style-type:upper-roman\">" + repeat("<li>项", 20) + "</ol>"},
     };
     for (const auto& [what, html] : cases) {
         std::string result = inChild([&] { return loadPage(html); });

@@ -45,7 +45,8 @@ protected:
         web_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/web/";
         ImageDownloader::shared().clearCache();
         WebView::setImageLoader([](const std::string& url, std::function<void(ImagePtr)> done) {
-            ImageDownloader::shared().download(url, [done](const ImageDownload& d) { done(d.image); });
+            auto wait = ImageDownloader::shared().download(url, [done](const ImageDownload& d) { done(d.image); });
+            return std::function<void()>([wait] { ImageDownloader::shared().cancelDownload(wait); });
         });
         window = Window::create();
         window->setBackgroundColor(Color::white());
@@ -62,10 +63,12 @@ protected:
     void settle() {
         for (int round = 0; round < 50; ++round) {
             HttpClient::downloads().waitUntilIdle();
+            HttpClient::pages().waitUntilIdle();
             waitForBackgroundIdle();  // pictures decode and large pages are laid out on workers
             UiDriver::runUntilIdle();
             if (!web->isLoading() && ImageDownloader::shared().pendingCount() == 0 &&
-                HttpClient::downloads().operationCount() == 0 && allQueuesIdle())
+                HttpClient::downloads().operationCount() == 0 && HttpClient::pages().operationCount() == 0 &&
+                allQueuesIdle())
                 return;
         }
     }
@@ -302,11 +305,10 @@ TEST_F(WebViewPageTest, APageShowsThePicturesThatFitItsBudget) {
     EXPECT_EQ(web->pageImageBytes(), WebPage::kMaxImages * 200 * 200 * 4);
 }
 
-// A large page is made and laid out on a worker; a picture that arrives lays it out again there.
+// A large page is made and laid out in the page process; a picture that arrives lays it out again there.
 TEST_F(WebViewPageTest, ALargePageIsLaidOutOffTheMainThread) {
     std::string html = "<img src=\"activity/1001/banner.png\" style=\"width:100%\">";
     for (int i = 1; i <= 3000; ++i) html += "<p>第" + std::to_string(i) + "段文字</p>";
-    ASSERT_GT(html.size(), WebView::kBackgroundPageBytes);
     web->loadHTMLString(html, web_);
     EXPECT_TRUE(web->isLoading());
     settle();

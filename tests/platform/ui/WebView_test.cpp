@@ -98,6 +98,7 @@ TEST_F(WebViewTest, HtmlWithABaseAddressFailuresAndScripts) {
     UiDriver::advance(60);
     EXPECT_TRUE(web->isLoading());
     web->finishLoad("抽奖");
+    UiDriver::runUntilIdle();  // the page process answers on a later turn
     EXPECT_EQ(page->events.back(), "finish 抽奖");
 
     web->setScriptResult("document.title", "抽奖");

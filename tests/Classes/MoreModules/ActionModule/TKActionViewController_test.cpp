@@ -69,6 +69,7 @@ protected:
         for (int round = 0; round < 8; ++round) {
             plat::HttpClient::shared().waitUntilIdle();
             plat::HttpClient::downloads().waitUntilIdle();
+            plat::HttpClient::pages().waitUntilIdle();
             plat::waitForBackgroundIdle();
             UiDriver::advance(0.5);
         }

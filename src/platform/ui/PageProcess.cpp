@@ -1,0 +1,610 @@
+#include "platform/ui/PageProcess.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
+
+extern char** environ;
+
+namespace plat {
+
+using pagewire::Kind;
+
+namespace {
+
+// The watchdog runs on the real clock: the page process does not follow a test's virtual one.
+double realNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string executableDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return file::parent(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+constexpr const char* kProgramName = "tuka-page";
+// A start (fonts loaded, the process shut in) past this has failed.
+constexpr double kStartSeconds = 20;
+constexpr std::size_t kMaxText = 8u << 20;
+constexpr std::size_t kMaxField = 64 * 1024;
+constexpr std::uint32_t kMaxLinks = 20000;
+
+std::optional<PageLayout> readLayout(const std::string& payload) {
+    pagewire::Reader in(payload);
+    PageLayout out;
+    out.size.width = in.num();
+    out.size.height = in.num();
+    out.title = in.str(kMaxField);
+    out.text = in.str(kMaxText);
+    std::uint32_t links = in.u32();
+    if (links > kMaxLinks) return std::nullopt;
+    for (std::uint32_t i = 0; i < links && in.ok; ++i) {
+        WebPage::Link link;
+        link.href = in.str(kMaxField);
+        link.text = in.str(kMaxField);
+        float x = in.num(), y = in.num(), w = in.num(), h = in.num();
+        link.frame = {x, y, w, h};
+        out.links.push_back(std::move(link));
+    }
+    std::uint32_t images = in.u32();
+    if (images > WebPage::kMaxImages) return std::nullopt;
+    for (std::uint32_t i = 0; i < images && in.ok; ++i) out.imageRequests.push_back(in.str(kMaxField));
+    out.imageBytes = static_cast<std::size_t>(in.u64());
+    out.accepted = in.u32() != 0;
+    if (!in.ok || out.size.width < 0 || out.size.height < 0) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+struct PageProcess::Impl {
+    mutable std::mutex lock;
+    Limits limits;
+    bool testRequests = false;
+    std::map<std::uint64_t, double> dropped;  // page -> when (real clock)
+    std::atomic<std::uint64_t> nextPage{1};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> pid{0};
+    std::atomic<int> started{0};
+    double longestWait = 0;  // main thread
+
+    // The queue's thread alone.
+    int sock = -1, shm = -1;
+    void* memory = nullptr;
+    std::set<std::uint64_t> pages;  // held by the running process
+
+    struct Result {
+        bool ok = false;
+        Kind kind = Kind::Failed;
+        std::string payload;  // the answer, or the reason
+    };
+
+    Limits currentLimits() const {
+        std::lock_guard guard(lock);
+        return limits;
+    }
+    bool isDropped(std::uint64_t page, double* since = nullptr) const {
+        std::lock_guard guard(lock);
+        auto it = dropped.find(page);
+        if (it == dropped.end()) return false;
+        if (since) *since = it->second;
+        return true;
+    }
+
+    void endProcess(const std::string& reason) {
+        const int child = pid.load();
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!reason.empty()) std::fprintf(stderr, "plat: page process %d ended: %s\n", child, reason.c_str());
+        }
+        pid = 0;
+        if (sock >= 0) ::close(sock);
+        if (shm >= 0) ::close(shm);
+        if (memory) ::munmap(memory, pagewire::kDrawBytes);
+        sock = shm = -1;
+        memory = nullptr;
+        pages.clear();
+    }
+
+    // Why the process ended by itself (it closed its socket or stopped answering).
+    std::string reap() {
+        const int child = pid.load();
+        int status = 0;
+        pid_t got = 0;
+        // It closed its end: it is ending; give it a moment before it is ended.
+        for (int i = 0; i < 50 && (got = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(2000);
+        std::string why = "the page process ended";
+        if (got == child) {
+            if (WIFSIGNALED(status)) {
+                int sig = WTERMSIG(status);
+                why = sig == SIGXCPU ? std::string(kTooMuchCpu)
+                                     : "the page process ended (signal " + std::to_string(sig) + ")";
+            } else if (WIFEXITED(status)) {
+                why = WEXITSTATUS(status) == pagewire::kExitMemory
+                          ? std::string(kTooMuchMemory)
+                          : "the page process ended (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+            }
+            pid = 0;
+        }
+        endProcess("");
+        std::fprintf(stderr, "plat: page process %d ended: %s\n", child, why.c_str());
+        return why;
+    }
+
+    bool start(std::string* error) {
+        if (pid.load() > 0) return true;
+        const std::string path = program();
+        if (path.empty()) {
+            *error = "the page program is missing";
+            return false;
+        }
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            *error = std::string("no socket for the page process: ") + std::strerror(errno);
+            return false;
+        }
+        int memfd = ::memfd_create("tuka-page-draw", MFD_CLOEXEC);
+        void* mapped = MAP_FAILED;
+        if (memfd >= 0 && ::ftruncate(memfd, pagewire::kDrawBytes) == 0)
+            mapped = ::mmap(nullptr, pagewire::kDrawBytes, PROT_READ, MAP_SHARED, memfd, 0);
+        if (mapped == MAP_FAILED) {
+            *error = std::string("no shared memory for the page process: ") + std::strerror(errno);
+            ::close(pair[0]);
+            ::close(pair[1]);
+            if (memfd >= 0) ::close(memfd);
+            return false;
+        }
+        // Out of the way of 3 and 4, where the child finds them.
+        int childSock = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10), childShm = ::fcntl(memfd, F_DUPFD_CLOEXEC, 10);
+        ::close(pair[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, childSock, 3);
+        posix_spawn_file_actions_adddup2(&actions, childShm, 4);
+        std::vector<std::string> args{path, "--fd", "3", "--shm", "4"};
+        {
+            std::lock_guard guard(lock);
+            if (testRequests) args.push_back("--test-requests");
+        }
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        int rc = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(childSock);
+        ::close(childShm);
+        if (rc != 0) {
+            *error = std::string("the page process does not start: ") + std::strerror(rc);
+            ::close(pair[0]);
+            ::close(memfd);
+            ::munmap(mapped, pagewire::kDrawBytes);
+            return false;
+        }
+        ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+        sock = pair[0];
+        shm = memfd;
+        memory = mapped;
+        pid = child;
+        ++started;
+        // It loads its fonts and shuts itself in, then says it is ready; that start is not
+        // counted against the first page's time.
+        const double deadline = realNow() + kStartSeconds;
+        char ready[pagewire::kHeaderBytes];
+        std::size_t got = 0;
+        while (got < sizeof ready) {
+            if (stopping || realNow() > deadline) {
+                endProcess(stopping ? std::string() : "the page process does not start");
+                *error = "the page process does not start";
+                return false;
+            }
+            pollfd p{sock, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            ssize_t n = ::read(sock, ready + got, sizeof ready - got);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {
+                *error = reap();
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        const std::string readyBytes(ready, sizeof ready);
+        pagewire::Reader r(readyBytes);
+        if (static_cast<Kind>(r.u32()) != Kind::Answer || r.u32() != 0) {
+            endProcess("the page process answered what does not read");
+            *error = "the page process does not start";
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t residentBytes() const {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/statm", pid.load());
+        std::FILE* f = std::fopen(path, "re");
+        if (!f) return 0;
+        unsigned long size = 0, resident = 0;
+        int n = std::fscanf(f, "%lu %lu", &size, &resident);
+        std::fclose(f);
+        return n == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+    }
+
+    // Why the request under way must end now, or empty.
+    std::string watch(std::uint64_t page, double deadline, const char* late, const Limits& l) {
+        if (stopping) return "the client is ending";
+        const double now = realNow();
+        double since = 0;
+        if (page && isDropped(page, &since) && now > since + l.dropGrace) return "the page was closed";
+        if (now > deadline) return late;
+        if (residentBytes() > l.memoryBytes) return kTooMuchMemory;
+        return {};
+    }
+
+    // One request and its answer, within seconds.
+    Result exchange(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
+        Result r;
+        if (!start(&r.payload)) return r;
+        const Limits l = currentLimits();
+        const double deadline = realNow() + seconds;
+        std::string out = pagewire::header(kind, payload.size());
+        out += payload;
+        std::size_t sent = 0;
+        char head[pagewire::kHeaderBytes];
+        std::size_t gotHead = 0, gotBody = 0;
+        std::string body;
+        bool haveHead = false;
+        for (;;) {
+            if (std::string why = watch(page, deadline, late, l); !why.empty()) {
+                endProcess(stopping ? std::string() : why);
+                r.payload = why;
+                return r;
+            }
+            pollfd p{sock, static_cast<short>(sent < out.size() ? POLLOUT : POLLIN), 0};
+            int n = ::poll(&p, 1, 10);
+            if (n < 0 && errno != EINTR) {
+                r.payload = reap();
+                return r;
+            }
+            if (n <= 0) continue;
+            if (sent < out.size()) {
+                if (p.revents & (POLLERR | POLLHUP)) {
+                    r.payload = reap();
+                    return r;
+                }
+                ssize_t put = ::send(sock, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (put <= 0) {
+                    r.payload = reap();
+                    return r;
+                }
+                sent += static_cast<std::size_t>(put);
+                continue;
+            }
+            ssize_t got = 0;
+            if (!haveHead) {
+                got = ::read(sock, head + gotHead, sizeof head - gotHead);
+                if (got > 0 && (gotHead += static_cast<std::size_t>(got)) == sizeof head) {
+                    const std::string headBytes(head, sizeof head);
+        pagewire::Reader h(headBytes);
+                    r.kind = static_cast<Kind>(h.u32());
+                    std::size_t length = h.u32();
+                    if ((r.kind != Kind::Answer && r.kind != Kind::Failed) || length > pagewire::kMaxMessage) {
+                        endProcess("the page process answered what does not read");
+                        r.kind = Kind::Failed;
+                        r.payload = "the page process answered what does not read";
+                        return r;
+                    }
+                    body.resize(length);
+                    haveHead = true;
+                }
+            } else if (gotBody < body.size()) {
+                got = ::read(sock, body.data() + gotBody, body.size() - gotBody);
+                if (got > 0) gotBody += static_cast<std::size_t>(got);
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (got == 0 && !(haveHead && gotBody == body.size())) {
+                r.kind = Kind::Failed;
+                r.payload = reap();
+                return r;
+            }
+            if (haveHead && gotBody == body.size()) {
+                r.ok = r.kind == Kind::Answer;
+                r.payload = std::move(body);
+                if (r.kind == Kind::Failed && r.payload.size() > 1000) r.payload.resize(1000);
+                return r;
+            }
+        }
+    }
+
+    // A request about a page the process holds.
+    Result pageRequest(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
+        if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
+        if (kind != Kind::Load && !pages.count(page)) return {false, Kind::Failed, "the page process ended"};
+        Result r = exchange(kind, payload, page, seconds, late);
+        // A page's bytes or a picture went through this thread's heap: what it freed goes back
+        // to the system rather than staying with the client.
+        if (payload.size() + r.payload.size() > (1u << 20)) malloc_trim(0);
+        if (kind == Kind::Load && r.ok) pages.insert(page);
+        if (!r.ok && kind == Kind::Load) pages.erase(page);
+        return r;
+    }
+
+    void finishDrop(std::uint64_t page) {
+        if (pages.count(page) && pid.load() > 0) {
+            pagewire::Writer w;
+            w.u64(page);
+            const Limits l = currentLimits();
+            Result r = exchange(Kind::Drop, w.out, 0, l.dropGrace, "the page process does not drop a page");
+            (void)r;
+        }
+        pages.erase(page);
+        std::lock_guard guard(lock);
+        dropped.erase(page);
+    }
+};
+
+std::shared_ptr<PageProcess> PageProcess::shared() {
+    return Singleton<PageProcess>::instance([] { return std::make_shared<PageProcess>(Key{}); });
+}
+
+std::shared_ptr<PageProcess> PageProcess::existing() { return Singleton<PageProcess>::existing(); }
+
+namespace {
+// The queue outlives no process object: one per object, ended with it.
+std::map<const PageProcess*, std::unique_ptr<OperationQueue>>& queues() {
+    static auto* made = new std::map<const PageProcess*, std::unique_ptr<OperationQueue>>();
+    return *made;
+}
+std::mutex& queuesLock() {
+    static auto* made = new std::mutex();
+    return *made;
+}
+OperationQueue& queueOf(const PageProcess* p) {
+    std::lock_guard guard(queuesLock());
+    auto& q = queues()[p];
+    if (!q) q = std::make_unique<OperationQueue>("page_process");
+    return *q;
+}
+}  // namespace
+
+PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()) {}
+
+PageProcess::~PageProcess() {
+    impl_->stopping = true;
+    std::unique_ptr<OperationQueue> queue;
+    {
+        std::lock_guard guard(queuesLock());
+        auto it = queues().find(this);
+        if (it != queues().end()) {
+            queue = std::move(it->second);
+            queues().erase(it);
+        }
+    }
+    queue.reset();  // waits for the request under way, which ends at once
+    impl_->endProcess("");
+}
+
+PageProcess::Limits PageProcess::limits() const { return impl_->currentLimits(); }
+
+void PageProcess::setLimits(const Limits& limits) {
+    std::lock_guard guard(impl_->lock);
+    impl_->limits = limits;
+}
+
+void PageProcess::setTestRequests(bool allowed) {
+    std::lock_guard guard(impl_->lock);
+    impl_->testRequests = allowed;
+}
+
+std::uint64_t PageProcess::newPage() { return impl_->nextPage++; }
+
+void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
+    auto impl = impl_;
+    queueOf(this).add([impl, page, html = std::move(html), baseUrl = std::move(baseUrl), viewport,
+                       done = std::move(done)]() mutable {
+        pagewire::Writer w;
+        w.u64(page);
+        w.str(html);
+        w.str(baseUrl);
+        w.f32(viewport.width);
+        w.f32(viewport.height);
+        std::string().swap(html);
+        const Limits l = impl->currentLimits();
+        Impl::Result r = impl->pageRequest(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
+        std::optional<PageLayout> layout;
+        if (r.ok && !(layout = readLayout(r.payload))) r.payload = "the page process answered what does not read";
+        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
+            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
+        });
+    });
+}
+
+void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
+    auto impl = impl_;
+    queueOf(this).add([impl, page, viewport, done = std::move(done)]() mutable {
+        pagewire::Writer w;
+        w.u64(page);
+        w.f32(viewport.width);
+        w.f32(viewport.height);
+        const Limits l = impl->currentLimits();
+        Impl::Result r = impl->pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
+        std::optional<PageLayout> layout;
+        if (r.ok && !(layout = readLayout(r.payload))) r.payload = "the page process answered what does not read";
+        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
+            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
+        });
+    });
+}
+
+void PageProcess::setImage(std::uint64_t page, std::string url, const ImagePtr& image, LayoutDone done) {
+    auto impl = impl_;
+    queueOf(this).add([impl, page, url = std::move(url), image, done = std::move(done)]() mutable {
+        auto pixels = image ? image->pixels() : nullptr;
+        Impl::Result r;
+        std::optional<PageLayout> layout;
+        if (!pixels || pixels->width <= 0 || pixels->height <= 0 ||
+            pixels->argb.size() != std::size_t(pixels->width) * std::size_t(pixels->height)) {
+            r.payload = "the picture has no pixels";
+        } else {
+            pagewire::Writer w;
+            w.u64(page);
+            w.str(url);
+            w.u32(static_cast<std::uint32_t>(pixels->width));
+            w.u32(static_cast<std::uint32_t>(pixels->height));
+            w.f32(image->scale());
+            w.bytes(pixels->argb.data(), pixels->argb.size() * 4);
+            const Limits l = impl->currentLimits();
+            r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongToLoad);
+            if (r.ok && !(layout = readLayout(r.payload))) {
+                r.ok = false;
+                r.payload = "the page process answered what does not read";
+            }
+        }
+        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
+            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
+        });
+    });
+}
+
+std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float scale, DrawDone later) {
+    struct Wait {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false, late = false;
+        std::optional<PagePixels> pixels;
+        std::string error;
+    };
+    auto wait = std::make_shared<Wait>();
+    auto impl = impl_;
+    // The largest rectangle the shared memory holds: a larger one is drawn at a lower scale.
+    const double pixels = double(rect.width()) * rect.height() * scale * scale * 4;
+    if (pixels > pagewire::kDrawBytes) scale = static_cast<float>(scale * std::sqrt(pagewire::kDrawBytes / pixels) * 0.99);
+    while (std::ceil(rect.width() * scale) > pagewire::kMaxDrawSide || std::ceil(rect.height() * scale) > pagewire::kMaxDrawSide)
+        scale *= 0.9f;
+    queueOf(this).add([impl, wait, page, rect, scale, later = std::move(later)]() mutable {
+        pagewire::Writer w;
+        w.u64(page);
+        for (float v : {rect.x(), rect.y(), rect.width(), rect.height(), scale}) w.f32(v);
+        const Limits l = impl->currentLimits();
+        Impl::Result r = impl->pageRequest(Kind::Draw, w.out, page, l.drawSeconds, kTooLongToDraw);
+        std::optional<PagePixels> out;
+        if (r.ok) {
+            pagewire::Reader in(r.payload);
+            int pw = static_cast<int>(in.u32()), ph = static_cast<int>(in.u32());
+            if (in.ok && pw == static_cast<int>(std::ceil(rect.width() * scale)) &&
+                ph == static_cast<int>(std::ceil(rect.height() * scale)) &&
+                std::size_t(pw) * std::size_t(ph) * 4 <= pagewire::kDrawBytes && impl->memory) {
+                PagePixels p;
+                p.rect = rect;
+                p.scale = scale;
+                p.pixels = keptPixels(pw, ph);
+                std::memcpy(p.pixels->argb.data(), impl->memory, std::size_t(pw) * std::size_t(ph) * 4);
+                out = std::move(p);
+            } else {
+                r.payload = "the page process answered what does not read";
+            }
+        }
+        std::unique_lock guard(wait->lock);
+        if (!wait->late && out) {
+            wait->pixels = std::move(out);
+            wait->done = true;
+            wait->changed.notify_all();
+            return;
+        }
+        wait->done = true;
+        wait->changed.notify_all();
+        guard.unlock();
+        RunLoop::main().post([later = std::move(later), out = std::move(out), error = r.payload]() mutable {
+            if (later) later(std::move(out), out ? std::string() : error);
+        });
+    });
+    const double budget = impl_->currentLimits().frameBudget;
+    const double began = realNow();
+    std::unique_lock guard(wait->lock);
+    wait->changed.wait_for(guard, std::chrono::duration<double>(budget), [&] { return wait->done; });
+    impl_->longestWait = std::max(impl_->longestWait, realNow() - began);
+    if (wait->pixels) return std::move(wait->pixels);
+    wait->late = true;
+    return std::nullopt;
+}
+
+void PageProcess::drop(std::uint64_t page) {
+    {
+        std::lock_guard guard(impl_->lock);
+        impl_->dropped[page] = realNow();
+    }
+    auto impl = impl_;
+    queueOf(this).add([impl, page] { impl->finishDrop(page); });
+}
+
+std::string PageProcess::test(pagewire::TestRequest what, const std::string& arg) {
+    auto impl = impl_;
+    std::string answer;
+    queueOf(this).add([impl, what, arg, &answer] {
+        pagewire::Writer w;
+        w.u32(static_cast<std::uint32_t>(what));
+        w.str(arg);
+        const Limits l = impl->currentLimits();
+        Impl::Result r = impl->exchange(Kind::Test, w.out, 0, l.loadSeconds, kTooLongToLoad);
+        answer = r.ok ? r.payload : "failed: " + r.payload;
+    });
+    queueOf(this).waitUntilIdle();
+    return answer;
+}
+
+double PageProcess::takeLongestWait() {
+    double longest = impl_->longestWait;
+    impl_->longestWait = 0;
+    return longest;
+}
+
+int PageProcess::pid() const { return impl_->pid.load(); }
+
+int PageProcess::processesStarted() const { return impl_->started.load(); }
+
+void PageProcess::waitUntilIdle() { queueOf(this).waitUntilIdle(); }
+
+bool PageProcess::idle() const { return queueOf(this).operationCount() == 0; }
+
+std::string PageProcess::program() {
+    std::string dir = executableDir();
+    // Installed: beside the client's program. In a build tree: in a folder above the test's.
+    for (int up = 0; up <= 4 && !dir.empty(); ++up) {
+        std::string p = file::join(dir, kProgramName);
+        if (::access(p.c_str(), X_OK) == 0) return p;
+        if (dir == "/") break;
+        dir = file::parent(dir);
+    }
+#ifdef TUKA_BUILT_PAGE_PROGRAM
+    if (::access(TUKA_BUILT_PAGE_PROGRAM, X_OK) == 0) return TUKA_BUILT_PAGE_PROGRAM;
+#endif
+    return {};
+}
+
+}  // namespace plat

@@ -1,0 +1,98 @@
+#pragma once
+// The client's side of the page process: the web views' pages are parsed, laid out and drawn
+// in a helper program (`tuka-page`, beside the client's program), started when a page first
+// needs it and again after it ended. Requests go one at a time from a serial queue of their
+// own, under a watchdog on the real clock: a load past its time, a draw that never answers, a
+// process that dies or passes its memory bound ends with a reason (and one log line), and the
+// next request gets a fresh process. The main thread only hands requests over and copies
+// pixels back; it waits at most the frame budget for a drawing.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PageWire.h"
+#include "platform/ui/WebPage.h"
+
+namespace plat {
+
+// What the page process answers about a laid-out page.
+struct PageLayout {
+    Size size;
+    std::string title, text;
+    std::vector<WebPage::Link> links;
+    std::vector<std::string> imageRequests;
+    std::size_t imageBytes = 0;
+    bool accepted = true;  // SetImage: the picture was taken
+};
+
+// Pixels of a drawn rectangle of a page (page points, at a scale).
+struct PagePixels {
+    Rect rect;
+    float scale = 1;
+    std::shared_ptr<PixelBuffer> pixels;
+};
+
+class PageProcess {
+    struct Key {};
+
+public:
+    struct Limits {
+        double loadSeconds = 5;      // a load, a new layout or a picture (a process's start aside)
+        double frameBudget = 0.02;   // the main thread's wait for a drawing
+        double drawSeconds = 5;      // a drawing that never answers ends the page
+        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends
+        std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
+    };
+    static constexpr const char* kTooLongToLoad = "the page takes too long to load";
+    static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
+    static constexpr const char* kTooMuchMemory = "the page needs more memory than allowed";
+    static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
+
+    static std::shared_ptr<PageProcess> shared();
+    static std::shared_ptr<PageProcess> existing();  // null while none was made
+    explicit PageProcess(Key);
+    ~PageProcess();  // ends the process
+    PageProcess(const PageProcess&) = delete;
+    PageProcess& operator=(const PageProcess&) = delete;
+
+    Limits limits() const;
+    void setLimits(const Limits& limits);
+    // Tests: the process takes test requests (from its next start on).
+    void setTestRequests(bool allowed);
+
+    // Main thread; done is called on the main thread with the layout or the reason it failed.
+    using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
+    std::uint64_t newPage();
+    void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
+    void layout(std::uint64_t page, Size viewport, LayoutDone done);
+    void setImage(std::uint64_t page, std::string url, const ImagePtr& image, LayoutDone done);
+    // Asks for the pixels of rect at scale. Answers them when they came within the frame
+    // budget; else nullopt, and later() gets them (or the reason the page is gone).
+    using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;
+    std::optional<PagePixels> draw(std::uint64_t page, Rect rect, float scale, DrawDone later);
+    // The page is not shown any more: the process drops it; work under way for it ends.
+    void drop(std::uint64_t page);
+
+    // Tests: a request of PageWire's TestRequest, waited for; the answer or "failed: reason".
+    std::string test(pagewire::TestRequest what, const std::string& arg = {});
+    int pid() const;           // 0 while none runs
+    // The longest the main thread waited for a drawing since the last call (seconds).
+    double takeLongestWait();
+    int processesStarted() const;
+    void waitUntilIdle();
+    bool idle() const;
+    // Where the page program is: beside the client's program, else in the build tree.
+    static std::string program();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace plat

@@ -1,0 +1,53 @@
+#pragma once
+// The page process's side: it keeps the pages the client handed over (WebPage, by the
+// client's id) and answers one request at a time (PageWire.h). Its program (`tuka-page`,
+// started by PageProcess) reads requests from its socket after it has shut itself in: no
+// files or sockets can be opened any more, its address space and processor time are bounded.
+// The fuzz target and the bench call handle() in their own process.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/ui/PageWire.h"
+
+namespace plat {
+
+class WebPage;
+
+class PageServer {
+public:
+    // Pages kept at once; past it the oldest is dropped.
+    static constexpr std::size_t kMaxPages = 8;
+
+    // Draw answers are written into drawMemory (drawBytes long).
+    PageServer(void* drawMemory, std::size_t drawBytes, bool testRequests = false);
+    ~PageServer();
+
+    // One request: the kind of the answer (Answer or Failed) and its payload.
+    std::pair<pagewire::Kind, std::string> handle(pagewire::Kind kind, const std::string& payload);
+
+    // The program: `tuka-page --fd N --shm N [--test-requests]`.
+    static int main(int argc, char** argv);
+    // Draws a little text in every style the engine uses, so that the fonts are loaded before
+    // the process shuts itself in.
+    static void warmUp();
+    // What the process is then allowed: the reason it could not be shut in, or empty.
+    static std::string shutIn();
+
+private:
+    std::pair<pagewire::Kind, std::string> answerLayout(std::uint64_t id, bool accepted);
+    std::pair<pagewire::Kind, std::string> test(pagewire::Reader& in);
+    std::pair<pagewire::Kind, std::string> act(pagewire::TestRequest what, const std::string& arg);
+    void sprung(const char* request);
+
+    void* drawMemory_;
+    std::size_t drawBytes_;
+    bool testRequests_;
+    std::string armed_;  // a test's trap for the next load or draw
+    std::map<std::uint64_t, std::shared_ptr<WebPage>> pages_;
+};
+
+}  // namespace plat

@@ -1,0 +1,115 @@
+#pragma once
+// The messages between the client and its page process: a kind, a length and a payload of
+// plain fields (little-endian numbers, texts with their length). One request, one answer.
+// Both sides read what the other wrote as outside bytes: every field is bounded and a
+// message that does not read is an error, never a crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace plat::pagewire {
+
+enum class Kind : std::uint32_t {
+    Load = 1,   // page id, html, base address, viewport width and height
+    Layout,     // page id, viewport width and height
+    SetImage,   // page id, address, width, height, scale, pixels
+    Draw,       // page id, x, y, width, height (page points), scale: pixels into the shared memory
+    Drop,       // page id
+    Test,       // what to try (TestRequest), an argument: only with --test-requests
+    Answer = 100,
+    Failed,     // a reason
+};
+
+// Arm: "load:" or "draw:" then "abort", "spin", "allocate" or "sleep:<ms>", done at the start
+// of the next such request (a page that kills the process, without such a page).
+enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, Allocate, Sleep, Arm };
+
+// A whole message past this is not read (a page's bytes and one page's pictures fit).
+constexpr std::size_t kMaxMessage = 48u << 20;
+constexpr std::size_t kHeaderBytes = 8;
+// The shared memory one drawn rectangle goes through, and its largest side.
+constexpr std::size_t kDrawBytes = 16u << 20;
+constexpr int kMaxDrawSide = 4096;
+// The page process ends with this when it cannot have the memory a page asks for.
+constexpr int kExitMemory = 3;
+
+struct Writer {
+    std::string out;
+    void u32(std::uint32_t v) {
+        char b[4];
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        out.append(b, 4);
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void f32(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    void str(const std::string& s) {
+        u32(static_cast<std::uint32_t>(s.size()));
+        out += s;
+    }
+    void bytes(const void* data, std::size_t n) { out.append(static_cast<const char*>(data), n); }
+};
+
+struct Reader {
+    const char* p;
+    std::size_t left;
+    bool ok = true;
+    explicit Reader(const std::string& s) : p(s.data()), left(s.size()) {}
+    explicit Reader(std::string&&) = delete;  // it reads in place
+    bool take(void* dst, std::size_t n) {
+        if (!ok || n > left) return ok = false;
+        if (n) std::memcpy(dst, p, n);
+        p += n;
+        left -= n;
+        return true;
+    }
+    std::uint32_t u32() {
+        unsigned char b[4] = {};
+        take(b, 4);
+        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+    }
+    std::uint64_t u64() {
+        std::uint64_t lo = u32();
+        return lo | std::uint64_t(u32()) << 32;
+    }
+    float f32() {
+        std::uint32_t bits = u32();
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    // A float that is a number within ±limit (else the message does not read).
+    float num(float limit = 1e7f) {
+        float v = f32();
+        if (!(v >= -limit && v <= limit)) ok = false;
+        return ok ? v : 0;
+    }
+    std::string str(std::size_t max) {
+        std::uint32_t n = u32();
+        if (!ok || n > max || n > left) {
+            ok = false;
+            return {};
+        }
+        std::string s(p, n);
+        p += n;
+        left -= n;
+        return s;
+    }
+};
+
+// A header for a payload.
+inline std::string header(Kind kind, std::size_t length) {
+    Writer w;
+    w.u32(static_cast<std::uint32_t>(kind));
+    w.u32(static_cast<std::uint32_t>(length));
+    return w.out;
+}
+
+}  // namespace plat::pagewire

@@ -32,10 +32,8 @@ std::string stringFromData(const Data& bytes);
 // "<null>" with its quotes.
 std::string describe(const Value& v);
 std::string describe(const Value* v);
-// A number in the fewest digits that read back as the same value, never in exponent form
-// (20, 12.5, 0.1, 10000000): at most 16 significant digits for a double, 7 for a float.
-std::string describeDouble(double d);
-std::string describeFloat(float f);
+std::string describeDouble(double d);  // "%.16g"-like shortest form
+std::string describeFloat(float f);    // up to 7 significant digits
 
 // Deeper nesting than this is refused where outside text is parsed: copying or printing a value
 // recurses once per level, and no reply or file of ours comes near it.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using plat::Value;
 
 TEST(Value, DescribeFormsOfEveryKind) {

@@ -616,7 +616,9 @@ TEST_F(TKApiAccessOrderingTest, EarlyEndsCountAsNoShowsAsTheirReasonsSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string oid = order();
-        if (c.taken) EXPECT_EQ(poll(oid)->status(), 1);
+        if (c.taken) {
+            EXPECT_EQ(poll(oid)->status(), 1);
+        }
         c.end(oid);
         auto history = one([&] { api_->getHistoryByToken(token_, 0); }).as<TKHistoryListModel>();
         ASSERT_TRUE(history);

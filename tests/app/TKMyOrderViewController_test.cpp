@@ -81,6 +81,8 @@ public:
                 o.cmtStyle = cmtStyle;
                 o.comment = "师傅绕路";
                 o.driverId = world.drivers.front().did;
+                // Ended ones the passenger cancelled after the taking: each is a no-show.
+                if (status == Order::kEnded) o.cancelType = 1;
                 world.addOrder(std::move(o));
             }
         });

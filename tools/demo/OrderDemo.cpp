@@ -16,6 +16,8 @@
 #include "Classes/FinishOrderModule/View/TKPayView.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/MainMenuModule/View/TKMainMenuBottomView.h"
+#include "Classes/Model/NodeModel/TKPayShareModel.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
@@ -144,8 +146,6 @@ bool OrderDemo::order() {
     const std::vector<bool (OrderDemo::*)()> steps = {
         &OrderDemo::record,  &OrderDemo::confirm, &OrderDemo::waitForResponses, &OrderDemo::driverTakes,
         &OrderDemo::approach,
-        // The fare first: typed after a rating, the page rises for the pad until the fare's box
-        // is under the bar.
         &OrderDemo::arrive,  &OrderDemo::board,   &OrderDemo::pay,              &OrderDemo::rate,
         &OrderDemo::share,
     };
@@ -566,6 +566,13 @@ bool OrderDemo::share() {
     const std::string step = "分享";
     auto page = std::dynamic_pointer_cast<TKEvaluateDriverViewController>(topPage());
     if (!page) return fail(step, "the rating and payment page");
+    // A server whose payment reply offers no sharing leaves the paid panel without its button:
+    // the order is done.
+    auto status = TKGlobalSetting::sharedInstance()->orderStatus();
+    if (auto offer = status ? status->shareModel() : nullptr; !offer || !offer->show_sharebutton()) {
+        say("服务器不提供分享, 订单完成");
+        return true;
+    }
     // The offer to share comes after a payment; else the panel's own button.
     pace_->waitFor([] { return shownText(TKPayView::kShareTitle) || shownText(kRateLater); }, 5);
     pace_->pass(0.6);  // a box takes touches once it has faded in

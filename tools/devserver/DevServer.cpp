@@ -187,6 +187,16 @@ struct DevServer::Impl {
     // method: the route's own name, or empty to take it from the path.
     void dispatch(const httplib::Request& req, httplib::Response& res, Base base, Verb verb,
                   const std::string& method = {});
+    // A POST's body as read by its route: the text, or the parts of a multipart form.
+    struct Body {
+        std::string text;
+        httplib::MultipartFormDataItems parts;
+    };
+    void dispatch(const httplib::Request& req, const Body& body, httplib::Response& res, Base base, Verb verb,
+                  const std::string& method);
+    // A POST route that reads its own body: the library's built-in bound on a URL-encoded form
+    // (8 KiB) would refuse a long remark before the request log sees it.
+    void post(const std::string& pattern, Base base, const std::string& method = {});
     void answer(const RecordedRequest& rec, bool wellFormed, const Script& script,
                 httplib::Response& res);
 
@@ -210,7 +220,40 @@ struct DevServer::Impl {
     std::function<void(const std::string&)> requestLine;  // set before start()
 };
 
+void DevServer::Impl::post(const std::string& pattern, Base base, const std::string& method) {
+    server.Post(pattern, [this, base, method](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& reader) {
+        Body body;
+        // The library stops at the payload bound (kMaxRequestBytes) with 413.
+        const bool read = req.is_multipart_form_data()
+                              ? reader(
+                                    [&body](const httplib::MultipartFormData& part) {
+                                        body.parts.push_back(part);
+                                        return true;
+                                    },
+                                    [&body](const char* data, std::size_t length) {
+                                        if (body.parts.empty()) return false;
+                                        body.parts.back().content.append(data, length);
+                                        return true;
+                                    })
+                              : reader([&body](const char* data, std::size_t length) {
+                                    body.text.append(data, length);
+                                    return true;
+                                });
+        if (!read) {
+            if (res.status == -1 || res.status == 200) res.status = 400;
+            return;
+        }
+        dispatch(req, body, res, base, Verb::Post, method);
+    });
+}
+
 void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res, Base base,
+                               Verb verb, const std::string& method) {
+    dispatch(req, Body{req.body, {}}, res, base, verb, method);
+}
+
+void DevServer::Impl::dispatch(const httplib::Request& req, const Body& body, httplib::Response& res, Base base,
                                Verb verb, const std::string& method) {
     RecordedRequest rec;
     rec.base = base;
@@ -223,18 +266,18 @@ void DevServer::Impl::dispatch(const httplib::Request& req, httplib::Response& r
 
     if (verb == Verb::Post) {
         if (req.is_multipart_form_data()) {
-            for (const auto& [name, part] : req.files) {
+            for (const auto& part : body.parts) {
                 if (part.filename.empty()) {
-                    wellFormed = rec.form.emplace(name, part.content).second && wellFormed;
+                    wellFormed = rec.form.emplace(part.name, part.content).second && wellFormed;
                 } else {
-                    rec.files.push_back({name, part.filename, part.content_type, part.content});
+                    rec.files.push_back({part.name, part.filename, part.content_type, part.content});
                 }
             }
         } else if (startsWithNoCase(req.get_header_value("Content-Type"),
                                     "application/x-www-form-urlencoded")) {
-            wellFormed = parseForm(req.body, rec.form) && wellFormed;
+            wellFormed = parseForm(body.text, rec.form) && wellFormed;
         } else {
-            rec.body = req.body;
+            rec.body = body.text;
         }
     }
 
@@ -345,6 +388,7 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
+    impl->server.set_payload_max_length(kMaxRequestBytes);
     struct Route {
         const char* pattern;
         Base base;
@@ -354,10 +398,7 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
                                                                    httplib::Response& res) {
             impl->dispatch(req, res, base, Verb::Get);
         });
-        impl->server.Post(route.pattern, [impl, base = route.base](const httplib::Request& req,
-                                                                    httplib::Response& res) {
-            impl->dispatch(req, res, base, Verb::Post);
-        });
+        impl->post(route.pattern, route.base);
     }
     impl->server.Get(R"(/navtime/?)", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Get, "navtime");
@@ -368,15 +409,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->server.Get("/geocoder", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->dispatch(req, res, Base::Outside, Verb::Get, "geocoder");
     });
-    impl->server.Post("/loc", [impl](const httplib::Request& req, httplib::Response& res) {
-        impl->dispatch(req, res, Base::Outside, Verb::Post, "loc");
-    });
-    impl->server.Post("/sms", [impl](const httplib::Request& req, httplib::Response& res) {
-        impl->dispatch(req, res, Base::Outside, Verb::Post, "sms");
-    });
-    impl->server.Post("/chatapp/paid", [impl](const httplib::Request& req, httplib::Response& res) {
-        impl->dispatch(req, res, Base::Outside, Verb::Post, "chatapp/paid");
-    });
+    impl->post("/loc", Base::Outside, "loc");
+    impl->post("/sms", Base::Outside, "sms");
+    impl->post("/chatapp/paid", Base::Outside, "chatapp/paid");
 }
 
 DevServer::~DevServer() { stop(); }

@@ -120,6 +120,11 @@ public:
     // the oldest go first.
     static constexpr std::size_t kLogLimit = 1000;
     static constexpr std::size_t kLogBytes = 16u << 20;
+    // The largest request body taken (a larger one gets 413): as much as the log holds. The
+    // client bounds nothing it sends; the most it sends (its zipped logs, 1 MiB a file, or a
+    // 4,096-byte remark, 12 KiB escaped) stays far below. A URL stays within the HTTP
+    // library's fixed 8 KiB.
+    static constexpr std::size_t kMaxRequestBytes = kLogBytes;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();

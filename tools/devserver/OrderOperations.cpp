@@ -149,6 +149,15 @@ nlohmann::json waitingOrder(const World& world, const Order& order) {
 
 constexpr int kHistoryPage = 10;
 
+// A ride the passenger gave up after a driver had come out for it: a cancel, or an early end
+// whose reason is the passenger's own. The reasons that put it on the driver or on both
+// ("与司机达成一致，取消订单", "投诉司机没来接我", "司机要求加价") are no passenger's no-show.
+bool passengerMissed(const Order& order) {
+    if (order.status != Order::kEnded || order.driverId.empty()) return false;
+    if (order.finishReason) return *order.finishReason != 30 && *order.finishReason != 31 && *order.finishReason != 33;
+    return order.cancelType.has_value();
+}
+
 
 // An order nobody took waits again with the tip given (a resend, or a reservation kept).
 nlohmann::json waitAgain(Call& call) {
@@ -325,8 +334,7 @@ void addOrderOperations(OperationTable& table) {
                 if (*page == 0 && order->reservation) waiting.push_back(waitingOrder(call.world, *order));
                 continue;
             }
-            // A ride given up after a driver had come out counts against the passenger.
-            if (order->status == Order::kEnded && !order->driverId.empty()) ++missed;
+            if (passengerMissed(*order)) ++missed;
             if (finished / kHistoryPage == *page) done.push_back(doneOrder(call.world, *order));
             ++finished;
         }

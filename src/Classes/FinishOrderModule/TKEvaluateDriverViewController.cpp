@@ -249,7 +249,9 @@ void TKEvaluateDriverViewController::refreshPayView() {
     if (!payView_ || !commentView_) return;
     const float lift = systemSevenOrLater() ? 0 : 20;
     if (payView_->payStatus() == TKPayView::kEntering) {
-        const float top = -68 - (commentView_->commentStatus() != TKCommentView::kNotRated ? 38 : 0) - lift;
+        // A rating has already moved the pay panel 38 pt up its background: the card comes
+        // down as much, so the fare's box stays where it is whether or not the driver was rated.
+        const float top = -68 + (commentView_->commentStatus() != TKCommentView::kNotRated ? 38 : 0) - lift;
         moveCard(top);
         fadeTo(commentView_, 0);
         fadeTo(tipLabel_, 0);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsidePrompt.h"
@@ -34,16 +35,26 @@ std::string schemeOf(const std::string& url) {
     return s;
 }
 
-// Starts the program without a shell and reaps it on a thread of its own.
-bool spawn(const std::vector<std::string>& args) {
+// Where no browser starts, the address is shown in the window with a button that closes it,
+// so that the tap is not lost on a terminal nobody looks at.
+void showUnopened(const std::string& url) {
+    auto prompt = OutsidePrompt::create("browser.unavailable", "浏览器", Color::rgb(0, 122, 255), url,
+                                        {"没有可以打开这个网址的浏览器"}, {{"close", "关闭"}}, [](const std::string&) {});
+    prompt->show();
+}
+
+// Starts the program without a shell and reaps it on a thread of its own; an exit with a
+// failure (xdg-open found no browser) runs onFailure on the main thread.
+bool spawn(const std::vector<std::string>& args, std::function<void()> onFailure) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    std::thread([pid] {
+    std::thread([pid, onFailure = std::move(onFailure)] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            RunLoop::main().post(onFailure);
     }).detach();
     return true;
 }
@@ -72,9 +83,12 @@ bool DesktopURLOpener::open(const std::string& url) {
             launcher = gLauncher;
         }
         const std::vector<std::string> argv{"xdg-open", url};
-        const bool ok = launcher ? launcher(argv) : spawn(argv);
-        if (!ok) std::fprintf(stderr, "plat: error: the browser could not be started for %s\n", url.c_str());
-        return ok;
+        const bool ok = launcher ? launcher(argv) : spawn(argv, [url] { showUnopened(url); });
+        if (!ok) {
+            std::fprintf(stderr, "plat: error: the browser could not be started for %s\n", url.c_str());
+            showUnopened(url);
+        }
+        return true;
     }
     case Action::CallPrompt: {
         // Answered with the words "call" or "cancel"; either only closes it.

@@ -1,6 +1,7 @@
 #pragma once
 // Where the application's opened URLs go on the desktop: http and https to the desktop's
-// browser (xdg-open with the address as its one argument, never through a shell); a number to
+// browser (xdg-open with the address as its one argument, never through a shell), or, where
+// none starts, the address shown in the window with "关闭" to close it; a number to
 // dial after asking ("telprompt") is asked about as the phone asks, the number with "取消" and
 // "呼叫" (there is no phone to dial here, so "呼叫" only closes the question); another phone
 // number or a store link is shown in an alert, as there is no phone or store here; any other

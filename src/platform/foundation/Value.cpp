@@ -1,7 +1,8 @@
 #include "platform/foundation/Value.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -164,29 +165,53 @@ void appendCollection(std::string& out, const Value& v, int level) {
     }
 }
 
+// A number as people and the server read it: the fewest digits that read back as the same
+// value, at most maxDigits of them (a value that needs more is rounded to that many), written
+// without an exponent: "20", "12.5", "0.001", "10000000".
+template <typename T>
+std::string plainNumber(T value, int maxDigits) {
+    if (!std::isfinite(value)) return nonFinite(double(value));
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
+    std::string_view sci(buf, std::size_t(end - buf));
+    auto mantissaDigits = [&] {
+        const std::string_view m = sci.substr(0, sci.find('e'));
+        return int(m.size()) - (m.front() == '-') - (m.find('.') != std::string_view::npos);
+    };
+    if (mantissaDigits() > maxDigits) {
+        end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, maxDigits - 1).ptr;
+        sci = std::string_view(buf, std::size_t(end - buf));
+    }
+    const std::size_t e = sci.find('e');
+    int exponent = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string text = value < 0 || std::signbit(value) ? "-" : "";
+    const int whole = exponent + 1;  // digits before the point
+    if (whole <= 0) {
+        text += "0.";
+        text.append(std::size_t(-whole), '0');
+        text += digits;
+    } else if (std::size_t(whole) >= digits.size()) {
+        text += digits;
+        text.append(std::size_t(whole) - digits.size(), '0');
+    } else {
+        text += digits.substr(0, std::size_t(whole));
+        text += '.';
+        text += digits.substr(std::size_t(whole));
+    }
+    return text;
+}
+
 }  // namespace
 
-std::string describeDouble(double d) {
-    if (!std::isfinite(d)) return nonFinite(d);
-    char buf[64];
-    for (int precision = 1; precision <= 16; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-        if (std::strtod(buf, nullptr) == d) return buf;
-    }
-    std::snprintf(buf, sizeof buf, "%.16g", d);
-    return buf;
-}
+std::string describeDouble(double d) { return plainNumber(d, 16); }
 
-std::string describeFloat(float f) {
-    if (!std::isfinite(f)) return nonFinite(f);
-    char buf[64];
-    for (int precision = 1; precision <= 7; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, double(f));
-        if (std::strtof(buf, nullptr) == f) return buf;
-    }
-    std::snprintf(buf, sizeof buf, "%.7g", double(f));
-    return buf;
-}
+std::string describeFloat(float f) { return plainNumber(f, 7); }
 
 std::string describe(const Value& v) {
     std::string out;

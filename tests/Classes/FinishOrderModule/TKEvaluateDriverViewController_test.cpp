@@ -21,6 +21,7 @@
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "DevServer.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -203,6 +204,60 @@ TEST_F(EvaluatePageTest, OpensUnderTheCardWithBothPanelsIdle) {
         UiDriver::tap(*page->payView()->numberPad()->keyForCode(code));
     EXPECT_EQ(page->payView()->priceTipLabel()->text(), std::optional<std::string>("优惠后只需支付18.5元"));
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate-entry.png", 2));
+}
+
+// While the fare is typed the card rises so that the fare's box stands where it stood: in the
+// same place whether the driver was rated before or after, on both systems, and always under
+// the bar. Rated first, the page goes to docs/example-evaluate-rated-entry.png.
+TEST_F(EvaluatePageTest, TheFareBoxStaysPutWhenTheDriverWasRatedFirst) {
+    struct Case {
+        const char* system;
+        float lift;   // the card's tops are this much higher below 7.0
+        float bar;    // the bar's bottom
+    } cases[] = {{"7.1", 0, 64}, {"6.1", 20, 44}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        plat::Device::current().setSystemVersion(c.system);
+        setStatus(sampleCoupon());
+        open();
+        auto enter = [this] {
+            UiDriver::tap(*page->payView()->inputView());
+            UiDriver::advance(0.6);
+            EXPECT_EQ(page->payView()->payStatus(), TKPayView::kEntering);
+            return UiDriver::screenFrame(*page->payView()->inputView());
+        };
+        auto leave = [this] {
+            UiDriver::tap(UiDriver::screenPoint(*page->backgroundView(), {10, 300}));
+            UiDriver::advance(0.6);
+            EXPECT_EQ(page->payView()->payStatus(), TKPayView::kNotPaid);
+        };
+
+        // Paying first: the card goes 68 pt up.
+        const plat::Rect unrated = enter();
+        EXPECT_EQ(page->driverInfoView()->frame().y(), -68 - c.lift);
+        EXPECT_GE(unrated.y(), c.bar);
+        leave();
+
+        // Rated first: the panel already stands 38 pt higher, so the card rises 38 pt less.
+        rate(5, "很准时");
+        ASSERT_EQ(page->commentView()->commentStatus(), TKCommentView::kRated);
+        const plat::Rect rated = enter();
+        EXPECT_EQ(page->driverInfoView()->frame().y(), -30 - c.lift);
+        EXPECT_EQ(rated, unrated);
+        EXPECT_FALSE(UiDriver::isShown(*page->commentView()));
+        if (std::string(c.system) == "7.1") {
+            for (int code : {2, 5}) UiDriver::tap(*page->payView()->numberPad()->keyForCode(code));
+            EXPECT_EQ(page->payView()->priceTipLabel()->text(), std::optional<std::string>("优惠后只需支付20元"));
+            const char* docs = std::getenv("TUKA_DOCS_DIR");
+            const std::string dir = docs && *docs ? std::string(docs) : root();
+            plat::file::makeDirectories(dir);
+            ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate-rated-entry.png", 2));
+        }
+        leave();
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(0.6);
+        page.reset();
+    }
 }
 
 // The comment box keeps thin sides when its picture stretches across it (no side caps): drawn

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/display/ScreenFingerprint.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fingerprint.h"
@@ -176,6 +178,36 @@ TEST_F(DesktopServices, OpenedURLsGoToTheBrowserAnAlertOrNowhere) {
     }
     EXPECT_EQ(launched.size(), 2u);
     EXPECT_EQ(app.openedURLs().size(), 14u);  // every request is still recorded
+}
+
+// Where no browser starts, the tap is answered in the window: the address with a button that
+// closes it, and nothing else opens.
+TEST_F(DesktopServices, AnAddressNoBrowserTakesIsShownWithAClose) {
+    int launches = 0;
+    DesktopURLOpener::setLauncher([&](const std::vector<std::string>&) {
+        ++launches;
+        return false;
+    });
+    DesktopURLOpener::install();
+    const std::string url = "http://127.0.0.1:18081/web/rate";
+    EXPECT_TRUE(plat::Application::shared().openURL(url));
+    EXPECT_EQ(launches, 1);
+    auto prompt = plat::OutsidePrompt::frontmost();
+    ASSERT_TRUE(prompt);
+    EXPECT_FALSE(plat::AlertView::frontmost());
+    EXPECT_EQ(prompt->title(), url);
+    EXPECT_FALSE(prompt->lines().empty());
+    ASSERT_EQ(prompt->choices().size(), 1u);
+    EXPECT_EQ(prompt->choices()[0].title, "关闭");
+    auto window = plat::Window::create();
+    window->makeKeyAndVisible();
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : root();
+    plat::file::makeDirectories(dir);
+    EXPECT_TRUE(plat::render::writeScreenPng(dir + "/example-no-browser.png", 2));
+    prompt->answer(prompt->choices()[0].answer);
+    EXPECT_FALSE(plat::OutsidePrompt::frontmost());
+    plat::OutsidePrompt::dismissAll();
 }
 
 TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {

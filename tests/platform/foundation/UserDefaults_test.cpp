@@ -50,6 +50,9 @@ TEST_F(UserDefaultsTest, ReadersConvertLikeThePlatform) {
         {12, 12, true, "12"},
         {0, 0, false, "0"},
         {12.9, 12, true, "12.9"},
+        {20.0, 20, true, "20"},
+        {1e7, 10000000, true, "10000000"},
+        {0.1, 0, true, "0.1"},
         {true, 1, true, "1"},
         {Value::array({1}), 0, false, std::nullopt},
     };

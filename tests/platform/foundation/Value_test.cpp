@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 using plat::Value;
 
 TEST(Value, DescribeFormsOfEveryKind) {
@@ -20,7 +23,7 @@ TEST(Value, DescribeFormsOfEveryKind) {
         {0.1, "0.1"},
         {2.0, "2"},
         {1.0 / 3.0, "0.3333333333333333"},
-        {1e20, "1e+20"},
+        {1e20, "100000000000000000000"},
         {"hello world", "hello world"},
         {"", ""},
         {Value::array(), "(\n)"},
@@ -39,10 +42,59 @@ TEST(Value, DescribeFormsOfEveryKind) {
     for (const auto& c : cases) EXPECT_EQ(plat::describe(c.v), c.expected) << c.v.dump();
 
     EXPECT_EQ(plat::describe(static_cast<const Value*>(nullptr)), "(null)");
-    EXPECT_EQ(plat::describeFloat(39.9f), "39.9");
-    EXPECT_EQ(plat::describeFloat(0.1f), "0.1");
-    EXPECT_EQ(plat::describeFloat(16777216.0f), "1.677722e+07");
-    EXPECT_EQ(plat::describeDouble(-0.25), "-0.25");
+}
+
+// Numbers a person or the server reads: the fewest digits that read back the same, never an
+// exponent; a float keeps its own shortest form (39.9f is "39.9", not its double's digits).
+TEST(Value, NumbersAreWrittenPlainAndShort) {
+    struct Case {
+        double value;
+        const char* asFloat;
+        const char* asDouble;
+    } cases[] = {
+        {0, "0", "0"},
+        {0.1, "0.1", "0.1"},
+        {3, "3", "3"},
+        {10, "10", "10"},
+        {12.5, "12.5", "12.5"},
+        {18.5, "18.5", "18.5"},
+        {19.99, "19.99", "19.99"},
+        {20, "20", "20"},
+        {23.5, "23.5", "23.5"},
+        {100, "100", "100"},
+        {200, "200", "200"},
+        {9999.99, "9999.99", "9999.99"},
+        {1e7, "10000000", "10000000"},
+        {39.9, "39.9", "39.9"},
+        {116.4, "116.4", "116.4"},
+        {-0.25, "-0.25", "-0.25"},
+        {0.000125, "0.000125", "0.000125"},
+        {16777216, "16777220", "16777216"},  // a float keeps 7 digits
+        {1.0 / 3, "0.3333333", "0.3333333333333333"},
+        {0.1 + 0.2, "0.3", "0.3"},
+        {1e21, "1000000000000000000000", "1000000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(plat::describeFloat(static_cast<float>(c.value)), c.asFloat);
+        EXPECT_EQ(plat::describeDouble(c.value), c.asDouble);
+        EXPECT_EQ(plat::describe(Value(c.value)), c.asDouble);
+    }
+    // Within its digits a text reads back as the very value.
+    for (double d : {0.1, 39.9, 116.4, 12.5, 1e7, 0.000125, 1e-300, 123456.789})
+        EXPECT_EQ(std::stod(plat::describeDouble(d)), d) << d;
+    for (float f : {0.1f, 39.9f, 116.4f, 1e7f, 1e-30f, 65535.5f})
+        EXPECT_EQ(std::stof(plat::describeFloat(f)), f) << f;
+    // The extremes stay bounded and plain.
+    const std::string largest = plat::describeDouble(1.7976931348623157e308);
+    EXPECT_EQ(largest.size(), 309u);
+    EXPECT_EQ(largest.find('e'), std::string::npos);
+    const std::string smallest = plat::describeDouble(4.9e-324);
+    EXPECT_EQ(smallest.rfind("0.000", 0), 0u);
+    EXPECT_EQ(smallest.back(), '5');
+    EXPECT_EQ(plat::describeDouble(-0.0), "-0");
+    EXPECT_EQ(plat::describeDouble(std::nan("")), "nan");
+    EXPECT_EQ(plat::describeFloat(-INFINITY), "-inf");
 }
 
 TEST(Value, DataAndJson) {

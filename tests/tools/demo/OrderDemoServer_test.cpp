@@ -118,6 +118,20 @@ TEST_F(DemoAgainstServer, ADriverFoundLateStillReachesThePayment) {
     EXPECT_TRUE(std::filesystem::exists(root() + "/sheet.png"));
 }
 
+// A payment reply without "share": no share button after paying, and the demo ends there,
+// saying so, as a finished order.
+TEST_F(DemoAgainstServer, AServerThatOffersNoSharingEndsTheDemoAtThePayment) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    play(R"({"order": {"take_at_poll": 0, "take_after_seconds": 2, "approach_metres": 300,
+                       "arrive_after_polls": 0, "arrive_after_seconds": 3, "pay": {"share": false}}})");
+    const Outcome o = run({"--step-limit", "40"});
+    ASSERT_EQ(o.exitCode, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("元成功"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("服务器不提供分享"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("已分享到微信"), std::string::npos) << o.out;
+    EXPECT_EQ(o.err.find("stopped"), std::string::npos) << o.err;
+}
+
 TEST_F(DemoAgainstServer, AStepThatTimesOutSaysWhichAndWhatItAwaited) {
     ASSERT_TRUE(std::filesystem::exists(program())) << program();
     play(R"({"order": {"take_at_poll": 0, "take_after_seconds": 0}})");

@@ -266,6 +266,26 @@ TEST_F(DevServerTest, RequestLogIsBounded) {
     EXPECT_EQ(log[1].files.at(0).content.size(), big.size());
 }
 
+// A form of any size the client sends arrives whole (the HTTP library alone stops URL-encoded
+// forms at 8 KiB); a body past the bound is refused.
+TEST_F(DevServerTest, LongFormsArriveAndTooLargeBodiesAreRefused) {
+    server_.setReply("p_terminateorder", {{"errno", 0}, {"errmsg", ""}});
+    std::string remark;
+    while (remark.size() < 4096) remark += "没";
+    auto res = post("p_terminateorder", {{"pcomplaint", remark}, {"pcomplainttype", "31"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    auto log = server_.requests("p_terminateorder");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].signatureValid);
+    EXPECT_EQ(log[0].form.at("pcomplaint"), remark);
+
+    res = post("p_terminateorder", {{"pcomplaint", std::string(DevServer::kMaxRequestBytes, 'x')}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_EQ(server_.requests("p_terminateorder").size(), 1u);
+}
+
 TEST_F(DevServerTest, RoutesByBaseAndVerb) {
     struct Case {
         const char* what;

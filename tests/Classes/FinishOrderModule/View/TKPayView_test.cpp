@@ -95,6 +95,11 @@ TEST_F(TKPayViewTest, CouponLabelAndPayButtonFollowTheAmount) {
         {"first range", true, "8", "优惠后只需支付5元", true, 800, 500, 300},
         {"open range", true, "23.5", "优惠后只需支付18.5元", true, 2350, 1850, 500},
         {"large", true, "9999.99", "优惠后只需支付9994.99元", true, 999999, 999499, 500},
+        {"round to ten", true, "13", "优惠后只需支付8元", true, 1300, 800, 500},
+        {"round ten", true, "15", "优惠后只需支付10元", true, 1500, 1000, 500},
+        {"round twenty", true, "25", "优惠后只需支付20元", true, 2500, 2000, 500},
+        {"round hundred", true, "105", "优惠后只需支付100元", true, 10500, 10000, 500},
+        {"round thousand", true, "1005", "优惠后只需支付1000元", true, 100500, 100000, 500},
         {"no coupon, empty", false, "", "", false, 0, 1, -1},
         {"no coupon", false, "23.5", "", true, 2350, 2350, 0},
     };

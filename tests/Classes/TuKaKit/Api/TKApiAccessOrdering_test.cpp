@@ -576,6 +576,58 @@ TEST_F(TKApiAccessOrderingTest, WorldRefusesWhatComesAfterTheTakingOrTheBoarding
               1003);
 }
 
+// How a ride ended before the boarding decides the passenger's no-shows in the history: a
+// cancel after the taking and "已不需要用车" count, the driver's fault or an agreement do not,
+// nor does an order nobody took. A long remark (4,096 bytes, over 12 KiB once escaped) arrives.
+TEST_F(TKApiAccessOrderingTest, EarlyEndsCountAsNoShowsAsTheirReasonsSay) {
+    setWorld([](World& world) {
+        world.takeAtPoll = 1;
+        world.refuseCancelAfterTaking = false;
+    });
+    std::string longRemark;
+    while (longRemark.size() + 3 <= 4096) longRemark += "等";
+    longRemark.append(4096 - longRemark.size(), 'x');
+    ASSERT_EQ(longRemark.size(), 4096u);
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& oid)> end;
+        bool taken;
+        int noShows;  // counted so far
+    } cases[] = {
+        {"the driver did not come, a long remark",
+         [&](const std::string& oid) {
+             auto reply = one([&] { api_->terminateOrderByToken(token_, oid, 31, longRemark); }).as<TKRequestModel>();
+             ASSERT_TRUE(reply && reply->isValid()) << (reply ? reply->description() : "no reply");
+             EXPECT_EQ(server_.requests("p_terminateorder").back().param("pcomplaint"), longRemark);
+         },
+         true, 0},
+        {"agreed with the driver",
+         [&](const std::string& oid) { one([&] { api_->terminateOrderByToken(token_, oid, 30, ""); }); }, true, 0},
+        {"the driver asked for more",
+         [&](const std::string& oid) { one([&] { api_->terminateOrderByToken(token_, oid, 33, ""); }); }, true, 0},
+        {"no longer needed",
+         [&](const std::string& oid) { one([&] { api_->terminateOrderByToken(token_, oid, 32, ""); }); }, true, 1},
+        {"cancelled after the taking",
+         [&](const std::string& oid) { one([&] { api_->cancelOrderByToken(token_, oid, 1); }); }, true, 2},
+        {"cancelled before anyone took it",
+         [&](const std::string& oid) { one([&] { api_->cancelOrderByToken(token_, oid, 1); }); }, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string oid = order();
+        if (c.taken) {
+            EXPECT_EQ(poll(oid)->status(), 1);
+        }
+        c.end(oid);
+        auto history = one([&] { api_->getHistoryByToken(token_, 0); }).as<TKHistoryListModel>();
+        ASSERT_TRUE(history);
+        ASSERT_FALSE(history->list().empty());
+        EXPECT_EQ(history->list().front()->oid(), std::optional<std::string>(oid));
+        EXPECT_EQ(history->cntBadorder(), std::optional<std::string>(std::to_string(c.noShows)));
+    }
+}
+
 TEST_F(TKApiAccessOrderingTest, UntakenOrderTimesOutAndResendCountsAgain) {
     setWorld([](World& world) {
         world.takeAtPoll = 0;

@@ -125,6 +125,35 @@ TEST_F(TKApiAccessTest, GetValuesAreEscapedSoTypedTextCannotAddParameters) {
     EXPECT_EQ(got.query.count("x"), 0u);
 }
 
+// A number given as a number travels in its plain shortest form, in a GET's URL and a POST's
+// form alike, and the server checks the signature over the same text.
+TEST_F(TKApiAccessTest, NumbersTravelPlainAndSigned) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0"},       {0.1, "0.1"},   {3, "3"},     {10, "10"},         {12.5, "12.5"},
+                 {20, "20"},     {100, "100"},   {1e7, "10000000"}, {39.9, "39.9"}, {116.4, "116.4"},
+                 {2350, "2350"}, {19.99, "19.99"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::Value params = plat::Value::object();
+        params["fee"] = c.value;
+        const std::string url = api_.urlWithParameters(params, "p_getconfig");
+        EXPECT_NE(url.find(std::string("fee=") + c.text + "&"), std::string::npos) << url;
+        send(plat::HttpRequest::create(url));
+        RecordedRequest got = lastRequest();
+        EXPECT_TRUE(got.signatureValid);
+        EXPECT_EQ(got.query["fee"], c.text);
+
+        plat::Value form = plat::Value::object();
+        form["fee"] = c.value;
+        send(api_.postDataWithPost(form, "p_getconfig"));
+        got = lastRequest();
+        EXPECT_TRUE(got.signatureValid);
+        EXPECT_EQ(got.form["fee"], c.text);
+    }
+}
+
 TEST_F(TKApiAccessTest, EmptyGetStillCarriesTheCommonParameters) {
     send(api_.postDataWithGet(plat::Value::object(), "p_getconfig", false));
     RecordedRequest got = lastRequest();

@@ -95,8 +95,15 @@ TEST_F(TKGlobalTest, FilerNameStringDropsSymbolsSpacesAndListedPunctuation) {
 
 TEST_F(TKGlobalTest, TempleteWritesYuanOfFen) {
     EXPECT_EQ(TKGlobal::templete("已付#元，共#元", 1250), "已付12.5元，共12.5元");
-    EXPECT_EQ(TKGlobal::templete("#元", 300), "3元");
-    EXPECT_EQ(TKGlobal::templete("#元", 1999), "19.99元");
+    // Yuan of fen, as a float, in the fewest digits and never with an exponent.
+    struct Case {
+        double fen;
+        const char* text;
+    } cases[] = {{0, "0元"},          {10, "0.1元"},      {300, "3元"},          {1000, "10元"},
+                 {1250, "12.5元"},    {1999, "19.99元"},  {2000, "20元"},        {2350, "23.5元"},
+                 {3990, "39.9元"},    {10000, "100元"},   {11640, "116.4元"},    {20000, "200元"},
+                 {999999, "9999.99元"}, {1e9, "10000000元"}};
+    for (const auto& c : cases) EXPECT_EQ(TKGlobal::templete("#元", c.fen), c.text) << c.fen;
     EXPECT_EQ(TKGlobal::templete("无金额", 300), "无金额");
     EXPECT_EQ(TKGlobal::templete("#减*", 1250, 300), "12.5减3");
 }

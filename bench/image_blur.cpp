@@ -108,10 +108,10 @@ void columnStep(std::uint32_t* __restrict s, const std::uint8_t* __restrict add,
     };
     // Blocks of a fixed length, which the compiler vectorises at -O2 too.
     constexpr std::size_t kBlock = 16;
-    std::size_t k = 0;
-    for (; k + kBlock <= n; k += kBlock)
+    const std::size_t whole = n - n % kBlock;
+    for (std::size_t k = 0; k < whole; k += kBlock)
         for (std::size_t j = 0; j < kBlock; ++j) one(k + j);
-    for (; k < n; ++k) one(k);
+    for (std::size_t k = whole; k < n; ++k) one(k);
 }
 
 // One box pass of half-width r along the columns, a whole row of running sums at a time; the

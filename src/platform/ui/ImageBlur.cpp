@@ -245,10 +245,10 @@ void columnStep(std::uint32_t* __restrict sums, const std::uint8_t* __restrict a
         sums[k] = v;
         out[k] = static_cast<std::uint8_t>((v * mul + kHalf) >> 24);
     };
-    std::size_t k = 0;
-    for (; k + kBlock <= n; k += kBlock)
+    const std::size_t whole = n - n % kBlock;
+    for (std::size_t k = 0; k < whole; k += kBlock)
         for (std::size_t j = 0; j < kBlock; ++j) one(k + j);
-    for (; k < n; ++k) one(k);
+    for (std::size_t k = whole; k < n; ++k) one(k);
 }
 
 void columnAdd(std::uint32_t* __restrict sums, const std::uint8_t* __restrict add, std::size_t n) {

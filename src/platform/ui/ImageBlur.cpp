@@ -122,10 +122,6 @@ constexpr std::uint32_t kHalf = 1u << 23;
 // output i in [first, last) taking inputs i - r .. i + r, all of which the caller has made
 // readable; the four channels move together, as four lanes of one register where the
 // processor has them.
-std::uint8_t roundedMean(std::uint32_t sum, float inverse) {
-    return static_cast<std::uint8_t>(static_cast<float>(static_cast<std::int32_t>(sum)) * inverse + 0.5f);
-}
-
 #if defined(__SSE2__)
 __m128i pixelWords(const std::uint32_t* p) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
@@ -171,6 +167,10 @@ void rowMeans(const std::uint32_t* in, std::uint32_t* out, int w, int r, float i
     }
 }
 #else
+std::uint8_t roundedMean(std::uint32_t sum, float inverse) {
+    return static_cast<std::uint8_t>(static_cast<float>(static_cast<std::int32_t>(sum)) * inverse + 0.5f);
+}
+
 template <class In, class Out>
 void rowSums(const In* in, Out* out, int first, int last, int r) {
     Out sum[4] = {};

@@ -6,21 +6,22 @@
 // always in the figure once. Times are the scheduler's nanosecond counts
 // (/proc/<pid>/task/*/schedstat), not the tick-granular times of /proc/<pid>/stat.
 //
-// Two floors are watched over the same minute as the client, side by side with it: a bare
-// wake (a fresh process that only sleeps, about as often as the client wakes) and a sleeper of
-// the client's resident size (the same, holding as much touched memory as the client has
-// resident). On a virtual machine a wake's cost grows with the resident memory of the process
-// woken, whatever it does awake (measured here: 0.2 ms a wake at 1 MiB, 0.7 ms at 40 MiB), so
-// the second floor tells the client's own work from what its size costs.
+// Two floors are watched over the same minutes as the client, side by side with it, both
+// waking as often as the client (its rate counted over 20 s before): a bare sleeper (a tiny
+// program on libc alone, about 1.3 MiB resident, that only sleeps) and a sleeper of the
+// client's resident size (the same program holding as much touched memory as the client has
+// resident, touching none of it awake). On a virtual machine a wake's cost grows with the
+// resident memory of the process woken, whatever it does awake, so the bare ratio depends on
+// the machine and the second floor tells the client's own work from what its size costs
+// (goal: at most 1.25x). Each minute is one round; the program prints the median and range of
+// each ratio over the rounds ("--rounds=N", 3 by default).
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/ClientProcess.h"
+#include "support/Rounds.h"
 
 namespace {
 
@@ -39,37 +41,21 @@ using tuka::bench::ClientProcess;
 // widest gap between them.
 constexpr auto kQuiet = std::chrono::seconds(10);
 constexpr auto kMostSettle = std::chrono::seconds(90);
+constexpr auto kCountRate = std::chrono::seconds(20);
 constexpr auto kWatch = std::chrono::seconds(60);
-constexpr const char* kSleeperFlag = "--sleeper-mib=";
+constexpr double kGoal = 1.25;
 
-// The sleeper: touches memory until it has `mib` resident, then sleeps 0.7 s at a time (the
-// client wakes about 80 times a minute).
-[[noreturn]] void sleeper(double mib) {
-    std::vector<char*> blocks;
-    while (tuka::bench::residentMiB(getpid()) < mib) {
-        constexpr std::size_t kBlock = 256 * 1024;
-        char* b = static_cast<char*>(std::malloc(kBlock));
-        if (!b) break;
-        std::memset(b, 1, kBlock);
-        blocks.push_back(b);
-    }
-    const timespec pause{0, 700'000'000};
-    for (;;) nanosleep(&pause, nullptr);
+int& rounds() {
+    static int n = 3;
+    return n;
 }
 
-// A fresh process (this program again), so that it holds none of this one's memory.
-pid_t startSleeper(double mib) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        char self[4096];
-        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            self[n] = 0;
-            const std::string arg = kSleeperFlag + std::to_string(mib);
-            execl(self, self, arg.c_str(), static_cast<char*>(nullptr));
-        }
-        _exit(127);
-    }
+pid_t startSleeper(double mib, long periodUs) {
+    std::string program = TUKA_SLEEPER_PROGRAM, size = std::to_string(mib), period = std::to_string(periodUs);
+    char* argv[] = {program.data(), size.data(), period.data(), nullptr};
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp) != 0) return -1;
     return pid;
 }
 
@@ -86,13 +72,13 @@ struct Watched {
 };
 
 // Processor time per wake of each process over the same stretch of time.
-void watchTogether(std::vector<Watched>& list) {
+void watchTogether(std::vector<Watched>& list, std::chrono::seconds length) {
     for (auto& w : list) {
         w.cpu0 = tuka::bench::cpuSeconds(w.pid);
         w.wakes0 = tuka::bench::wakes(w.pid);
     }
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(kWatch);
+    std::this_thread::sleep_for(length);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (auto& w : list) {
         const double cpu = tuka::bench::cpuSeconds(w.pid) - w.cpu0, wakes = tuka::bench::wakes(w.pid) - w.wakes0;
@@ -103,7 +89,8 @@ void watchTogether(std::vector<Watched>& list) {
 }
 
 struct Figures {
-    double client = 0, bare = 0, sized = 0, clientMiB = 0;
+    std::vector<double> client, bare, sized, perBare, perSized, clientWakes, sleeperWakes, requests;
+    double clientMiB = 0, bareMiB = 0, sizedMiB = 0;
 };
 std::map<std::string, Figures>& figures() {
     static std::map<std::string, Figures> m;
@@ -125,42 +112,72 @@ void BM_ClientIdle(benchmark::State& state) {
             state.SkipWithError("the client's requests did not stop");
             return;
         }
+        // The sleepers wake as often as the client does at rest.
+        std::vector<Watched> alone{{client.pid()}};
+        watchTogether(alone, kCountRate);
+        const double perMin = alone[0].wakesPerMin > 1 ? alone[0].wakesPerMin : 80;
+        const long periodUs = static_cast<long>(60e6 / perMin);
         const double mib = tuka::bench::residentMiB(client.pid());
-        const pid_t bare = startSleeper(0);
-        const pid_t sized = startSleeper(mib);
+        const pid_t bare = startSleeper(0, periodUs);
+        const pid_t sized = startSleeper(mib, periodUs);
         // Let the sleepers touch their memory and settle into their sleeps.
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        const long requests = client.requestsServed();
-        std::vector<Watched> list{{client.pid()}, {bare}, {sized}};
-        watchTogether(list);
+        Figures& f = figures()[name];
+        f.clientMiB = mib;
+        f.bareMiB = tuka::bench::residentMiB(bare);
+        f.sizedMiB = tuka::bench::residentMiB(sized);
+        for (int r = 0; r < rounds(); ++r) {
+            const long requests = client.requestsServed();
+            std::vector<Watched> list{{client.pid()}, {bare}, {sized}};
+            watchTogether(list, kWatch);
+            f.client.push_back(list[0].usPerWake);
+            f.bare.push_back(list[1].usPerWake);
+            f.sized.push_back(list[2].usPerWake);
+            if (list[1].usPerWake > 0) f.perBare.push_back(list[0].usPerWake / list[1].usPerWake);
+            if (list[2].usPerWake > 0) f.perSized.push_back(list[0].usPerWake / list[2].usPerWake);
+            f.clientWakes.push_back(list[0].wakesPerMin);
+            f.sleeperWakes.push_back(list[2].wakesPerMin);
+            f.requests.push_back(static_cast<double>(client.requestsServed() - requests));
+        }
         stopProcess(bare);
         stopProcess(sized);
-        state.SetIterationTime(list[0].usPerWake / 1e6);
-        state.counters["cpu_percent"] = list[0].cpuPercent;
-        state.counters["wakes_per_min"] = list[0].wakesPerMin;
-        state.counters["us_per_wake"] = list[0].usPerWake;
-        state.counters["bare_us_per_wake"] = list[1].usPerWake;
-        state.counters["sized_us_per_wake"] = list[2].usPerWake;
+        const double clientUs = tuka::bench::spreadOf(f.client).median;
+        state.SetIterationTime(clientUs / 1e6);
+        state.counters["us_per_wake"] = clientUs;
+        state.counters["bare_us_per_wake"] = tuka::bench::spreadOf(f.bare).median;
+        state.counters["sized_us_per_wake"] = tuka::bench::spreadOf(f.sized).median;
+        state.counters["wakes_per_min"] = tuka::bench::spreadOf(f.clientWakes).median;
         state.counters["resident_MiB"] = mib;
-        state.counters["requests_in_watch"] = static_cast<double>(client.requestsServed() - requests);
-        figures()[name] = {list[0].usPerWake, list[1].usPerWake, list[2].usPerWake, mib};
     }
     state.SetLabel(window ? "window (Xvfb)" : "headless");
 }
 BENCHMARK(BM_ClientIdle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+std::string show(const std::vector<double>& v, const char* format) {
+    return tuka::bench::RoundsReporter::show(tuka::bench::spreadOf(v), format);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strncmp(argv[1], kSleeperFlag, std::strlen(kSleeperFlag)) == 0)
-        sleeper(std::atof(argv[1] + std::strlen(kSleeperFlag)));
+    rounds() = tuka::bench::roundsFromArgs(argc, argv, 3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    for (const auto& [name, f] : figures())
-        if (f.bare > 0 && f.sized > 0)
-            std::printf("%s wake: %.0f us; / bare wake (%.0f us): %.1fx; / a sleeper of its resident %.1f MiB (%.0f us): "
-                        "%.1fx\n",
-                        name.c_str(), f.client, f.bare, f.client / f.bare, f.clientMiB, f.sized, f.client / f.sized);
+    std::printf("\nCPU per wake over %d minute(s), client and floors side by side; median (range) over the minutes\n",
+                rounds());
+    for (const auto& [name, f] : figures()) {
+        if (f.client.empty()) continue;
+        std::printf("%s: client %s us a wake (%.1f MiB resident, %s wakes a minute, %s requests a minute)\n",
+                    name.c_str(), show(f.client, "%.0f").c_str(), f.clientMiB, show(f.clientWakes, "%.0f").c_str(),
+                    show(f.requests, "%.0f").c_str());
+        std::printf("  bare sleeper (%.1f MiB): %s us; client / bare %s\n", f.bareMiB, show(f.bare, "%.0f").c_str(),
+                    show(f.perBare, "%.2fx").c_str());
+        std::printf("  sleeper of the client's size (%.1f MiB, %s wakes a minute): %s us; client / sized %s "
+                    "(goal at most %.2fx: %s)\n",
+                    f.sizedMiB, show(f.sleeperWakes, "%.0f").c_str(), show(f.sized, "%.0f").c_str(),
+                    show(f.perSized, "%.2fx").c_str(), kGoal,
+                    tuka::bench::spreadOf(f.perSized).median <= kGoal ? "met" : "not met");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,15 @@
 // Speed of the Gaussian blur on a full-screen snapshot (640 x 1136 pixels), the recording
 // overlay's background: the passenger waits for it between pressing the call button and
-// seeing the overlay. Its floor is a plain three-pass box blur of the same picture and spread:
-// three boxes a direction whose variances add up to the Gaussian's, with running sums per
-// channel and the edge pixels repeated, into buffers kept between calls. Both run in
-// alternating rounds (support/Rounds.h), timed by the thread's CPU; the program prints, per
-// radius, the client's blur as a multiple of the floor's (median and range of the ratios taken
-// within each round).
+// seeing the overlay. Its floor is a competent integer three-pass box blur of the same picture
+// and spread: three boxes a direction whose variances add up to the Gaussian's, each pass with
+// running sums in integers (along a row per channel, the edge pixels read only where a box
+// reaches past them; down the columns a whole row of sums at a time), a division by multiply
+// and shift, between two pictures kept across calls. Before timing, the floor's result is
+// checked against the client's (within a level away from the borders, where both read the
+// picture itself). Both run in alternating rounds (support/Rounds.h), timed by the thread's
+// CPU; the program prints, per radius, the client's blur as a multiple of the floor's (median
+// and range of the ratios taken within each round). Under 2 px the client uses the Gaussian's
+// own weights; those radii are printed apart, against the same floor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +30,8 @@ constexpr float kScale = 2;
 // 0.9 pt is the widest radius the Gaussian's own weights take (below 2 px); 4 pt is the
 // recording overlay's.
 const float kRadii[] = {0.5f, 0.9f, 1.0f, 4.0f, 16.0f};
+// The client's blur takes three boxes from this deviation (pixels) on.
+constexpr float kBoxesFromPixels = 2.0f;
 
 plat::PixelBuffer picture() {
     plat::PixelBuffer px;
@@ -59,49 +65,121 @@ std::array<int, 3> boxWidths(double sigma) {
     return out;
 }
 
-// One box pass of half-width r along lines of `count` pixels `step` apart, `lines` of them
-// `stride` apart; the edge pixels stand in past the ends.
-void boxPass(const std::uint32_t* in, std::uint32_t* out, int lines, int count, std::size_t stride, std::size_t step,
-             int r) {
-    const double inv = 1.0 / (2 * r + 1);
-    for (int l = 0; l < lines; ++l) {
-        const std::uint32_t* src = in + static_cast<std::size_t>(l) * stride;
-        std::uint32_t* dst = out + static_cast<std::size_t>(l) * stride;
-        auto at = [&](int i) { return src[static_cast<std::size_t>(std::clamp(i, 0, count - 1)) * step]; };
-        int sum[4] = {};
-        for (int i = -r; i <= r; ++i)
-            for (int c = 0; c < 4; ++c) sum[c] += static_cast<int>((at(i) >> (8 * c)) & 0xff);
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t px = 0;
-            for (int c = 0; c < 4; ++c) px |= static_cast<std::uint32_t>(sum[c] * inv + 0.5) << (8 * c);
-            dst[static_cast<std::size_t>(i) * step] = px;
-            const std::uint32_t add = at(i + r + 1), sub = at(i - r);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += static_cast<int>((add >> (8 * c)) & 0xff) - static_cast<int>((sub >> (8 * c)) & 0xff);
+// Division by the box's width as an integer multiply and shift, exact to well under a level
+// for sums of up to 255 times the width.
+struct Divide {
+    explicit Divide(int width) : mul(static_cast<std::uint32_t>(std::lround(double(1 << 24) / width))) {}
+    std::uint8_t operator()(std::uint32_t sum) const { return static_cast<std::uint8_t>((sum * mul + (1u << 23)) >> 24); }
+    std::uint32_t mul;
+};
+
+// One box pass of half-width r along each row, running sums per channel in integers; the
+// row's end pixels stand in past its ends, read only where the box reaches past them.
+void boxRows(const std::uint32_t* in, std::uint32_t* out, int w, int h, int r) {
+    const Divide divide(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = reinterpret_cast<const std::uint8_t*>(in + static_cast<std::size_t>(y) * w);
+        std::uint8_t* dst = reinterpret_cast<std::uint8_t*>(out + static_cast<std::size_t>(y) * w);
+        std::uint32_t sum[4];
+        for (int c = 0; c < 4; ++c) {
+            sum[c] = static_cast<std::uint32_t>(r + 1) * src[c];
+            for (int i = 1; i <= r; ++i) sum[c] += src[std::min(i, w - 1) * 4 + c];
         }
+        auto emit = [&](int x, int add, int sub) {
+            for (int c = 0; c < 4; ++c) {
+                dst[x * 4 + c] = divide(sum[c]);
+                sum[c] += static_cast<std::uint32_t>(src[add * 4 + c]) - src[sub * 4 + c];
+            }
+        };
+        const int head = std::min(r, w), tail = std::max(head, w - r - 1);
+        int x = 0;
+        for (; x < head; ++x) emit(x, std::min(x + r + 1, w - 1), 0);
+        for (; x < tail; ++x) emit(x, x + r + 1, x - r);
+        for (; x < w; ++x) emit(x, std::min(x + r + 1, w - 1), std::max(x - r, 0));
     }
 }
 
+// One step down the columns over a row of n channel values.
+void columnStep(std::uint32_t* __restrict s, const std::uint8_t* __restrict add, const std::uint8_t* __restrict sub,
+                std::uint8_t* __restrict o, std::size_t n, Divide divide) {
+    auto one = [&](std::size_t k) {
+        o[k] = divide(s[k]);
+        s[k] += static_cast<std::uint32_t>(add[k]) - sub[k];
+    };
+    // Blocks of a fixed length, which the compiler vectorises at -O2 too.
+    constexpr std::size_t kBlock = 16;
+    const std::size_t whole = n - n % kBlock;
+    for (std::size_t k = 0; k < whole; k += kBlock)
+        for (std::size_t j = 0; j < kBlock; ++j) one(k + j);
+    for (std::size_t k = whole; k < n; ++k) one(k);
+}
+
+// One box pass of half-width r along the columns, a whole row of running sums at a time; the
+// first and last rows stand in past the ends.
+void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, int r, std::vector<std::uint32_t>& sums) {
+    const Divide divide(2 * r + 1);
+    const std::size_t n = static_cast<std::size_t>(w) * 4;
+    auto row = [&](int y) { return reinterpret_cast<const std::uint8_t*>(in) + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * n; };
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int i = -r; i <= r; ++i) {
+        const std::uint8_t* add = row(i);
+        for (std::size_t k = 0; k < n; ++k) sums[k] += add[k];
+    }
+    for (int y = 0; y < h; ++y)
+        columnStep(sums.data(), row(y + r + 1), row(y - r), reinterpret_cast<std::uint8_t*>(out) + static_cast<std::size_t>(y) * n,
+                   n, divide);
+}
+
+// The floor's blur: three box passes along the rows, then three along the columns, each
+// between two whole pictures kept across calls. Returns the buffer holding the result.
+struct BoxFloor {
+    explicit BoxFloor(float radius)
+        : widths(boxWidths(static_cast<double>(radius * kScale))), a(kWidth * kHeight), b(kWidth * kHeight), sums(kWidth * 4) {}
+    const std::vector<std::uint32_t>& run(const std::vector<std::uint32_t>& in) {
+        boxRows(in.data(), a.data(), kWidth, kHeight, widths[0] / 2);
+        boxRows(a.data(), b.data(), kWidth, kHeight, widths[1] / 2);
+        boxRows(b.data(), a.data(), kWidth, kHeight, widths[2] / 2);
+        boxColumns(a.data(), b.data(), kWidth, kHeight, widths[0] / 2, sums);
+        boxColumns(b.data(), a.data(), kWidth, kHeight, widths[1] / 2, sums);
+        boxColumns(a.data(), b.data(), kWidth, kHeight, widths[2] / 2, sums);
+        return b;
+    }
+    int reach() const { return widths[0] / 2 + widths[1] / 2 + widths[2] / 2; }
+    std::array<int, 3> widths;
+    std::vector<std::uint32_t> a, b, sums;
+};
+
 void boxFloor(benchmark::State& state, float radius) {
     const plat::PixelBuffer in = picture();
-    std::vector<std::uint32_t> a(in.argb.size()), b(in.argb.size());
-    const auto widths = boxWidths(static_cast<double>(radius * kScale));
-    const std::size_t w = static_cast<std::size_t>(kWidth);
-    for (auto _ : state) {
-        const std::uint32_t* src = in.argb.data();
-        std::uint32_t* dst = a.data();
-        for (int width : widths) {  // rows
-            boxPass(src, dst, kHeight, kWidth, w, 1, width / 2);
-            src = dst;
-            dst = dst == a.data() ? b.data() : a.data();
+    BoxFloor floor(radius);
+    for (auto _ : state) benchmark::DoNotOptimize(floor.run(in.argb).data());
+}
+
+// The floor's result against the client's: the largest difference of a channel in levels,
+// away from the borders (where both read the picture itself) and within the boxes' joint
+// reach of a border (where the client extends the picture once and the floor each pass's input).
+struct Check {
+    int inner = 0, border = 0;
+};
+Check compare(float radius) {
+    const plat::PixelBuffer in = picture();
+    BoxFloor floor(radius);
+    const auto& mine = floor.run(in.argb);
+    const auto image = plat::Image::fromPixels(picture(), kScale)->blurred(radius);
+    const auto& theirs = image->pixels()->argb;
+    const int reach = floor.reach();
+    Check check;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+            const bool inner = x >= reach && y >= reach && x < kWidth - reach && y < kHeight - reach;
+            for (int c = 0; c < 32; c += 8) {
+                const int d = std::abs(static_cast<int>((mine[i] >> c) & 0xff) - static_cast<int>((theirs[i] >> c) & 0xff));
+                int& worst = inner ? check.inner : check.border;
+                worst = std::max(worst, d);
+            }
         }
-        for (int width : widths) {  // columns
-            boxPass(src, dst, kWidth, kHeight, 1, w, width / 2);
-            src = dst;
-            dst = dst == a.data() ? b.data() : a.data();
-        }
-        benchmark::DoNotOptimize(src);
-    }
+    return check;
 }
 
 }  // namespace
@@ -109,6 +187,20 @@ void boxFloor(benchmark::State& state, float radius) {
 int main(int argc, char** argv) {
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
     benchmark::Initialize(&argc, argv);
+    // The floor must make the client's picture: within a level wherever both read the picture
+    // itself.
+    bool checked = true;
+    std::printf("floor against the client (largest difference of a channel, levels):\n");
+    for (float radius : kRadii) {
+        if (radius * kScale < kBoxesFromPixels) continue;
+        const Check c = compare(radius);
+        std::printf("  %s: %d inside, %d within the boxes' reach of a border\n", label(radius).c_str(), c.inner, c.border);
+        checked = checked && c.inner <= 1;
+    }
+    if (!checked) {
+        std::printf("the floor does not make the client's picture\n");
+        return 1;
+    }
     tuka::bench::Rounds all;
     for (float radius : kRadii)
         all.add(label(radius), {{"blur", [radius](benchmark::State& s) { blur(s, radius); }},
@@ -119,11 +211,16 @@ int main(int argc, char** argv) {
     using R = tuka::bench::RoundsReporter;
     std::printf("\nthread CPU per blur of %d x %d, median (range) over %d rounds\n", kWidth, kHeight, rounds);
     std::printf("%-8s %-20s %-20s %-20s\n", "radius", "blur ms", "box floor ms", "blur / floor");
-    for (float radius : kRadii) {
-        const std::string g = label(radius);
-        std::printf("%-8s %-20s %-20s %-20s\n", g.c_str(), R::show(reporter.time(g, "blur"), "%.1f").c_str(),
-                    R::show(reporter.time(g, "box_floor"), "%.1f").c_str(),
-                    R::show(reporter.ratio(g, "blur", "box_floor"), "%.2fx").c_str());
+    for (int part = 0; part < 2; ++part) {
+        std::printf(part == 0 ? "three boxes a direction (goal: at most 1.00x the floor)\n"
+                              : "under 2 px: the Gaussian's own weights against the same box floor (no goal)\n");
+        for (float radius : kRadii) {
+            if ((radius * kScale >= kBoxesFromPixels) != (part == 0)) continue;
+            const std::string g = label(radius);
+            std::printf("%-8s %-20s %-20s %-20s\n", g.c_str(), R::show(reporter.time(g, "blur"), "%.1f").c_str(),
+                        R::show(reporter.time(g, "box_floor"), "%.1f").c_str(),
+                        R::show(reporter.ratio(g, "blur", "box_floor"), "%.2fx").c_str());
+        }
     }
     benchmark::Shutdown();
     return 0;

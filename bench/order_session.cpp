@@ -1,8 +1,9 @@
 // Memory over a long session of use: the order demo's script (the client and the dev server in
 // this process, on the virtual clock) plays 20 whole orders in a row, each followed by the order
 // history and the activity page, and the process's resident memory (RSS and PSS) and the heap's
-// bytes in use are read after the first order and at the end. Goal: the end within 10 % of
-// after the first order. --orders=N plays another number; --trim also shows what returning the
+// bytes in use are read after each order. Goal: the highest resident size after any order (it
+// saws by a few MiB from order to order) within 10 % of after the first order; the last order's
+// and the process's high-water mark (VmHWM, between the orders too) are printed beside it. --orders=N plays another number; --trim also shows what returning the
 // allocator's free memory to the kernel would give (a diagnosis, not something the client does);
 // --exit-at-end leaves without shutting down (for a heap profiler's list of what is held);
 // --window plays the session in the desktop window at real pace (give it a display).
@@ -10,6 +11,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,8 +209,25 @@ void BM_OrderSession(benchmark::State& state) {
         }
         const Memory& first = after.front();
         const Memory& last = after.back();
-        std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx (goal: RSS within 1.10x)\n",
-                    last.rssMiB / first.rssMiB, last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
+        // The resident size saws from order to order, so the goal is for the highest of them.
+        Memory peak;
+        std::size_t peakOrder = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i].rssMiB > peak.rssMiB) {
+                peak.rssMiB = after[i].rssMiB;
+                peakOrder = i + 1;
+            }
+            peak.pssMiB = std::max(peak.pssMiB, after[i].pssMiB);
+            peak.heapMiB = std::max(peak.heapMiB, after[i].heapMiB);
+        }
+        const double highWaterMiB = procField("/proc/self/status", "VmHWM") / 1024;
+        std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx\n", last.rssMiB / first.rssMiB,
+                    last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
+        std::printf("peak after an order / after the first: RSS %.1f MiB (order %zu) %.3fx, PSS %.3fx, heap in use %.3fx "
+                    "(goal: RSS within 1.10x: %s); the process's high-water mark %.1f MiB, %.3fx\n",
+                    peak.rssMiB, peakOrder, peak.rssMiB / first.rssMiB, peak.pssMiB / first.pssMiB,
+                    peak.heapMiB / first.heapMiB, peak.rssMiB / first.rssMiB <= 1.10 ? "met" : "not met", highWaterMiB,
+                    highWaterMiB / first.rssMiB);
         if (exitAtEnd()) {
             // Leaving at once skips the sandbox's removal at exit.
             std::error_code ignored;
@@ -226,9 +245,11 @@ void BM_OrderSession(benchmark::State& state) {
         state.counters["rss_first_MiB"] = first.rssMiB;
         state.counters["rss_end_MiB"] = last.rssMiB;
         state.counters["rss_ratio"] = last.rssMiB / first.rssMiB;
+        state.counters["rss_peak_MiB"] = peak.rssMiB;
+        state.counters["rss_peak_ratio"] = peak.rssMiB / first.rssMiB;
         state.counters["heap_first_MiB"] = first.heapMiB;
         state.counters["heap_end_MiB"] = last.heapMiB;
-        state.SetIterationTime(last.rssMiB / first.rssMiB);  // the time column shows the ratio
+        state.SetIterationTime(peak.rssMiB / first.rssMiB);  // the time column shows the peak's ratio
     }
     state.SetLabel(std::to_string(orderCount()) + (inWindow() ? " orders, in the window" : " orders, headless"));
 }

@@ -8,7 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ui/Image.h"
 
@@ -101,48 +106,236 @@ std::array<int, 3> boxRadii(float sigma) {
     return out;
 }
 
-// A box of half-width r along each row; the four channels blur together. Past the ends the
-// row's end pixels stand in (the callers pad the rows, so this only touches the padding).
-void boxRows(const std::uint32_t* in, std::uint32_t* out, int w, int h, int r) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    for (int y = 0; y < h; ++y) {
-        ConstBytes row = bytes(in + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
-        Bytes o = bytes(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w));
-        std::int32_t sum[4];
+// Division of a box's sum by its width as an integer multiply and shift: the reciprocal in 24
+// fractional bits keeps a sum of up to 255 times the width within a hundredth of a level of the
+// exact mean, and rounds it to the nearest level.
+struct BoxMean {
+    explicit BoxMean(int width) : mul(static_cast<std::uint32_t>(std::lround(double(1 << 24) / width))) {}
+    std::uint32_t mul;
+};
+constexpr std::uint32_t kHalf = 1u << 23;
+
+// Along a row the three boxes pass on undivided sums: the first box's at most 255 times its
+// width (16 bits), the second's 255 times the product of two widths (32 bits), and the third
+// divides by the product of the three widths once (under 2^27, exact in a float to well under
+// a hundredth of a level), rounding to the nearest level. Each works on a line of pixels,
+// output i in [first, last) taking inputs i - r .. i + r, all of which the caller has made
+// readable; the four channels move together, as four lanes of one register where the
+// processor has them.
+#if defined(__SSE2__)
+__m128i pixelWords(const std::uint32_t* p) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
+}
+__m128i sumWords(const std::uint16_t* p) {
+    return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+void rowOnce(const std::uint32_t* in, std::uint16_t* out, int first, int last, int r) {
+    __m128i sum = _mm_setzero_si128();
+    for (int i = first - r; i <= first + r; ++i) sum = _mm_add_epi16(sum, pixelWords(in + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + first * 4), sum);
+    for (int i = first + 1; i < last; ++i) {
+        sum = _mm_add_epi16(sum, _mm_sub_epi16(pixelWords(in + i + r), pixelWords(in + i - r - 1)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 4), sum);
+    }
+}
+
+void rowTwice(const std::uint16_t* in, std::uint32_t* out, int first, int last, int r) {
+    __m128i sum = _mm_setzero_si128();
+    for (int i = first - r; i <= first + r; ++i) sum = _mm_add_epi32(sum, sumWords(in + i * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + first * 4), sum);
+    for (int i = first + 1; i < last; ++i) {
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(sumWords(in + (i + r) * 4), sumWords(in + (i - r - 1) * 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), sum);
+    }
+}
+
+void rowMeans(const std::uint32_t* in, std::uint32_t* out, int w, int r, float inverse) {
+    auto at = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4)); };
+    const __m128 scale = _mm_set1_ps(inverse), half = _mm_set1_ps(0.5f);
+    auto store = [&](int i, __m128i sum) {
+        const __m128i level = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale), half));
+        const __m128i narrow = _mm_packs_epi32(level, level);
+        out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(narrow, narrow)));
+    };
+    __m128i sum = _mm_setzero_si128();
+    for (int i = -r; i <= r; ++i) sum = _mm_add_epi32(sum, at(i));
+    store(0, sum);
+    for (int i = 1; i < w; ++i) {
+        sum = _mm_add_epi32(sum, _mm_sub_epi32(at(i + r), at(i - r - 1)));
+        store(i, sum);
+    }
+}
+#else
+std::uint8_t roundedMean(std::uint32_t sum, float inverse) {
+    return static_cast<std::uint8_t>(static_cast<float>(static_cast<std::int32_t>(sum)) * inverse + 0.5f);
+}
+
+template <class In, class Out>
+void rowSums(const In* in, Out* out, int first, int last, int r) {
+    Out sum[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (int i = first - r; i <= first + r; ++i) sum[c] = static_cast<Out>(sum[c] + in[i * 4 + c]);
+    for (int c = 0; c < 4; ++c) out[first * 4 + c] = sum[c];
+    for (int i = first + 1; i < last; ++i) {
         for (int c = 0; c < 4; ++c) {
-            sum[c] = (r + 1) * row[c];
-            for (int i = 1; i <= r; ++i) sum[c] += row[std::min(i, w - 1) * 4 + c];
-        }
-        for (int x = 0; x < w; ++x) {
-            const int add = std::min(x + r + 1, w - 1) * 4, sub = std::max(x - r, 0) * 4;
-            for (int c = 0; c < 4; ++c) {
-                o[x * 4 + c] = static_cast<std::uint8_t>(static_cast<float>(sum[c]) * inv + 0.5f);
-                sum[c] += row[add + c] - row[sub + c];
-            }
+            sum[c] = static_cast<Out>(sum[c] + in[(i + r) * 4 + c] - in[(i - r - 1) * 4 + c]);
+            out[i * 4 + c] = sum[c];
         }
     }
 }
 
-// The same along the columns, a whole row of running sums at a time.
-void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, int r, std::vector<std::int32_t>& sums) {
-    const float inv = 1.0f / static_cast<float>(2 * r + 1);
-    const std::size_t n = static_cast<std::size_t>(w) * 4;
-    auto row = [&](int y) { return bytes(in) + static_cast<std::size_t>(y) * n; };
-    sums.assign(n, 0);
-    std::int32_t* __restrict s = sums.data();
-    for (std::size_t k = 0; k < n; ++k) s[k] = (r + 1) * row(0)[k];
-    for (int i = 1; i <= r; ++i) {
-        const std::uint8_t* __restrict add = row(std::min(i, h - 1));
-        for (std::size_t k = 0; k < n; ++k) s[k] += add[k];
-    }
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* __restrict o = bytes(out) + static_cast<std::size_t>(y) * n;
-        const std::uint8_t* __restrict add = row(std::min(y + r + 1, h - 1));
-        const std::uint8_t* __restrict sub = row(std::max(y - r, 0));
-        for (std::size_t k = 0; k < n; ++k) {
-            o[k] = static_cast<std::uint8_t>(static_cast<float>(s[k]) * inv + 0.5f);
-            s[k] += add[k] - sub[k];
+void rowOnce(const std::uint32_t* in, std::uint16_t* out, int first, int last, int r) {
+    rowSums(bytes(in), out, first, last, r);
+}
+
+void rowTwice(const std::uint16_t* in, std::uint32_t* out, int first, int last, int r) {
+    rowSums(in, out, first, last, r);
+}
+
+void rowMeans(const std::uint32_t* in, std::uint32_t* out, int w, int r, float inverse) {
+    Bytes dst = bytes(out);
+    std::uint32_t sum[4] = {};
+    for (int c = 0; c < 4; ++c)
+        for (int i = -r; i <= r; ++i) sum[c] += in[i * 4 + c];
+    for (int c = 0; c < 4; ++c) dst[c] = roundedMean(sum[c], inverse);
+    for (int x = 1; x < w; ++x) {
+        for (int c = 0; c < 4; ++c) {
+            sum[c] += in[(x + r) * 4 + c] - in[(x - r - 1) * 4 + c];
+            dst[x * 4 + c] = roundedMean(sum[c], inverse);
         }
+    }
+}
+#endif
+
+// The three boxes along each row, one row at a time in line buffers that stay in the
+// first-level cache. The row is extended by copies of its end pixels as far as the boxes
+// reach together; each box is computed only as far out as the boxes after it still read.
+void boxRows(const std::uint32_t* in, std::uint32_t* out, int w, int h, const std::array<int, 3>& radii) {
+    const int pad = radii[0] + radii[1] + radii[2];
+    const std::size_t pw = static_cast<std::size_t>(w + 2 * pad);
+    std::vector<std::uint32_t> line(pw);
+    std::vector<std::uint16_t> once(pw * 4);
+    std::vector<std::uint32_t> twice(pw * 4);
+    const int reach2 = radii[1] + radii[2];
+    const float inverse = 1.0f / static_cast<float>((2 * radii[0] + 1) * (2 * radii[1] + 1) * (2 * radii[2] + 1));
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = in + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        std::fill(line.begin(), line.begin() + pad, row[0]);
+        std::copy(row, row + w, line.begin() + pad);
+        std::fill(line.begin() + pad + w, line.end(), row[w - 1]);
+        rowOnce(line.data(), once.data(), pad - reach2, pad + w + reach2, radii[0]);
+        rowTwice(once.data(), twice.data(), pad - radii[2], pad + w + radii[2], radii[1]);
+        // The last box writes straight into the row of the result.
+        rowMeans(twice.data() + static_cast<std::size_t>(pad) * 4, out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                 w, radii[2], inverse);
+    }
+}
+
+// One step of a box down the columns over a row of n channel values: the sums take in the row
+// entering the box and drop the one leaving it, and their means go to `out`. The loops run in
+// blocks of a fixed length (and the parameters carry `__restrict`), so that the compiler
+// vectorises them at -O2 too.
+constexpr std::size_t kBlock = 16;
+
+void columnStep(std::uint32_t* __restrict sums, const std::uint8_t* __restrict add, const std::uint8_t* __restrict sub,
+                std::uint8_t* __restrict out, std::size_t n, std::uint32_t mul) {
+    auto one = [&](std::size_t k) {
+        const std::uint32_t v = sums[k] + add[k] - sub[k];
+        sums[k] = v;
+        out[k] = static_cast<std::uint8_t>((v * mul + kHalf) >> 24);
+    };
+    const std::size_t whole = n - n % kBlock;
+    for (std::size_t k = 0; k < whole; k += kBlock)
+        for (std::size_t j = 0; j < kBlock; ++j) one(k + j);
+    for (std::size_t k = whole; k < n; ++k) one(k);
+}
+
+void columnAdd(std::uint32_t* __restrict sums, const std::uint8_t* __restrict add, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) sums[k] += add[k];
+}
+
+void columnMeans(const std::uint32_t* __restrict sums, std::uint8_t* __restrict out, std::size_t n, std::uint32_t mul) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>((sums[k] * mul + kHalf) >> 24);
+}
+
+// One box along the columns, a whole row of running sums at a time: the rows it reads come
+// from `source` (any row index in its range). Unlike the rows' boxes each rounds its means:
+// passing on wider sums costs more here than the divisions.
+class ColumnBox {
+public:
+    ColumnBox(std::size_t n, int r) : n_(n), r_(r), mul_(BoxMean(2 * r + 1).mul), sums_(n) {}
+
+    // Starts at output row y: the sum of rows y - r .. y + r.
+    template <class Source>
+    void start(int y, Source&& source) {
+        std::fill(sums_.begin(), sums_.end(), 0u);
+        for (int i = y - r_; i <= y + r_; ++i) columnAdd(sums_.data(), source(i), n_);
+        next_ = y;
+        started_ = false;
+    }
+    // Writes output row next() into `out` and moves on by one row.
+    template <class Source>
+    void step(Source&& source, std::uint8_t* out) {
+        if (started_) {
+            columnStep(sums_.data(), source(next_ + r_), source(next_ - r_ - 1), out, n_, mul_);
+        } else {
+            columnMeans(sums_.data(), out, n_, mul_);
+            started_ = true;
+        }
+        ++next_;
+    }
+
+private:
+    std::size_t n_;
+    int r_;
+    std::uint32_t mul_;
+    std::vector<std::uint32_t> sums_;
+    int next_ = 0;
+    bool started_ = false;
+};
+
+// Rows kept of a box's output, as many as the next box reads at once (and the one it drops).
+class RowRing {
+public:
+    // Every row is written before it is read, so the storage starts uninitialised.
+    RowRing(std::size_t n, int rows) : n_(n), rows_(rows), data_(new std::uint8_t[n * static_cast<std::size_t>(rows)]) {}
+    std::uint8_t* row(int y) {
+        const int slot = ((y % rows_) + rows_) % rows_;
+        return data_.get() + static_cast<std::size_t>(slot) * n_;
+    }
+
+private:
+    std::size_t n_;
+    int rows_;
+    std::unique_ptr<std::uint8_t[]> data_;
+};
+
+// The three boxes along the columns in one sweep down the picture: each row the first box
+// makes goes on at once to the second and then the third, so only a few rows of the
+// intermediate results live (in rings, in cache) instead of two whole pictures. Rows past the
+// top and the bottom are the edge rows' copies, as far as the boxes reach together, and each
+// box is computed only as far out as the boxes after it read.
+void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, const std::array<int, 3>& radii) {
+    const std::size_t n = static_cast<std::size_t>(w) * 4;
+    const int r1 = radii[0], r2 = radii[1], r3 = radii[2];
+    auto input = [&](int y) { return bytes(in) + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * n; };
+    RowRing first(n, 2 * r2 + 2), second(n, 2 * r3 + 2);
+    auto fromFirst = [&](int y) { return static_cast<ConstBytes>(first.row(y)); };
+    auto fromSecond = [&](int y) { return static_cast<ConstBytes>(second.row(y)); };
+    ColumnBox box1(n, r1), box2(n, r2), box3(n, r3);
+    const int top1 = -(r2 + r3), bottom1 = h + r2 + r3, top2 = -r3;
+    box1.start(top1, input);
+    for (int y1 = top1; y1 < bottom1; ++y1) {
+        box1.step(input, first.row(y1));
+        const int y2 = y1 - r2;  // the second box's row whose reach the first box now covers
+        if (y2 < top2) continue;
+        if (y2 == top2) box2.start(top2, fromFirst);
+        box2.step(fromFirst, second.row(y2));
+        const int y3 = y2 - r3;
+        if (y3 < 0) continue;
+        if (y3 == 0) box3.start(0, fromSecond);
+        box3.step(fromSecond, bytes(out) + static_cast<std::size_t>(y3) * n);
     }
 }
 
@@ -150,37 +343,10 @@ void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, int r
 // result is that of the edge-extended picture (a box pass that extended its own input's edges
 // would drift from the Gaussian near the borders).
 void boxBlur(const PixelBuffer& src, PixelBuffer& out, float sigma) {
-    const int w = src.width, h = src.height;
     const auto radii = boxRadii(sigma);
-    const int pad = radii[0] + radii[1] + radii[2];
-    const int pw = w + 2 * pad, ph = h + 2 * pad;
-    const std::size_t size = std::max(static_cast<std::size_t>(pw) * static_cast<std::size_t>(h),
-                                      static_cast<std::size_t>(w) * static_cast<std::size_t>(ph));
-    auto a = keptPixels(static_cast<int>(size), 1), b = keptPixels(static_cast<int>(size), 1);
-    std::uint32_t* A = a->argb.data();
-    std::uint32_t* B = b->argb.data();
-    // Rows: each padded with copies of its end pixels.
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = src.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        std::uint32_t* dst = A + static_cast<std::size_t>(y) * static_cast<std::size_t>(pw);
-        std::fill(dst, dst + pad, row[0]);
-        std::copy(row, row + w, dst + pad);
-        std::fill(dst + pad + w, dst + pw, row[w - 1]);
-    }
-    boxRows(A, B, pw, h, radii[0]);
-    boxRows(B, A, pw, h, radii[1]);
-    boxRows(A, B, pw, h, radii[2]);
-    // Columns: the middle of each blurred row, with copies of the first and last rows around.
-    for (int y = -pad; y < h + pad; ++y) {
-        const std::uint32_t* row = B + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * static_cast<std::size_t>(pw) + pad;
-        std::copy(row, row + w, A + static_cast<std::size_t>(y + pad) * static_cast<std::size_t>(w));
-    }
-    std::vector<std::int32_t> sums;
-    boxColumns(A, B, w, ph, radii[0], sums);
-    boxColumns(B, A, w, ph, radii[1], sums);
-    boxColumns(A, B, w, ph, radii[2], sums);
-    const std::uint32_t* middle = B + static_cast<std::size_t>(pad) * static_cast<std::size_t>(w);
-    std::copy(middle, middle + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), out.argb.begin());
+    auto rows = keptPixels(src.width, src.height);
+    boxRows(src.argb.data(), rows->argb.data(), src.width, src.height, radii);
+    boxColumns(rows->argb.data(), out.argb.data(), src.width, src.height, radii);
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ TEST(ImageBlur, EdgesExtendSoAPlainImageStaysPlain) {
     EXPECT_EQ(out->size(), plain->size());
     EXPECT_EQ(out->scale(), 2);
     for (std::uint32_t p : out->pixels()->argb) ASSERT_EQ(p, 0xff336699u);
+    // Pictures narrower or shorter than the boxes reach, down to a single pixel.
+    struct Case {
+        int w, h;
+        float radius;
+    };
+    for (const Case c : {Case{1, 1, 16}, Case{1, 9, 4}, Case{9, 1, 4}, Case{2, 300, 16}, Case{300, 2, 1}}) {
+        auto small = filled(c.w, c.h, 2, 0x80204060u)->blurred(c.radius);
+        for (std::uint32_t p : small->pixels()->argb) ASSERT_EQ(p, 0x80204060u) << c.w << "x" << c.h;
+    }
 }
 
 TEST(ImageBlur, APointSpreadsAsAGaussianOfTheRadiusInPoints) {

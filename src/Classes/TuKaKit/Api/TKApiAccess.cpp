@@ -1,6 +1,9 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "Classes/TuKaKit/Api/Signature.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
@@ -19,16 +22,9 @@ std::string textOf(const plat::Value& value) {
     return value.is_string() ? value.get<std::string>() : plat::describe(value);
 }
 
-}  // namespace
-
-std::string TKApiAccess::rootURL() {
-    return TKApiSettings::apiBase();
-}
-
-std::string TKApiAccess::escapeValue(const std::string& value) {
+// Percent-encodes all but the unreserved characters onto `out`.
+void appendEscaped(std::string& out, std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
     for (unsigned char c : value) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                 c == '-' || c == '.' || c == '_' || c == '~';
@@ -40,6 +36,18 @@ std::string TKApiAccess::escapeValue(const std::string& value) {
             out.push_back(kHex[c & 0x0f]);
         }
     }
+}
+
+}  // namespace
+
+std::string TKApiAccess::rootURL() {
+    return TKApiSettings::apiBase();
+}
+
+std::string TKApiAccess::escapeValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    appendEscaped(out, value);
     return out;
 }
 
@@ -65,17 +73,46 @@ void TKApiAccess::addCommonParameters(plat::Value& params) {
 }
 
 std::string TKApiAccess::urlWithParameters(const plat::Value& params, const std::string& methodName) {
-    plat::Value pairs = params.is_object() ? params : plat::Value::object();
-    addCommonParameters(pairs);
-    const std::string methodUrl = rootURL() + "/" + methodName;
-    pairs["sig"] = Signature::getSigature(pairs);
+    // The pairs in the byte order of their names, as an object keeps them: the parameters, the
+    // common ones over them, then the signature of all of them (it stands in its own place
+    // among the names). Built as texts, not as a second object.
+    struct Pair {
+        std::string_view name;
+        std::string value;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve((params.is_object() ? params.size() : 0) + 6);
+    if (params.is_object())
+        for (auto it = params.begin(); it != params.end(); ++it) pairs.push_back({it.key(), textOf(*it)});
+    auto set = [&](std::string_view name, std::string value) {
+        auto at = std::lower_bound(pairs.begin(), pairs.end(), name, [](const Pair& p, std::string_view n) { return p.name < n; });
+        if (at != pairs.end() && at->name == name)
+            at->value = std::move(value);
+        else
+            pairs.insert(at, Pair{name, std::move(value)});
+    };
+    set("os", plat::Device::current().systemVersion());
+    set("appversion", plat::Bundle::main().version());
+    if (auto channel = TKSharedState::current()->channel()) set("channel", std::move(*channel));
+    set("datatype", "101");
+    if (auto imei = deviceIdentifier()) set("imei", std::move(*imei));
 
-    std::string query;
-    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
-        if (!query.empty()) query += '&';
-        query += it.key() + "=" + escapeValue(textOf(*it));
+    Signature::Text text;
+    for (const Pair& p : pairs) text.add(p.name, p.value);
+    set("sig", text.digest());
+
+    std::string url = rootURL();
+    url += '/';
+    url += methodName;
+    char separator = '?';
+    for (const Pair& p : pairs) {
+        url += separator;
+        separator = '&';
+        url += p.name;
+        url += '=';
+        appendEscaped(url, p.value);
     }
-    return methodUrl + "?" + query;
+    return url;
 }
 
 plat::HttpRequestPtr TKApiAccess::postDataWithGet(const plat::Value& params, const std::string& methodName,

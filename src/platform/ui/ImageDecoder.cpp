@@ -73,17 +73,17 @@ std::optional<Data> pixelChunks(const Data& d, std::string& why) {
     return out;
 }
 
-std::optional<PixelBuffer> decodePng(const Data& bytes, std::string& why) {
+std::optional<PixelBuffer> decodePng(const Data& file, std::string& why) {
     // The first chunk must be the header; its size decides before Cairo allocates anything.
-    if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+    if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
         why = "a PNG without its header";
         return std::nullopt;
     }
-    if (!withinLimits(be32(bytes, 16), be32(bytes, 20))) {
-        why = "a PNG of " + std::to_string(be32(bytes, 16)) + " x " + std::to_string(be32(bytes, 20)) + " pixels";
+    if (!withinLimits(be32(file, 16), be32(file, 20))) {
+        why = "a PNG of " + std::to_string(be32(file, 16)) + " x " + std::to_string(be32(file, 20)) + " pixels";
         return std::nullopt;
     }
-    const std::optional<Data> chunks = pixelChunks(bytes, why);
+    const std::optional<Data> chunks = pixelChunks(file, why);
     if (!chunks) return std::nullopt;
     const Data& d = *chunks;
     PngReader reader{&d};

@@ -1,5 +1,6 @@
-// Arbitrary bytes through the picture decoder (PNG, JPEG): a picture it answers keeps to the
-// decoder's bounds and has every pixel it claims.
+// Arbitrary bytes through the picture decoder (PNG, JPEG), whole and at a box's size (the
+// library's reduced JPEG sizes): a picture it answers keeps to the decoder's bounds and has
+// every pixel it claims.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using plat::ImageDecoder;
-    const auto image = ImageDecoder::decode(plat::Data(data, data + size), 2);
+    const plat::Data bytes(data, data + size);
+    if (const auto box = ImageDecoder::decodeToFill(bytes, {40, 30}, 2)) {
+        const auto px = box->pixels();
+        if (!px || px->width != 80 || px->height != 60) __builtin_trap();
+    }
+    const auto image = ImageDecoder::decode(bytes, 2);
     if (!image) return 0;
     const auto pixels = image->pixels();
     if (!pixels || pixels->width <= 0 || pixels->height <= 0 || pixels->width > ImageDecoder::kMaxSide ||

@@ -1,9 +1,13 @@
 #pragma once
 // Reads people from vCard text (3.0 and 4.0, the common export of address books; 2.1 cards
-// without quoted-printable values read too): folded lines, N and FN, every TEL, and PHOTO
-// inline (base64, or a data: address). A malformed card is skipped; a file's skipped cards are
-// summed up in one line on stderr. The text and its results are bounded, and reading takes
-// time linear in the text.
+// and their quoted-printable values read too): folded lines, N and FN, every TEL, and PHOTO
+// inline (base64, or a data: address). Names are read by their CHARSET (the GB and BIG5
+// encodings of older Chinese phones), text that is not UTF-8 as GB18030; a name that reads as
+// neither leaves its card unnamed, with its numbers. Control characters and direction marks
+// are dropped from names and numbers; any byte, NUL too, belongs to its value. A malformed
+// card is skipped; a file's skipped cards, unreadable names and left-out pictures are summed
+// up in one line on stderr. The text and its results are bounded, and reading takes time
+// linear in the text.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,15 +41,21 @@ public:
         std::size_t skipped = 0;     // malformed cards
         std::vector<std::pair<std::string, std::size_t>> skippedWhy;  // per reason, first seen first
         bool truncated = false;      // the text or the people went past their bound
+        std::size_t cards = 0;       // begun, read or not
+        std::size_t unreadableNames = 0;  // cards kept unnamed
+        std::size_t picturesLeftOut = 0;  // too big, broken, or not in the card
+        std::vector<std::pair<std::string, std::size_t>> picturesLeftOutWhy;
 
         // "3 cards skipped (2 no END before the next card, 1 a line without a value)", with
-        // the bound that cut the text; empty when neither happened.
+        // the unreadable names, the pictures left out and the bound that cut the text; empty
+        // when none of them happened.
         std::string summary() const;
     };
 
     // Says nothing on stderr; the result tells what was skipped.
     static Result read(std::string_view text);
-    // The file's cards, with one line on stderr when cards were skipped or the file was cut.
+    // The file's cards, with one line on stderr when it holds no card, or when cards were
+    // skipped, names unreadable, pictures left out or the file cut.
     // Only a regular file is read (a FIFO or a folder is refused with its reason, never
     // waited on); what cannot be read reads as none, said in one line.
     static Result readFile(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <string>
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -82,7 +84,11 @@ std::uint64_t ImageDownloader::download(const std::string& url, Completion compl
         if (status < 200 || status > 299) return finish(url, {nullptr, status, r->responseStatusMessage()});
         // Decoding a large picture takes longer than a frame: it runs on a worker.
         runInBackground([this, url, status, bytes = r->responseData()] {
-            auto image = ImageDecoder::decode(bytes);
+            std::string why;
+            auto image = ImageDecoder::decode(bytes, 1, {}, &why);
+            if (!image)  // the address without its query, which may carry a signature
+                std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n",
+                             url.substr(0, url.find('?')).c_str(), why.c_str());
             RunLoop::main().post([this, url, status, image] {
                 if (!image) return finish(url, {nullptr, status, "The reply is no picture"});
                 if (waiting_.count(url)) remember(url, image);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <jpeglib.h>
@@ -45,13 +46,50 @@ cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
-std::optional<PixelBuffer> decodePng(const Data& d) {
+// The chunks Cairo needs for the pixels (the critical ones and the transparency), at most
+// kMaxPngChunks in all: the rest (text, compressed text, colour profiles, unknown chunks) is
+// left out before the PNG library sees it, so that neither their count nor their inflating
+// costs anything.
+std::optional<Data> pixelChunks(const Data& d, std::string& why) {
+    Data out(d.begin(), d.begin() + 8);
+    out.reserve(d.size());
+    std::size_t at = 8;
+    int chunks = 0;
+    while (at + 12 <= d.size()) {
+        const std::uint32_t length = be32(d, at);
+        if (length > 0x7fffffffu || length > d.size() - at - 12) break;  // cut short: the library says so
+        if (++chunks > ImageDecoder::kMaxPngChunks) {
+            why = "a PNG of more than " + std::to_string(ImageDecoder::kMaxPngChunks) + " chunks";
+            return std::nullopt;
+        }
+        const char* type = reinterpret_cast<const char*>(d.data() + at + 4);
+        const bool critical = (type[0] & 0x20) == 0;
+        const std::size_t end = at + 12 + length;
+        if (critical || std::memcmp(type, "tRNS", 4) == 0) out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(at), d.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+        if (std::memcmp(type, "IEND", 4) == 0) return out;
+    }
+    out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(at), d.end());
+    return out;
+}
+
+std::optional<PixelBuffer> decodePng(const Data& file, std::string& why) {
     // The first chunk must be the header; its size decides before Cairo allocates anything.
-    if (d.size() < 33 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    if (!withinLimits(be32(d, 16), be32(d, 20))) return std::nullopt;
+    if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
+        why = "a PNG without its header";
+        return std::nullopt;
+    }
+    if (!withinLimits(be32(file, 16), be32(file, 20))) {
+        why = "a PNG of " + std::to_string(be32(file, 16)) + " x " + std::to_string(be32(file, 20)) + " pixels";
+        return std::nullopt;
+    }
+    const std::optional<Data> chunks = pixelChunks(file, why);
+    if (!chunks) return std::nullopt;
+    const Data& d = *chunks;
     PngReader reader{&d};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        why = std::string("a damaged PNG (") + cairo_status_to_string(cairo_surface_status(s)) + ")";
         cairo_surface_destroy(s);
         return std::nullopt;
     }
@@ -82,28 +120,55 @@ bool isJpeg(const Data& d) { return d.size() >= 3 && d[0] == 0xff && d[1] == 0xd
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
-void onJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void onJpegError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    info->err->format_message(info, error->message);
+    std::longjmp(error->jump, 1);
+}
 void onJpegMessage(j_common_ptr) {}  // warnings of damaged files go nowhere
 
+// Called by the library as it reads: a JPEG past the scan bound stops there, as the library's
+// own tools bound a hostile file's work.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    JpegError* error;
+};
+
+void onJpegProgress(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    if (info->input_scan_number <= ImageDecoder::kMaxScans) return;
+    auto* error = reinterpret_cast<JpegProgress*>(common->progress)->error;
+    std::snprintf(error->message, sizeof error->message, "more than %d scans", ImageDecoder::kMaxScans);
+    std::longjmp(error->jump, 1);
+}
+
 // Only plain old data lives across the jump: the pixels are written into a buffer made before.
-std::optional<PixelBuffer> decodeJpeg(const Data& d, int coverWidth = 0, int coverHeight = 0) {
+std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int coverWidth = 0, int coverHeight = 0) {
     jpeg_decompress_struct info;
     JpegError error;
+    error.message[0] = 0;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
     error.manager.output_message = onJpegMessage;
+    JpegProgress progress;
+    progress.manager.progress_monitor = onJpegProgress;
+    progress.error = &error;
     auto px = std::make_unique<PixelBuffer>();
     std::vector<unsigned char> row;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
+        why = std::string("a damaged JPEG (") + error.message + ")";
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
     jpeg_mem_src(&info, d.data(), static_cast<unsigned long>(d.size()));
     jpeg_read_header(&info, TRUE);
     if (!withinLimits(info.image_width, info.image_height)) {
+        why = "a JPEG of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) + " pixels";
         jpeg_destroy_decompress(&info);
         return std::nullopt;
     }
@@ -169,31 +234,43 @@ PixelBuffer resampled(const PixelBuffer& src, int width, int height) {
 
 }  // namespace
 
-ImagePtr ImageDecoder::decodeToFill(const Data& bytes, Size points, float scale, std::string name) {
+namespace {
+
+std::optional<PixelBuffer> decodeAny(const Data& bytes, std::string& why, int coverWidth = 0, int coverHeight = 0) {
+    if (isPng(bytes)) return decodePng(bytes, why);
+    if (isJpeg(bytes)) return decodeJpeg(bytes, why, coverWidth, coverHeight);
+    why = bytes.empty() ? "no bytes" : "neither PNG nor JPEG";
+    return std::nullopt;
+}
+
+}  // namespace
+
+ImagePtr ImageDecoder::decodeToFill(const Data& bytes, Size points, float scale, std::string name, std::string* why) {
     if (!(scale > 0)) scale = 1;
     const float w = std::round(points.width * scale), h = std::round(points.height * scale);
-    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)) return nullptr;
-    const int width = static_cast<int>(w), height = static_cast<int>(h);
-    std::optional<PixelBuffer> px;
-    if (isPng(bytes)) {
-        px = decodePng(bytes);
-    } else if (isJpeg(bytes)) {
-        px = decodeJpeg(bytes, width, height);
+    std::string reason;
+    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)) {
+        if (why) *why = "an empty or oversized box";
+        return nullptr;
     }
-    if (!px) return nullptr;
+    const int width = static_cast<int>(w), height = static_cast<int>(h);
+    std::optional<PixelBuffer> px = decodeAny(bytes, reason, width, height);
+    if (!px) {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    }
     if (px->width != width || px->height != height) px = resampled(*px, width, height);
     return Image::fromPixels(std::move(*px), scale, std::move(name));
 }
 
-ImagePtr ImageDecoder::decode(const Data& bytes, float scale, std::string name) {
+ImagePtr ImageDecoder::decode(const Data& bytes, float scale, std::string name, std::string* why) {
     if (!(scale > 0)) scale = 1;
-    std::optional<PixelBuffer> px;
-    if (isPng(bytes)) {
-        px = decodePng(bytes);
-    } else if (isJpeg(bytes)) {
-        px = decodeJpeg(bytes);
+    std::string reason;
+    std::optional<PixelBuffer> px = decodeAny(bytes, reason);
+    if (!px) {
+        if (why) *why = std::move(reason);
+        return nullptr;
     }
-    if (!px) return nullptr;
     return Image::fromPixels(std::move(*px), scale, std::move(name));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// Pictures from bytes (downloads): PNG through Cairo, JPEG through libjpeg. Outside bytes are
-// hostile: the size is read from the header first and a picture past the limits is refused
-// before any pixel is allocated.
+// Pictures from bytes (downloads, contact pictures): PNG through Cairo, JPEG through libjpeg.
+// Outside bytes are hostile: the size is read from the header first and a picture past the
+// limits is refused before any pixel is allocated, and the work of a decode is bounded too: a
+// JPEG may have at most kMaxScans scans (one scan repeated thousands of times costs seconds),
+// a PNG at most kMaxPngChunks chunks, of which only those that make the pixels reach the PNG
+// library (a flood of text or unknown chunks costs nothing then).
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -13,13 +16,17 @@ class ImageDecoder {
 public:
     static constexpr int kMaxSide = 4096;               // pixels, either way
     static constexpr long long kMaxPixels = 2048 * 2048;  // in all
+    static constexpr int kMaxScans = 100;               // an encoder's progressive JPEG has about 10
+    static constexpr int kMaxPngChunks = 4096;          // a 4 MiB picture in 8 KiB data chunks has 512
 
-    // Null when the bytes are neither PNG nor JPEG, are damaged, or exceed the limits.
-    static ImagePtr decode(const Data& bytes, float scale = 1, std::string name = {});
+    // Null when the bytes are neither PNG nor JPEG, are damaged, or exceed the limits; `why`
+    // then says which, in a few words.
+    static ImagePtr decode(const Data& bytes, float scale = 1, std::string name = {}, std::string* why = nullptr);
     // The picture at the size it is drawn (points x scale pixels, filling the box), so that
     // only those pixels are kept; a JPEG is decoded at the smallest of its reduced sizes that
     // still covers the box. Null as for decode(), or for an empty box.
-    static ImagePtr decodeToFill(const Data& bytes, Size points, float scale, std::string name = {});
+    static ImagePtr decodeToFill(const Data& bytes, Size points, float scale, std::string name = {},
+                                 std::string* why = nullptr);
 
     ImageDecoder() = delete;
 };

@@ -1,39 +1,123 @@
 #include "platform/ui/PictureCache.h"
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/ImageDecoder.h"
 
 namespace plat {
+namespace {
 
-PictureCache& PictureCache::shared() {
-    return *Singleton<PictureCache>::instance([] { return std::shared_ptr<PictureCache>(new PictureCache()); });
+std::pair<int, int> pixelsOf(Size points, float scale) {
+    return {static_cast<int>(std::round(points.width * scale)), static_cast<int>(std::round(points.height * scale))};
 }
 
-ImagePtr PictureCache::picture(const std::shared_ptr<const Data>& bytes, Size points, float scale) {
-    if (!bytes || bytes->empty()) return nullptr;
-    const int width = static_cast<int>(std::round(points.width * scale));
-    const int height = static_cast<int>(std::round(points.height * scale));
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->bytes == bytes && it->width == width && it->height == height) {
-                entries_.splice(entries_.begin(), entries_, it);
-                return entries_.front().image;
-            }
+}  // namespace
+
+std::shared_ptr<PictureCache> PictureCache::instance() {
+    return Singleton<PictureCache>::instance([] { return std::shared_ptr<PictureCache>(new PictureCache()); });
+}
+
+PictureCache& PictureCache::shared() { return *instance(); }
+
+std::optional<ImagePtr> PictureCache::lookUp(const std::shared_ptr<const Data>& bytes, int width, int height) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->bytes == bytes && it->width == width && it->height == height) {
+            entries_.splice(entries_.begin(), entries_, it);
+            return entries_.front().image;
         }
     }
-    // Decoded outside the lock: another thread's rows need not wait for this one.
-    ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale);
-    const std::size_t cost = image ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0;
-    std::lock_guard lock(mutex_);
+    return std::nullopt;
+}
+
+ImagePtr PictureCache::keep(const std::shared_ptr<const Data>& bytes, int width, int height, ImagePtr image,
+                            const std::string& why) {
     ++decodes_;
+    // Remembered, so that a row scrolled past again says nothing more.
+    if (!image)
+        std::fprintf(stderr, "plat: a picture of %zu bytes is not shown: %s\n", bytes->size(), why.c_str());
+    const std::size_t cost = image ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0;
     if (cost > budget_) return image;  // shown, never kept
     entries_.push_front({bytes, width, height, image, cost});
     decodedBytes_ += cost;
     trim();
     return image;
+}
+
+ImagePtr PictureCache::picture(const std::shared_ptr<const Data>& bytes, Size points, float scale) {
+    if (!bytes || bytes->empty()) return nullptr;
+    const auto [width, height] = pixelsOf(points, scale);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto kept = lookUp(bytes, width, height)) return *kept;
+    }
+    // Decoded outside the lock: another thread's rows need not wait for this one.
+    std::string why;
+    ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
+    std::lock_guard lock(mutex_);
+    return keep(bytes, width, height, std::move(image), why);
+}
+
+std::optional<ImagePtr> PictureCache::cached(const std::shared_ptr<const Data>& bytes, Size points, float scale) {
+    if (!bytes || bytes->empty()) return ImagePtr();
+    const auto [width, height] = pixelsOf(points, scale);
+    std::lock_guard lock(mutex_);
+    return lookUp(bytes, width, height);
+}
+
+void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
+                                std::function<void(ImagePtr)> done) {
+    const auto [width, height] = pixelsOf(points, scale);
+    std::optional<ImagePtr> kept;
+    {
+        std::lock_guard lock(mutex_);
+        if (!bytes || bytes->empty()) kept = ImagePtr();
+        else kept = lookUp(bytes, width, height);
+        if (!kept) {
+            for (Pending& p : pending_) {
+                if (p.bytes == bytes && p.width == width && p.height == height) {
+                    p.waiting.push_back(std::move(done));
+                    return;
+                }
+            }
+            pending_.push_back({bytes, width, height, {}});
+            pending_.back().waiting.push_back(std::move(done));
+        }
+    }
+    if (kept) {
+        RunLoop::main().post([done = std::move(done), image = *kept] {
+            if (done) done(image);
+        });
+        return;
+    }
+    std::weak_ptr<PictureCache> self = instance();
+    runInBackground([self, bytes, points, scale, width = width, height = height] {
+        std::string why;
+        ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
+        RunLoop::main().post([self, bytes, width, height, image = std::move(image), why = std::move(why)] {
+            const auto cache = self.lock();
+            if (!cache) return;  // the services were reset meanwhile
+            std::vector<std::function<void(ImagePtr)>> waiting;
+            ImagePtr shown;
+            {
+                std::lock_guard lock(cache->mutex_);
+                shown = cache->keep(bytes, width, height, image, why);
+                for (auto it = cache->pending_.begin(); it != cache->pending_.end(); ++it) {
+                    if (it->bytes == bytes && it->width == width && it->height == height) {
+                        waiting = std::move(it->waiting);
+                        cache->pending_.erase(it);
+                        break;
+                    }
+                }
+            }
+            for (auto& done : waiting)
+                if (done) done(shown);
+        });
+    });
 }
 
 void PictureCache::trim() {

@@ -2,11 +2,18 @@
 // Decoded pictures for what is on screen. The encoded bytes stay with their owner; a picture is
 // decoded at the size it is drawn and kept while the decoded bytes of all kept pictures stay
 // within the budget, the least recently asked for going first, so that a picture scrolled away
-// and back is decoded again. Safe from any thread.
+// and back is decoded again. Rows ask with pictureLater(): the decode runs on a worker (a
+// picture within every bound may still take a good part of a second) and the row shows its
+// placeholder meanwhile. A picture that does not decode is said in one line, once while it is
+// remembered. Safe from any thread.
 #include <cstddef>
+#include <functional>
 #include <list>
+#include <optional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
@@ -21,8 +28,16 @@ public:
 
     static PictureCache& shared();
 
-    // The picture of the bytes at points x scale pixels; null when they hold none.
+    // The picture of the bytes at points x scale pixels, decoded here and now; null when they
+    // hold none.
     ImagePtr picture(const std::shared_ptr<const Data>& bytes, Size points, float scale);
+    // The picture when it is decoded already (null inside: the bytes hold none); nothing when
+    // it has still to be decoded.
+    std::optional<ImagePtr> cached(const std::shared_ptr<const Data>& bytes, Size points, float scale);
+    // The picture decoded on a worker; `done` runs on the main run loop with it (null when the
+    // bytes hold none), also when it was kept already. Asks for one picture share one decode.
+    void pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
+                      std::function<void(ImagePtr)> done);
 
     std::size_t decodedBytes() const;  // of the pictures kept now
     std::size_t decodes() const;       // since the cache was made
@@ -30,7 +45,11 @@ public:
 
 private:
     PictureCache() = default;
+    static std::shared_ptr<PictureCache> instance();
     void trim();
+    std::optional<ImagePtr> lookUp(const std::shared_ptr<const Data>& bytes, int width, int height);  // locked
+    ImagePtr keep(const std::shared_ptr<const Data>& bytes, int width, int height, ImagePtr image,
+                  const std::string& why);  // locked
 
     struct Entry {
         std::shared_ptr<const Data> bytes;
@@ -39,8 +58,15 @@ private:
         std::size_t cost = 0;
     };
 
+    struct Pending {
+        std::shared_ptr<const Data> bytes;
+        int width = 0, height = 0;
+        std::vector<std::function<void(ImagePtr)>> waiting;
+    };
+
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently asked for first
+    std::list<Pending> pending_;  // decoding on a worker
     std::size_t budget_ = kBudgetBytes, decodedBytes_ = 0, decodes_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "fuzz/VCardFuzz.h"
 #include "platform/device/VCardReader.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/Utf8.h"
 #include "support/PlatformTest.h"
 
 using plat::Person;
@@ -128,7 +129,6 @@ TEST_F(VCardReaderTest, ABrokenCardIsSkippedAndTheOthersRead) {
         {"no END before the next card", "BEGIN:VCARD\nVERSION:3.0\nN:坏;;;;\n"},
         {"a line without a value", "BEGIN:VCARD\nVERSION:3.0\nN:坏;;;;\nTEL\nEND:VCARD\n"},
         {"an unknown version", "BEGIN:VCARD\nVERSION:9.9\nN:坏;;;;\nEND:VCARD\n"},
-        {"a name that is not UTF-8", "BEGIN:VCARD\nVERSION:3.0\nN:\xC3\x28;;;;\nEND:VCARD\n"},
         {"a name too long", "BEGIN:VCARD\nVERSION:3.0\nN:" + std::string(300, 'a') + ";;;;\nEND:VCARD\n"},
         {"a line past its bound",
          "BEGIN:VCARD\nVERSION:3.0\nNOTE:" + std::string(VCardReader::kMaxLine + 10, 'n') + "\nEND:VCARD\n"},
@@ -244,8 +244,8 @@ TEST_F(VCardReaderTest, SkippedCardsAreSummedUpInOneLine) {
     const auto broken = VCardReader::read(fixture("broken-cards.vcf"));
     ASSERT_EQ(broken.people.size(), 2u);
     EXPECT_EQ(broken.summary(),
-              "4 cards skipped (1 a line without a value, 1 an unknown version, 1 a name that is not UTF-8 or "
-              "too long, 1 a broken quoted-printable value)");
+              "3 cards skipped (1 a line without a value, 1 an unknown version, 1 a broken quoted-printable value); "
+              "1 name in no known encoding (kept unnamed)");
 
     // 10,000 cards without an end, among 1,250 good ones.
     std::string text;
@@ -270,7 +270,80 @@ TEST_F(VCardReaderTest, SkippedCardsAreSummedUpInOneLine) {
     const std::string cutLog = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(cut.truncated);
     EXPECT_EQ(cut.people.size(), 3u);
-    EXPECT_EQ(cutLog, "plat: contacts: " + path + ": 3 people; only the first 10000 people or 33554432 bytes are read\n");
+    EXPECT_EQ(cutLog, "plat: contacts: " + path + ": 3 people; 1 picture left out (1 broken); only the first 10000 people or 33554432 bytes are read\n");
+}
+
+// Older Chinese phones export names in GB2312, GBK or BIG5, said by CHARSET or not at all; a
+// name that reads as no text keeps its card's numbers under no name. NUL belongs to its value,
+// and control characters and direction marks never reach a name or number.
+TEST_F(VCardReaderTest, NamesReadByTheirEncodingAndCleaned) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string card;
+        std::string family, given;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {"GB2312", "N;CHARSET=GB2312:\xD5\xC5;\xC8\xFD;;;\nTEL:13800138000\n", "张", "三", {"13800138000"}},
+        {"GBK", "N;CHARSET=GBK:\xD6\xEC;\xE9\x46\xBB\xF9;;;\nTEL:13900139000\n", "朱", "镕基", {"13900139000"}},
+        {"GBK without CHARSET", "N:\xD6\xEC;\xE9\x46\xBB\xF9;;;\nTEL:13900139000\n", "朱", "镕基", {"13900139000"}},
+        {"GB2312 quoted-printable", "N;CHARSET=GB2312;ENCODING=QUOTED-PRINTABLE:=C0=EE;=D5=C5;;;\nTEL:1\n", "李", "张", {"1"}},
+        {"BIG5 display name", "FN;CHARSET=BIG5:\xB3\xAF\xA4\x6A\xA4\xE5\nTEL:2\n", "", "陳大文", {"2"}},
+        {"unreadable", "N;CHARSET=BIG5:\xFF\xFF;;;;\nTEL:13700137000\n", "", "", {"13700137000"}},
+        {"NUL in name and number", "N:张\0三;李\0;;;\nTEL:139\0 00\0 00083\n"s, "张三", "李", {"139 00 00083"}},
+        {"U+202E and controls", "N:\u202E\x01" "abc\u200F;\tx\x7F;;;\nTEL:\u202E138\x1B" "00138000\n", "abc", "x",
+         {"13800138000"}},
+        {"only marks", "FN:\u202E\u2066\nTEL:\u202A5\n", "", "", {"5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = VCardReader::read("BEGIN:VCARD\nVERSION:2.1\n" + c.card + "END:VCARD\n");
+        EXPECT_EQ(result.skipped, 0u);
+        ASSERT_EQ(result.people.size(), 1u);
+        EXPECT_EQ(result.people[0].familyName, c.family);
+        EXPECT_EQ(result.people[0].givenName, c.given);
+        EXPECT_EQ(result.people[0].phoneNumbers, c.numbers);
+        EXPECT_EQ(result.unreadableNames, std::string(c.what) == "unreadable" ? 1u : 0u);
+    }
+    // A GBK name of 255 bytes is half as long again in UTF-8: it is cut between characters.
+    std::string longName;
+    for (int i = 0; i < 127; ++i) longName += "\xD5\xC5";
+    const auto cut = VCardReader::read("BEGIN:VCARD\nVERSION:3.0\nN;CHARSET=GBK:" + longName + "\nTEL:1\nEND:VCARD\n");
+    ASSERT_EQ(cut.people.size(), 1u);
+    EXPECT_EQ(cut.people[0].familyName.size(), 255u);  // 85 characters of 3 bytes
+    EXPECT_TRUE(plat::isValidUtf8(cut.people[0].familyName));
+}
+
+// A file that holds no card says so in one line, as does a file whose pictures are left out
+// (one line for all of them).
+TEST_F(VCardReaderTest, AFileWithoutCardsOrWithLeftOutPicturesSaysSo) {
+    const std::string path = root() + "/book.vcf";
+    const std::string bigPicture((VCardReader::kMaxPicture / 3 + 10) * 4, 'A');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"junk", std::string(100000, 'x'), " holds no card (100000 bytes)"},
+        {"junk lines", "NOTE:nothing\nTEL:1\n", " holds no card (19 bytes)"},
+        {"empty", "", " holds no card (0 bytes)"},
+        {"pictures left out",
+         "BEGIN:VCARD\nVERSION:3.0\nN:王;;;;\nTEL:1\nPHOTO;ENCODING=b:" + bigPicture +
+             "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:赵;;;;\nTEL:2\nPHOTO;ENCODING=b:!!\nEND:VCARD\n"
+             "BEGIN:VCARD\nVERSION:3.0\nN:钱;;;;\nTEL:3\nPHOTO;VALUE=uri:http://example.com/p.jpg\nEND:VCARD\n"
+             "BEGIN:VCARD\nVERSION:3.0\nN:孙;;;;\nTEL:4\nPHOTO;ENCODING=b:!!\nEND:VCARD\n",
+         ": 4 people; 4 pictures left out (1 too big, 2 broken, 1 not in the card)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::file::writeAtomic(path, c.text));
+        testing::internal::CaptureStderr();
+        VCardReader::readFile(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "plat: contacts: " + path + c.line + "\n");
+    }
 }
 
 // A short, repeatable run of the fuzz target from the hostile books; fuzz/ runs it for longer.

@@ -3,12 +3,14 @@
 #include "DevServer.h"
 #include "Signing.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ImageView.h"
+#include "support/HostilePictures.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -122,6 +124,38 @@ TEST_F(ImageDownloaderTest, AnOversizedReplyFailsAndALaterAddressWins) {
     EXPECT_EQ(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1004")));
     EXPECT_NE(ImageDownloader::shared().cachedImage(photoUrl("D1003")), nullptr);  // cached all the same
     EXPECT_NE(view->image(), ImageDownloader::shared().cachedImage(photoUrl("D1003")));
+}
+
+// A server's picture that would take seconds to decode (one JPEG scan repeated thousands of
+// times, a PNG of 40,000 chunks) is refused on its worker: the main loop goes on answering, the
+// view keeps its placeholder, and one line says why.
+TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
+    struct Case {
+        const char* what;
+        plat::Data bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"scan bomb", tuka::test::scanBombJpeg(), "more than 100 scans"},
+        {"chunk flood", tuka::test::chunkFloodPng(), "more than 4096 chunks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageDownloader::shared().clearCache();
+        server.setRawBody("p_getdriverphoto", std::string(c.bytes.begin(), c.bytes.end()));
+        testing::internal::CaptureStderr();
+        ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
+        const double longest = tuka::test::longestMainLoopTurn(
+            [] { return ImageDownloader::shared().pendingCount() == 0 && plat::allQueuesIdle(); });
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_LT(longest, 50.0);
+        ASSERT_NE(view->image(), nullptr);
+        EXPECT_EQ(view->image()->name(), "driver_default");
+        EXPECT_EQ(tuka::test::linesWith(log, "is not shown"), 1) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(log.find("sig="), std::string::npos) << log;  // the address's signature stays out
+    }
+    server.clearScript("p_getdriverphoto");
 }
 
 // A screen with an arrived photo, a photo that failed (its placeholder) and a blurred snapshot

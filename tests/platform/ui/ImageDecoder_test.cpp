@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include "platform/ui/ImageDecoder.h"
+#include "support/HostilePictures.h"
 
 using namespace plat;
 
@@ -104,7 +105,42 @@ TEST(ImageDecoder, RefusesWhatIsNoPictureOrTooLarge) {
         {"a JPEG cut in its header", cutJpeg},
         {"PNG magic alone", Data{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ImageDecoder::decode(c.bytes), nullptr) << c.what;
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(ImageDecoder::decode(c.bytes, 1, {}, &why), nullptr) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+}
+
+// Pictures within the size bounds whose decode would cost seconds: a progressive JPEG with one
+// scan repeated thousands of times (each scan goes over all 65,536 blocks), and a PNG flooded
+// with empty chunks. Both are refused, whole and at a box's size, and say why; a picture just
+// inside each work bound still decodes, and the chunks a picture does not need are left out.
+TEST(ImageDecoder, TheWorkOfADecodeIsBounded) {
+    struct Case {
+        const char* what;
+        Data bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"one scan 4000 times", tuka::test::scanBombJpeg(), "more than 100 scans"},
+        {"40,000 empty chunks", tuka::test::chunkFloodPng(), "a PNG of more than 4096 chunks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(ImageDecoder::decode(c.bytes, 1, {}, &why), nullptr);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        why.clear();
+        EXPECT_EQ(ImageDecoder::decodeToFill(c.bytes, {35, 35}, 2, {}, &why), nullptr);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+    const auto progressive = ImageDecoder::decode(tuka::test::scanBombJpeg(64, 80));
+    ASSERT_NE(progressive, nullptr);
+    EXPECT_EQ(progressive->size(), (Size{64, 64}));
+    const auto chunky = ImageDecoder::decode(tuka::test::chunkFloodPng(ImageDecoder::kMaxPngChunks - 10));
+    ASSERT_NE(chunky, nullptr);
+    EXPECT_EQ(chunky->size(), (Size{16, 16}));
 }
 
 }  // namespace

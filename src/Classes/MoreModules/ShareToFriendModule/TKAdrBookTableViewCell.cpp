@@ -3,6 +3,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKContactDataManager.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "platform/foundation/Device.h"
+#include "platform/ui/PictureCache.h"
 
 std::shared_ptr<TKAdrBookTableViewCell> TKAdrBookTableViewCell::create(plat::TableViewCellStyle style,
                                                                        const std::string& reuseIdentifier) {
@@ -20,6 +21,7 @@ std::shared_ptr<TKAdrBookTableViewCell> TKAdrBookTableViewCell::create(plat::Tab
 void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, bool selected) {
     phone_.clear();
     name_.clear();
+    adrPerson_.reset();  // a picture still decoding for the last contact is not shown here
     if (!person) return;
     phone_ = person->phoneNums();
     phoneLabel_->setText(phone_);
@@ -29,7 +31,19 @@ void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, boo
     adrPerson_ = person;
     // Also when empty, so that a reused row keeps nothing of its last contact.
     unameLabel()->setText(name_);
-    const auto picture =
-        person->headImage(upicImage()->bounds().size, static_cast<float>(plat::Device::current().scale()));
-    upicImage()->setImage(picture ? picture : TKGlobal::imageNamed("share_default_head"));
+    // The picture decodes on a worker; the placeholder stands until it comes, and stays when
+    // the bytes hold no picture.
+    const auto placeholder = TKGlobal::imageNamed("share_default_head");
+    const plat::Size size = upicImage()->bounds().size;
+    const auto scale = static_cast<float>(plat::Device::current().scale());
+    auto& cache = plat::PictureCache::shared();
+    if (!person->headImageData()) return upicImage()->setImage(placeholder);
+    if (const auto kept = cache.cached(person->headImageData(), size, scale))
+        return upicImage()->setImage(*kept ? *kept : placeholder);
+    upicImage()->setImage(placeholder);
+    std::weak_ptr<plat::View> self = weak_from_this();
+    cache.pictureLater(person->headImageData(), size, scale, [self, person](plat::ImagePtr picture) {
+        const auto cell = std::static_pointer_cast<TKAdrBookTableViewCell>(self.lock());
+        if (cell && picture && cell->adrPerson_ == person) cell->upicImage()->setImage(picture);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A row of the address-book list: the contact's name with the phone number under it, and the
-// mark: invited (kept in the store), chosen, or none.
+// mark: invited (kept in the store), chosen, or none. The contact's picture is decoded off the
+// main thread; the row shows the default head until it is ready.
 #include <memory>
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 
 #include "Classes/MoreModules/ShareToFriendModule/TKAdrBookTableViewCell.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKContactDataManager.h"
@@ -20,15 +21,29 @@ std::vector<TKAdrPersonPtr> TKAdrBookViewController::peopleEntries(const std::ve
         TKAdrPersonPtr entry;
     };
     std::vector<Sorted> entries;
+    std::size_t leftOut = 0;
     for (const plat::Person& person : people) {
         if (person.phoneNumbers.empty()) continue;
+        if (entries.size() >= kMaxRows) {
+            leftOut += person.phoneNumbers.size();
+            continue;
+        }
         const std::string name = TKGlobal::filerNameString(person.familyName + " " + person.givenName);
-        const std::string pinyin = CHN2PY::pinyinFromChiniseString(name);
+        // The pinyin of a name's start orders the list as well as the whole one and costs far less.
+        std::size_t sortBytes = std::min(name.size(), kMaxSortNameBytes);
+        while (sortBytes < name.size() && (static_cast<unsigned char>(name[sortBytes]) & 0xC0) == 0x80) --sortBytes;
+        const std::string pinyin = CHN2PY::pinyinFromChiniseString(name.substr(0, sortBytes));
         const TKAdrPerson::PictureBytes picture =
             person.picture ? std::make_shared<const plat::Data>(*person.picture) : nullptr;
-        for (const std::string& number : person.phoneNumbers)
-            entries.push_back({pinyin, TKAdrPerson::create(name, TKGlobal::filterPhoneNumber(number), picture)});
+        for (const std::string& number : person.phoneNumbers) {
+            if (entries.size() < kMaxRows)
+                entries.push_back({pinyin, TKAdrPerson::create(name, TKGlobal::filterPhoneNumber(number), picture)});
+            else
+                ++leftOut;
+        }
     }
+    if (leftOut)
+        std::fprintf(stderr, "tuka: contacts: %zu numbers past the list's %zu rows are left out\n", leftOut, kMaxRows);
     std::sort(entries.begin(), entries.end(), [](const Sorted& a, const Sorted& b) {
         if (a.pinyin != b.pinyin) return a.pinyin < b.pinyin;
         if (a.entry->name() != b.entry->name()) return a.entry->name() < b.entry->name();

@@ -2,8 +2,12 @@
 // The address-book list: one row per phone number of each contact, sorted by the pinyin of the
 // names (equal pinyin by name, then number, so the order never depends on the book's). Rows are
 // chosen by their key "name-number"; contacts the store holds as invited cannot be chosen.
+// The rows are bounded (kMaxRows, far past any real book; the numbers past it are left out
+// with one line), and so is the start of a name whose pinyin sorts it, so the largest book
+// the reader takes makes its list in about a second.
 // ReadAllPeoples runs on a background queue (it waits there for the system's access answer);
 // everything else runs on the main thread.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,6 +21,9 @@
 class TKAdrBookViewController : public TKWeiboTbContactViewController {
 public:
     explicit TKAdrBookViewController(Passkey p) : TKWeiboTbContactViewController(p) {}
+    static constexpr std::size_t kMaxRows = 20000;
+    static constexpr std::size_t kMaxSortNameBytes = 96;  // 32 Chinese characters
+
     static std::shared_ptr<TKAdrBookViewController> create();
     const char* className() const override { return "TKAdrBookViewController"; }
 

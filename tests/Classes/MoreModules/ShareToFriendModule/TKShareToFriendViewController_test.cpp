@@ -3,6 +3,8 @@
 // microblog tabs following their account's binding, and the chat-app tab.
 #include <glib.h>
 
+#include <map>
+
 #include "Classes/MoreModules/SettingModule/SettingScreenFixture.h"
 #include "Classes/MoreModules/SettingModule/TKBindAccountViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKAdrBookTableViewCell.h"
@@ -19,6 +21,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/PictureCache.h"
+#include "support/HostilePictures.h"
 
 namespace tuka::test {
 namespace {
@@ -486,9 +489,11 @@ TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
     ASSERT_EQ(rows().size(), 61u);
     auto table = share->adrvc()->tableView();
     UiDriver::layout();
+    UiDriver::settleBackground();  // the pictures decode on workers
 
     // The first row has no picture; the others on screen show theirs at 70 x 70 pixels.
     const auto first = cell(*table, 0);
+    UiDriver::settleBackground();
     ASSERT_TRUE(first && first->upicImage()->image());
     EXPECT_EQ(first->upicImage()->image()->name(), "share_default_head");
     const auto visible = table->visibleCells();
@@ -509,13 +514,71 @@ TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
     // With room for ten avatars, going to the end and back decodes the first rows again.
     cache.setBudgetBytes(10 * 70 * 70 * 4);
     cell(*table, 60);
+    UiDriver::settleBackground();
     EXPECT_LE(cache.decodedBytes(), 10u * 70 * 70 * 4);
     const std::size_t beforeBack = cache.decodes();
     const auto again = cell(*table, 1);
+    UiDriver::settleBackground();
     ASSERT_TRUE(again && again->upicImage()->image() && again->upicImage()->image()->hasPixels());
     EXPECT_EQ(again->upicImage()->image()->pixels()->width, 70);
     EXPECT_GT(cache.decodes(), beforeBack);
     EXPECT_LE(cache.decodes(), beforeBack + visible.size() + 2);
+}
+
+// Contact pictures within every bound that would take seconds to decode (one JPEG scan repeated
+// thousands of times, a PNG of 40,000 chunks) never hold the main loop: rows decode on workers,
+// the decoder refuses them within its work bound, the rows keep the default head and each says
+// so in one line, once.
+TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
+    const plat::Data bomb = scanBombJpeg(), flood = chunkFloodPng();
+    plat::PixelBuffer px;
+    px.width = px.height = 64;
+    px.argb.assign(64u * 64u, 0xFF3A8EE8u);
+    const std::string png = PlatformTest::root() + "/p.png";
+    ASSERT_TRUE(plat::render::writePng(px, png));
+    const auto plain = plat::file::read(png);
+    ASSERT_TRUE(plain);
+    const std::string book =
+        "BEGIN:VCARD\nVERSION:3.0\nN:阿;扫描;;;\nTEL:13800138001\nPHOTO;ENCODING=b;TYPE=JPEG:" + base64(bomb) +
+        "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:阿;块;;;\nTEL:13800138002\nPHOTO;ENCODING=b;TYPE=PNG:" +
+        base64(flood) + "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:阿;好图;;;\nTEL:13800138003\nPHOTO;ENCODING=b:" +
+        base64(*plain) + "\nEND:VCARD\n";
+    ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
+    ASSERT_TRUE(UiDriver::alert());
+    testing::internal::CaptureStderr();
+    UiDriver::answerAlert("确定");
+    const double longest = longestMainLoopTurn([&] { return rows().size() == 3 && plat::allQueuesIdle(); });
+    const auto layoutStart = std::chrono::steady_clock::now();
+    UiDriver::layout();  // the rows are made and ask for their pictures
+    const double layoutMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - layoutStart).count();
+    const double longestShown = longestMainLoopTurn([] { return plat::allQueuesIdle(); });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(longest, 50.0);
+    EXPECT_LT(longestShown, 50.0);
+    EXPECT_LT(layoutMs, 50.0);
+    EXPECT_EQ(linesWith(log, "is not shown"), 2) << log;
+    EXPECT_EQ(linesWith(log, "more than 100 scans"), 1) << log;
+    EXPECT_EQ(linesWith(log, "more than 4096 chunks"), 1) << log;
+
+    auto table = share->adrvc()->tableView();
+    std::map<std::string, plat::ImagePtr> shown;
+    for (int row = 0; row < 3; ++row) {
+        const auto c = std::dynamic_pointer_cast<TKAdrBookTableViewCell>(cell(*table, row));
+        ASSERT_TRUE(c);
+        shown[c->name()] = c->upicImage()->image();
+    }
+    ASSERT_TRUE(shown["阿扫描"] && shown["阿块"] && shown["阿好图"]);
+    EXPECT_EQ(shown["阿扫描"]->name(), "share_default_head");
+    EXPECT_EQ(shown["阿块"]->name(), "share_default_head");
+    EXPECT_TRUE(shown["阿好图"]->hasPixels());
+
+    // Shown again, the refused pictures are not decoded nor said again.
+    testing::internal::CaptureStderr();
+    table->reloadData();
+    UiDriver::layout();
+    UiDriver::settleBackground();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

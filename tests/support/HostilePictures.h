@@ -1,0 +1,122 @@
+#pragma once
+// Pictures within every size bound that cost a decoder far more than their size: a progressive
+// JPEG with one scan repeated many times, and a PNG flooded with empty chunks.
+#include <cairo.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+
+namespace tuka::test {
+
+// A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before
+// the end.
+inline plat::Data scanBombJpeg(int side = 2048, int repeats = 4000) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(side);
+    info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const plat::Data whole(buffer, buffer + size);
+    std::free(buffer);
+    // Each scan runs from its SOS marker to the next marker that is no restart or stuffed byte.
+    std::size_t best = 0, bestSize = 0;
+    for (std::size_t i = 0; i + 1 < whole.size(); ++i) {
+        if (whole[i] != 0xff || whole[i + 1] != 0xda) continue;
+        std::size_t end = i + 2;
+        while (end + 1 < whole.size() &&
+               !(whole[end] == 0xff && whole[end + 1] != 0x00 && (whole[end + 1] < 0xd0 || whole[end + 1] > 0xd7)))
+            ++end;
+        if (bestSize == 0 || end - i < bestSize) best = i, bestSize = end - i;
+    }
+    plat::Data out(whole.begin(), whole.end() - 2);  // without the end marker
+    for (int r = 0; r < repeats; ++r)
+        out.insert(out.end(), whole.begin() + static_cast<std::ptrdiff_t>(best),
+                   whole.begin() + static_cast<std::ptrdiff_t>(best + bestSize));
+    out.push_back(0xff);
+    out.push_back(0xd9);
+    return out;
+}
+
+inline std::uint32_t pngCrc(const unsigned char* data, std::size_t n) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+// A small PNG with `chunks` empty private chunks before its pixels.
+inline plat::Data chunkFloodPng(int chunks = 40000) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 16, 16);
+    plat::Data png;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<plat::Data*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(s);
+    const std::size_t afterHeader = 8 + 25;  // the signature and IHDR
+    plat::Data flood;
+    const unsigned char type[4] = {'p', 'r', 'V', 't'};
+    const auto crc = pngCrc(type, 4);
+    for (int i = 0; i < chunks; ++i) {
+        const unsigned char chunk[12] = {0, 0, 0, 0, 'p', 'r', 'V', 't', static_cast<unsigned char>(crc >> 24),
+                                         static_cast<unsigned char>(crc >> 16), static_cast<unsigned char>(crc >> 8),
+                                         static_cast<unsigned char>(crc)};
+        flood.insert(flood.end(), chunk, chunk + 12);
+    }
+    png.insert(png.begin() + afterHeader, flood.begin(), flood.end());
+    return png;
+}
+
+// Turns the main run loop as the desktop window does until `done` holds (or 60 s of real time
+// pass) and answers the longest single turn in milliseconds: the longest the loop could not
+// answer a person.
+inline double longestMainLoopTurn(const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    double longest = 0;
+    while (!done() && Clock::now() < until) {
+        const auto start = Clock::now();
+        plat::RunLoop::main().runDue();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        plat::RunLoop::main().waitAfterRunDue({}, 0.002);
+    }
+    return longest;
+}
+
+// Lines of the text that hold `part`.
+inline int linesWith(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+    return n;
+}
+
+}  // namespace tuka::test

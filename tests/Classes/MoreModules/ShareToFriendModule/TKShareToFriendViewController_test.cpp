@@ -549,10 +549,12 @@ TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
     UiDriver::answerAlert("确定");
     const double longest = longestMainLoopTurn([&] { return rows().size() == 3 && plat::allQueuesIdle(); });
     const auto layoutStart = std::chrono::steady_clock::now();
+    plat::RunLoop::main().advance(1);  // the alert goes
     UiDriver::layout();  // the rows are made and ask for their pictures
     const double layoutMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - layoutStart).count();
     const double longestShown = longestMainLoopTurn([] { return plat::allQueuesIdle(); });
+    plat::RunLoop::main().runUntilIdle();  // what the workers posted last
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_LT(longest, 50.0);
     EXPECT_LT(longestShown, 50.0);

@@ -158,7 +158,10 @@ TEST_F(TukaStart, SandboxThatCannotBeWrittenIsSaidAtStartAndEnd) {
                                     "): nothing will be saved; set TUKA_HOME to a folder you can write\n"),
                   1u)
             << errors;
-        EXPECT_TRUE(errors.ends_with("tuka: nothing was saved: the sandbox " + home + " cannot be written (" + why + ")\n"))
+        // The leak checker of sanitizer builds reports its suppressions after the program's last line.
+        const std::string own =
+            errors.substr(0, errors.find("-----------------------------------------------------\nSuppressions used:"));
+        EXPECT_TRUE(own.ends_with("tuka: nothing was saved: the sandbox " + home + " cannot be written (" + why + ")\n"))
             << errors;
         // The screens are still drawn.
         EXPECT_TRUE(plat::file::exists(root() + "/screens/tuka-home.png"));

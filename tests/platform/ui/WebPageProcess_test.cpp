@@ -30,6 +30,19 @@ using tuka::test::UiTest;
 
 namespace {
 
+// The sanitizers' shadow memory and quarantine make resident sizes mean nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 double realSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -175,6 +188,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         {"a page process past its memory bound", "", "load:allocate", {PageProcess::kTooMuchMemory}, 48u << 20},
     };
     for (const Case& c : cases) {
+        if (kSanitized && c.memory) continue;
         longestTurn = longestDraw = 0;
         PageProcess::Limits limits = pages()->limits();
         const std::size_t usual = limits.memoryBytes;
@@ -188,6 +202,8 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         bool expected = false;
         for (const std::string& o : c.outcomes)
             expected = expected || (o.empty() ? outcome.empty() : outcome.find(o) != std::string::npos);
+        // Under the sanitizers a heavy page may reach the memory bound first: also a reason.
+        if (kSanitized) expected = expected || outcome.find(PageProcess::kTooMuchMemory) != std::string::npos;
         EXPECT_TRUE(expected) << c.what << ": " << outcome;
         EXPECT_LT(seconds, kLoadSeconds + 3) << c.what;  // a fresh process's start comes on top
         // Shown pages are drawn (or given up) within the draw watchdog.
@@ -206,7 +222,9 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         EXPECT_LT(longestDraw, kMostMainWait) << c.what;
         expectOrdinaryPageLoads(c.what);
     }
-    EXPECT_LT(clientResident(), before + (std::size_t(20) << 20));
+    if (!kSanitized) {
+        EXPECT_LT(clientResident(), before + (std::size_t(20) << 20));
+    }
 }
 
 // A page closed (or replaced) while the process still works on it ends that work: the next

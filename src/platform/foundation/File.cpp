@@ -174,20 +174,25 @@ bool refuseRead(std::string* why, std::string reason) {
 
 std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why, bool* cut) {
     if (cut) *cut = false;
+    // A regular file within the bound (or any size when the caller takes the cut).
+    const auto readable = [&](const struct stat& st) {
+        if (!S_ISREG(st.st_mode)) {
+            refuseRead(why, "is " + fileKindOf(st.st_mode));
+            return false;
+        }
+        if (static_cast<std::uint64_t>(st.st_size) > maxBytes && !cut) {
+            refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
+            return false;
+        }
+        return true;
+    };
     // What the name leads to is looked at before it is opened: a device is never opened at all.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         refuseRead(why, std::strerror(errno));
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        refuseRead(why, "is " + fileKindOf(st.st_mode));
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes && !cut) {
-        refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
-        return std::nullopt;
-    }
+    if (!readable(st)) return std::nullopt;
     // Non-blocking open: a FIFO or a device put in its place meanwhile must not hold the
     // caller in open(); the descriptor's own kind is checked again.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -199,14 +204,7 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
         refuseRead(why, std::strerror(errno));
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        refuseRead(why, "is " + fileKindOf(st.st_mode));
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes && !cut) {
-        refuseRead(why, "is larger than " + std::to_string(maxBytes) + " bytes");
-        return std::nullopt;
-    }
+    if (!readable(st)) return std::nullopt;
     Data out;
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), maxBytes)));
     std::uint8_t buf[65536];

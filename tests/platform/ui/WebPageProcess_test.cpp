@@ -16,6 +16,7 @@
 
 #include "DevServer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sanitizers.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/sdk/ImageDownloader.h"
@@ -29,19 +30,6 @@ using tuka::test::UiDriver;
 using tuka::test::UiTest;
 
 namespace {
-
-// The sanitizers' shadow memory and quarantine make resident sizes mean nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 double realSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

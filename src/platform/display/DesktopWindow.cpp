@@ -200,8 +200,9 @@ bool DesktopWindow::step(double maxWait) {
     if (next) wait = std::min(wait, *next);
     // A spinner on screen turns: come back for its next step.
     if (ActivityIndicator::markSpinnersForRedraw()) wait = std::min(wait, 1.0 / 12);
-    // Xlib reads the connection dry here; from then on it is ready exactly when events come,
-    // and the loop's wait watches it with the transfers' sockets.
+    // Xlib reads the connection dry here when anything may have come since it last did (a
+    // round trip of the drawing); from then on it is ready exactly when events come, and the
+    // loop's wait watches it with the transfers' sockets.
     auto e = window_->nextEvent();
     if (!e) {
         pollfd watched[2] = {{window_->descriptor(), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
@@ -209,7 +210,10 @@ bool DesktopWindow::step(double maxWait) {
                              std::isinf(wait) ? std::nullopt : std::optional(wait));
         if (signalPipe[0] >= 0 && watched[1].revents) drainSignalPipe();
         if (takeSignal()) closed_ = true;
-        if (watched[0].revents) e = window_->nextEvent();
+        if (watched[0].revents) {
+            window_->connectionReadable();
+            e = window_->nextEvent();
+        }
     }
     while (e && !closed_) {
         handle(*e);

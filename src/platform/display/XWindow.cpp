@@ -95,6 +95,10 @@ struct XWindow::State {
     std::string imCodeset;          // the input method's multibyte encoding
     std::u32string composing;       // what the input method composes, shown in place
     std::deque<WindowEvent> queued;  // from the input method's calls, handed out first
+    // Xlib may hold events not yet handed out, or requests not yet sent: set by every call that
+    // talks to the server (a round trip reads whatever came with its reply), cleared once the
+    // connection was read dry. While it is clear an idle wake leaves the socket alone.
+    bool mayHold = true;
 
     // The input method's calls while it composes in place.
     static int compositionStarts(XIC, XPointer self, XPointer) {
@@ -405,6 +409,7 @@ XWindow::~XWindow() {
 
 PixelRect XWindow::usableArea() const {
     Display* d = s_->display;
+    s_->mayHold = true;
     PixelRect whole{0, 0, DisplayWidth(d, s_->screen), DisplayHeight(d, s_->screen)};
     Atom type = None;
     int format = 0;
@@ -426,6 +431,7 @@ PixelRect XWindow::usableArea() const {
 
 bool XWindow::open(const std::string& title, int x, int y, int width, int height, std::string* error) {
     State& s = *s_;
+    s.mayHold = true;
     Display* d = s.display;
     // The renderer's pixels go to the window as they are: 32 bits, blue in the low byte.
     XVisualInfo info{};
@@ -548,6 +554,7 @@ bool XWindow::makeFrame(std::string* error) {
 
 void XWindow::show(std::optional<PixelRect> area) {
     const PixelRect r = area.value_or(PixelRect{0, 0, width_, height_});
+    s_->mayHold = true;
     s_->put(r.x, r.y, r.width, r.height);
     XSync(s_->display, False);
     s_->shown = true;
@@ -557,7 +564,7 @@ int XWindow::descriptor() const { return ConnectionNumber(s_->display); }
 
 std::optional<WindowEvent> XWindow::nextEvent() {
     State& s = *s_;
-    while (!s.queued.empty() || XPending(s.display) > 0) {
+    while (!s.queued.empty() || (s.mayHold && XPending(s.display) > 0)) {
         if (!s.queued.empty()) {
             WindowEvent e = std::move(s.queued.front());
             s.queued.pop_front();
@@ -622,15 +629,20 @@ std::optional<WindowEvent> XWindow::nextEvent() {
             continue;
         }
     }
+    s.mayHold = false;
     return std::nullopt;
 }
 
+void XWindow::connectionReadable() { s_->mayHold = true; }
+
 void XWindow::startTextInput() {
+    s_->mayHold = true;
     s_->textInput = true;
     if (s_->ic) XSetICFocus(s_->ic);
 }
 
 void XWindow::stopTextInput() {
+    s_->mayHold = true;
     s_->textInput = false;
     if (s_->ic) {
         // Whatever was being composed is dropped with the field.
@@ -642,11 +654,13 @@ void XWindow::stopTextInput() {
 }
 
 void XWindow::requestPaste() {
+    s_->mayHold = true;
     XConvertSelection(s_->display, s_->clipboard, s_->utf8, s_->pasteProperty, s_->window, CurrentTime);
     XFlush(s_->display);
 }
 
 void XWindow::setClipboard(std::string text, std::uint32_t time) {
+    s_->mayHold = true;
     s_->copied = std::move(text);
     XSetSelectionOwner(s_->display, s_->clipboard, s_->window, time ? time : CurrentTime);
     if (XGetSelectionOwner(s_->display, s_->clipboard) != s_->window) s_->copied.reset();

@@ -82,8 +82,13 @@ public:
     // The connection's descriptor, for a wait that watches it with others.
     int descriptor() const;
     // The next event, reading what the connection holds without waiting; none when nothing
-    // came. Handles what concerns only the window itself (exposure) on the way.
+    // came. Handles what concerns only the window itself (exposure) on the way. The socket is
+    // read only when something may have come: after a call of this class that talked to the
+    // server, while events are being handed out, or once told the connection is readable;
+    // otherwise an idle wake costs no system call here.
     std::optional<WindowEvent> nextEvent();
+    // A wait saw the connection's descriptor readable: the next nextEvent() reads it.
+    void connectionReadable();
 
     // Typed text comes as Text events only while text input is on. What the input method is
     // composing comes as Composing events where it lets the window show it; otherwise the input

@@ -1,7 +1,9 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <linux/futex.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,19 +146,44 @@ struct RunLoop::Impl {
     std::atomic<int> background{0};
     std::mutex wakeHandlerM;
     std::function<void()> wakeHandler;
-    // A wait sleeps in ppoll on this counter and the sources' descriptors; wakers write to it
-    // only while a wait sleeps (checked after they changed the state under m).
+    // A wait with descriptors to watch sleeps in ppoll on this counter and them; a wait with
+    // none (at rest: no transfer, no window) sleeps on the futex word alone, which costs the
+    // kernel no descriptor set-up and tear-down a wake. Wakers signal only while a wait sleeps
+    // (checked after they changed the state under m), the way that wait listens.
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::atomic<bool> sleeping{false};
+    enum Sleep : int { Awake, InPoll, OnWord };
+    std::atomic<int> sleeping{Awake};
+    std::atomic<std::uint32_t> wakeWord{0};
     std::mutex sourcesM;
     std::vector<WaitSource*> sources;
     std::uint64_t seenAtRunDue = 0;  // main thread
+    // A wait's buffers, kept between waits (a nested wait, from a source's callback, makes its own).
+    std::vector<WaitSource*> spareSources;
+    std::vector<pollfd> spareFds;
+    std::vector<std::size_t> spareEnds;
 
     void notify() {
-        if (!sleeping.load()) return;
-        const std::uint64_t one = 1;
-        while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        const int how = sleeping.load();
+        if (how == InPoll) {
+            const std::uint64_t one = 1;
+            while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        } else if (how == OnWord) {
+            wakeWord.fetch_add(1);
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakeWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
         }
+    }
+
+    // Sleeps up to `limit` (negative: no limit) unless the word moved from `expected`.
+    void sleepOnWord(Nanos limit, std::uint32_t expected) {
+        timespec ts{};
+        if (limit >= 0) {
+            ts.tv_sec = static_cast<time_t>(limit / 1'000'000'000);
+            ts.tv_nsec = static_cast<long>(limit % 1'000'000'000);
+        }
+        static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&wakeWord), FUTEX_WAIT_PRIVATE, expected,
+                limit < 0 ? nullptr : &ts, nullptr, 0);
     }
 
     std::uint64_t wakeCount() {
@@ -164,13 +191,15 @@ struct RunLoop::Impl {
         return wakes;
     }
 
-    std::vector<WaitSource*> currentSources() {
+    void currentSources(std::vector<WaitSource*>& out) {
         std::lock_guard lk(sourcesM);
-        return sources;
+        out.assign(sources.begin(), sources.end());
     }
 
     bool sourcesBusy() {
-        for (auto* s : currentSources())
+        std::vector<WaitSource*> srcs;
+        currentSources(srcs);
+        for (auto* s : srcs)
             if (s->busy()) return true;
         return false;
     }
@@ -179,12 +208,14 @@ struct RunLoop::Impl {
     // the loop was woken since `seen`, watching the sources' descriptors and `extra`; then lets
     // the sources act. Answers whether the wait ended before its time.
     bool waitIo(Nanos slice, std::uint64_t seen, std::span<pollfd> extra = {}) {
-        const auto srcs = currentSources();
-        std::vector<pollfd> fds;
-        fds.reserve(8 + extra.size());
+        // Taken, not shared: a source's callback may wait again inside this one.
+        auto srcs = std::exchange(spareSources, {});
+        auto fds = std::exchange(spareFds, {});
+        auto ends = std::exchange(spareEnds, {});
+        currentSources(srcs);
+        fds.clear();
+        ends.clear();
         fds.push_back(pollfd{wakeFd, POLLIN, 0});
-        std::vector<std::size_t> ends;
-        ends.reserve(srcs.size());
         Nanos limit = slice;
         for (auto* s : srcs) {
             if (const auto most = s->prepareWait(fds)) {
@@ -197,18 +228,28 @@ struct RunLoop::Impl {
         fds.insert(fds.end(), extra.begin(), extra.end());
         for (std::size_t i = 1; i < fds.size(); ++i) fds[i].revents = 0;
         if (wakeFd < 0) limit = limit < 0 ? kFirstLookNs : std::min(limit, kFirstLookNs);
+        const bool onWord = fds.size() == 1 && wakeFd >= 0;
+        std::uint32_t word = 0;
         {
             std::lock_guard lk(m);
             if (!posted.empty() || wakes != seen || stopRequested) limit = 0;
-            if (limit != 0) sleeping = true;
+            if (limit != 0) {
+                word = wakeWord.load();
+                sleeping = onWord ? OnWord : InPoll;
+            }
         }
-        timespec ts{};
-        if (limit >= 0) {
-            ts.tv_sec = static_cast<time_t>(limit / 1'000'000'000);
-            ts.tv_nsec = static_cast<long>(limit % 1'000'000'000);
+        int ready = 0;
+        if (onWord) {
+            if (limit != 0) sleepOnWord(limit, word);
+        } else {
+            timespec ts{};
+            if (limit >= 0) {
+                ts.tv_sec = static_cast<time_t>(limit / 1'000'000'000);
+                ts.tv_nsec = static_cast<long>(limit % 1'000'000'000);
+            }
+            ready = ppoll(fds.data(), fds.size(), limit < 0 ? nullptr : &ts, nullptr);
         }
-        const int ready = ppoll(fds.data(), fds.size(), limit < 0 ? nullptr : &ts, nullptr);
-        sleeping = false;
+        sleeping = Awake;
         if (ready > 0 && fds[0].revents) {
             std::uint64_t count = 0;
             (void)!read(wakeFd, &count, sizeof count);
@@ -219,6 +260,9 @@ struct RunLoop::Impl {
             srcs[i]->afterWait(std::span<const pollfd>(fds).subspan(begin, ends[i] - begin));
             begin = ends[i];
         }
+        spareSources = std::move(srcs);
+        spareFds = std::move(fds);
+        spareEnds = std::move(ends);
         std::lock_guard lk(m);
         return ready > 0 || !posted.empty() || wakes != seen;
     }

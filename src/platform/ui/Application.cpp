@@ -168,7 +168,10 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     std::vector<std::shared_ptr<Window>> out;
     for (auto& w : shown_)
         if (auto s = w.lock(); s && !s->isHidden()) out.push_back(s);
-    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
+    // A handful of windows, looked at on every wake of a window: an insertion sort, stable and
+    // without the buffer std::stable_sort allocates.
+    const auto byLevel = [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); };
+    for (auto it = out.begin(); it != out.end(); ++it) std::rotate(std::upper_bound(out.begin(), it, *it, byLevel), it, it + 1);
     return out;
 }
 

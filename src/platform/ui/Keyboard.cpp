@@ -95,11 +95,11 @@ std::shared_ptr<Window> Keyboard::inputWindow() {
 
 std::vector<std::shared_ptr<Window>> Keyboard::screenWindows() {
     auto list = Application::shared().windows();
-    if (auto w = inputWindow()) {
-        list.push_back(w);
-        std::stable_sort(list.begin(), list.end(),
-                         [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); });
-    }
+    // After the windows of its level, as a stable sort would put it.
+    if (auto w = inputWindow())
+        list.insert(std::upper_bound(list.begin(), list.end(), w,
+                                     [](auto& a, auto& b) { return a->windowLevel() < b->windowLevel(); }),
+                    w);
     return list;
 }
 

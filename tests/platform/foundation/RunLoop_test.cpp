@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -288,6 +292,51 @@ TEST_F(RunLoopTest, RunUntilOnTheRealClockWakesOnlyForWork) {
     });
     EXPECT_TRUE(loop.runUntil([&] { return flag.load(); }, 10));
     other.join();
+}
+
+// Whether the thread sleeps in the kernel now (state S in its stat line).
+bool asleep(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+// At rest (no descriptor to watch) the loop sleeps until its next timer; whatever another
+// thread does that concerns it ends that sleep at once, not when the far timer comes.
+TEST_F(RunLoopTest, AnotherThreadWakesALoopAsleepWithNothingToWatch) {
+    Clock::useReal();
+    const pid_t mainTid = gettid();
+    struct Case {
+        const char* name;
+        std::function<void(RunLoop&)> act;  // from the other thread, once the loop sleeps
+    };
+    const Case cases[] = {
+        {"post", [](RunLoop& l) { l.post([&l] { l.stop(); }); }},
+        {"stop", [](RunLoop& l) { l.stop(); }},
+        {"timer", [](RunLoop& l) { l.schedule(0, false, [&l] { l.stop(); }); }},
+        {"delayed call", [](RunLoop& l) { l.performAfter(0, [&l] { l.stop(); }); }},
+    };
+    for (const auto& c : cases) {
+        bool byStandBy = false;
+        loop.performAfter(30, [&] {
+            byStandBy = true;
+            loop.stop();
+        }, this, "stand-by");
+        std::thread other([&] {
+            // The loop's thread runs a little, then sleeps in its wait.
+            for (int i = 0; i < 200000 && !asleep(mainTid); ++i) std::this_thread::yield();
+            c.act(loop);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        loop.run();
+        other.join();
+        EXPECT_FALSE(byStandBy) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+        loop.cancelPerform(this, "stand-by");
+        loop.runUntilIdle();
+    }
 }
 
 // A wait ends when a source's descriptor is ready or its time is up, and the source acts on it

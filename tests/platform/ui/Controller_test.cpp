@@ -147,6 +147,12 @@ TEST_F(Controllers, ASecondWindowAtAlertLevelIsListedAfterTheMainOne) {
     auto later = Window::create();
     later->setHidden(false);
     EXPECT_EQ(app.windows().back(), alert);
+    // Windows of one level keep the order they were shown in.
+    auto secondAlert = Window::create();
+    secondAlert->setWindowLevel(Window::LevelAlert);
+    secondAlert->setHidden(false);
+    EXPECT_EQ(app.windows(), (std::vector<std::shared_ptr<Window>>{window, later, alert, secondAlert}));
+    secondAlert.reset();
     later.reset();
     alert.reset();  // the released alert window leaves the list and the key
     ASSERT_EQ(app.windows().size(), 1u);

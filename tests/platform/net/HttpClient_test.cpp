@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <httplib.h>
@@ -93,6 +94,8 @@ protected:
             Value out{{"method", req.method},
                       {"connection", req.get_header_value("Connection")},
                       {"contentType", req.get_header_value("Content-Type")},
+                      {"expect", req.get_header_value("Expect")},
+                      {"bodySize", req.body.size()},
                       {"params", Value::object()},
                       {"files", Value::object()}};
             for (const auto& [k, v] : req.params) out["params"][k] = v;
@@ -264,6 +267,50 @@ TEST_F(HttpClientTest, PostMultipartCarriesFieldsAndFileParts) {
     EXPECT_EQ(files["__x_log"]["content"], hex(std::string("PK\x03\x04zip", 7)));
     EXPECT_EQ(files["named"]["filename"], "other.bin");
     EXPECT_EQ(files["named"]["contentType"], "text/plain");
+}
+
+TEST_F(HttpClientTest, RequestsInTurnSendOnlyTheirOwnHeaders) {
+    // One after another, so they run in the same place with its kept handle. A body this size
+    // would wait for "100 Continue" if it were not told not to.
+    const std::string big(4096, 'j');
+    const Data bytes(big.begin(), big.end());
+    struct Case {
+        const char* name;
+        std::function<void(HttpRequest&)> setUp;
+        const char* method;
+        const char* contentType;  // the start of the header; "" when none is sent
+    };
+    const Case cases[] = {
+        {"typed body", [&](HttpRequest& r) { r.setPostBody(bytes, "application/json"); }, "POST", "application/json"},
+        {"query only", [](HttpRequest&) {}, "GET", ""},
+        {"form", [&](HttpRequest& r) { r.addPostValue("k", big); }, "POST",
+         "application/x-www-form-urlencoded; charset=utf-8"},
+        {"multipart", [&](HttpRequest& r) { r.addData("f", bytes, "f.bin", "application/octet-stream"); }, "POST",
+         "multipart/form-data; boundary="},
+        {"query only again", [](HttpRequest&) {}, "GET", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = HttpRequest::create(url("/echo?q=1"));
+        c.setUp(*request);
+        auto seen = watch(request);
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+        ASSERT_EQ(seen->completions, 1);
+        const auto echo = parseJson(seen->body).value();
+        EXPECT_EQ(echo["method"], c.method);
+        EXPECT_EQ(echo["connection"], "close");
+        EXPECT_EQ(echo["expect"], "");
+        const std::string type = echo["contentType"].get<std::string>();
+        if (*c.contentType) {
+            EXPECT_EQ(type.rfind(c.contentType, 0), 0u) << type;
+            // The server takes a multipart body apart; the others it keeps whole.
+            if (type.rfind("multipart/", 0) != 0) EXPECT_GE(echo["bodySize"].get<std::size_t>(), big.size());
+        } else {
+            EXPECT_EQ(type, "");
+            EXPECT_EQ(echo["bodySize"], 0);
+        }
+    }
 }
 
 TEST_F(HttpClientTest, ErrorStatusesCompleteAndReachTheHook) {

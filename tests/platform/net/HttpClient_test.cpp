@@ -305,7 +305,9 @@ TEST_F(HttpClientTest, RequestsInTurnSendOnlyTheirOwnHeaders) {
         if (*c.contentType) {
             EXPECT_EQ(type.rfind(c.contentType, 0), 0u) << type;
             // The server takes a multipart body apart; the others it keeps whole.
-            if (type.rfind("multipart/", 0) != 0) EXPECT_GE(echo["bodySize"].get<std::size_t>(), big.size());
+            if (type.rfind("multipart/", 0) != 0) {
+                EXPECT_GE(echo["bodySize"].get<std::size_t>(), big.size());
+            }
         } else {
             EXPECT_EQ(type, "");
             EXPECT_EQ(echo["bodySize"], 0);

@@ -17,13 +17,14 @@
 
 namespace {
 
-// The value under the key, or nullptr for the cases that give the default: no dictionary, no
-// entry, or the JSON null.
-const plat::Value* lookup(const plat::Value& dict, const std::string& key) {
+// The value under the key (found without making a text of it), or nullptr for the cases that
+// give the default: no dictionary, no entry, or the JSON null.
+const plat::Value* lookup(const plat::Value& dict, std::string_view key) {
     if (!dict.is_object()) return nullptr;
-    auto it = dict.find(key);
-    if (it == dict.end() || it->is_null()) return nullptr;
-    return &*it;
+    const auto& entries = dict.get_ref<const plat::Value::object_t&>();
+    const auto it = entries.find(key);
+    if (it == entries.end() || it->second.is_null()) return nullptr;
+    return &it->second;
 }
 
 bool isNumber(const plat::Value& v) { return v.is_number() || v.is_boolean(); }
@@ -148,19 +149,19 @@ bool textBoolValue(const std::string& text) {
 
 // ---- Getters ----
 
-const plat::Value* dictionaryValueForKey(const plat::Value& dict, const std::string& key,
+const plat::Value* dictionaryValueForKey(const plat::Value& dict, std::string_view key,
                                          const plat::Value* defaultValue) {
     const plat::Value* v = lookup(dict, key);
     return v && v->is_object() ? v : defaultValue;
 }
 
-const plat::Value* arrayValueForKey(const plat::Value& dict, const std::string& key,
+const plat::Value* arrayValueForKey(const plat::Value& dict, std::string_view key,
                                     const plat::Value* defaultValue) {
     const plat::Value* v = lookup(dict, key);
     return v && v->is_array() ? v : defaultValue;
 }
 
-std::optional<std::string> stringValueForKey(const plat::Value& dict, const std::string& key,
+std::optional<std::string> stringValueForKey(const plat::Value& dict, std::string_view key,
                                              const std::optional<std::string>& defaultValue,
                                              std::int32_t operation) {
     const plat::Value* v = lookup(dict, key);
@@ -175,7 +176,7 @@ std::optional<std::string> stringValueForKey(const plat::Value& dict, const std:
     return defaultValue;
 }
 
-std::int32_t intValueForKey(const plat::Value& dict, const std::string& key, std::int32_t defaultValue) {
+std::int32_t intValueForKey(const plat::Value& dict, std::string_view key, std::int32_t defaultValue) {
     const plat::Value* v = lookup(dict, key);
     return v ? intValue(*v, defaultValue) : defaultValue;
 }
@@ -186,7 +187,7 @@ std::int32_t intValue(const plat::Value& value, std::int32_t defaultValue) {
     return defaultValue;
 }
 
-std::uint64_t longLongValueForKey(const plat::Value& dict, const std::string& key,
+std::uint64_t longLongValueForKey(const plat::Value& dict, std::string_view key,
                                   std::uint64_t defaultValue) {
     const plat::Value* v = lookup(dict, key);
     if (!v) return defaultValue;
@@ -195,7 +196,7 @@ std::uint64_t longLongValueForKey(const plat::Value& dict, const std::string& ke
     return defaultValue;
 }
 
-double doubleValueForKey(const plat::Value& dict, const std::string& key, double defaultValue) {
+double doubleValueForKey(const plat::Value& dict, std::string_view key, double defaultValue) {
     const plat::Value* v = lookup(dict, key);
     if (!v) return defaultValue;
     if (isNumber(*v)) return numberAsDouble(*v);
@@ -203,7 +204,7 @@ double doubleValueForKey(const plat::Value& dict, const std::string& key, double
     return defaultValue;
 }
 
-float floatValueForKey(const plat::Value& dict, const std::string& key, float defaultValue) {
+float floatValueForKey(const plat::Value& dict, std::string_view key, float defaultValue) {
     const plat::Value* v = lookup(dict, key);
     if (!v) return defaultValue;
     if (isNumber(*v)) return doubleToFloat(numberAsDouble(*v));
@@ -211,7 +212,7 @@ float floatValueForKey(const plat::Value& dict, const std::string& key, float de
     return defaultValue;
 }
 
-bool boolValueForKey(const plat::Value& dict, const std::string& key, bool defaultValue) {
+bool boolValueForKey(const plat::Value& dict, std::string_view key, bool defaultValue) {
     const plat::Value* v = lookup(dict, key);
     if (!v) return defaultValue;
     if (isNumber(*v)) return numberAsBool(*v);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Value.h"
 
@@ -14,30 +15,30 @@
 // The dictionary (array) under the key, handed out by reference, never copied: a pointer into
 // dict, else defaultValue (nullptr when none is given). It stays valid while dict lives and is
 // not changed; a temporary dict is refused at compile time.
-const plat::Value* dictionaryValueForKey(const plat::Value& dict, const std::string& key,
+const plat::Value* dictionaryValueForKey(const plat::Value& dict, std::string_view key,
                                          const plat::Value* defaultValue = nullptr);
-const plat::Value* arrayValueForKey(const plat::Value& dict, const std::string& key,
+const plat::Value* arrayValueForKey(const plat::Value& dict, std::string_view key,
                                     const plat::Value* defaultValue = nullptr);
-const plat::Value* dictionaryValueForKey(const plat::Value&& dict, const std::string& key,
+const plat::Value* dictionaryValueForKey(const plat::Value&& dict, std::string_view key,
                                          const plat::Value* defaultValue = nullptr) = delete;
-const plat::Value* arrayValueForKey(const plat::Value&& dict, const std::string& key,
+const plat::Value* arrayValueForKey(const plat::Value&& dict, std::string_view key,
                                     const plat::Value* defaultValue = nullptr) = delete;
 
 // operation 2: the text as stored; 1: trimmed then decodeUnicode (absent when that fails);
 // anything else: trimmed. A number gives its "%@" text.
-std::optional<std::string> stringValueForKey(const plat::Value& dict, const std::string& key,
+std::optional<std::string> stringValueForKey(const plat::Value& dict, std::string_view key,
                                              const std::optional<std::string>& defaultValue,
                                              std::int32_t operation);
 
-std::int32_t intValueForKey(const plat::Value& dict, const std::string& key, std::int32_t defaultValue);
+std::int32_t intValueForKey(const plat::Value& dict, std::string_view key, std::int32_t defaultValue);
 // The same reading of a value itself (a list element); null and other kinds give the default.
 std::int32_t intValue(const plat::Value& value, std::int32_t defaultValue);
 // Converted as a signed 64-bit value, handed out unsigned.
-std::uint64_t longLongValueForKey(const plat::Value& dict, const std::string& key,
+std::uint64_t longLongValueForKey(const plat::Value& dict, std::string_view key,
                                   std::uint64_t defaultValue);
-double doubleValueForKey(const plat::Value& dict, const std::string& key, double defaultValue);
-float floatValueForKey(const plat::Value& dict, const std::string& key, float defaultValue);
-bool boolValueForKey(const plat::Value& dict, const std::string& key, bool defaultValue);
+double doubleValueForKey(const plat::Value& dict, std::string_view key, double defaultValue);
+float floatValueForKey(const plat::Value& dict, std::string_view key, float defaultValue);
+bool boolValueForKey(const plat::Value& dict, std::string_view key, bool defaultValue);
 
 // Stores the value under the key; an absent value changes nothing (nothing stored or removed).
 // A null dictionary becomes a dictionary; any other non-dictionary is left alone.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -38,11 +39,15 @@ std::string lower(std::string_view text) {
 // A URL forms only from printable ASCII without the characters that must be escaped in it,
 // and every '%' starts an escape.
 bool hasUrlCharactersOnly(std::string_view url) {
-    constexpr std::string_view forbidden = "\"<>\\^`{|}";
+    static constexpr auto kAllowed = [] {
+        std::array<bool, 256> allowed{};
+        for (int c = 0x21; c < 0x7f; ++c) allowed[static_cast<std::size_t>(c)] = true;
+        for (char c : std::string_view("\"<>\\^`{|}")) allowed[static_cast<unsigned char>(c)] = false;
+        return allowed;
+    }();
     for (std::size_t i = 0; i < url.size(); ++i) {
         const auto c = static_cast<unsigned char>(url[i]);
-        if (c <= 0x20 || c >= 0x7f || forbidden.find(static_cast<char>(c)) != forbidden.npos)
-            return false;
+        if (!kAllowed[c]) return false;
         if (c == '%' && (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
                          !std::isxdigit(static_cast<unsigned char>(url[i + 2]))))
             return false;
@@ -62,8 +67,11 @@ using HeaderList = std::unique_ptr<curl_slist, CurlFree<curl_slist, curl_slist_f
 using MimeForm = std::unique_ptr<curl_mime, CurlFree<curl_mime, curl_mime_free>>;
 using CurlText = std::unique_ptr<char, CurlFree<void, curl_free>>;
 
-void append(HeaderList& list, const std::string& line) {
-    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+// One connection per request; no "Expect: 100-continue" wait before a body.
+constexpr const char* kPlainHeaderLines[] = {"Connection: close", "Expect:"};
+
+void append(HeaderList& list, const char* line) {
+    curl_slist* grown = curl_slist_append(list.get(), line);
     if (grown) {
         (void)list.release();
         list.reset(grown);
@@ -144,7 +152,11 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
     const std::size_t bytes = size * count;
     std::size_t received = out->body.size();
     if (!out->take(received, out->limit, bytes)) return 0;  // libcurl ends with a write error
-    out->body.insert(out->body.end(), data, data + bytes);
+    // Grown and copied as one block: an insert from char pointers into bytes goes one by one.
+    if (bytes == 0) return 0;
+    const std::size_t at = out->body.size();
+    out->body.resize(at + bytes);
+    std::memcpy(out->body.data() + at, data, bytes);
     return bytes;
 }
 
@@ -192,6 +204,13 @@ HttpError errorFor(CURLcode code, const char* detail, const Reply& reply) {
 struct HttpClient::Slot {
     EasyHandle easy{curl_easy_init()};  // reset between requests, not remade
     UrlHandle url{curl_url()};
+    // The header lines of a request whose body names no type of its own (a GET, a multipart
+    // form), built once.
+    HeaderList plainHeaders = [] {
+        HeaderList list;
+        for (const char* line : kPlainHeaderLines) append(list, line);
+        return list;
+    }();
     HttpRequestPtr request;  // set while a transfer runs here
     std::unique_ptr<Transfer> transfer;
 };
@@ -199,7 +218,7 @@ struct HttpClient::Slot {
 // One request's run: what it sends and what came back.
 struct HttpClient::Transfer {
     Reply reply;
-    HeaderList headers;
+    HeaderList headers;  // a body's own content type with the plain lines; else the slot's are sent
     MimeForm mime;
     std::string form;  // the URL-encoded body, sent from here
     char detail[CURL_ERROR_SIZE] = {};
@@ -551,8 +570,6 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     // One connection per request.
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    append(t.headers, "Connection: close");
-    append(t.headers, "Expect:");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.detail);
     // A request's own bound (picture downloads) can only narrow the client's.
     t.reply.limit = r.maxResponseBytes_ ? std::min(r.maxResponseBytes_, maxReplyBytes()) : maxReplyBytes();
@@ -563,8 +580,13 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t.reply);
 
+    // A body with its own content type sends it after the plain lines.
+    auto typedHeaders = [&t](const std::string& contentType) {
+        for (const char* line : kPlainHeaderLines) append(t.headers, line);
+        append(t.headers, ("Content-Type: " + contentType).c_str());
+    };
     if (r.method_ == "POST" && r.postBody_) {
-        append(t.headers, "Content-Type: " + r.postBodyType_);
+        typedHeaders(r.postBodyType_);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.postBody_->size()));
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS,
@@ -599,14 +621,14 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
             if (!t.form.empty()) t.form += '&';
             t.form += escaped(easy, name) + '=' + escaped(easy, value);
         }
-        append(t.headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        typedHeaders("application/x-www-form-urlencoded; charset=utf-8");
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.form.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.form.c_str());
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers.get());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers ? t.headers.get() : slot.plainHeaders.get());
     return {};
 }
 

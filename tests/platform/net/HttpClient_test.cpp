@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <httplib.h>
@@ -93,6 +94,8 @@ protected:
             Value out{{"method", req.method},
                       {"connection", req.get_header_value("Connection")},
                       {"contentType", req.get_header_value("Content-Type")},
+                      {"expect", req.get_header_value("Expect")},
+                      {"bodySize", req.body.size()},
                       {"params", Value::object()},
                       {"files", Value::object()}};
             for (const auto& [k, v] : req.params) out["params"][k] = v;
@@ -264,6 +267,56 @@ TEST_F(HttpClientTest, PostMultipartCarriesFieldsAndFileParts) {
     EXPECT_EQ(files["__x_log"]["content"], hex(std::string("PK\x03\x04zip", 7)));
     EXPECT_EQ(files["named"]["filename"], "other.bin");
     EXPECT_EQ(files["named"]["contentType"], "text/plain");
+}
+
+TEST_F(HttpClientTest, RequestsInTurnSendOnlyTheirOwnHeaders) {
+    // One after another, so they run in the same place with its kept handle. A body this size
+    // would wait for "100 Continue" if it were not told not to.
+    const std::string big(1100 * 1024, 'j');
+    const Data bytes(big.begin(), big.end());
+    const std::string field(4096, 'k');  // the test server takes forms up to 8 KB
+    struct Case {
+        const char* name;
+        std::function<void(HttpRequest&)> setUp;
+        const char* method;
+        const char* contentType;  // the start of the header; "" when none is sent
+        std::size_t bodyAtLeast;    // bytes the server keeps whole (it takes a multipart body apart)
+    };
+    const Case cases[] = {
+        {"typed body", [&](HttpRequest& r) { r.setPostBody(bytes, "application/json"); }, "POST", "application/json",
+         big.size()},
+        {"query only", [](HttpRequest&) {}, "GET", "", 0},
+        {"form", [&](HttpRequest& r) { r.addPostValue("k", field); }, "POST",
+         "application/x-www-form-urlencoded; charset=utf-8", field.size()},
+        {"multipart", [&](HttpRequest& r) { r.addData("f", bytes, "f.bin", "application/octet-stream"); }, "POST",
+         "multipart/form-data; boundary=", 0},
+        {"query only again", [](HttpRequest&) {}, "GET", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = HttpRequest::create(url("/echo?q=1"));
+        c.setUp(*request);
+        auto seen = watch(request);
+        request->startAsynchronous();
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+        ASSERT_EQ(seen->completions, 1);
+        const auto parsed = parseJson(seen->body);
+        ASSERT_TRUE(parsed) << seen->status << " " << seen->body.substr(0, 200);
+        const Value& echo = *parsed;
+        EXPECT_EQ(echo["method"], c.method);
+        EXPECT_EQ(echo["connection"], "close");
+        EXPECT_EQ(echo["expect"], "");
+        const std::string type = echo["contentType"].get<std::string>();
+        if (*c.contentType) {
+            EXPECT_EQ(type.rfind(c.contentType, 0), 0u) << type;
+        } else {
+            EXPECT_EQ(type, "");
+        }
+        EXPECT_GE(echo["bodySize"].get<std::size_t>(), c.bodyAtLeast);
+        if (std::string(c.method) == "GET") {
+            EXPECT_EQ(echo["bodySize"], 0);
+        }
+    }
 }
 
 TEST_F(HttpClientTest, ErrorStatusesCompleteAndReachTheHook) {

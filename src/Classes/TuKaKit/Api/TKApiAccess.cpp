@@ -1,6 +1,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -22,20 +23,26 @@ std::string textOf(const plat::Value& value) {
     return value.is_string() ? value.get<std::string>() : plat::describe(value);
 }
 
-// Percent-encodes all but the unreserved characters onto `out`.
+// Percent-encodes all but the unreserved characters onto `out`; runs of unreserved characters
+// go on in one piece.
 void appendEscaped(std::string& out, std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : value) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0f]);
-        }
+    static constexpr auto kUnreserved = [] {
+        std::array<bool, 256> unreserved{};
+        for (unsigned char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"))
+            unreserved[c] = true;
+        return unreserved;
+    }();
+    std::size_t run = 0;  // start of the pending unreserved run
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (kUnreserved[c]) continue;
+        out.append(value.data() + run, i - run);
+        const char escape[3] = {'%', kHex[c >> 4], kHex[c & 0x0f]};
+        out.append(escape, 3);
+        run = i + 1;
     }
+    out.append(value.data() + run, value.size() - run);
 }
 
 }  // namespace

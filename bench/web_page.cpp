@@ -201,21 +201,17 @@ OpenThere openThere(const Page& page) {
     auto pages = plat::PageProcess::shared();
     OpenThere out;
     out.page = pages->newPage();
-    bool done = false;
+    // As the view hands them over: the pictures follow the page without waiting for its answer.
+    std::size_t answers = 0;
     auto answered = [&](std::optional<plat::PageLayout> layout, std::string why) {
-        done = true;
-        if (layout) out.layout = std::move(layout);
-        else out.error = why;
+        ++answers;
+        if (!layout) out.error = why;
+        else if (!layout->refusal.empty()) out.error = layout->refusal;
+        else out.layout = std::move(layout);
     };
     pages->load(out.page, page.html, "http://127.0.0.1/", kScreen.size, answered);
-    plat::RunLoop::main().runUntil([&] { return done; }, 60);
-    for (const Picture& picture : page.pictures) {
-        if (!out.error.empty()) break;
-        done = false;
-        pages->setImage(out.page, picture.url, picture.bytes, answered);
-        plat::RunLoop::main().runUntil([&] { return done; }, 60);
-        if (out.error.empty() && !out.layout->refusal.empty()) out.error = out.layout->refusal;
-    }
+    for (const Picture& picture : page.pictures) pages->setImage(out.page, picture.url, picture.bytes, answered);
+    plat::RunLoop::main().runUntil([&] { return answers == page.pictures.size() + 1; }, 60);
     if (out.error.empty() && !(out.pixels = pages->draw(out.page, kScreen, 2, nullptr))) out.error = "not drawn";
     return out;
 }

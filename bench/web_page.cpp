@@ -43,7 +43,8 @@ std::string repeat(const std::string& piece, std::size_t times) {
 }
 
 struct Picture {
-    std::string url, bytes;
+    std::string url;
+    plat::Data bytes;
 };
 
 struct Page {
@@ -65,7 +66,7 @@ std::vector<unsigned char> gradient(int width, int height) {
     return rgb;
 }
 
-std::string pngOf(int width, int height) {
+plat::Data pngOf(int width, int height) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     const auto rgb = gradient(width, height);
     auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
@@ -76,11 +77,12 @@ std::string pngOf(int width, int height) {
             data[y * stride + x] = 0xff000000u | p[0] << 16 | p[1] << 8 | p[2];
         }
     cairo_surface_mark_dirty(s);
-    std::string out;
+    plat::Data out;
     cairo_surface_write_to_png_stream(
         s,
         [](void* closure, const unsigned char* bytes, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), length);
+            auto* into = static_cast<plat::Data*>(closure);
+            into->insert(into->end(), bytes, bytes + length);
             return CAIRO_STATUS_SUCCESS;
         },
         &out);
@@ -88,7 +90,7 @@ std::string pngOf(int width, int height) {
     return out;
 }
 
-std::string jpegOf(int width, int height) {
+plat::Data jpegOf(int width, int height) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -110,7 +112,7 @@ std::string jpegOf(int width, int height) {
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
+    plat::Data out(buffer, buffer + size);
     std::free(buffer);
     return out;
 }
@@ -171,7 +173,8 @@ bool openIn(plat::PageServer& server, const Page& page) {
         plat::pagewire::Writer set;
         set.u64(1);
         set.str(picture.url);
-        set.str(picture.bytes);
+        set.u32(static_cast<std::uint32_t>(picture.bytes.size()));
+        set.bytes(picture.bytes.data(), picture.bytes.size());
         if (server.handle(Kind::SetImage, set.out).first != Kind::Answer) return false;
     }
     plat::pagewire::Writer draw;

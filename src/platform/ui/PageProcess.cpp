@@ -463,7 +463,7 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     });
 }
 
-void PageProcess::setImage(std::uint64_t page, std::string url, std::string bytes, LayoutDone done) {
+void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done) {
     auto impl = impl_;
     queueOf(this).add([impl, page, url = std::move(url), bytes = std::move(bytes), done = std::move(done)]() mutable {
         Impl::Result r;
@@ -476,8 +476,9 @@ void PageProcess::setImage(std::uint64_t page, std::string url, std::string byte
             pagewire::Writer w;
             w.u64(page);
             w.str(url);
-            w.str(bytes);
-            std::string().swap(bytes);
+            w.u32(static_cast<std::uint32_t>(bytes.size()));
+            w.bytes(bytes.data(), bytes.size());
+            Data().swap(bytes);
             const Limits l = impl->currentLimits();
             r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
             if (r.ok && !(layout = readLayout(r.payload))) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PageWire.h"
@@ -74,7 +75,7 @@ public:
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
     // A picture's bytes as fetched: the process decodes them (within ImageDecoder's bounds)
     // and answers the new layout, or why it did not take the picture.
-    void setImage(std::uint64_t page, std::string url, std::string bytes, LayoutDone done);
+    void setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
     // budget; else nullopt, and later() gets them (or the reason the page is gone).
     using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;

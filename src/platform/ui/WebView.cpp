@@ -453,7 +453,7 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
     const int status = r->responseStatusCode();
     if (status < 200 || status > 299) return;
     std::weak_ptr<View> weak = weak_from_this();
-    PageProcess::shared()->setImage(page, url, r->responseString(),
+    PageProcess::shared()->setImage(page, url, r->takeResponseData(),
                                     [weak, page, url](std::optional<PageLayout> layout, std::string error) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;

@@ -3,9 +3,15 @@
 // page process's entry does it) against the page process itself, in alternating rounds (wall
 // time: the page process's work is not this thread's); the peak memory of a process that only
 // makes and lays out the page (a child per page, its maximum resident size), and the page
-// process's own peak. The floor is a one-paragraph page, measured in the same run.
+// process's own peak. The floor is a one-paragraph page, measured in the same run; an ordinary
+// page with a few pictures (their bytes handed over and decoded where the page is) is timed too.
+// Then the client's own memory with a page open: this process's resident growth while a page
+// is open (laid out, its first screen drawn and its pixels here) through the page process,
+// against the same page made and drawn in this process, in alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cairo.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/PageProcess.h"
@@ -34,21 +42,105 @@ std::string repeat(const std::string& piece, std::size_t times) {
     return out;
 }
 
+struct Picture {
+    std::string url;
+    plat::Data bytes;
+};
+
 struct Page {
     std::string name;
     std::string html;
+    std::vector<Picture> pictures;  // handed over before the first screen is drawn
 };
+
+// A gradient of width x height, as a photo's smooth tones compress.
+std::vector<unsigned char> gradient(int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<unsigned char>(255 * x / width);
+            p[1] = static_cast<unsigned char>(255 * y / height);
+            p[2] = static_cast<unsigned char>((x * y) & 0xff);
+        }
+    return rgb;
+}
+
+plat::Data pngOf(int width, int height) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const auto rgb = gradient(width, height);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+    const int stride = cairo_image_surface_get_stride(s) / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            data[y * stride + x] = 0xff000000u | p[0] << 16 | p[1] << 8 | p[2];
+        }
+    cairo_surface_mark_dirty(s);
+    plat::Data out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            auto* into = static_cast<plat::Data*>(closure);
+            into->insert(into->end(), bytes, bytes + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+plat::Data jpegOf(int width, int height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    auto rgb = gradient(width, height);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    plat::Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// An activity page as the operator serves them: a banner, a few photos and some text.
+Page picturesPage() {
+    Page page{"pictures", "<h1>活动</h1><img src=\"http://127.0.0.1/banner.png\" style=\"width:100%\">", {}};
+    page.pictures.push_back({"http://127.0.0.1/banner.png", pngOf(640, 240)});
+    for (int i = 0; i < 3; ++i) {
+        const std::string url = "http://127.0.0.1/photo" + std::to_string(i) + ".jpg";
+        page.html += "<p>第" + std::to_string(i + 1) + "张照片，打车抽奖，天天有礼。</p><img src=\"" + url +
+                     "\" style=\"width:100%\">";
+        page.pictures.push_back({url, jpegOf(800, 600)});
+    }
+    return page;
+}
 
 std::vector<Page> pages() {
     const std::string sentence = "这是一段很长的文字，用来看看最长的页面要多久。";  // 23 characters
     std::vector<Page> out;
-    out.push_back({"floor", "<p>一段文字</p>"});
-    out.push_back({"words", repeat(sentence, Limits::kMaxTextPieces / 24)});
-    out.push_back({"elements", repeat("<p>段</p>", Limits::kMaxElements - 10)});
-    out.push_back({"bytes", repeat("<p>" + repeat("x", 1000) + "</p>", plat::WebPage::kMaxBytes / 1008)});
-    out.push_back({"depth", repeat("<div>", plat::WebPage::kMaxDepth - 3) + sentence});
-    out.push_back({"tables", repeat("<table><tr><td>" + sentence, Limits::kMaxTableNesting)});
-    out.push_back({"errors", repeat("<div>", 100) + repeat("</x>", Limits::kMaxParseErrors - 200)});
+    out.push_back({"floor", "<p>一段文字</p>", {}});
+    out.push_back(picturesPage());
+    out.push_back({"words", repeat(sentence, Limits::kMaxTextPieces / 24), {}});
+    out.push_back({"elements", repeat("<p>段</p>", Limits::kMaxElements - 10), {}});
+    out.push_back({"bytes", repeat("<p>" + repeat("x", 1000) + "</p>", plat::WebPage::kMaxBytes / 1008), {}});
+    out.push_back({"depth", repeat("<div>", plat::WebPage::kMaxDepth - 3) + sentence, {}});
+    out.push_back({"tables", repeat("<table><tr><td>" + sentence, Limits::kMaxTableNesting), {}});
+    out.push_back({"errors", repeat("<div>", 100) + repeat("</x>", Limits::kMaxParseErrors - 200), {}});
     return out;
 }
 
@@ -66,41 +158,74 @@ bool makeAndLayOut(const std::string& html) {
 const plat::Rect kScreen{0, 0, 320, 548};
 
 // This process, through the page process's own entry.
-void drawnHere(benchmark::State& state, const std::string& html) {
+// Loads the page into the server, hands its pictures over and draws the first screen; false
+// when one of them failed.
+bool openIn(plat::PageServer& server, const Page& page) {
     using plat::pagewire::Kind;
+    plat::pagewire::Writer load;
+    load.u64(1);
+    load.str(page.html);
+    load.str("http://127.0.0.1/");
+    load.f32(kScreen.width());
+    load.f32(kScreen.height());
+    if (server.handle(Kind::Load, load.out).first != Kind::Answer) return false;
+    for (const Picture& picture : page.pictures) {
+        plat::pagewire::Writer set;
+        set.u64(1);
+        set.str(picture.url);
+        set.u32(static_cast<std::uint32_t>(picture.bytes.size()));
+        set.bytes(picture.bytes.data(), picture.bytes.size());
+        if (server.handle(Kind::SetImage, set.out).first != Kind::Answer) return false;
+    }
+    plat::pagewire::Writer draw;
+    draw.u64(1);
+    for (float v : {kScreen.x(), kScreen.y(), kScreen.width(), kScreen.height(), 2.0f}) draw.f32(v);
+    return server.handle(Kind::Draw, draw.out).first == Kind::Answer;
+}
+
+void drawnHere(benchmark::State& state, const Page& page) {
     static auto* memory = new std::vector<std::uint32_t>(plat::pagewire::kDrawBytes / 4);
     for (auto _ : state) {
         plat::PageServer server(memory->data(), plat::pagewire::kDrawBytes);
-        plat::pagewire::Writer load;
-        load.u64(1);
-        load.str(html);
-        load.str("http://127.0.0.1/");
-        load.f32(kScreen.width());
-        load.f32(kScreen.height());
-        if (server.handle(Kind::Load, load.out).first != Kind::Answer) return state.SkipWithError("refused");
-        plat::pagewire::Writer draw;
-        draw.u64(1);
-        for (float v : {kScreen.x(), kScreen.y(), kScreen.width(), kScreen.height(), 2.0f}) draw.f32(v);
-        if (server.handle(Kind::Draw, draw.out).first != Kind::Answer) return state.SkipWithError("not drawn");
+        if (!openIn(server, page)) return state.SkipWithError("refused");
     }
 }
 
+// A page open through the page process: its layout as the view keeps it, the first screen's
+// pixels copied here.
+struct OpenThere {
+    std::uint64_t page = 0;
+    std::optional<plat::PageLayout> layout;
+    std::optional<plat::PagePixels> pixels;
+    std::string error;
+};
+
+OpenThere openThere(const Page& page) {
+    auto pages = plat::PageProcess::shared();
+    OpenThere out;
+    out.page = pages->newPage();
+    // As the view hands them over: the pictures follow the page without waiting for its answer.
+    std::size_t answers = 0;
+    auto answered = [&](std::optional<plat::PageLayout> layout, std::string why) {
+        ++answers;
+        if (!layout) out.error = why;
+        else if (!layout->refusal.empty()) out.error = layout->refusal;
+        else out.layout = std::move(layout);
+    };
+    pages->load(out.page, page.html, "http://127.0.0.1/", kScreen.size, answered);
+    for (const Picture& picture : page.pictures) pages->setImage(out.page, picture.url, picture.bytes, answered);
+    plat::RunLoop::main().runUntil([&] { return answers == page.pictures.size() + 1; }, 60);
+    if (out.error.empty() && !(out.pixels = pages->draw(out.page, kScreen, 2, nullptr))) out.error = "not drawn";
+    return out;
+}
+
 // The page process: the bytes handed over, the layout answered, the screen's pixels copied back.
-void drawnThere(benchmark::State& state, const std::string& html) {
+void drawnThere(benchmark::State& state, const Page& page) {
     auto pages = plat::PageProcess::shared();
     for (auto _ : state) {
-        const std::uint64_t page = pages->newPage();
-        bool done = false;
-        std::string error;
-        pages->load(page, html, "http://127.0.0.1/", kScreen.size,
-                    [&](std::optional<plat::PageLayout>, std::string why) {
-                        done = true;
-                        error = why;
-                    });
-        plat::RunLoop::main().runUntil([&] { return done; }, 60);
-        if (!error.empty()) return state.SkipWithError(error.c_str());
-        if (!pages->draw(page, kScreen, 2, nullptr)) return state.SkipWithError("not drawn");
-        pages->drop(page);
+        OpenThere open = openThere(page);
+        pages->drop(open.page);
+        if (!open.error.empty()) return state.SkipWithError(open.error.c_str());
     }
     pages->waitUntilIdle();
 }
@@ -158,6 +283,39 @@ long peakInChild(const std::string& html) {
     return rise;
 }
 
+long residentKib() { return statusKib("VmRSS:"); }
+
+// This process's resident growth, in KiB, while the page is open in it: made, laid out, its
+// pictures set and its first screen drawn into pixels of the screen's size.
+long openHereGrowth(const Page& page) {
+    malloc_trim(0);
+    const long before = residentKib();
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(kScreen.width() * 2) * kScreen.height() * 2);
+    long growth = 0;
+    {
+        plat::PageServer server(screen.data(), screen.size() * 4);
+        if (openIn(server, page)) growth = residentKib() - before;
+    }
+    malloc_trim(0);
+    return growth;
+}
+
+// The same through the page process: the growth while this process holds the page's layout and
+// its first screen's pixels.
+long openThereGrowth(const Page& page) {
+    malloc_trim(0);
+    const long before = residentKib();
+    long growth = 0;
+    {
+        OpenThere open = openThere(page);
+        if (open.error.empty()) growth = residentKib() - before;
+        plat::PageProcess::shared()->drop(open.page);
+    }
+    plat::PageProcess::shared()->waitUntilIdle();
+    malloc_trim(0);
+    return growth;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,8 +329,8 @@ int main(int argc, char** argv) {
     const std::vector<Page> all = pages();
     tuka::bench::Rounds variants;
     for (const Page& p : all)
-        variants.add("BM_FirstDrawn/" + p.name, {{"here", [html = p.html](benchmark::State& s) { drawnHere(s, html); }},
-                                                 {"page_process", [html = p.html](benchmark::State& s) { drawnThere(s, html); }}});
+        variants.add("BM_FirstDrawn/" + p.name, {{"here", [&p](benchmark::State& s) { drawnHere(s, p); }},
+                                                 {"page_process", [&p](benchmark::State& s) { drawnThere(s, p); }}});
     variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->MinTime(0.2)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
@@ -190,6 +348,19 @@ int main(int argc, char** argv) {
             floorPeak[i] = round ? std::min(floorPeak[i], f) : f;
             peak[i] = round ? std::min(peak[i], p) : p;
         }
+    // The client's own memory with a page open, here and through the page process, alternating
+    // which goes first; the median of the rounds.
+    std::vector<std::vector<double>> grewHere(all.size()), grewThere(all.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (round % 2 == 0) {
+                grewHere[i].push_back(openHereGrowth(all[i]) / 1024.0);
+                grewThere[i].push_back(openThereGrowth(all[i]) / 1024.0);
+            } else {
+                grewThere[i].push_back(openThereGrowth(all[i]) / 1024.0);
+                grewHere[i].push_back(openHereGrowth(all[i]) / 1024.0);
+            }
+        }
     using R = tuka::bench::RoundsReporter;
     std::printf("\nreply to first drawn screen, wall ms, median (range) over %d rounds\n", rounds);
     std::printf("%-9s %9s  %-22s %-22s %-20s %s\n", "page", "bytes", "in this process", "page process",
@@ -203,6 +374,11 @@ int main(int argc, char** argv) {
                     floorPeak[i] / 1024.0);
     }
     std::printf("page process peak resident size: %.1f MiB\n", processPeak / 1024.0);
+    std::printf("\nthe client's resident growth with the page open, MiB, median (range) over %d rounds\n", rounds);
+    std::printf("%-9s  %-22s %s\n", "page", "made in this process", "through the page process");
+    for (std::size_t i = 0; i < all.size(); ++i)
+        std::printf("%-9s  %-22s %s\n", all[i].name.c_str(), R::show(tuka::bench::spreadOf(grewHere[i]), "%.1f").c_str(),
+                    R::show(tuka::bench::spreadOf(grewThere[i]), "%.1f").c_str());
     benchmark::Shutdown();
     return 0;
 }

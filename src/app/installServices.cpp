@@ -24,8 +24,6 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/sdk/ChatApp.h"
-#include "platform/sdk/ImageDownloader.h"
-#include "platform/ui/WebView.h"
 
 #define TK_LOG_RECORD(text, type, save) \
     OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, (type), (save))
@@ -83,11 +81,4 @@ void installServices() {
 
     // 6. A payment made in the chat app is told as its service would tell the operator.
     plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
-
-    // 7. The pictures of web pages come through the picture downloader.
-    plat::WebView::setImageLoader([](const std::string& url, std::function<void(plat::ImagePtr)> done) {
-        std::uint64_t wait =
-            plat::ImageDownloader::shared().download(url, [done](const plat::ImageDownload& d) { done(d.image); });
-        return std::function<void()>([wait] { plat::ImageDownloader::shared().cancelDownload(wait); });
-    });
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -140,6 +141,11 @@ std::string HttpRequest::responseStatusMessage() const {
 Data HttpRequest::responseData() const {
     std::lock_guard lock(mutex_);
     return body_;
+}
+
+Data HttpRequest::takeResponseData() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(body_, {});
 }
 
 std::string HttpRequest::responseString() const {

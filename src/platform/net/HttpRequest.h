@@ -131,6 +131,9 @@ public:
     int responseStatusCode() const;
     std::string responseStatusMessage() const;  // the status line, e.g. "HTTP/1.1 404 Not Found"
     Data responseData() const;
+    // Moves the body out without a copy, for a caller that hands it on whole (a picture's
+    // bytes); the body is empty afterwards. In the completion block, and not with the JSON.
+    Data takeResponseData();
     std::string responseString() const;  // the body as UTF-8 text
     // The body as JSON, parsed once on first use from any thread and kept with the request (so
     // a finishing hook and the delivery share one parse). Null while no reply came, or when the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 
 namespace plat {
@@ -32,7 +33,7 @@ class ImageDownloader {
 public:
     using Completion = std::function<void(const ImageDownload&)>;
 
-    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;      // a larger reply fails
+    static constexpr std::size_t kMaxBytes = ImageDecoder::kMaxBytes;  // a larger reply fails
     static constexpr std::size_t kCacheBytes = 32 * 1024 * 1024;  // decoded pixels kept
     static constexpr double kTimeout = 30.0;
 

@@ -5,6 +5,7 @@
 // JPEG may have at most kMaxScans scans (one scan repeated thousands of times costs seconds),
 // a PNG at most kMaxPngChunks chunks, of which only those that make the pixels reach the PNG
 // library (a flood of text or unknown chunks costs nothing then).
+#include <cstddef>
 #include <string>
 
 #include "platform/foundation/Value.h"
@@ -18,6 +19,8 @@ public:
     static constexpr long long kMaxPixels = 2048 * 2048;  // in all
     static constexpr int kMaxScans = 100;               // an encoder's progressive JPEG has about 10
     static constexpr int kMaxPngChunks = 4096;          // a 4 MiB picture in 8 KiB data chunks has 512
+    // The most a caller fetches for one picture: a larger reply is no picture it shows.
+    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
 
     // Null when the bytes are neither PNG nor JPEG, are damaged, or exceed the limits; `why`
     // then says which, in a few words.

@@ -24,6 +24,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
+#include "platform/ui/ImageDecoder.h"
 
 extern char** environ;
 
@@ -73,7 +74,7 @@ std::optional<PageLayout> readLayout(const std::string& payload) {
     if (images > WebPage::kMaxImages) return std::nullopt;
     for (std::uint32_t i = 0; i < images && in.ok; ++i) out.imageRequests.push_back(in.str(kMaxField));
     out.imageBytes = static_cast<std::size_t>(in.u64());
-    out.accepted = in.u32() != 0;
+    out.refusal = in.str(kMaxField);
     if (!in.ok || out.size.width < 0 || out.size.height < 0) return std::nullopt;
     return out;
 }
@@ -462,25 +463,24 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     });
 }
 
-void PageProcess::setImage(std::uint64_t page, std::string url, const ImagePtr& image, LayoutDone done) {
+void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done) {
     auto impl = impl_;
-    queueOf(this).add([impl, page, url = std::move(url), image, done = std::move(done)]() mutable {
-        auto pixels = image ? image->pixels() : nullptr;
+    queueOf(this).add([impl, page, url = std::move(url), bytes = std::move(bytes), done = std::move(done)]() mutable {
         Impl::Result r;
         std::optional<PageLayout> layout;
-        if (!pixels || pixels->width <= 0 || pixels->height <= 0 ||
-            pixels->argb.size() != std::size_t(pixels->width) * std::size_t(pixels->height)) {
-            r.payload = "the picture has no pixels";
+        if (bytes.size() > ImageDecoder::kMaxBytes) {
+            // Refused here: the page stays as it is.
+            r.ok = true;
+            layout.emplace().refusal = "the picture is larger than " + std::to_string(ImageDecoder::kMaxBytes) + " bytes";
         } else {
             pagewire::Writer w;
             w.u64(page);
             w.str(url);
-            w.u32(static_cast<std::uint32_t>(pixels->width));
-            w.u32(static_cast<std::uint32_t>(pixels->height));
-            w.f32(image->scale());
-            w.bytes(pixels->argb.data(), pixels->argb.size() * 4);
+            w.u32(static_cast<std::uint32_t>(bytes.size()));
+            w.bytes(bytes.data(), bytes.size());
+            Data().swap(bytes);
             const Limits l = impl->currentLimits();
-            r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongToLoad);
+            r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
             if (r.ok && !(layout = readLayout(r.payload))) {
                 r.ok = false;
                 r.payload = "the page process answered what does not read";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PageWire.h"
@@ -28,7 +29,7 @@ struct PageLayout {
     std::vector<WebPage::Link> links;
     std::vector<std::string> imageRequests;
     std::size_t imageBytes = 0;
-    bool accepted = true;  // SetImage: the picture was taken
+    std::string refusal;  // SetImage: why the picture was not taken (empty: it was)
 };
 
 // Pixels of a drawn rectangle of a page (page points, at a scale).
@@ -51,6 +52,7 @@ public:
     };
     static constexpr const char* kTooLongToLoad = "the page takes too long to load";
     static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
+    static constexpr const char* kTooLongForPicture = "a picture of the page takes too long to decode";
     static constexpr const char* kTooMuchMemory = "the page needs more memory than allowed";
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
 
@@ -71,7 +73,9 @@ public:
     std::uint64_t newPage();
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
-    void setImage(std::uint64_t page, std::string url, const ImagePtr& image, LayoutDone done);
+    // A picture's bytes as fetched: the process decodes them (within ImageDecoder's bounds)
+    // and answers the new layout, or why it did not take the picture.
+    void setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
     // budget; else nullopt, and later() gets them (or the reason the page is gone).
     using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -21,6 +22,7 @@
 #include "platform/foundation/Sanitizers.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/WebPage.h"
 
 namespace plat {
@@ -72,6 +74,34 @@ void allowCpuForRequest() {
     setrlimit(RLIMIT_CPU, &limit);
 }
 
+// A small JPEG, made here so that its decoder can be warmed before the process is shut in.
+Data tinyJpeg() {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(8 * 3, 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
 }  // namespace
 
 PageServer::PageServer(void* drawMemory, std::size_t drawBytes, bool testRequests)
@@ -79,7 +109,7 @@ PageServer::PageServer(void* drawMemory, std::size_t drawBytes, bool testRequest
 
 PageServer::~PageServer() = default;
 
-std::pair<Kind, std::string> PageServer::answerLayout(std::uint64_t id, bool accepted) {
+std::pair<Kind, std::string> PageServer::answerLayout(std::uint64_t id, const std::string& refusal) {
     auto it = pages_.find(id);
     if (it == pages_.end()) return failed("no such page");
     WebPage& page = *it->second;
@@ -104,7 +134,7 @@ std::pair<Kind, std::string> PageServer::answerLayout(std::uint64_t id, bool acc
     w.u32(static_cast<std::uint32_t>(requests.size()));
     for (const auto& url : requests) w.str(url);
     w.u64(page.imageBytes());
-    w.u32(accepted ? 1 : 0);
+    w.str(refusal);
     return {Kind::Answer, std::move(w.out)};
 }
 
@@ -125,7 +155,7 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         if (page->layoutFailed()) return failed(WebPage::kTooLongToLayOut);
         if (pages_.size() >= kMaxPages && !pages_.count(id)) pages_.erase(pages_.begin());
         pages_[id] = std::move(page);
-        return answerLayout(id, true);
+        return answerLayout(id, {});
     }
     case Kind::Layout: {
         std::uint64_t id = in.u64();
@@ -134,26 +164,24 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         auto it = pages_.find(id);
         if (it == pages_.end()) return failed("no such page");
         it->second->layout(width, height);
-        return answerLayout(id, true);
+        return answerLayout(id, {});
     }
     case Kind::SetImage: {
         std::uint64_t id = in.u64();
         std::string url = in.str(64 * 1024);
-        std::uint32_t w = in.u32(), h = in.u32();
-        float scale = in.num(100);
-        if (!in.ok || w == 0 || h == 0 || w > 16384 || h > 16384 || scale <= 0 ||
-            std::size_t(w) * h * 4 > WebPage::kMaxImageBytes || in.left != std::size_t(w) * h * 4)
-            return failed("the request does not read");
+        std::string bytes = in.str(ImageDecoder::kMaxBytes);
+        if (!in.ok || in.left != 0) return failed("the request does not read");
         auto it = pages_.find(id);
         if (it == pages_.end()) return failed("no such page");
-        PixelBuffer pixels;
-        pixels.width = static_cast<int>(w);
-        pixels.height = static_cast<int>(h);
-        pixels.argb.resize(std::size_t(w) * h);
-        in.take(pixels.argb.data(), pixels.argb.size() * 4);
-        bool accepted = it->second->setImage(url, Image::fromPixels(std::move(pixels), scale));
-        if (accepted) it->second->layout(it->second->laidOutWidth(), it->second->size().height);
-        return answerLayout(id, accepted);
+        sprung("picture:");
+        std::string why;
+        ImagePtr image = ImageDecoder::decode(Data(bytes.begin(), bytes.end()), 1, {}, &why);
+        std::string().swap(bytes);
+        if (!image) return answerLayout(id, why.empty() ? "the bytes are no picture" : why);
+        if (!it->second->setImage(url, image))
+            return answerLayout(id, "the page's pictures would pass " + std::to_string(WebPage::kMaxImageBytes) + " bytes");
+        it->second->layout(it->second->laidOutWidth(), it->second->size().height);
+        return answerLayout(id, {});
     }
     case Kind::Draw: {
         std::uint64_t id = in.u64();
@@ -270,6 +298,20 @@ void PageServer::warmUp() {
     w.u64(0);
     for (float v : {0.0f, 0.0f, 160.0f, 50.0f, 2.0f}) w.f32(v);
     server.handle(Kind::Draw, w.out);
+    // The picture decoders once each, so that whatever they set up on first use is there.
+    cairo_surface_t* tiny = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    Data png;
+    cairo_surface_write_to_png_stream(
+        tiny,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<Data*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(tiny);
+    ImageDecoder::decode(png);
+    ImageDecoder::decode(tinyJpeg());
 }
 
 std::string PageServer::shutIn() {

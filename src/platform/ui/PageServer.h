@@ -38,7 +38,7 @@ public:
     static std::string shutIn();
 
 private:
-    std::pair<pagewire::Kind, std::string> answerLayout(std::uint64_t id, bool accepted);
+    std::pair<pagewire::Kind, std::string> answerLayout(std::uint64_t id, const std::string& refusal);
     std::pair<pagewire::Kind, std::string> test(pagewire::Reader& in);
     std::pair<pagewire::Kind, std::string> act(pagewire::TestRequest what, const std::string& arg);
     void sprung(const char* request);

@@ -13,7 +13,7 @@ namespace plat::pagewire {
 enum class Kind : std::uint32_t {
     Load = 1,   // page id, html, base address, viewport width and height
     Layout,     // page id, viewport width and height
-    SetImage,   // page id, address, width, height, scale, pixels
+    SetImage,   // page id, address, the picture's bytes as fetched: decoded here
     Draw,       // page id, x, y, width, height (page points), scale: pixels into the shared memory
     Drop,       // page id
     Test,       // what to try (TestRequest), an argument: only with --test-requests
@@ -21,11 +21,11 @@ enum class Kind : std::uint32_t {
     Failed,     // a reason
 };
 
-// Arm: "load:" or "draw:" then "abort", "spin", "allocate" or "sleep:<ms>", done at the start
+// Arm: "load:", "draw:" or "picture:" then "abort", "spin", "allocate" or "sleep:<ms>", done at the start
 // of the next such request (a page that kills the process, without such a page).
 enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, Allocate, Sleep, Arm };
 
-// A whole message past this is not read (a page's bytes and one page's pictures fit).
+// A whole message past this is not read (a page's bytes, a picture's and an answer fit).
 constexpr std::size_t kMaxMessage = 48u << 20;
 constexpr std::size_t kHeaderBytes = 8;
 // The shared memory one drawn rectangle goes through, and its largest side.

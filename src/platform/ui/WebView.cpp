@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 #include <glib.h>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Services.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/WebPageView.h"
 
 namespace plat {
@@ -19,11 +20,6 @@ namespace {
 std::function<WebLoadOutcome(const UrlRequest&)>& responder() {
     static std::function<WebLoadOutcome(const UrlRequest&)> r;
     return r;
-}
-
-auto& imageLoaderHook() {
-    static auto& hook = Hook<std::function<void()>(const std::string&, std::function<void(ImagePtr)>)>::make();
-    return hook;
 }
 
 std::string lower(std::string s) {
@@ -153,8 +149,6 @@ WebView::~WebView() {
 }
 
 void WebView::setLoadResponder(std::function<WebLoadOutcome(const UrlRequest&)> r) { responder() = std::move(r); }
-
-void WebView::setImageLoader(ImageLoader loader) { imageLoaderHook().set(std::move(loader)); }
 
 std::string WebView::resolve(const std::string& base, const std::string& href) {
     if (hasScheme(href) || base.empty()) return href;
@@ -432,30 +426,52 @@ void WebView::relayout() {
 
 void WebView::loadImages(const std::vector<std::string>& urls) {
     if (!page_) return;
-    auto loader = imageLoaderHook().get();
-    if (!loader) return;
     std::weak_ptr<View> weak = weak_from_this();
     const std::uint64_t page = page_;
     for (const std::string& url : urls) {
-        if (!askedImages_.insert(url).second) continue;
-        auto cancel = loader(url, [weak, page, url](ImagePtr image) {
-            auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || self->page_ != page || !image || !image->hasPixels()) return;
-            PageProcess::shared()->setImage(page, url, image, [weak, page](std::optional<PageLayout> layout, std::string error) {
-                auto self = std::static_pointer_cast<WebView>(weak.lock());
-                if (!self || self->page_ != page) return;
-                if (!layout) return self->lost(error);
-                if (layout->accepted) self->applyLayout(std::move(*layout));
-            });
+        const std::string scheme = schemeOf(url);
+        if ((scheme != "http" && scheme != "https") || !askedImages_.insert(url).second) continue;
+        auto request = HttpRequest::create(url);
+        request->setTimeout(kTimeout);
+        request->setMaxResponseBytes(ImageDecoder::kMaxBytes);
+        request->setCompletionBlock([weak, page, url](const HttpRequestPtr& r) {
+            if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->imageFetched(page, url, r);
         });
-        if (cancel) imageCancels_.push_back(std::move(cancel));
+        request->setFailedBlock([weak, page, url](const HttpRequestPtr&) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (self && self->page_ == page) self->imageFetches_.erase(url);
+        });
+        imageFetches_[url] = request;
+        // The pictures' own queue: a page never waits behind them.
+        HttpClient::downloads().start(request);
     }
 }
 
+void WebView::imageFetched(std::uint64_t page, const std::string& url, const HttpRequestPtr& r) {
+    if (page_ != page) return;
+    imageFetches_.erase(url);
+    const int status = r->responseStatusCode();
+    if (status < 200 || status > 299) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    PageProcess::shared()->setImage(page, url, r->takeResponseData(),
+                                    [weak, page, url](std::optional<PageLayout> layout, std::string error) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->page_ != page) return;
+        if (!layout) return self->lost(error);
+        if (!layout->refusal.empty()) {
+            // The address without its query, which may carry a signature.
+            std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n", url.substr(0, url.find('?')).c_str(),
+                         layout->refusal.c_str());
+            return;
+        }
+        self->applyLayout(std::move(*layout));
+    });
+}
+
 void WebView::cancelImages() {
-    auto cancels = std::move(imageCancels_);
-    imageCancels_.clear();
-    for (auto& cancel : cancels) cancel();
+    auto fetches = std::move(imageFetches_);
+    imageFetches_.clear();
+    for (auto& [url, request] : fetches) request->cancel();
 }
 
 std::string WebView::pageText() const { return layout_ ? layout_->text : std::string(); }

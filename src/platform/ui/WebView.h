@@ -1,8 +1,10 @@
 #pragma once
 // A web view: it fetches pages over the HTTP client's page queue (http and https, at most
 // kMaxPageBytes) and hands them to the page process (PageProcess.h), whose page engine (HTML
-// and CSS; no scripts) lays them out and draws the part shown in its scroll view; their
-// pictures come through the image loader. A load (a request, an HTML string
+// and CSS; no scripts) lays them out and draws the part shown in its scroll view. Its pictures
+// are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each)
+// and handed over as they came, to be decoded there; a picture the process does not take is
+// left out with one log line, and closing the page cancels them. A load (a request, an HTML string
 // or data with a base address, or a link the page follows, a tapped one included) is first
 // offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
 // and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
@@ -65,11 +67,6 @@ public:
     // A larger page fails its load.
     static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
-    // Fetches a picture for a page and hands it over on the main thread (null when it failed);
-    // answers how to stop waiting for it (the page was closed), or nothing.
-    using ImageLoader =
-        std::function<std::function<void()>(const std::string& url, std::function<void(ImagePtr)> done)>;
-
     static std::shared_ptr<WebView> create(const Rect& frame = {});
     explicit WebView(Key, const Rect& frame = {});
     ~WebView() override;
@@ -96,7 +93,7 @@ public:
     // view's coordinates (as scrolled now). Empty while no page is drawn.
     std::string pageText() const;
     std::vector<WebPage::Link> links() const;
-    // The decoded pixels of the pictures the shown page accepted.
+    // The decoded pixels of the pictures the shown page accepted (in the page process).
     std::size_t pageImageBytes() const { return layout_ ? layout_->imageBytes : 0; }
     // Why the last load failed while no page was shown (what the view shows); else empty.
     const std::string& failure() const { return failure_; }
@@ -112,9 +109,6 @@ public:
     void failLoad(std::string error);
     // Decides how every load ends (tests); unset: pages are fetched and drawn.
     static void setLoadResponder(std::function<WebLoadOutcome(const UrlRequest&)> responder);
-    // Where pictures of pages come from (set once at start); unset: pages show none.
-    static void setImageLoader(ImageLoader loader);
-
     // A reply's text as UTF-8: as it came when it is UTF-8, else converted from the charset the
     // content type (or, for HTML, the page's start) declares; nullopt when neither reads.
     static std::optional<std::string> textOfReply(const std::string& body, const std::string& contentType, bool isHtml);
@@ -144,6 +138,7 @@ private:
     void placePage();
     void relayout();
     void loadImages(const std::vector<std::string>& urls);
+    void imageFetched(std::uint64_t page, const std::string& url, const std::shared_ptr<HttpRequest>& request);
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -157,7 +152,7 @@ private:
     std::shared_ptr<const PageLayout> layout_;
     bool layingOut_ = false, layoutAgain_ = false;
     std::set<std::string> askedImages_;
-    std::vector<std::function<void()>> imageCancels_;  // of the shown page's pictures
+    std::map<std::string, std::shared_ptr<HttpRequest>> imageFetches_;  // of the shown page
     void cancelImages();
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;

@@ -19,13 +19,14 @@
 #include "platform/foundation/Sanitizers.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
-#include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "support/HostilePictures.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
+using tuka::test::inkIn;
 using tuka::test::UiDriver;
 using tuka::test::UiTest;
 
@@ -71,11 +72,6 @@ protected:
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
         web_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/web/";
-        ImageDownloader::shared().clearCache();
-        WebView::setImageLoader([](const std::string& url, std::function<void(ImagePtr)> done) {
-            auto wait = ImageDownloader::shared().download(url, [done](const ImageDownload& d) { done(d.image); });
-            return std::function<void()>([wait] { ImageDownloader::shared().cancelDownload(wait); });
-        });
         PageProcess::Limits limits;
         limits.loadSeconds = kLoadSeconds;
         limits.drawSeconds = kDrawSeconds;
@@ -215,6 +211,60 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
     }
 }
 
+// A page's pictures are decoded in the page process within the decoder's bounds: one that would
+// cost seconds is refused there with one line naming why, and the page shows the rest; one that
+// ends the process or overruns its time ends only that page, and the next page loads.
+TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBounds) {
+    const auto text = [](const Data& d) { return std::string(d.begin(), d.end()); };
+    server.setRawBody("bomb.jpg", text(tuka::test::scanBombJpeg()));
+    server.setRawBody("flood.png", text(tuka::test::chunkFloodPng()));
+    struct Case {
+        const char* what;
+        std::string picture;  // beside an ordinary one
+        std::string arm;      // a test trap for the next picture
+        std::string refused;  // the reason in the log line; else
+        std::string lost;     // why the page ended
+    };
+    const std::vector<Case> cases = {
+        {"a progressive JPEG repeating one scan", "bomb.jpg", {}, "more than 100 scans", {}},
+        {"a PNG flooded with chunks", "flood.png", {}, "more than 4096 chunks", {}},
+        {"a picture that ends the page process", {}, "picture:abort", {}, "signal 6"},
+        {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        longestTurn = longestDraw = 0;
+        if (!c.arm.empty()) {
+            ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, c.arm), "armed");
+        }
+        std::string html = "<body style=\"margin:0\"><img src=\"share.png\" width=\"100\" height=\"100\">";
+        if (!c.picture.empty()) html += "<img src=\"" + c.picture + "\" width=\"50\">";
+        html += "<p>有图的页面</p></body>";
+        testing::internal::CaptureStderr();
+        const std::string outcome = load([&] { web->loadHTMLString(html, web_); });
+        turnUntil([&] { return HttpClient::downloads().operationCount() == 0 && pages()->idle(); }, kLoadSeconds + 3);
+        turnUntil([] { return false; }, 0.2);  // the answers reach the view; it is drawn
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(outcome, "");
+        EXPECT_LT(longestTurn, kMostMainWait);
+        EXPECT_LT(longestDraw, kMostMainWait);
+        if (!c.lost.empty()) {
+            EXPECT_NE(web->failure().find(c.lost), std::string::npos) << web->failure();
+        } else {
+            EXPECT_EQ(web->failure(), "");
+            EXPECT_EQ(tuka::test::linesWith(log, "is not shown"), 1) << log;
+            const auto at = log.find("the picture of " + web_ + c.picture + " is not shown: ");
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_NE(log.substr(at, log.find('\n', at) - at).find(c.refused), std::string::npos) << log;
+            EXPECT_EQ(web->pageImageBytes(), 200u * 200 * 4);  // the ordinary one
+            PixelBuffer px = render::renderScreen(2);
+            EXPECT_GT(inkIn(px, {2, 22, 96, 96}), 20000);  // it is drawn
+            EXPECT_NE(web->pageText().find("有图的页面"), std::string::npos);
+        }
+        expectOrdinaryPageLoads(c.what);
+    }
+}
+
 // A page closed (or replaced) while the process still works on it ends that work: the next
 // page does not wait behind it.
 TEST_F(WebPageProcessTest, AReplacedPageStopsItsWorkAndTheNextLoadsAtOnce) {
@@ -283,14 +333,14 @@ TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
     for (int i = 0; i < 8; ++i) html += "<img src=\"slow.png?" + std::to_string(i) + "\" width=\"20\">";
     ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
     turnUntil([] { return false; }, 0.2);  // the pictures are on their way
-    EXPECT_GT(ImageDownloader::shared().pendingCount(), 0u);
+    EXPECT_GT(HttpClient::downloads().operationCount(), 0u);
     double seconds = 0;
     EXPECT_EQ(load([&] { web->loadRequest({web_ + "activity/1001"}); }, &seconds), "");
     EXPECT_LT(seconds, 2.5);  // not the slow pictures' 3 s
     EXPECT_NE(web->pageText().find("打车抽奖"), std::string::npos);
     // Only the new page's banner may still be on its way; the slow pictures were let go.
-    turnUntil([] { return ImageDownloader::shared().pendingCount() == 0; }, 1);
-    EXPECT_EQ(ImageDownloader::shared().pendingCount(), 0u);
+    turnUntil([] { return HttpClient::downloads().operationCount() == 0; }, 1);
+    EXPECT_EQ(HttpClient::downloads().operationCount(), 0u);
     EXPECT_LE(server.requests("slow.png").size(), 4u);  // the queued ones never left
 }
 

@@ -11,7 +11,6 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
-#include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/UiDriver.h"
@@ -43,11 +42,6 @@ protected:
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
         web_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/web/";
-        ImageDownloader::shared().clearCache();
-        WebView::setImageLoader([](const std::string& url, std::function<void(ImagePtr)> done) {
-            auto wait = ImageDownloader::shared().download(url, [done](const ImageDownload& d) { done(d.image); });
-            return std::function<void()>([wait] { ImageDownloader::shared().cancelDownload(wait); });
-        });
         window = Window::create();
         window->setBackgroundColor(Color::white());
         window->makeKeyAndVisible();
@@ -64,11 +58,10 @@ protected:
         for (int round = 0; round < 50; ++round) {
             HttpClient::downloads().waitUntilIdle();
             HttpClient::pages().waitUntilIdle();
-            waitForBackgroundIdle();  // pictures decode and large pages are laid out on workers
+            waitForBackgroundIdle();  // the page process's requests
             UiDriver::runUntilIdle();
-            if (!web->isLoading() && ImageDownloader::shared().pendingCount() == 0 &&
-                HttpClient::downloads().operationCount() == 0 && HttpClient::pages().operationCount() == 0 &&
-                allQueuesIdle())
+            if (!web->isLoading() && HttpClient::downloads().operationCount() == 0 &&
+                HttpClient::pages().operationCount() == 0 && allQueuesIdle())
                 return;
         }
     }

@@ -45,12 +45,28 @@ FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
 # FUZZ_COVERAGE=0 leaves out the count of functions covered in the code each target feeds.
 FUZZ_COVERAGE ?= 1
+# FUZZ_LIBRARIES=0 leaves out the count of functions entered in the libraries a target feeds
+# (its "// Reaches-library:" line): those targets' plain runners are built in build/default and
+# replayed over the seeds and the grown corpus under valgrind's callgrind.
+FUZZ_LIBRARIES ?= 1
 FUZZERS ?= $(sort $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp))))
+FUZZ_REPLAYED = $(if $(filter 0,$(FUZZ_LIBRARIES)),,$(basename $(notdir $(shell grep -l '^// Reaches-library:' \
+  $(FUZZERS:%=fuzz/%.cpp) 2>/dev/null))))
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target $(FUZZERS)
-	@for f in $(FUZZERS); do bash scripts/fuzz-run $$f $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_COVERAGE) || exit 1; done
+	@replay=; if [ -n "$(FUZZ_REPLAYED)" ]; then \
+	  if ! command -v valgrind >/dev/null; then \
+	    echo "fuzz: valgrind is missing, so the library functions the targets enter are not counted"; \
+	  else \
+	    [ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null || exit 1; \
+	    bash -o pipefail -c 'cmake --build build/default --target $(FUZZ_REPLAYED) | $(QUIET_BUILD)' || exit 1; \
+	    replay=build/default; \
+	  fi; \
+	fi; \
+	for f in $(FUZZERS); do bash scripts/fuzz-run $$f $(FUZZ_SECONDS) $(FUZZ_MAX_LEN) $(FUZZ_COVERAGE) \
+	  $$replay || exit 1; done
 
 # Builds only what the demo runs (the demo program with the client and the dev server inside,
 # and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.

@@ -1,6 +1,9 @@
 // Arbitrary bytes as a contact's picture, decoded as a row of the address-book list does it:
 // to fill the 35-point avatar at scale 2, within the decoder's bounds of size and work (scans,
 // chunks). A picture it answers fills the avatar exactly.
+// Reaches: src/platform/ui/ImageDecoder.cpp
+// Reaches-library: libjpeg.so.62 libpng16.so.16
+// Links: plat_ui
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes as an address book, read and made into the rows of the tell-friends list:
 // the rows keep their bound, every number is digits only and every name valid UTF-8 without
 // control characters or direction marks.
+// Reaches-library: gconv/ libicui18n.so
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,9 @@
 // Arbitrary bytes through the picture decoder (PNG, JPEG), whole and at a box's size (the
 // library's reduced JPEG sizes): a picture it answers keeps to the decoder's bounds and has
 // every pixel it claims.
+// Reaches: src/platform/ui/ImageDecoder.cpp
+// Reaches-library: libjpeg.so.62 libpng16.so.16
+// Links: plat_ui
 #include <cstddef>
 #include <cstdint>
 

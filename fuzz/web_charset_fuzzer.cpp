@@ -1,6 +1,7 @@
 // libFuzzer entry: a web reply's content type (the first line) and body (the rest) through the
 // charset detection and conversion.
 // Reaches: src/platform/ui/WebView.cpp
+// Reaches-library: gconv/
 #include <string>
 
 #include "platform/foundation/Utf8.h"

@@ -19,6 +19,11 @@ void AddressBook::setSourceFile(std::optional<std::string> path) {
     access_ = source_ ? ContactsAccess::NotDetermined : ContactsAccess::Granted;
 }
 
+std::optional<std::string> AddressBook::sourceFile() const {
+    std::lock_guard lock(mutex_);
+    return source_;
+}
+
 ContactsAccess AddressBook::accessStatus() const {
     std::lock_guard lock(mutex_);
     return access_;

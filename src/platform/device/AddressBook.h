@@ -21,6 +21,7 @@ public:
     static AddressBook& shared();
 
     void setSourceFile(std::optional<std::string> path);
+    std::optional<std::string> sourceFile() const;
     ContactsAccess accessStatus() const;
     void requestAccess(std::function<void(bool granted)> done);
     // The people, once access is granted (read from the file on first use); none otherwise.

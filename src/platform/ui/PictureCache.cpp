@@ -35,10 +35,11 @@ std::optional<ImagePtr> PictureCache::lookUp(const std::shared_ptr<const Data>& 
 }
 
 ImagePtr PictureCache::keep(const std::shared_ptr<const Data>& bytes, int width, int height, ImagePtr image,
-                            const std::string& why) {
+                            const std::string& why, PictureRefusals* refusals) {
     ++decodes_;
     // Remembered, so that a row scrolled past again says nothing more.
-    if (!image)
+    if (!image && refusals) refusals->note(bytes, why);
+    else if (!image)
         std::fprintf(stderr, "plat: a picture of %zu bytes is not shown: %s\n", bytes->size(), why.c_str());
     const std::size_t cost = image ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 : 0;
     if (cost > budget_) return image;  // shown, never kept
@@ -48,7 +49,8 @@ ImagePtr PictureCache::keep(const std::shared_ptr<const Data>& bytes, int width,
     return image;
 }
 
-ImagePtr PictureCache::picture(const std::shared_ptr<const Data>& bytes, Size points, float scale) {
+ImagePtr PictureCache::picture(const std::shared_ptr<const Data>& bytes, Size points, float scale,
+                               const std::shared_ptr<PictureRefusals>& refusals) {
     if (!bytes || bytes->empty()) return nullptr;
     const auto [width, height] = pixelsOf(points, scale);
     {
@@ -59,7 +61,7 @@ ImagePtr PictureCache::picture(const std::shared_ptr<const Data>& bytes, Size po
     std::string why;
     ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
     std::lock_guard lock(mutex_);
-    return keep(bytes, width, height, std::move(image), why);
+    return keep(bytes, width, height, std::move(image), why, refusals.get());
 }
 
 std::optional<ImagePtr> PictureCache::cached(const std::shared_ptr<const Data>& bytes, Size points, float scale) {
@@ -70,7 +72,7 @@ std::optional<ImagePtr> PictureCache::cached(const std::shared_ptr<const Data>& 
 }
 
 void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
-                                std::function<void(ImagePtr)> done) {
+                                std::function<void(ImagePtr)> done, std::shared_ptr<PictureRefusals> refusals) {
     const auto [width, height] = pixelsOf(points, scale);
     std::optional<ImagePtr> kept;
     {
@@ -95,17 +97,17 @@ void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size p
         return;
     }
     std::weak_ptr<PictureCache> self = instance();
-    runInBackground([self, bytes, points, scale, width = width, height = height] {
+    runInBackground([self, bytes, points, scale, width = width, height = height, refusals = std::move(refusals)] {
         std::string why;
         ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
-        RunLoop::main().post([self, bytes, width, height, image = std::move(image), why = std::move(why)] {
+        RunLoop::main().post([self, bytes, width, height, image = std::move(image), why = std::move(why), refusals] {
             const auto cache = self.lock();
             if (!cache) return;  // the services were reset meanwhile
             std::vector<std::function<void(ImagePtr)>> waiting;
             ImagePtr shown;
             {
                 std::lock_guard lock(cache->mutex_);
-                shown = cache->keep(bytes, width, height, image, why);
+                shown = cache->keep(bytes, width, height, image, why, refusals.get());
                 for (auto it = cache->pending_.begin(); it != cache->pending_.end(); ++it) {
                     if (it->bytes == bytes && it->width == width && it->height == height) {
                         waiting = std::move(it->waiting);

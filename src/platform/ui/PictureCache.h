@@ -5,7 +5,8 @@
 // and back is decoded again. Rows ask with pictureLater(): the decode runs on a worker (a
 // picture within every bound may still take a good part of a second) and the row shows its
 // placeholder meanwhile. A picture that does not decode is said in one line, once while it is
-// remembered. Safe from any thread.
+// remembered, or goes to the tally of its source when the asker gives one. Safe from any
+// thread.
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -18,6 +19,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureRefusals.h"
 
 namespace plat {
 
@@ -30,14 +32,15 @@ public:
 
     // The picture of the bytes at points x scale pixels, decoded here and now; null when they
     // hold none.
-    ImagePtr picture(const std::shared_ptr<const Data>& bytes, Size points, float scale);
+    ImagePtr picture(const std::shared_ptr<const Data>& bytes, Size points, float scale,
+                     const std::shared_ptr<PictureRefusals>& refusals = {});
     // The picture when it is decoded already (null inside: the bytes hold none); nothing when
     // it has still to be decoded.
     std::optional<ImagePtr> cached(const std::shared_ptr<const Data>& bytes, Size points, float scale);
     // The picture decoded on a worker; `done` runs on the main run loop with it (null when the
     // bytes hold none), also when it was kept already. Asks for one picture share one decode.
     void pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
-                      std::function<void(ImagePtr)> done);
+                      std::function<void(ImagePtr)> done, std::shared_ptr<PictureRefusals> refusals = {});
 
     std::size_t decodedBytes() const;  // of the pictures kept now
     std::size_t decodes() const;       // since the cache was made
@@ -49,7 +52,7 @@ private:
     void trim();
     std::optional<ImagePtr> lookUp(const std::shared_ptr<const Data>& bytes, int width, int height);  // locked
     ImagePtr keep(const std::shared_ptr<const Data>& bytes, int width, int height, ImagePtr image,
-                  const std::string& why);  // locked
+                  const std::string& why, PictureRefusals* refusals);  // locked
 
     struct Entry {
         std::shared_ptr<const Data> bytes;

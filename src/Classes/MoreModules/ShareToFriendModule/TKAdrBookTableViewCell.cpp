@@ -45,5 +45,5 @@ void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, boo
     cache.pictureLater(person->headImageData(), size, scale, [self, person](plat::ImagePtr picture) {
         const auto cell = std::static_pointer_cast<TKAdrBookTableViewCell>(self.lock());
         if (cell && picture && cell->adrPerson_ == person) cell->upicImage()->setImage(picture);
-    });
+    }, person->pictureRefusals());
 }

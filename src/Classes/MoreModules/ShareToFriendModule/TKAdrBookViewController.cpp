@@ -10,18 +10,21 @@
 #include "orvan-framework/Library/CHN2PY.h"
 #include "platform/device/AddressBook.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/PictureRefusals.h"
 
 std::shared_ptr<TKAdrBookViewController> TKAdrBookViewController::create() {
     return std::make_shared<TKAdrBookViewController>(Passkey{});
 }
 
-std::vector<TKAdrPersonPtr> TKAdrBookViewController::peopleEntries(const std::vector<plat::Person>& people) {
+std::vector<TKAdrPersonPtr> TKAdrBookViewController::peopleEntries(const std::vector<plat::Person>& people,
+                                                                   const std::string& source) {
     struct Sorted {
         std::string pinyin;
         TKAdrPersonPtr entry;
     };
     std::vector<Sorted> entries;
     std::size_t leftOut = 0;
+    const auto refusals = plat::PictureRefusals::create(source);
     for (const plat::Person& person : people) {
         if (person.phoneNumbers.empty()) continue;
         if (entries.size() >= kMaxRows) {
@@ -37,7 +40,7 @@ std::vector<TKAdrPersonPtr> TKAdrBookViewController::peopleEntries(const std::ve
             person.picture ? std::make_shared<const plat::Data>(*person.picture) : nullptr;
         for (const std::string& number : person.phoneNumbers) {
             if (entries.size() < kMaxRows)
-                entries.push_back({pinyin, TKAdrPerson::create(name, TKGlobal::filterPhoneNumber(number), picture)});
+                entries.push_back({pinyin, TKAdrPerson::create(name, TKGlobal::filterPhoneNumber(number), picture, refusals)});
             else
                 ++leftOut;
         }
@@ -73,7 +76,7 @@ void TKAdrBookViewController::ReadAllPeoples() {
         std::unique_lock lock(answer->mutex);
         answer->done.wait(lock, [&] { return answer->answered; });
     }
-    setDatasource(peopleEntries(book.people()));
+    setDatasource(peopleEntries(book.people(), book.sourceFile().value_or("contacts")));
 }
 
 std::vector<TKAdrPersonPtr> TKAdrBookViewController::datasource() const {

@@ -37,8 +37,11 @@ public:
     void saveSelectedDataAndReloadView();
     static std::string getKeyForPerson(const TKAdrPerson& person);
 
-    // The entries of the people, in the list's order.
-    static std::vector<TKAdrPersonPtr> peopleEntries(const std::vector<plat::Person>& people);
+    // The entries of the people, in the list's order. Their pictures that do not decode are
+    // said as the book's (`source`, its file): the first few each, the rest in one line when
+    // the entries go.
+    static std::vector<TKAdrPersonPtr> peopleEntries(const std::vector<plat::Person>& people,
+                                                     const std::string& source = "contacts");
 
     int tableViewNumberOfRowsInSection(plat::TableView&, int section) override;
     plat::TableViewCellPtr tableViewCellForRow(plat::TableView& table, const plat::IndexPath& indexPath) override;

@@ -585,3 +585,86 @@ TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
 
 }  // namespace
 }  // namespace tuka::test
+
+namespace tuka::test {
+namespace {
+
+// A book's pictures that do not decode are said one line each while few; past three, the rest
+// are summed up in one line for the file when its list goes, however often the rows are shown
+// (also when the cache has forgotten a refused picture and decodes it again).
+TEST_F(ShareToFriendTest, RefusedPicturesAreSaidEachWhileFewAndSummedUpPerFile) {
+    plat::PixelBuffer px;
+    px.width = px.height = 64;
+    px.argb.assign(64u * 64u, 0xFF3A8EE8u);
+    const std::string pngFile = PlatformTest::root() + "/p.png";
+    ASSERT_TRUE(plat::render::writePng(px, pngFile));
+    const auto good = plat::file::read(pngFile);
+    ASSERT_TRUE(good);
+    const std::string bomb = base64(scanBombJpeg(256, 200));
+    allowContacts();  // once: the screen does not ask again
+
+    struct Case {
+        int junk, bombs;  // the rest of the 24 contacts have good pictures
+        int said;         // lines while the rows are shown
+        std::string summary;  // the line when the list goes; empty: none
+    } const cases[] = {
+        {1, 0, 1, ""},
+        {0, 3, 3, ""},
+        {6, 2, 3, "contacts.vcf: 8 pictures are not shown, 5 more than said above; the commonest reason (6): "
+                  "neither PNG nor JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.junk << " junk, " << c.bombs << " scan bombs");
+        std::string book;
+        for (int i = 0; i < 24; ++i) {
+            const std::string picture = i < c.junk              ? base64(plat::Data(40, static_cast<unsigned char>(i)))
+                                        : i < c.junk + c.bombs ? bomb
+                                                               : base64(*good);
+            book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(10 + i) + ";;;\nTEL:138001381" +
+                    std::to_string(10 + i) + "\nPHOTO;ENCODING=b:" + picture + "\nEND:VCARD\n";
+        }
+        ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
+        testing::internal::CaptureStderr();
+        restart();
+        UiDriver::settleBackground();
+        ASSERT_EQ(rows().size(), 24u);
+        // Room for two avatars: going down and back forgets the refusals, which decode again.
+        plat::PictureCache::shared().setBudgetBytes(2 * 70 * 70 * 4);
+        auto table = share->adrvc()->tableView();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < 24; ++row) {
+                cell(*table, pass == 0 ? row : 23 - row);
+                UiDriver::settleBackground();
+            }
+        // Every row decoded once, and the refused ones at the top again on the way back.
+        EXPECT_GE(plat::PictureCache::shared().decodes(), static_cast<std::size_t>(24 + c.junk + c.bombs));
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesWith(shown, "contacts.vcf: a picture of"), c.said) << shown;
+        EXPECT_EQ(linesWith(shown, "pictures are not shown"), 0) << shown;
+        // Each with its reason; which three of many are said depends on the workers' order.
+        const int junkSaid = linesWith(shown, "is not shown: neither PNG nor JPEG");
+        const int bombsSaid = linesWith(shown, "is not shown: a damaged JPEG (more than 100 scans)");
+        EXPECT_EQ(junkSaid + bombsSaid, c.said) << shown;
+        if (c.said == c.junk + c.bombs) {
+            EXPECT_EQ(bombsSaid, c.bombs) << shown;
+        }
+
+        // The list goes with its screen.
+        table.reset();
+        testing::internal::CaptureStderr();
+        window->setRootViewController(nullptr);
+        share.reset();
+        nav.reset();
+        UiDriver::settleBackground();
+        const std::string closed = testing::internal::GetCapturedStderr();
+        if (c.summary.empty()) {
+            EXPECT_EQ(closed, "");
+        } else {
+            EXPECT_EQ(linesWith(closed, c.summary), 1) << closed;
+        }
+        EXPECT_EQ(linesWith(closed, "is not shown"), 0) << closed;
+    }
+}
+
+}  // namespace
+}  // namespace tuka::test

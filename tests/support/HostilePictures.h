@@ -15,9 +15,8 @@
 
 namespace tuka::test {
 
-// A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before
-// the end.
-inline plat::Data scanBombJpeg(int side = 2048, int repeats = 4000) {
+// A w x h JPEG of one grey, baseline or progressive.
+inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -25,22 +24,30 @@ inline plat::Data scanBombJpeg(int side = 2048, int repeats = 4000) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3, 0x80);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3, grey);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    const plat::Data whole(buffer, buffer + size);
+    plat::Data out(buffer, buffer + size);
     std::free(buffer);
+    return out;
+}
+
+// A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before
+// the end.
+inline plat::Data scanBombJpeg(int side = 2048, int repeats = 4000) {
+    const plat::Data whole = greyJpeg(side, side, 0x80, true, 75);
     // Each scan runs from its SOS marker to the next marker that is no restart or stuffed byte.
     std::size_t best = 0, bestSize = 0;
     for (std::size_t i = 0; i + 1 < whole.size(); ++i) {

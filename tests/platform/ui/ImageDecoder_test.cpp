@@ -35,33 +35,7 @@ Data png(int w, int h) {
     return out;
 }
 
-// A w x h JPEG of one grey.
-Data jpeg(int w, int h, unsigned char grey) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3, grey);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Data out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
+Data jpeg(int w, int h, unsigned char grey) { return tuka::test::greyJpeg(w, h, grey, false); }
 
 TEST(ImageDecoder, ReadsPngAndJpeg) {
     auto p = ImageDecoder::decode(png(8, 4), 2, "photo");

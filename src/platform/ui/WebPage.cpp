@@ -10,7 +10,6 @@
 #include <map>
 #include <set>
 
-#include <unicode/ubrk.h>
 #include <unicode/ustring.h>
 
 #include <litehtml/litehtml.h>
@@ -196,11 +195,6 @@ struct WebPage::Impl final : litehtml::document_container {
     void countWork() {
         if (counting && ++work > WebPage::kMaxLayoutWork) throw TooMuchWork{};
     }
-    UBreakIterator* lineBreaks = nullptr;
-
-    ~Impl() {
-        if (lineBreaks) ubrk_close(lineBreaks);
-    }
     std::set<std::string> asked;
     std::vector<std::string> requests;
 
@@ -345,33 +339,18 @@ struct WebPage::Impl final : litehtml::document_container {
     void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& onWord,
                     const std::function<void(const litehtml::tchar_t*)>& onSpace) override {
         if (!text || !*text) return;
-        UErrorCode status = U_ZERO_ERROR;
-        int32_t length = 0;
-        u_strFromUTF8(nullptr, 0, &length, text, -1, &status);
-        status = U_ZERO_ERROR;
-        std::vector<UChar> units(static_cast<std::size_t>(length) + 1);
-        u_strFromUTF8(units.data(), length + 1, &length, text, -1, &status);
-        if (U_SUCCESS(status) && !lineBreaks) lineBreaks = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &status);
-        if (U_SUCCESS(status)) ubrk_setText(lineBreaks, units.data(), length, &status);
-        if (U_FAILURE(status)) return document_container::split_text(text, onWord, onSpace);
         std::string piece;
-        auto emit = [&](int32_t from, int32_t to, const std::function<void(const litehtml::tchar_t*)>& to_) {
+        const bool split = webcheck::splitAtLineBreaks(text, [&](std::u16string_view units, int32_t from, int32_t to, bool space) {
             UErrorCode st = U_ZERO_ERROR;
             int32_t bytes = 0;
-            u_strToUTF8(nullptr, 0, &bytes, units.data() + from, to - from, &st);
+            const auto* at = reinterpret_cast<const UChar*>(units.data()) + from;
+            u_strToUTF8(nullptr, 0, &bytes, at, to - from, &st);
             piece.assign(static_cast<std::size_t>(bytes), '\0');
             st = U_ZERO_ERROR;
-            u_strToUTF8(piece.data(), bytes, &bytes, units.data() + from, to - from, &st);
-            to_(piece.c_str());
-        };
-        auto isSpace = [](UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-        int32_t start = ubrk_first(lineBreaks);
-        for (int32_t end = ubrk_next(lineBreaks); end != UBRK_DONE; start = end, end = ubrk_next(lineBreaks)) {
-            int32_t wordEnd = end;
-            while (wordEnd > start && isSpace(units[static_cast<std::size_t>(wordEnd - 1)])) --wordEnd;
-            if (wordEnd > start) emit(start, wordEnd, onWord);
-            for (int32_t k = wordEnd; k < end; ++k) emit(k, k + 1, onSpace);
-        }
+            u_strToUTF8(piece.data(), bytes, &bytes, at, to - from, &st);
+            (space ? onSpace : onWord)(piece.c_str());
+        });
+        if (!split) document_container::split_text(text, onWord, onSpace);
     }
 
     void get_image_size(const char* src, const char* base, litehtml::size& sz) override {

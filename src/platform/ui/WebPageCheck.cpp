@@ -211,6 +211,18 @@ GumboOutput* parseWithin(Arena& arena, const std::string& html) {
 // What the page engine makes of a text, cut as it cuts it (WebPage's split_text): one piece
 // per space, and one per run between two places the Unicode rules allow a line to break.
 int textPieces(const char* text) {
+    int pieces = 0;
+    int32_t units = 0;
+    if (!splitAtLineBreaks(text, [&](std::u16string_view, int32_t, int32_t, bool) { ++pieces; }, &units))
+        return units;  // at most one piece per unit
+    return pieces;
+}
+
+}  // namespace
+
+bool splitAtLineBreaks(const char* text,
+                       const std::function<void(std::u16string_view, int32_t, int32_t, bool)>& piece,
+                       int32_t* unitCount) {
     struct Breaks {
         UBreakIterator* it = nullptr;
         ~Breaks() {
@@ -221,26 +233,26 @@ int textPieces(const char* text) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
     u_strFromUTF8(nullptr, 0, &length, text, -1, &status);
+    if (unitCount) *unitCount = length;
     status = U_ZERO_ERROR;
     std::vector<UChar> units(static_cast<std::size_t>(length) + 1);
     u_strFromUTF8(units.data(), length + 1, &length, text, -1, &status);
     if (U_SUCCESS(status) && !breaks.it) breaks.it = ubrk_open(UBRK_LINE, "zh", nullptr, 0, &status);
     if (U_SUCCESS(status)) ubrk_setText(breaks.it, units.data(), length, &status);
-    if (U_FAILURE(status)) return length;  // at most one piece per unit
+    if (U_FAILURE(status)) return false;
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(units.data()), static_cast<std::size_t>(length));
     auto isSpace = [](UChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    int pieces = 0;
     int32_t start = ubrk_first(breaks.it);
     for (int32_t end = ubrk_next(breaks.it); end != UBRK_DONE; start = end, end = ubrk_next(breaks.it)) {
         int32_t wordEnd = end;
         while (wordEnd > start && isSpace(units[static_cast<std::size_t>(wordEnd - 1)])) --wordEnd;
-        pieces += (wordEnd > start ? 1 : 0) + (end - wordEnd);
+        if (wordEnd > start) piece(view, start, wordEnd, false);
+        for (int32_t k = wordEnd; k < end; ++k) piece(view, k, k + 1, true);
     }
     static const UChar nothing[1] = {0};
     ubrk_setText(breaks.it, nothing, 0, &status);  // no pointer into the text is kept
-    return pieces;
+    return true;
 }
-
-}  // namespace
 
 std::string precheck(const std::string& html) {
     OpenElements open;

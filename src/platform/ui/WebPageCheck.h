@@ -3,7 +3,10 @@
 // level of nesting and its parser keeps a record per error, so a page is measured first, in
 // time linear in its size and within a memory budget, and refused with its reason past a bound.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace plat::webcheck {
 
@@ -32,6 +35,14 @@ struct TreeShape {
     int errors = 0;
     std::size_t parseBytes = 0;  // the parser's peak
 };
+
+// Cuts text (UTF-8) where the Unicode line-breaking rules let a line break, as the page engine
+// lays it out: each run without its trailing spaces is a word, and every space a piece of its
+// own. Calls piece(units, from, to, space) over the text's UTF-16 units; answers false, with
+// nothing called, when the text does not convert (`units` then holds how many it would have).
+bool splitAtLineBreaks(const char* text,
+                       const std::function<void(std::u16string_view, int32_t, int32_t, bool)>& piece,
+                       int32_t* units = nullptr);
 
 // Parses the page as the page engine will (same parser, same input) within kMaxParseBytes and
 // walks the tree without recursion; the reason it is refused, or empty.

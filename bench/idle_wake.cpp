@@ -6,15 +6,19 @@
 // always in the figure once. Times are the scheduler's nanosecond counts
 // (/proc/<pid>/task/*/schedstat), not the tick-granular times of /proc/<pid>/stat.
 //
-// Two floors are watched over the same minutes as the client, side by side with it, both
+// Two floors are watched over the same minutes as the client, side by side with it, all
 // waking as often as the client (its rate counted over 20 s before): a bare sleeper (a tiny
-// program on libc alone, about 1.3 MiB resident, that only sleeps) and a sleeper of the
+// program on libc alone, about 1.3 MiB resident, that only sleeps) and sleepers of the
 // client's resident size (the same program holding as much touched memory as the client has
 // resident, touching none of it awake). On a virtual machine a wake's cost grows with the
 // resident memory of the process woken, whatever it does awake, so the bare ratio depends on
 // the machine and the second floor tells the client's own work from what its size costs
-// (goal: at most 1.25x). Each minute is one round; the program prints the median and range of
-// each ratio over the rounds ("--rounds=N", 3 by default).
+// (goal: at most 1.25x). That cost is not the same for every process of a size: identical
+// sleepers watched in the same minutes split into cheap ones, which cost what a bare one does,
+// and dear ones, two to three times that, so one sleeper of the size would make the floor a
+// toss; five are watched and the floor of a minute is their median.
+// Each minute is one round; the program prints the median and range of each ratio over the
+// rounds ("--rounds=N", 3 by default).
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,6 +48,7 @@ constexpr auto kMostSettle = std::chrono::seconds(90);
 constexpr auto kCountRate = std::chrono::seconds(20);
 constexpr auto kWatch = std::chrono::seconds(60);
 constexpr double kGoal = 1.25;
+constexpr int kSizedSleepers = 5;
 
 int& rounds() {
     static int n = 3;
@@ -90,6 +95,8 @@ void watchTogether(std::vector<Watched>& list, std::chrono::seconds length) {
 
 struct Figures {
     std::vector<double> client, bare, sized, perBare, perSized, clientWakes, sleeperWakes, requests;
+    std::vector<double> perCheapest, perDearest;
+    std::vector<std::vector<double>> eachSized;  // per sleeper of the size, its minutes
     double clientMiB = 0, bareMiB = 0, sizedMiB = 0;
 };
 std::map<std::string, Figures>& figures() {
@@ -119,28 +126,41 @@ void BM_ClientIdle(benchmark::State& state) {
         const long periodUs = static_cast<long>(60e6 / perMin);
         const double mib = tuka::bench::residentMiB(client.pid());
         const pid_t bare = startSleeper(0, periodUs);
-        const pid_t sized = startSleeper(mib, periodUs);
+        std::vector<pid_t> sized;
+        for (int i = 0; i < kSizedSleepers; ++i) sized.push_back(startSleeper(mib, periodUs));
         // Let the sleepers touch their memory and settle into their sleeps.
         std::this_thread::sleep_for(std::chrono::seconds(3));
         Figures& f = figures()[name];
         f.clientMiB = mib;
         f.bareMiB = tuka::bench::residentMiB(bare);
-        f.sizedMiB = tuka::bench::residentMiB(sized);
+        f.sizedMiB = tuka::bench::residentMiB(sized.front());
+        f.eachSized.assign(sized.size(), {});
         for (int r = 0; r < rounds(); ++r) {
             const long requests = client.requestsServed();
-            std::vector<Watched> list{{client.pid()}, {bare}, {sized}};
+            std::vector<Watched> list{{client.pid()}, {bare}};
+            for (pid_t s : sized) list.push_back({s});
             watchTogether(list, kWatch);
+            std::vector<double> sizedNow;
+            for (std::size_t i = 0; i < sized.size(); ++i) {
+                f.eachSized[i].push_back(list[2 + i].usPerWake);
+                if (list[2 + i].usPerWake > 0) sizedNow.push_back(list[2 + i].usPerWake);
+            }
+            const tuka::bench::Spread floor = tuka::bench::spreadOf(sizedNow);
             f.client.push_back(list[0].usPerWake);
             f.bare.push_back(list[1].usPerWake);
-            f.sized.push_back(list[2].usPerWake);
+            f.sized.push_back(floor.median);
             if (list[1].usPerWake > 0) f.perBare.push_back(list[0].usPerWake / list[1].usPerWake);
-            if (list[2].usPerWake > 0) f.perSized.push_back(list[0].usPerWake / list[2].usPerWake);
+            if (floor.count > 0) {
+                f.perSized.push_back(list[0].usPerWake / floor.median);
+                f.perCheapest.push_back(list[0].usPerWake / floor.low);
+                f.perDearest.push_back(list[0].usPerWake / floor.high);
+            }
             f.clientWakes.push_back(list[0].wakesPerMin);
             f.sleeperWakes.push_back(list[2].wakesPerMin);
             f.requests.push_back(static_cast<double>(client.requestsServed() - requests));
         }
         stopProcess(bare);
-        stopProcess(sized);
+        for (pid_t s : sized) stopProcess(s);
         const double clientUs = tuka::bench::spreadOf(f.client).median;
         state.SetIterationTime(clientUs / 1e6);
         state.counters["us_per_wake"] = clientUs;
@@ -172,11 +192,15 @@ int main(int argc, char** argv) {
                     show(f.requests, "%.0f").c_str());
         std::printf("  bare sleeper (%.1f MiB): %s us; client / bare %s\n", f.bareMiB, show(f.bare, "%.0f").c_str(),
                     show(f.perBare, "%.2fx").c_str());
-        std::printf("  sleeper of the client's size (%.1f MiB, %s wakes a minute): %s us; client / sized %s "
-                    "(goal at most %.2fx: %s)\n",
-                    f.sizedMiB, show(f.sleeperWakes, "%.0f").c_str(), show(f.sized, "%.0f").c_str(),
-                    show(f.perSized, "%.2fx").c_str(), kGoal,
+        std::string each;
+        for (const auto& minutes : f.eachSized) each += (each.empty() ? "" : ", ") + show(minutes, "%.0f");
+        std::printf("  %d sleepers of the client's size (%.1f MiB, %s wakes a minute), each: %s us\n", kSizedSleepers,
+                    f.sizedMiB, show(f.sleeperWakes, "%.0f").c_str(), each.c_str());
+        std::printf("  their median: %s us; client / that median %s (goal at most %.2fx: %s)\n",
+                    show(f.sized, "%.0f").c_str(), show(f.perSized, "%.2fx").c_str(), kGoal,
                     tuka::bench::spreadOf(f.perSized).median <= kGoal ? "met" : "not met");
+        std::printf("  client / the cheapest of them %s, / the dearest %s\n", show(f.perCheapest, "%.2fx").c_str(),
+                    show(f.perDearest, "%.2fx").c_str());
     }
     benchmark::Shutdown();
     return 0;

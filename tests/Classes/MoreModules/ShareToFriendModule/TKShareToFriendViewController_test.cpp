@@ -459,6 +459,17 @@ std::string base64(const plat::Data& bytes) {
     return out;
 }
 
+// A picture that decodes: a 64 x 64 blue square as PNG bytes (made in dir); empty if it could
+// not be made.
+plat::Data plainPng(const std::string& dir) {
+    plat::PixelBuffer px;
+    px.width = px.height = 64;
+    px.argb.assign(64u * 64u, 0xFF3A8EE8u);
+    const std::string file = dir + "/p.png";
+    if (!plat::render::writePng(px, file)) return {};
+    return plat::file::read(file).value_or(plat::Data{});
+}
+
 // Contact pictures stay encoded: only the rows on screen are decoded, at the 35-point avatar's
 // size, within the cache's budget, and a row scrolled away and back is decoded again. (Each
 // picture was once decoded whole and kept for as long as the list lived: 16 MiB for one of
@@ -530,19 +541,13 @@ TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
 // the decoder refuses them within its work bound, the rows keep the default head and each says
 // so in one line, once.
 TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
-    const plat::Data bomb = scanBombJpeg(), flood = chunkFloodPng();
-    plat::PixelBuffer px;
-    px.width = px.height = 64;
-    px.argb.assign(64u * 64u, 0xFF3A8EE8u);
-    const std::string png = PlatformTest::root() + "/p.png";
-    ASSERT_TRUE(plat::render::writePng(px, png));
-    const auto plain = plat::file::read(png);
-    ASSERT_TRUE(plain);
+    const plat::Data bomb = scanBombJpeg(), flood = chunkFloodPng(), plain = plainPng(PlatformTest::root());
+    ASSERT_FALSE(plain.empty());
     const std::string book =
         "BEGIN:VCARD\nVERSION:3.0\nN:阿;扫描;;;\nTEL:13800138001\nPHOTO;ENCODING=b;TYPE=JPEG:" + base64(bomb) +
         "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:阿;块;;;\nTEL:13800138002\nPHOTO;ENCODING=b;TYPE=PNG:" +
         base64(flood) + "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:阿;好图;;;\nTEL:13800138003\nPHOTO;ENCODING=b:" +
-        base64(*plain) + "\nEND:VCARD\n";
+        base64(plain) + "\nEND:VCARD\n";
     ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
     ASSERT_TRUE(UiDriver::alert());
     testing::internal::CaptureStderr();
@@ -583,23 +588,12 @@ TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-}  // namespace
-}  // namespace tuka::test
-
-namespace tuka::test {
-namespace {
-
 // A book's pictures that do not decode are said one line each while few; past three, the rest
 // are summed up in one line for the file when its list goes, however often the rows are shown
 // (also when the cache has forgotten a refused picture and decodes it again).
 TEST_F(ShareToFriendTest, RefusedPicturesAreSaidEachWhileFewAndSummedUpPerFile) {
-    plat::PixelBuffer px;
-    px.width = px.height = 64;
-    px.argb.assign(64u * 64u, 0xFF3A8EE8u);
-    const std::string pngFile = PlatformTest::root() + "/p.png";
-    ASSERT_TRUE(plat::render::writePng(px, pngFile));
-    const auto good = plat::file::read(pngFile);
-    ASSERT_TRUE(good);
+    const plat::Data good = plainPng(PlatformTest::root());
+    ASSERT_FALSE(good.empty());
     const std::string bomb = base64(scanBombJpeg(256, 200));
     allowContacts();  // once: the screen does not ask again
 
@@ -619,7 +613,7 @@ TEST_F(ShareToFriendTest, RefusedPicturesAreSaidEachWhileFewAndSummedUpPerFile) 
         for (int i = 0; i < 24; ++i) {
             const std::string picture = i < c.junk              ? base64(plat::Data(40, static_cast<unsigned char>(i)))
                                         : i < c.junk + c.bombs ? bomb
-                                                               : base64(*good);
+                                                               : base64(good);
             book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(10 + i) + ";;;\nTEL:138001381" +
                     std::to_string(10 + i) + "\nPHOTO;ENCODING=b:" + picture + "\nEND:VCARD\n";
         }

@@ -59,6 +59,7 @@ void send(Kind kind, const std::string& payload, std::uint64_t request) {
 struct Page {
     std::string html, base;
     int pictures = 0;
+    bool held = false;
 };
 std::map<std::uint64_t, Page> pages;
 
@@ -133,9 +134,8 @@ int main(int argc, char** argv) {
         case Kind::Layout:
         case Kind::SetImage: {
             auto it = pages.find(id);
-            static bool held = false;
-            if (h.kind == Kind::SetImage && it != pages.end() && says(it->second, "big-pictures") && !held) {
-                held = true;
+            if (h.kind == Kind::SetImage && it != pages.end() && says(it->second, "big-pictures") && !it->second.held) {
+                it->second.held = true;
                 ::usleep(1500 * 1000);
             }
             if (it == pages.end()) send(Kind::Failed, "no such page", h.request);

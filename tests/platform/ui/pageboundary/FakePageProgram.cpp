@@ -85,7 +85,7 @@ std::string layoutOf(Page& page) {
     } else {
         const bool asks = says(page, "pictures");
         w.u32(asks ? 64 : 0);
-        for (int i = 0; asks && i < 64; ++i) w.str(page.base + "picture-" + std::to_string(page.pictures++) + ".png");
+        for (int i = 0; asks && i < 64; ++i) w.str(page.base + "picture.png?" + std::to_string(page.pictures++));
     }
     w.u64(0);
     w.str("");

@@ -168,15 +168,11 @@ TEST_F(PageBoundaryTest, ShrinkingTheSharedMemoryCannotCrashTheClient) {
     EXPECT_EQ(pages()->processesStarted(), 1);
 }
 
-// A process that asks for new pictures in every answer gets no more than a page's bound fetched.
+// A process that asks for 64 new pictures in every answer gets no more than a page's bound fetched.
 TEST_F(PageBoundaryTest, APageGetsNoMorePicturesThanItsBound) {
+    server.setRawBody("picture.png", "not a picture");  // each taken, each answered with more
     ASSERT_EQ(load(web, "pictures"), "");
-    const auto pictures = [&] {
-        std::size_t n = 0;
-        for (const auto& r : server.requests())
-            if (r.method.rfind("picture-", 0) == 0) ++n;
-        return n;
-    };
+    const auto pictures = [&] { return server.requests("picture.png").size(); };
     until([&] { return HttpClient::downloads().operationCount() == 0 && pages()->idle() && pictures() >= 64; });
     until([] { return false; }, 0.2);
     EXPECT_EQ(pictures(), WebPage::kMaxImages);

@@ -233,21 +233,12 @@ void drawnThere(benchmark::State& state, const Page& page) {
     pages->waitUntilIdle();
 }
 
-long peakOfProcess(int pid) {
+// A field of a process's status in KiB (pid 0: this process).
+long statusKib(const char* field, int pid = 0) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    if (pid) std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    else std::snprintf(path, sizeof path, "/proc/self/status");
     std::FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char line[256];
-    long value = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) value = std::atol(line + 6);
-    std::fclose(f);
-    return value;
-}
-
-long statusKib(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     long value = 0;
@@ -287,19 +278,6 @@ long peakInChild(const std::string& html) {
 }
 
 long residentKib() { return statusKib("VmRSS:"); }
-
-long residentOfProcess(int pid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char line[256];
-    long value = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) value = std::atol(line + 6);
-    std::fclose(f);
-    return value;
-}
 
 // The floor page opened as the first page, the page process started for it, against the same
 // with the process running.
@@ -383,7 +361,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const long processPeak = peakOfProcess(plat::PageProcess::shared()->pid());
+    const long processPeak = statusKib("VmHWM:", plat::PageProcess::shared()->pid());
 
     // Memory: each page in a fresh child, alternating with the floor, three rounds; the least
     // of each is kept (the others carry the machine's noise).
@@ -440,7 +418,7 @@ int main(int argc, char** argv) {
         OpenThere open = openThere(all[1]);
         std::printf("\nwith the %s page open: the client %.1f MiB resident (%+.1f MiB), the page process %.1f MiB\n",
                     all[1].name.c_str(), residentKib() / 1024.0, (residentKib() - clientBefore) / 1024.0,
-                    residentOfProcess(pages->pid()) / 1024.0);
+                    statusKib("VmRSS:", pages->pid()) / 1024.0);
         pages->drop(open.page);
     }
     pages->waitUntilIdle();

@@ -512,6 +512,7 @@ OperationQueue& queueOf(const PageProcess* p) {
 }  // namespace
 
 void PageProcess::Impl::afterWait(std::span<const pollfd> fds) {
+    if (stopping) return;
     for (const pollfd& p : fds) {
         if (!p.revents || p.fd != watchedFd.load()) continue;
         watchedFd = -1;  // until the queue has looked
@@ -524,6 +525,7 @@ void PageProcess::Impl::afterWait(std::span<const pollfd> fds) {
 }
 
 void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
+    if (stopping) return;
     auto self = shared_from_this();
     queueOf(owner).add([self, at] {
         if (self->uses.load() == at && !self->holdsLivePage()) self->endProcess("");

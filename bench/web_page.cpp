@@ -358,6 +358,12 @@ int main(int argc, char** argv) {
     variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->MinTime(0.2)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
+    // The process's start is timed on its own (BM_FirstPage): the other pages find it running.
+    {
+        auto pages = plat::PageProcess::shared();
+        pages->drop(openThere(all[0]).page);
+        pages->waitUntilIdle();
+    }
     benchmark::Initialize(&argc, argv);
     tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);

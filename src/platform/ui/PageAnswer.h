@@ -3,6 +3,7 @@
 // UTF-8 without NUL, lists no longer than the client takes. An answer that does not read is
 // nullopt; the client then ends the process that sent it.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>

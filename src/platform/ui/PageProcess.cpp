@@ -1,8 +1,10 @@
 #include "platform/ui/PageProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include <fcntl.h>
 #include <malloc.h>

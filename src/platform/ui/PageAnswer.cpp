@@ -39,7 +39,8 @@ std::optional<std::string> PageAnswer::reason(const std::string& payload) {
 std::optional<std::pair<int, int>> PageAnswer::drawn(const std::string& payload) {
     pagewire::Reader in(payload);
     const std::uint32_t w = in.u32(), h = in.u32();
-    if (!in.ok || in.left != 0 || w < 1 || h < 1 || w > pagewire::kMaxDrawSide || h > pagewire::kMaxDrawSide)
+    if (!in.ok || in.left != 0 || w < 1 || h < 1 || w > pagewire::kMaxDrawSide || h > pagewire::kMaxDrawSide ||
+        std::size_t(w) * h * 4 > pagewire::kDrawBytes)
         return std::nullopt;
     return std::make_pair(static_cast<int>(w), static_cast<int>(h));
 }

@@ -36,7 +36,7 @@ public:
     // The reason of a failed request, cut at a character to kMaxReason bytes (an empty one
     // becomes a general reason).
     static std::optional<std::string> reason(const std::string& payload);
-    // A drawing's width and height in pixels (Draw answers).
+    // A drawing's width and height in pixels (Draw answers), within the shared memory.
     static std::optional<std::pair<int, int>> drawn(const std::string& payload);
 };
 

@@ -10,7 +10,7 @@
 //   long-reason  a failure with 2,000 bytes of three-byte characters
 //   pictures     every answer about the page asks for 64 new pictures
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
-//   big-pictures asks once for 12 pictures big.png?N, and takes the first for 1.5 s
+//   big-pictures asks once for 12 pictures big.png?N, and holds the first until SIGUSR1
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -31,6 +31,7 @@ namespace {
 using plat::pagewire::Kind;
 
 int sock = 3, shm = 4;
+sigset_t release;
 void* memory = nullptr;
 
 bool readAll(void* into, std::size_t n) {
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--shm") shm = std::atoi(argv[i + 1]);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A held picture waits for this signal; one sent early stays pending.
+    sigemptyset(&release);
+    sigaddset(&release, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &release, nullptr);
     memory = ::mmap(nullptr, plat::pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     send(Kind::Answer, {}, 0);
@@ -136,7 +141,8 @@ int main(int argc, char** argv) {
             auto it = pages.find(id);
             if (h.kind == Kind::SetImage && it != pages.end() && says(it->second, "big-pictures") && !it->second.held) {
                 it->second.held = true;
-                ::usleep(1500 * 1000);
+                int signal = 0;
+                sigwait(&release, &signal);
             }
             if (it == pages.end()) send(Kind::Failed, "no such page", h.request);
             else send(Kind::Answer, layoutOf(it->second), h.request);

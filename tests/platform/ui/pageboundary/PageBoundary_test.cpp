@@ -223,7 +223,7 @@ TEST_F(PageBoundaryTest, DroppingAPageNeverTakesAnotherWithIt) {
 }
 
 // Fetched pictures wait for the process within a bound per page and in all; the rest are
-// fetched as room frees.
+// fetched as room frees. The stand-in holds the page's first picture until it is signalled.
 TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
     server.setRawBody("big.png", std::string(ImageDecoder::kMaxBytes - 64, 'x'));
     struct Case {
@@ -234,6 +234,7 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         PageProcess::Limits limits = pages()->limits();
         limits.pictureBytesPerPage = c.perPage;
         limits.pictureBytesInAll = c.inAll;
+        limits.loadSeconds = 60;  // the first picture is held as long as the test needs
         pages()->setLimits(limits);
         server.clearRequests();
         const auto fetched = [&] { return server.requests("big.png").size(); };
@@ -243,14 +244,16 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
             return fetched() >= 4 && HttpClient::downloads().operationCount() == 0;
-        });
+        }, 30);
+        until([] { return false; }, 0.1);
         EXPECT_LE(fetched(), 6u);
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         // Then the rest, as room frees.
+        ::kill(pages()->pid(), SIGUSR1);
         EXPECT_TRUE(until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
             return fetched() == 12 && pages()->idle() && HttpClient::downloads().operationCount() == 0;
-        }));
+        }, 60));
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
         EXPECT_EQ(web->failure(), "");

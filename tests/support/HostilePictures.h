@@ -18,8 +18,11 @@
 
 namespace tuka::test {
 
-// A w x h JPEG of one grey, baseline or progressive.
-inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
+// A w x h JPEG of one colour, given per channel: three are RGB (stored as the library chooses),
+// four are CMYK as stored, written as `stored` (JCS_CMYK or JCS_YCCK), with or without Adobe's
+// marker. Baseline or progressive.
+inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixel, bool progressive, int quality = 95,
+                            J_COLOR_SPACE stored = JCS_UNKNOWN, bool adobeMarker = true) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -29,13 +32,18 @@ inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, i
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(w);
     info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = static_cast<int>(pixel.size());
+    info.in_color_space = pixel.size() == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (stored != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&info, stored);
+        info.write_Adobe_marker = adobeMarker;
+    }
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3, grey);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -45,6 +53,11 @@ inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, i
     plat::Data out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+// A w x h JPEG of one grey, baseline or progressive.
+inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
+    return solidJpeg(w, h, {grey, grey, grey}, progressive, quality);
 }
 
 // A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before

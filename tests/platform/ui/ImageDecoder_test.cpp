@@ -47,33 +47,10 @@ Data jpeg(int w, int h, unsigned char grey) { return tuka::test::greyJpeg(w, h, 
 // A 16 x 16 JPEG of one ink as a printer's four colours: stored as Adobe does (inverted, with
 // its marker, as CMYK or YCCK) or as plain CMYK without the marker.
 Data cmykJpeg(J_COLOR_SPACE stored, bool adobe, bool progressive, const unsigned char ink[4]) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = info.image_height = 16;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    info.write_Adobe_marker = adobe;
-    jpeg_set_quality(&info, 95, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(16 * 4);
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = adobe ? 255 - ink[i % 4] : ink[i % 4];
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Data out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    std::vector<unsigned char> pixel(ink, ink + 4);
+    if (adobe)
+        for (auto& c : pixel) c = static_cast<unsigned char>(255 - c);
+    return tuka::test::solidJpeg(16, 16, pixel, progressive, 95, stored, adobe);
 }
 
 TEST(ImageDecoder, ReadsPngAndJpeg) {

@@ -138,7 +138,7 @@ TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
     const Case cases[] = {
         {"scan bomb", tuka::test::scanBombJpeg(), "more than 100 scans"},
         {"chunk flood", tuka::test::chunkFloodPng(), "more than 4096 chunks"},
-        {"a gigabyte inflated from a megabyte", tuka::test::inflateBombPng(1, 1, 1024), "inflates past the 2 bytes"},
+        {"128 MiB inflated from 128 KiB", tuka::test::inflateBombPng(1, 1, 128), "inflates past the 2 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,9 @@
 #pragma once
 // Pictures within every size bound that cost a decoder far more than their size: a progressive
-// JPEG with one scan repeated many times, and a PNG flooded with empty chunks.
+// JPEG with one scan repeated many times, a PNG flooded with empty chunks, and a PNG whose pixel
+// data inflates to far more than its size needs.
 #include <cairo.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +11,18 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 
 namespace tuka::test {
 
-// A w x h JPEG of one grey, baseline or progressive.
-inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
+// A w x h JPEG of one colour, given per channel: three are RGB (stored as the library chooses),
+// four are CMYK as stored, written as `stored` (JCS_CMYK or JCS_YCCK), with or without Adobe's
+// marker. Baseline or progressive.
+inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixel, bool progressive, int quality = 95,
+                            J_COLOR_SPACE stored = JCS_UNKNOWN, bool adobeMarker = true) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -26,13 +32,18 @@ inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, i
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(w);
     info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = static_cast<int>(pixel.size());
+    info.in_color_space = pixel.size() == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (stored != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&info, stored);
+        info.write_Adobe_marker = adobeMarker;
+    }
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3, grey);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < w; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -42,6 +53,11 @@ inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, i
     plat::Data out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+// A w x h JPEG of one grey, baseline or progressive.
+inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
+    return solidJpeg(w, h, {grey, grey, grey}, progressive, quality);
 }
 
 // A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before
@@ -100,6 +116,56 @@ inline plat::Data chunkFloodPng(int chunks = 40000) {
         flood.insert(flood.end(), chunk, chunk + 12);
     }
     png.insert(png.begin() + afterHeader, flood.begin(), flood.end());
+    return png;
+}
+
+inline void appendPngChunk(plat::Data& png, const char* type, const unsigned char* data, std::size_t n) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<unsigned char>(n >> shift));
+    const std::size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data, data + n);
+    const auto crc = pngCrc(png.data() + at, n + 4);
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<unsigned char>(crc >> shift));
+}
+
+// A width x height black grey PNG whose zlib stream (whole and valid) goes on to inflate to
+// `inflatedMiB` MiB: about a kilobyte for each MiB, in data chunks of 64 KiB.
+inline plat::Data inflateBombPng(int width = 1, int height = 1, int inflatedMiB = 64) {
+    const std::vector<unsigned char> zeros(std::size_t(1) << 20, 0);
+    z_stream z{};
+    deflateInit(&z, 9);
+    // Flushed pieces follow one another in one stream: the second holds one MiB as any later one.
+    auto piece = [&](int flush) {
+        std::vector<unsigned char> out(std::size_t(1) << 16);
+        z.next_in = const_cast<unsigned char*>(zeros.data());
+        z.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(zeros.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const auto first = piece(Z_FULL_FLUSH), again = piece(Z_FULL_FLUSH), last = piece(Z_FINISH);
+    deflateEnd(&z);
+    std::vector<unsigned char> stream(first);
+    for (int i = 1; i < inflatedMiB; ++i) stream.insert(stream.end(), again.begin(), again.end());
+    stream.insert(stream.end(), last.begin(), last.end() - 4);
+    const uLong one = adler32(1, zeros.data(), static_cast<uInt>(zeros.size()));
+    uLong sum = one;
+    for (int i = 1; i < inflatedMiB; ++i) sum = adler32_combine(sum, one, static_cast<z_off_t>(zeros.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<unsigned char>(sum >> shift));
+
+    plat::Data png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(static_cast<unsigned>(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<unsigned char>(static_cast<unsigned>(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits, grey
+    appendPngChunk(png, "IHDR", header, sizeof header);
+    for (std::size_t at = 0; at < stream.size(); at += 65536)
+        appendPngChunk(png, "IDAT", stream.data() + at, std::min<std::size_t>(65536, stream.size() - at));
+    appendPngChunk(png, "IEND", nullptr, 0);
     return png;
 }
 

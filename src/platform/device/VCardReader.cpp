@@ -95,59 +95,106 @@ std::optional<std::string> quotedPrintable(std::string_view text) {
     return out;
 }
 
-// Text in the Chinese encodings of older phones, made UTF-8. GB18030 reads GB2312 and GBK as
-// well (it is their superset); BIG5-HKSCS reads BIG5. One converter per encoding and reading.
+// Text in any encoding iconv knows, made UTF-8, one converter per encoding kept for the file.
 class Decoders {
 public:
     Decoders() = default;
     Decoders(const Decoders&) = delete;
     Decoders& operator=(const Decoders&) = delete;
     ~Decoders() {
-        for (iconv_t cd : {gb_, big5_})
+        for (auto& [name, cd] : open_)
             if (cd != invalid()) iconv_close(cd);
     }
 
-    // Nothing when the bytes are not text of that encoding.
-    std::optional<std::string> gb18030(std::string_view text) { return convert(gb_, "GB18030", text); }
-    std::optional<std::string> big5(std::string_view text) { return convert(big5_, "BIG5-HKSCS", text); }
-
-private:
-    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-
-    static std::optional<std::string> convert(iconv_t& cd, const char* from, std::string_view text) {
-        if (cd == invalid()) cd = iconv_open("UTF-8", from);
+    // False when iconv knows no such encoding.
+    bool knows(const std::string& encoding) { return converter(encoding) != invalid(); }
+    // Nothing when the bytes are not text of that encoding (or it is unknown).
+    std::optional<std::string> convert(const std::string& encoding, std::string_view text) {
+        iconv_t cd = converter(encoding);
         if (cd == invalid()) return std::nullopt;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        std::string out(text.size() * 4 + 4, '\0');  // no character grows more than fourfold
+        std::string out;
         char* in = const_cast<char*>(text.data());
         std::size_t inLeft = text.size();
-        char* to = out.data();
-        std::size_t toLeft = out.size();
-        if (iconv(cd, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
-        if (iconv(cd, nullptr, nullptr, &to, &toLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
-        out.resize(out.size() - toLeft);
+        char buffer[4096];
+        // The text, then the end of its shift state (a stateful encoding may close with bytes).
+        bool closing = false;
+        for (;;) {
+            char* to = buffer;
+            std::size_t toLeft = sizeof buffer;
+            const std::size_t done = closing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
+            out.append(buffer, static_cast<std::size_t>(to - buffer));
+            if (done == static_cast<std::size_t>(-1)) {
+                if (errno != E2BIG) return std::nullopt;  // not that encoding, or a character cut
+                continue;
+            }
+            if (closing) break;
+            closing = true;
+        }
         return out;
     }
 
-    iconv_t gb_ = invalid(), big5_ = invalid();
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+    static constexpr std::size_t kMaxOpen = 16;
+
+    iconv_t converter(const std::string& encoding) {
+        for (auto& [name, cd] : open_)
+            if (name == encoding) return cd;
+        if (open_.size() >= kMaxOpen) {  // a file of many encodings: the oldest makes room
+            if (open_.front().second != invalid()) iconv_close(open_.front().second);
+            open_.erase(open_.begin());
+        }
+        open_.emplace_back(encoding, iconv_open("UTF-8", encoding.c_str()));
+        return open_.back().second;
+    }
+
+    std::vector<std::pair<std::string, iconv_t>> open_;
 };
 
-// A text value as UTF-8: by its CHARSET when that is a Chinese one, else as UTF-8, and text
-// that is not UTF-8 as GB18030, which older phones write without saying so. Nothing when it
-// reads as neither.
-std::optional<std::string> textOf(std::string_view value, const std::string& charset, Decoders& decoders) {
-    if (charset == "GB2312" || charset == "GBK" || charset == "GB18030" || charset == "CP936" || charset == "EUC-CN")
-        return decoders.gb18030(value);
-    if (charset == "BIG5" || charset == "BIG-5" || charset == "BIG5-HKSCS" || charset == "CP950")
-        return decoders.big5(value);
-    if (isValidUtf8(value)) return std::string(value);
-    auto text = decoders.gb18030(value);
-    if (text && isValidUtf8(*text)) return text;
-    return std::nullopt;
+// A declared encoding's name as iconv may be asked for it: letters, digits and a few marks
+// (no "//" options), else empty.
+std::string encodingName(std::string_view declared) {
+    std::string name = trim(declared);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (name.empty() || name.size() > 40) return {};
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':' && c != '+')
+            return {};
+    return name;
 }
 
-// Without control characters and the marks that turn the direction of text (a name shown
-// with U+202E in it reads backwards), so what is shown is what is there.
+enum class NameText { Read, Unreadable, UnknownEncoding };
+
+// A text value as UTF-8, by its CHARSET: the Chinese ones read as their supersets (GB18030,
+// BIG5-HKSCS), any other by its name; without one (or declared UTF-8) as UTF-8, and text that
+// is not UTF-8 as GB18030, which older phones write without saying so. `inUtf16File`: the
+// file was UTF-16, made UTF-8 before, so a value declared UTF-16 is UTF-8 now.
+NameText textOf(std::string_view value, const std::string& charset, bool inUtf16File, Decoders& decoders,
+                std::string& out) {
+    auto take = [&out](std::optional<std::string> text) {
+        if (!text) return NameText::Unreadable;
+        out = std::move(*text);
+        return NameText::Read;
+    };
+    const bool utf16 = charset.rfind("UTF-16", 0) == 0 || charset == "UCS-2" || charset == "UNICODE";
+    if (charset == "GB2312" || charset == "GBK" || charset == "GB18030" || charset == "CP936" || charset == "EUC-CN")
+        return take(decoders.convert("GB18030", value));
+    if (charset == "BIG5" || charset == "BIG-5" || charset == "BIG5-HKSCS" || charset == "CP950")
+        return take(decoders.convert("BIG5-HKSCS", value));
+    if (!charset.empty() && charset != "UTF-8" && charset != "UTF8" && !(utf16 && inUtf16File)) {
+        if (!decoders.knows(charset)) return NameText::UnknownEncoding;
+        return take(decoders.convert(charset, value));
+    }
+    if (isValidUtf8(value)) return take(std::string(value));
+    auto text = decoders.convert("GB18030", value);
+    if (text && isValidUtf8(*text)) return take(std::move(text));
+    return NameText::Unreadable;
+}
+
+// Without control characters, the marks that turn the direction of text (a name shown with
+// U+202E in it reads backwards), byte-order marks, tag characters and noncharacters, so what
+// is shown is what is there.
 std::string withoutControls(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -155,15 +202,54 @@ std::string withoutControls(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         if (i + n > text.size()) break;  // valid UTF-8 comes in; a cut tail is dropped
+        auto more = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]) & 0x3Fu); };
         std::uint32_t cp = c;
-        if (n == 2) cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-        if (n == 3)
-            cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
-                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+        if (n == 2) cp = (c & 0x1Fu) << 6 | more(1);
+        if (n == 3) cp = (c & 0x0Fu) << 12 | more(1) << 6 | more(2);
+        if (n == 4) cp = (c & 0x07u) << 18 | more(1) << 12 | more(2) << 6 | more(3);
         const bool drop = cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E ||
-                          cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-        if (!drop || n == 4) out.append(text.substr(i, n));
+                          cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+                          cp == 0xFEFF || (cp >= 0xE0000 && cp <= 0xE007F) || (cp >= 0xFDD0 && cp <= 0xFDEF) ||
+                          (cp & 0xFFFEu) == 0xFFFEu;
+        if (!drop) out.append(text.substr(i, n));
         i += n;
+    }
+    return out;
+}
+
+// UTF-16 text (by its byte-order mark, or by the zero byte beside each ASCII character that a
+// vCard's own words leave) as UTF-8, with the encoding's name; nothing when it is not UTF-16.
+// A lone surrogate becomes U+FFFD; an odd last byte is dropped.
+std::optional<std::string> fromUtf16(std::string_view text, const char*& encoding) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    bool little;
+    std::size_t at = 0;
+    if (text.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) little = true, at = 2;
+    else if (text.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) little = false, at = 2;
+    else {
+        std::size_t low = 0, high = 0, pairs = std::min<std::size_t>(text.size(), 4096) / 2;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            if (byte(2 * i) != 0 && byte(2 * i + 1) == 0) ++low;
+            if (byte(2 * i) == 0 && byte(2 * i + 1) != 0) ++high;
+        }
+        if (pairs < 4 || (low * 2 <= pairs && high * 2 <= pairs)) return std::nullopt;
+        little = low > high;
+    }
+    encoding = little ? "UTF-16LE" : "UTF-16BE";
+    const auto unit = [&](std::size_t i) -> std::uint32_t {
+        return little ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1);
+    };
+    std::string out;
+    out.reserve(text.size() / 2 * 3);
+    for (std::size_t i = at; i + 1 < text.size(); i += 2) {
+        std::uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        appendUtf8(cp, out);
     }
     return out;
 }
@@ -177,17 +263,35 @@ std::string cutUtf8(std::string text, std::size_t bytes) {
     return text;
 }
 
+void tally(std::vector<std::pair<std::string, std::size_t>>& counts, const std::string& why, std::size_t n = 1) {
+    const auto it = std::find_if(counts.begin(), counts.end(), [&why](const auto& t) { return t.first == why; });
+    if (it == counts.end()) counts.emplace_back(why, n);
+    else it->second += n;
+}
+
 struct Card {
     Person person;
     std::optional<std::string> fn;
     bool hasN = false;
     bool unreadableName = false;
+    bool nameCut = false;
+    std::string unknownEncoding;  // of a name left out
     std::string pictureLeftOut;  // why the card's picture is not kept
-    std::string error;  // the first fault found; a card with one is skipped
+    std::string error;  // a fault of the whole card; a card with one is skipped
+    // Lines that did not read and numbers past a bound, per reason; the card keeps the rest.
+    std::vector<std::pair<std::string, std::size_t>> linesLeftOut, numbersLeftOut;
+    bool agentFollows = false;  // an AGENT without a value: the next card is its value
+    std::size_t nested = 0;  // inside an embedded agent's card, this deep
 };
 
+bool isLine(std::string_view line, std::string_view word) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    return equalsNoCase(line, word);
+}
+
 // One property line of a card.
-void take(Card& card, std::string_view line, Decoders& decoders) {
+void take(Card& card, std::string_view line, bool inUtf16File, Decoders& decoders) {
     // The name and parameters end at the first colon outside quotes.
     std::size_t colon = std::string_view::npos;
     bool quoted = false;
@@ -198,10 +302,7 @@ void take(Card& card, std::string_view line, Decoders& decoders) {
             break;
         }
     }
-    if (colon == std::string_view::npos) {
-        if (card.error.empty()) card.error = "a line without a value";
-        return;
-    }
+    if (colon == std::string_view::npos) return tally(card.linesLeftOut, "a line without a value");
     const std::string_view head = line.substr(0, colon);
     std::string_view value = line.substr(colon + 1);
     std::vector<std::string> params = components(head, ';');
@@ -213,46 +314,57 @@ void take(Card& card, std::string_view line, Decoders& decoders) {
         const std::string p = upper(params[i]);
         if (p == "ENCODING=B" || p == "ENCODING=BASE64" || p == "BASE64") b64 = true;
         if (p == "ENCODING=QUOTED-PRINTABLE" || p == "QUOTED-PRINTABLE") qp = true;
-        if (p.rfind("CHARSET=", 0) == 0) charset = trim(std::string_view(p).substr(8));
+        if (p.rfind("CHARSET=", 0) == 0) charset = std::string_view(p).substr(8);
     }
     std::string decoded;
     if (qp) {
         auto text = quotedPrintable(value);
-        if (!text) {
-            if (card.error.empty()) card.error = "a broken quoted-printable value";
-            return;
-        }
+        if (!text) return tally(card.linesLeftOut, "a broken quoted-printable value");
         decoded = std::move(*text);
         value = decoded;
     }
     if (name == "VERSION") {
         const std::string v = trim(value);
         if (v != "2.1" && v != "3.0" && v != "4.0" && card.error.empty()) card.error = "an unknown version";
+    } else if (name == "AGENT") {
+        // The older cards hold the agent's card on the lines that follow (or begin it here).
+        if (trim(value).empty()) card.agentFollows = true;
+        else if (isLine(value, "BEGIN:VCARD")) card.nested = 1;
     } else if (name == "N" || name == "FN") {
-        if (value.size() > VCardReader::kMaxName) {
-            if (card.error.empty()) card.error = "a name longer than " + std::to_string(VCardReader::kMaxName) + " bytes";
+        const std::string encoding = charset.empty() ? std::string() : encodingName(charset);
+        if (!charset.empty() && encoding.empty()) {
+            card.unknownEncoding = "?";  // no name iconv could know, not shown as it stands
             return;
         }
         // A name that reads as no text leaves the card unnamed; its numbers stay.
-        const std::optional<std::string> text = textOf(value, charset, decoders);
-        if (!text) {
-            card.unreadableName = true;
-            return;
+        std::string text;
+        switch (textOf(value, encoding, inUtf16File, decoders, text)) {
+        case NameText::Read: break;
+        case NameText::Unreadable: card.unreadableName = true; return;
+        case NameText::UnknownEncoding: card.unknownEncoding = encoding; return;
         }
-        auto clean = [](const std::string& part) { return cutUtf8(trim(withoutControls(part)), VCardReader::kMaxName); };
+        auto clean = [&card](const std::string& part) {
+            std::string cleaned = trim(withoutControls(part));
+            if (cleaned.size() > VCardReader::kMaxName) card.nameCut = true;
+            return cutUtf8(std::move(cleaned), VCardReader::kMaxName);
+        };
         if (name == "FN") {
-            card.fn = clean(components(*text, std::nullopt).front());
+            card.fn = clean(components(text, std::nullopt).front());
             return;
         }
-        const auto parts = components(*text, ';');
+        const auto parts = components(text, ';');
         card.hasN = true;
         card.person.familyName = clean(parts[0]);
         card.person.givenName = parts.size() > 1 ? clean(parts[1]) : std::string();
     } else if (name == "TEL") {
         std::string number = trim(withoutControls(components(value, std::nullopt).front()));
         if (number.size() >= 4 && equalsNoCase(std::string_view(number).substr(0, 4), "tel:")) number = number.substr(4);
-        if (number.empty() || number.size() > 64 || !isValidUtf8(number)) return;
-        if (card.person.phoneNumbers.size() < VCardReader::kMaxPhones) card.person.phoneNumbers.push_back(number);
+        if (number.empty()) return;
+        if (number.size() > 64) return tally(card.numbersLeftOut, "longer than 64 bytes");
+        if (!isValidUtf8(number)) return tally(card.numbersLeftOut, "not text");
+        if (card.person.phoneNumbers.size() >= VCardReader::kMaxPhones)
+            return tally(card.numbersLeftOut, "past " + std::to_string(VCardReader::kMaxPhones) + " in a card");
+        card.person.phoneNumbers.push_back(number);
     } else if (name == "PHOTO") {
         std::optional<Data> bytes;
         if (b64) {
@@ -282,30 +394,43 @@ VCardReader::Result VCardReader::read(std::string_view text) {
         text = text.substr(0, kMaxBytes);
         result.truncated = true;
     }
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const char* utf16 = nullptr;
+    const std::optional<std::string> fromWide = fromUtf16(text, utf16);
+    if (fromWide) {
+        text = *fromWide;
+        result.encoding = utf16;
+    }
 
     std::optional<Card> card;
     Decoders decoders;
-    // Reasons are a fixed handful of texts, so the tally stays small whatever the text holds.
+    // Reasons are a fixed handful of texts, so the tallies stay small whatever the text holds.
     auto skip = [&](const std::string& why) {
         ++result.skipped;
-        auto& tally = result.skippedWhy;
-        const auto it = std::find_if(tally.begin(), tally.end(), [&why](const auto& t) { return t.first == why; });
-        if (it == tally.end()) tally.emplace_back(why, 1);
-        else ++it->second;
+        tally(result.skippedWhy, why);
         card.reset();
     };
     auto finish = [&] {
         if (!card->error.empty()) return skip(card->error);
         Person& p = card->person;
         if (card->unreadableName) ++result.unreadableNames;
+        if (card->nameCut) ++result.namesCut;
+        if (!card->unknownEncoding.empty()) {
+            ++result.namesInUnknownEncodings;
+            auto& names = result.unknownEncodings;
+            if (names.size() < 8 && std::find(names.begin(), names.end(), card->unknownEncoding) == names.end())
+                names.push_back(card->unknownEncoding);
+        }
+        for (const auto& [why, n] : card->linesLeftOut) {
+            result.linesLeftOut += n;
+            tally(result.linesLeftOutWhy, why, n);
+        }
+        for (const auto& [why, n] : card->numbersLeftOut) {
+            result.numbersLeftOut += n;
+            tally(result.numbersLeftOutWhy, why, n);
+        }
         if (!card->pictureLeftOut.empty()) {
             ++result.picturesLeftOut;
-            auto& tally = result.picturesLeftOutWhy;
-            const auto it = std::find_if(tally.begin(), tally.end(),
-                                         [&](const auto& t) { return t.first == card->pictureLeftOut; });
-            if (it == tally.end()) tally.emplace_back(card->pictureLeftOut, 1);
-            else ++it->second;
+            tally(result.picturesLeftOutWhy, card->pictureLeftOut);
         }
         if (!card->hasN || (p.familyName.empty() && p.givenName.empty())) {
             if (card->fn) p.givenName = *card->fn;
@@ -317,24 +442,38 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     auto logical = [&](std::string_view line) {
         if (line.empty()) return;
         if (!card) {
-            if (equalsNoCase(trim(line), "BEGIN:VCARD")) {
+            if (isLine(line, "BEGIN:VCARD")) {
                 card.emplace();
                 ++result.cards;
             }
             return;
         }
-        if (equalsNoCase(trim(line), "END:VCARD")) return finish();
-        if (equalsNoCase(trim(line), "BEGIN:VCARD")) {
+        const bool begins = isLine(line, "BEGIN:VCARD"), ends = isLine(line, "END:VCARD");
+        const bool agentBegins = begins && card->agentFollows;
+        card->agentFollows = false;
+        // An embedded agent's card belongs to its person: read as none of its own.
+        if (card->nested > 0 || agentBegins) {
+            if (ends) --card->nested;
+            else if (agentBegins) ++card->nested;
+            else if (begins) skip("no END before the next card");
+            else if (line.size() <= kMaxLine && equalsNoCase(line.substr(0, std::min<std::size_t>(line.size(), 6)), "AGENT:") &&
+                     trim(line.substr(6)).empty())
+                card->agentFollows = true;
+            if (begins && !agentBegins) {
+                card.emplace();
+                ++result.cards;
+            }
+            return;
+        }
+        if (ends) return finish();
+        if (begins) {
             skip("no END before the next card");
             card.emplace();
             ++result.cards;
             return;
         }
-        if (line.size() > kMaxLine) {
-            if (card->error.empty()) card->error = "a line longer than " + std::to_string(kMaxLine) + " bytes";
-            return;
-        }
-        take(*card, line, decoders);
+        if (line.size() > kMaxLine) return tally(card->linesLeftOut, "a line longer than " + std::to_string(kMaxLine) + " bytes");
+        take(*card, line, fromWide.has_value(), decoders);
     };
 
     std::string current;
@@ -353,13 +492,17 @@ VCardReader::Result VCardReader::read(std::string_view text) {
         }
         return quotedPrintableLine;
     };
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t pos = 0;
     while (pos < text.size() && result.people.size() < kMaxPeople) {
-        std::size_t end = text.find('\n', pos);
+        // Lines end in LF, CR LF, CR alone (older exports) or LF CR.
+        std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;
+        // Files joined one after the other bring their byte-order marks along.
+        while (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
         const bool continues = !line.empty() && (line[0] == ' ' || line[0] == '\t');
         // A quoted-printable value of the older cards goes on after a line ending in '='.
         const bool softBreak = !current.empty() && current.back() == '=' && inQuotedPrintableValue();
@@ -370,7 +513,7 @@ VCardReader::Result VCardReader::read(std::string_view text) {
             else current.append(more);
             continue;
         }
-        if (tooLong) current.assign(kMaxLine + 1, ' ');  // marks the card, without holding the line
+        if (tooLong) current.assign(kMaxLine + 1, ' ');  // marks the line, without holding it
         logical(current);
         current.assign(line);
         colon = std::string::npos;
@@ -387,31 +530,40 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// "3 cards skipped (2 no END before the next card, 1 a line without a value)"
+std::string counted(std::size_t n, const char* one, const char* many, const char* what,
+                    const std::vector<std::pair<std::string, std::size_t>>& why) {
+    std::string out = std::to_string(n) + " " + (n == 1 ? one : many) + " " + what;
+    if (why.empty()) return out;
+    out += " (";
+    for (std::size_t i = 0; i < why.size(); ++i) out += (i ? ", " : "") + std::to_string(why[i].second) + " " + why[i].first;
+    return out + ")";
+}
+
+}  // namespace
+
 std::string VCardReader::Result::summary() const {
+    std::vector<std::string> parts;
+    if (skipped) parts.push_back(counted(skipped, "card", "cards", "skipped", skippedWhy));
+    if (linesLeftOut) parts.push_back(counted(linesLeftOut, "line", "lines", "left out", linesLeftOutWhy));
+    if (unreadableNames)
+        parts.push_back(counted(unreadableNames, "name", "names", "in no known encoding (kept unnamed)", {}));
+    if (namesInUnknownEncodings) {
+        std::string names;
+        for (const auto& e : unknownEncodings) names += (names.empty() ? "" : ", ") + e;
+        parts.push_back(counted(namesInUnknownEncodings, "name", "names", "in an unknown encoding left out", {}) +
+                        " (" + names + ")");
+    }
+    if (namesCut) parts.push_back(counted(namesCut, "name", "names", ("cut to " + std::to_string(kMaxName) + " bytes").c_str(), {}));
+    if (numbersLeftOut) parts.push_back(counted(numbersLeftOut, "number", "numbers", "left out", numbersLeftOutWhy));
+    if (picturesLeftOut) parts.push_back(counted(picturesLeftOut, "picture", "pictures", "left out", picturesLeftOutWhy));
+    if (truncated)
+        parts.push_back("only the first " + std::to_string(kMaxPeople) + " people or " + std::to_string(kMaxBytes) +
+                        " bytes are read");
     std::string out;
-    if (skipped) {
-        out = std::to_string(skipped) + (skipped == 1 ? " card" : " cards") + " skipped (";
-        for (std::size_t i = 0; i < skippedWhy.size(); ++i)
-            out += (i ? ", " : "") + std::to_string(skippedWhy[i].second) + " " + skippedWhy[i].first;
-        out += ")";
-    }
-    if (unreadableNames) {
-        if (!out.empty()) out += "; ";
-        out += std::to_string(unreadableNames) + (unreadableNames == 1 ? " name" : " names") +
-               " in no known encoding (kept unnamed)";
-    }
-    if (picturesLeftOut) {
-        if (!out.empty()) out += "; ";
-        out += std::to_string(picturesLeftOut) + (picturesLeftOut == 1 ? " picture" : " pictures") + " left out (";
-        for (std::size_t i = 0; i < picturesLeftOutWhy.size(); ++i)
-            out += (i ? ", " : "") + std::to_string(picturesLeftOutWhy[i].second) + " " + picturesLeftOutWhy[i].first;
-        out += ")";
-    }
-    if (truncated) {
-        if (!out.empty()) out += "; ";
-        out += "only the first " + std::to_string(kMaxPeople) + " people or " + std::to_string(kMaxBytes) +
-               " bytes are read";
-    }
+    for (const auto& p : parts) out += (out.empty() ? "" : "; ") + p;
     return out;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // Reads people from vCard text (3.0 and 4.0, the common export of address books; 2.1 cards
-// and their quoted-printable values read too): folded lines, N and FN, every TEL, and PHOTO
-// inline (base64, or a data: address). Names are read by their CHARSET (the GB and BIG5
-// encodings of older Chinese phones), text that is not UTF-8 as GB18030; a name that reads as
-// neither leaves its card unnamed, with its numbers. Control characters and direction marks
-// are dropped from names and numbers; any byte, NUL too, belongs to its value. A malformed
-// card is skipped; a file's skipped cards, unreadable names and left-out pictures are summed
-// up in one line on stderr. The text and its results are bounded, and reading takes time
-// linear in the text.
+// and their quoted-printable values read too), in UTF-8 or UTF-16 (either order, with or
+// without its mark), with any line ends (LF, CR LF, CR, LF CR) and byte-order marks at line
+// starts (files joined together): folded lines, N and FN, every TEL, and PHOTO inline (base64,
+// or a data: address). An embedded agent's card is part of its person's. Names are read by
+// their CHARSET (any encoding iconv knows; the GB and BIG5 ones as their supersets), text that
+// is not UTF-8 as GB18030; a name that reads as neither, or in an encoding nobody knows, leaves
+// its card unnamed, with its numbers. Control characters, direction marks, byte-order marks,
+// tag characters and noncharacters are dropped from names and numbers; any byte, NUL too,
+// belongs to its value. A name past kMaxName is cut between characters. A malformed card is
+// skipped, a property that does not read is left out alone; a file's skipped cards, lines and
+// numbers left out, unreadable names and left-out pictures are summed up in one line on
+// stderr. The text and its results are bounded, and reading takes time linear in the text.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -45,10 +49,18 @@ public:
         std::size_t unreadableNames = 0;  // cards kept unnamed
         std::size_t picturesLeftOut = 0;  // too big, broken, or not in the card
         std::vector<std::pair<std::string, std::size_t>> picturesLeftOutWhy;
+        std::size_t linesLeftOut = 0;  // properties that did not read; their cards stay
+        std::vector<std::pair<std::string, std::size_t>> linesLeftOutWhy;
+        std::size_t numbersLeftOut = 0;  // past kMaxPhones in a card, too long, or not text
+        std::vector<std::pair<std::string, std::size_t>> numbersLeftOutWhy;
+        std::size_t namesCut = 0;  // cards whose name was cut to kMaxName bytes
+        std::size_t namesInUnknownEncodings = 0;  // names left out, their cards kept
+        std::vector<std::string> unknownEncodings;  // their names as declared, a few
+        std::string encoding;  // "UTF-16LE" or "UTF-16BE" when the text was that; else empty
 
-        // "3 cards skipped (2 no END before the next card, 1 a line without a value)", with
-        // the unreadable names, the pictures left out and the bound that cut the text; empty
-        // when none of them happened.
+        // "3 cards skipped (2 no END before the next card, 1 an unknown version)", with the
+        // lines, names, numbers and pictures left out, unreadable or cut, and the bound that cut
+        // the text; empty when none of them happened.
         std::string summary() const;
     };
 

@@ -186,7 +186,18 @@ void runInBackgroundAfter(double delaySeconds, std::function<void()> fn) {
     backgroundPool().addAfter(delaySeconds, std::move(fn));
 }
 
-void waitForBackgroundIdle() { backgroundPool().waitUntilIdle(); }
+OperationQueue& pictureQueue() {
+    static OperationQueue* queue = new OperationQueue("pictures", 1);  // never destroyed, as the pool
+    return *queue;
+}
+
+void waitForBackgroundIdle() {
+    // A job may start a decode, and a decode's caller may post a job: the pool, then the
+    // pictures, then the pool again.
+    backgroundPool().waitUntilIdle();
+    pictureQueue().waitUntilIdle();
+    backgroundPool().waitUntilIdle();
+}
 
 bool allQueuesIdle() {
     std::vector<std::function<bool()>> tests;

@@ -31,7 +31,10 @@ private:
 // A short job on a background thread of a shared pool; also after a delay.
 void runInBackground(std::function<void()> fn);
 void runInBackgroundAfter(double delaySeconds, std::function<void()> fn);
-// Tests: blocks until no background job is queued or running.
+// Decodes of outside pictures: a serial queue of their own, so that however long one takes,
+// the pool's other jobs never wait behind it.
+OperationQueue& pictureQueue();
+// Tests: blocks until no background job (nor picture decode) is queued or running.
 void waitForBackgroundIdle();
 // True when no queue of the process (the background pool included) has work queued or running.
 bool allQueuesIdle();

@@ -82,8 +82,8 @@ std::uint64_t ImageDownloader::download(const std::string& url, Completion compl
     request->setCompletionBlock([this, url](const HttpRequestPtr& r) {
         const int status = r->responseStatusCode();
         if (status < 200 || status > 299) return finish(url, {nullptr, status, r->responseStatusMessage()});
-        // Decoding a large picture takes longer than a frame: it runs on a worker.
-        runInBackground([this, url, status, bytes = r->responseData()] {
+        // Decoding a large picture takes longer than a frame: it runs on the pictures queue.
+        pictureQueue().add([this, url, status, bytes = r->responseData()] {
             std::string why;
             auto image = ImageDecoder::decode(bytes, 1, {}, &why);
             if (!image)  // the address without its query, which may carry a signature

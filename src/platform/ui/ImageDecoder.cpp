@@ -1,7 +1,5 @@
 #include "platform/ui/ImageDecoder.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -12,6 +10,9 @@
 #include <utility>
 
 #include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+#include <zlib.h>
 
 namespace plat {
 namespace {
@@ -33,31 +34,25 @@ bool isPng(const Data& d) {
     return d.size() >= 8 && std::memcmp(d.data(), magic, 8) == 0;
 }
 
-struct PngReader {
-    const Data* data;
-    std::size_t at = 0;
+// The chunks the pixels need (the critical ones and the transparency), at most kMaxPngChunks in
+// all: the rest (text, compressed text, colour profiles, unknown chunks) is left out before the
+// PNG library sees it, so that neither their count nor their inflating costs anything. The
+// image data's spans are kept to be checked before the library inflates them.
+struct PngChunks {
+    Data kept;
+    std::vector<std::pair<std::size_t, std::size_t>> imageData;  // offset and length in the file
+    bool ended = false;  // the end chunk was reached
 };
 
-cairo_status_t readPng(void* closure, unsigned char* out, unsigned int length) {
-    auto* r = static_cast<PngReader*>(closure);
-    if (length > r->data->size() - r->at) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, r->data->data() + r->at, length);
-    r->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// The chunks Cairo needs for the pixels (the critical ones and the transparency), at most
-// kMaxPngChunks in all: the rest (text, compressed text, colour profiles, unknown chunks) is
-// left out before the PNG library sees it, so that neither their count nor their inflating
-// costs anything.
-std::optional<Data> pixelChunks(const Data& d, std::string& why) {
-    Data out(d.begin(), d.begin() + 8);
-    out.reserve(d.size());
+std::optional<PngChunks> pngChunks(const Data& d, std::string& why) {
+    PngChunks out;
+    out.kept.assign(d.begin(), d.begin() + 8);
+    out.kept.reserve(d.size());
     std::size_t at = 8;
     int chunks = 0;
     while (at + 12 <= d.size()) {
         const std::uint32_t length = be32(d, at);
-        if (length > 0x7fffffffu || length > d.size() - at - 12) break;  // cut short: the library says so
+        if (length > 0x7fffffffu || length > d.size() - at - 12) break;
         if (++chunks > ImageDecoder::kMaxPngChunks) {
             why = "a PNG of more than " + std::to_string(ImageDecoder::kMaxPngChunks) + " chunks";
             return std::nullopt;
@@ -65,52 +60,194 @@ std::optional<Data> pixelChunks(const Data& d, std::string& why) {
         const char* type = reinterpret_cast<const char*>(d.data() + at + 4);
         const bool critical = (type[0] & 0x20) == 0;
         const std::size_t end = at + 12 + length;
-        if (critical || std::memcmp(type, "tRNS", 4) == 0) out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(at), d.begin() + static_cast<std::ptrdiff_t>(end));
+        if (std::memcmp(type, "IDAT", 4) == 0) out.imageData.emplace_back(at + 8, length);
+        if (critical || std::memcmp(type, "tRNS", 4) == 0)
+            out.kept.insert(out.kept.end(), d.begin() + static_cast<std::ptrdiff_t>(at),
+                            d.begin() + static_cast<std::ptrdiff_t>(end));
         at = end;
-        if (std::memcmp(type, "IEND", 4) == 0) return out;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            out.ended = true;
+            return out;
+        }
     }
-    out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(at), d.end());
-    return out;
+    why = "a PNG cut short (" + std::to_string(d.size()) + " bytes, without its end)";
+    return std::nullopt;
 }
 
+// The bytes the image data must inflate to: each row of each pass with its filter byte.
+std::uint64_t pngInflatedBytes(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced) {
+    const int channels = colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+    const std::uint64_t bits = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bitDepth);
+    auto rows = [&](std::uint64_t w, std::uint64_t h) { return w && h ? h * (1 + (w * bits + 7) / 8) : 0; };
+    if (!interlaced) return rows(width, height);
+    // Adam7: the passes' first column and row, and their steps.
+    static const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const int y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t total = 0;
+    for (int p = 0; p < 7; ++p)
+        total += rows((width + dx[p] - 1 - x0[p]) / dx[p] * (width > static_cast<std::uint32_t>(x0[p])),
+                      (height + dy[p] - 1 - y0[p]) / dy[p] * (height > static_cast<std::uint32_t>(y0[p])));
+    return total;
+}
+
+// Inflates the image data into nothing, to see that it ends within what the declared pixels
+// need plus a small margin: a stream that goes on (gigabytes from a few megabytes) is refused
+// after that much work, before the library would inflate it all.
+bool pngImageDataFits(const Data& d, const PngChunks& chunks, std::uint64_t need, std::string& why) {
+    if (chunks.imageData.empty()) {
+        why = "a damaged PNG (no pixel data)";
+        return false;
+    }
+    const std::uint64_t most = need + ImageDecoder::kPngInflateMargin;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        why = "a PNG that cannot be inflated now";
+        return false;
+    }
+    unsigned char sink[16384];
+    std::uint64_t inflated = 0;
+    int status = Z_OK;
+    for (const auto& [offset, length] : chunks.imageData) {
+        z.next_in = const_cast<unsigned char*>(d.data() + offset);
+        z.avail_in = static_cast<uInt>(length);
+        while (z.avail_in > 0 && status == Z_OK) {
+            z.next_out = sink;
+            z.avail_out = sizeof sink;
+            status = inflate(&z, Z_NO_FLUSH);
+            inflated += sizeof sink - z.avail_out;
+            if (status == Z_BUF_ERROR) status = Z_OK;  // no progress without more input
+            if (inflated > most) break;
+        }
+        if (status != Z_OK || inflated > most) break;
+    }
+    // What inflate holds back once the input is spent.
+    while (status == Z_OK && inflated <= most) {
+        z.next_out = sink;
+        z.avail_out = sizeof sink;
+        status = inflate(&z, Z_NO_FLUSH);
+        const std::uint64_t more = sizeof sink - z.avail_out;
+        inflated += more;
+        if (more == 0) break;
+    }
+    inflateEnd(&z);
+    if (inflated > most) {
+        why = "a PNG whose pixel data inflates past the " + std::to_string(need) + " bytes its size needs";
+        return false;
+    }
+    if (status != Z_STREAM_END && status != Z_OK) {
+        why = "a damaged PNG (its pixel data does not inflate)";
+        return false;
+    }
+    if (status != Z_STREAM_END) {
+        why = "a PNG cut short (its pixel data ends early)";
+        return false;
+    }
+    if (inflated < need) {
+        why = "a damaged PNG (less pixel data than its size needs)";
+        return false;
+    }
+    return true;
+}
+
+struct PngSource {
+    const Data* data;
+    std::size_t at = 0;
+    char message[200] = {};
+    std::jmp_buf jump;
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", message);
+    std::longjmp(source->jump, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}  // warnings of damaged files go nowhere
+
+void readPng(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->data->size() - source->at) png_error(png, "the file ends early");
+    std::memcpy(out, source->data->data() + source->at, length);
+    source->at += length;
+}
+
+// Premultiplied, as the drawing library keeps pixels, rounded as it rounds.
+std::uint32_t premultiplied(unsigned r, unsigned g, unsigned b, unsigned a) {
+    auto times = [a](unsigned c) {
+        const unsigned t = a * c + 0x80;
+        return (t + (t >> 8)) >> 8;
+    };
+    if (a != 0xff) r = times(r), g = times(g), b = times(b);
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+// Only plain old data lives across the jump: the pixels go into a buffer made before.
 std::optional<PixelBuffer> decodePng(const Data& file, std::string& why) {
-    // The first chunk must be the header; its size decides before Cairo allocates anything.
+    // The first chunk must be the header; its size decides before anything is allocated.
     if (file.size() < 33 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
         why = "a PNG without its header";
         return std::nullopt;
     }
-    if (!withinLimits(be32(file, 16), be32(file, 20))) {
-        why = "a PNG of " + std::to_string(be32(file, 16)) + " x " + std::to_string(be32(file, 20)) + " pixels";
+    const std::uint32_t width = be32(file, 16), height = be32(file, 20);
+    if (!withinLimits(width, height)) {
+        why = "a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
         return std::nullopt;
     }
-    const std::optional<Data> chunks = pixelChunks(file, why);
+    const int depth = file[24], colourType = file[25];
+    const bool depthFits = colourType == 0 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)
+                           : colourType == 3 ? (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+                           : colourType == 2 || colourType == 4 || colourType == 6 ? (depth == 8 || depth == 16)
+                                                                                      : false;
+    if (!depthFits || file[28] > 1) {
+        why = "a damaged PNG (its header)";
+        return std::nullopt;
+    }
+    const std::optional<PngChunks> chunks = pngChunks(file, why);
     if (!chunks) return std::nullopt;
-    const Data& d = *chunks;
-    PngReader reader{&d};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readPng, &reader);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        why = std::string("a damaged PNG (") + cairo_status_to_string(cairo_surface_status(s)) + ")";
-        cairo_surface_destroy(s);
+    const std::uint64_t need = pngInflatedBytes(width, height, depth, colourType, file[28] == 1);
+    if (!pngImageDataFits(file, *chunks, need, why)) return std::nullopt;
+
+    auto px = std::make_unique<PixelBuffer>();
+    auto source = std::make_unique<PngSource>();
+    source->data = &chunks->kept;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, source.get(), onPngError, onPngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        why = "a PNG that cannot be read now";
         return std::nullopt;
     }
-    cairo_surface_flush(s);
-    PixelBuffer px;
-    px.width = cairo_image_surface_get_width(s);
-    px.height = cairo_image_surface_get_height(s);
-    px.argb.resize(static_cast<std::size_t>(px.width) * static_cast<std::size_t>(px.height));
-    const cairo_format_t format = cairo_image_surface_get_format(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* bytes = cairo_image_surface_get_data(s);
-    for (int y = 0; y < px.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + static_cast<std::size_t>(y) * stride);
-        for (int x = 0; x < px.width; ++x) {
-            std::uint32_t v = row[x];
-            if (format == CAIRO_FORMAT_RGB24) v |= 0xff000000u;
-            px.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(px.width) + static_cast<std::size_t>(x)] = v;
-        }
+    if (setjmp(source->jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        why = std::string("a damaged PNG (") + source->message + ")";
+        return std::nullopt;
     }
-    cairo_surface_destroy(s);
-    return px;
+    png_set_read_fn(png, source.get(), readPng);
+    png_set_user_limits(png, ImageDecoder::kMaxSide, ImageDecoder::kMaxSide);
+    png_read_info(png, info);
+    // Every kind of PNG as 8-bit RGBA.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height ||
+        png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
+        png_error(png, "an unexpected row layout");
+    px->width = static_cast<int>(width);
+    px->height = static_cast<int>(height);
+    px->argb.assign(static_cast<std::size_t>(width) * height, 0);
+    // Row by row (each pass of an interlaced picture over the rows before); the end chunk is
+    // not read, so nothing past the pixels is inflated.
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < height; ++y)
+            png_read_row(png, reinterpret_cast<png_bytep>(px->argb.data() + static_cast<std::size_t>(y) * width), nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    for (std::uint32_t& v : px->argb) {
+        const auto* c = reinterpret_cast<const unsigned char*>(&v);
+        v = premultiplied(c[0], c[1], c[2], c[3]);
+    }
+    return std::move(*px);
 }
 
 // ---- JPEG ----
@@ -121,6 +258,7 @@ struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool cut = false;
 };
 
 void onJpegError(j_common_ptr info) {
@@ -128,7 +266,21 @@ void onJpegError(j_common_ptr info) {
     info->err->format_message(info, error->message);
     std::longjmp(error->jump, 1);
 }
-void onJpegMessage(j_common_ptr) {}  // warnings of damaged files go nowhere
+
+// Warnings of damaged files go nowhere, but a file that ends early stops the decode: the
+// library would fill the rest with grey and say nothing.
+void onJpegMessage(j_common_ptr info, int level) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF) return;
+    error->cut = true;
+    std::longjmp(error->jump, 1);
+}
+
+// Adobe's encoders store CMYK inverted (0 is full ink); others store it as is.
+std::uint32_t fromCmyk(unsigned c, unsigned m, unsigned y, unsigned k, bool inverted) {
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    return 0xff000000u | (c * k + 127) / 255 << 16 | (m * k + 127) / 255 << 8 | (y * k + 127) / 255;
+}
 
 // Called by the library as it reads: a JPEG past the scan bound stops there, as the library's
 // own tools bound a hostile file's work.
@@ -152,7 +304,7 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int cover
     error.message[0] = 0;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJpegError;
-    error.manager.output_message = onJpegMessage;
+    error.manager.emit_message = onJpegMessage;
     JpegProgress progress;
     progress.manager.progress_monitor = onJpegProgress;
     progress.error = &error;
@@ -160,7 +312,8 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int cover
     std::vector<unsigned char> row;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
-        why = std::string("a damaged JPEG (") + error.message + ")";
+        why = error.cut ? "a JPEG cut short (" + std::to_string(d.size()) + " bytes, without its end)"
+                        : std::string("a damaged JPEG (") + error.message + ")";
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
@@ -172,7 +325,9 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int cover
         jpeg_destroy_decompress(&info);
         return std::nullopt;
     }
-    info.out_color_space = JCS_RGB;
+    // Printers' four-colour pictures come as CMYK (YCCK stored) and are made RGB here.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // The library's reduced sizes (1/2, 1/4, 1/8) cost a fraction of the full decode.
     if (coverWidth > 0 && coverHeight > 0) {
         unsigned denom = 8;
@@ -186,15 +341,18 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int cover
     px->width = static_cast<int>(info.output_width);
     px->height = static_cast<int>(info.output_height);
     px->argb.assign(static_cast<std::size_t>(px->width) * static_cast<std::size_t>(px->height), 0xff000000u);
-    row.resize(static_cast<std::size_t>(px->width) * 3);
+    const std::size_t channels = cmyk ? 4 : 3;
+    row.resize(static_cast<std::size_t>(px->width) * channels);
     while (info.output_scanline < info.output_height) {
         const auto y = static_cast<std::size_t>(info.output_scanline);
         unsigned char* rows[1] = {row.data()};
         jpeg_read_scanlines(&info, rows, 1);
-        for (std::size_t x = 0; x < static_cast<std::size_t>(px->width); ++x)
-            px->argb[y * static_cast<std::size_t>(px->width) + x] =
-                0xff000000u | static_cast<std::uint32_t>(row[3 * x]) << 16 |
-                static_cast<std::uint32_t>(row[3 * x + 1]) << 8 | row[3 * x + 2];
+        std::uint32_t* out = px->argb.data() + y * static_cast<std::size_t>(px->width);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(px->width); ++x) {
+            const unsigned char* p = row.data() + channels * x;
+            out[x] = cmyk ? fromCmyk(p[0], p[1], p[2], p[3], info.saw_Adobe_marker)
+                          : 0xff000000u | static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

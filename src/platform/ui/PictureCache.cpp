@@ -97,7 +97,7 @@ void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size p
         return;
     }
     std::weak_ptr<PictureCache> self = instance();
-    runInBackground([self, bytes, points, scale, width = width, height = height, refusals = std::move(refusals)] {
+    pictureQueue().add([self, bytes, points, scale, width = width, height = height, refusals = std::move(refusals)] {
         std::string why;
         ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
         RunLoop::main().post([self, bytes, width, height, image = std::move(image), why = std::move(why), refusals] {

@@ -2,7 +2,7 @@
 // Decoded pictures for what is on screen. The encoded bytes stay with their owner; a picture is
 // decoded at the size it is drawn and kept while the decoded bytes of all kept pictures stay
 // within the budget, the least recently asked for going first, so that a picture scrolled away
-// and back is decoded again. Rows ask with pictureLater(): the decode runs on a worker (a
+// and back is decoded again. Rows ask with pictureLater(): the decode runs on the pictures queue (a
 // picture within every bound may still take a good part of a second) and the row shows its
 // placeholder meanwhile. A picture that does not decode is said in one line, once while it is
 // remembered, or goes to the tally of its source when the asker gives one. Safe from any
@@ -37,7 +37,7 @@ public:
     // The picture when it is decoded already (null inside: the bytes hold none); nothing when
     // it has still to be decoded.
     std::optional<ImagePtr> cached(const std::shared_ptr<const Data>& bytes, Size points, float scale);
-    // The picture decoded on a worker; `done` runs on the main run loop with it (null when the
+    // The picture decoded on the pictures queue; `done` runs on the main run loop with it (null when the
     // bytes hold none), also when it was kept already. Asks for one picture share one decode.
     void pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
                       std::function<void(ImagePtr)> done, std::shared_ptr<PictureRefusals> refusals = {});
@@ -69,7 +69,7 @@ private:
 
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently asked for first
-    std::list<Pending> pending_;  // decoding on a worker
+    std::list<Pending> pending_;  // decoding on the pictures queue
     std::size_t budget_ = kBudgetBytes, decodedBytes_ = 0, decodes_ = 0;
 };
 

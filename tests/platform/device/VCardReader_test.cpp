@@ -117,29 +117,34 @@ TEST_F(VCardReaderTest, RealWorldCardsGiveTheirPeople) {
     EXPECT_EQ(result.people[3].givenName, "雷");
 }
 
-TEST_F(VCardReaderTest, ABrokenCardIsSkippedAndTheOthersRead) {
+// A card whose whole is broken is skipped; a line of a card that does not read is left out
+// alone, the card keeping its name and numbers.
+TEST_F(VCardReaderTest, ABrokenCardIsSkippedAndABrokenLineLeftOut) {
     auto good = [](const std::string& name) {
         return "BEGIN:VCARD\nVERSION:3.0\nN:" + name + ";;;;\nTEL:1\nEND:VCARD\n";
     };
     struct Case {
         const char* name;
         std::string broken;
+        std::size_t skipped;
+        std::vector<std::string> families;
     };
     const Case cases[] = {
-        {"no END before the next card", "BEGIN:VCARD\nVERSION:3.0\nN:坏;;;;\n"},
-        {"a line without a value", "BEGIN:VCARD\nVERSION:3.0\nN:坏;;;;\nTEL\nEND:VCARD\n"},
-        {"an unknown version", "BEGIN:VCARD\nVERSION:9.9\nN:坏;;;;\nEND:VCARD\n"},
-        {"a name too long", "BEGIN:VCARD\nVERSION:3.0\nN:" + std::string(300, 'a') + ";;;;\nEND:VCARD\n"},
+        {"no END before the next card", "BEGIN:VCARD\nVERSION:3.0\nN:坏;;;;\n", 1, {"甲", "乙"}},
+        {"an unknown version", "BEGIN:VCARD\nVERSION:9.9\nN:坏;;;;\nEND:VCARD\n", 1, {"甲", "乙"}},
+        {"a line without a value", "BEGIN:VCARD\nVERSION:3.0\nN:好;;;;\nTEL\nEND:VCARD\n", 0, {"甲", "好", "乙"}},
         {"a line past its bound",
-         "BEGIN:VCARD\nVERSION:3.0\nNOTE:" + std::string(VCardReader::kMaxLine + 10, 'n') + "\nEND:VCARD\n"},
+         "BEGIN:VCARD\nVERSION:3.0\nN:好;;;;\nNOTE:" + std::string(VCardReader::kMaxLine + 10, 'n') + "\nEND:VCARD\n", 0,
+         {"甲", "好", "乙"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto result = VCardReader::read(good("甲") + c.broken + good("乙"));
-        EXPECT_EQ(result.skipped, 1u);
-        ASSERT_EQ(result.people.size(), 2u);
-        EXPECT_EQ(result.people[0].familyName, "甲");
-        EXPECT_EQ(result.people[1].familyName, "乙");
+        EXPECT_EQ(result.skipped, c.skipped);
+        EXPECT_EQ(result.linesLeftOut, 1 - c.skipped);
+        std::vector<std::string> families;
+        for (const auto& p : result.people) families.push_back(p.familyName);
+        EXPECT_EQ(families, c.families);
     }
     const auto cut = VCardReader::read(good("甲") + "BEGIN:VCARD\nVERSION:3.0\nN:丙;;;;\n");
     EXPECT_EQ(cut.skipped, 1u);
@@ -184,7 +189,8 @@ TEST_F(VCardReaderTest, SoftLineBreaksReadInLinearTime) {
     ASSERT_EQ(small.people.size(), 1u);
     EXPECT_EQ(small.people[0].familyName, "李");
     EXPECT_EQ(small.people[0].givenName, "雷");
-    EXPECT_EQ(small.skipped, 1u);
+    EXPECT_EQ(small.skipped, 0u);
+    EXPECT_EQ(small.linesLeftOut, 19u);  // the head without its colon and each "=" after it
 
     struct Case {
         const char* name;
@@ -210,7 +216,7 @@ TEST_F(VCardReaderTest, SoftLineBreaksReadInLinearTime) {
     big += "END:VCARD\n" + sample;
     EXPECT_TRUE(finishesWithin(20, [&big] {
         const auto r = VCardReader::read(big);
-        return r.people.size() == 1 && r.skipped == 2;
+        return r.people.size() == 1 && r.skipped == 0 && r.linesLeftOut == 8001 + 19;
     }));
 }
 
@@ -242,10 +248,10 @@ TEST_F(VCardReaderTest, OnlyRegularFilesAreRead) {
 // However many cards are broken, a file gives one line: how many were skipped and why.
 TEST_F(VCardReaderTest, SkippedCardsAreSummedUpInOneLine) {
     const auto broken = VCardReader::read(fixture("broken-cards.vcf"));
-    ASSERT_EQ(broken.people.size(), 2u);
+    ASSERT_EQ(broken.people.size(), 3u);
     EXPECT_EQ(broken.summary(),
-              "3 cards skipped (1 a line without a value, 1 an unknown version, 1 a broken quoted-printable value); "
-              "1 name in no known encoding (kept unnamed)");
+              "1 card skipped (1 an unknown version); 2 lines left out (1 a line without a value, 1 a broken "
+              "quoted-printable value); 1 name in no known encoding (kept unnamed)");
 
     // 10,000 cards without an end, among 1,250 good ones.
     std::string text;
@@ -343,6 +349,111 @@ TEST_F(VCardReaderTest, AFileWithoutCardsOrWithLeftOutPicturesSaysSo) {
         VCardReader::readFile(path);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log, "plat: contacts: " + path + c.line + "\n");
+    }
+}
+
+std::string inUtf16(const std::string& utf8, bool little, bool mark) {
+    std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+        for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        i += n;
+        std::vector<std::uint32_t> units{cp};
+        if (cp >= 0x10000) units = {0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF)};
+        for (std::uint32_t u : units) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+    }
+    return out;
+}
+
+// Five people as an address book exports them, one number folded over two lines.
+std::string fivePeople(const std::string& end) {
+    std::string book;
+    const char* names[] = {"张;三", "李;四", "王;五", "赵;六", "钱;七"};
+    for (int i = 0; i < 5; ++i)
+        book += "BEGIN:VCARD" + end + "VERSION:3.0" + end + "N:" + names[i] + ";;;" + end + "TEL:1380013800" +
+                std::to_string(i) + end + "TEL:1390" + end + " 01390" + std::to_string(i) + end + "END:VCARD" + end;
+    return book;
+}
+
+// Books of every shape people have: UTF-16 either way round, with or without its mark; every
+// line end; files joined with their marks; the older cards' embedded agent; a line, a name or
+// numbers past what reads; names in the encodings of the world. Each gives its people, and
+// the file one line for what it left out or cut, or none.
+TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
+    using namespace std::string_literals;
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n", end = "TEL:1\r\nEND:VCARD\r\n";
+    std::string manyNumbers = card + "N:多;号;;;\r\n";
+    for (int i = 0; i < 100000; ++i) manyNumbers += "TEL:" + std::to_string(10000000 + i) + "\r\n";
+    manyNumbers += "END:VCARD\r\n";
+    struct Case {
+        const char* what;
+        std::string book;
+        std::size_t people;
+        std::string family, given;  // of the first person
+        std::vector<std::string> numbers;  // of the first person; empty: not looked at
+        std::string line;  // what the file says after its name, empty: nothing
+    };
+    const std::vector<std::string> zhang = {"13800138000", "1390013900"};
+    const Case cases[] = {
+        {"LF", fivePeople("\n"), 5, "张", "三", zhang, ""},
+        {"CR LF", fivePeople("\r\n"), 5, "张", "三", zhang, ""},
+        {"CR alone", fivePeople("\r"), 5, "张", "三", zhang, ""},
+        {"LF CR", fivePeople("\n\r"), 5, "张", "三", zhang, ""},
+        {"UTF-16LE with its mark", inUtf16(fivePeople("\r\n"), true, true), 5, "张", "三", zhang, ""},
+        {"UTF-16BE with its mark", inUtf16(fivePeople("\r\n"), false, true), 5, "张", "三", zhang, ""},
+        {"UTF-16LE without a mark", inUtf16(fivePeople("\r\n"), true, false), 5, "张", "三", zhang, ""},
+        {"UTF-16BE without a mark", inUtf16(fivePeople("\n"), false, false), 5, "张", "三", zhang, ""},
+        {"files joined with their marks", "\xEF\xBB\xBF" + fivePeople("\r\n") + "\xEF\xBB\xBF" + fivePeople("\r\n"), 10,
+         "张", "三", zhang, ""},
+        {"UTF-16 files joined", inUtf16(fivePeople("\r\n"), true, true) + inUtf16(fivePeople("\r\n"), true, true), 10,
+         "张", "三", zhang, ""},
+        {"an embedded agent", card + "N:外;人;;;\r\nTEL:1\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:代;理;;;\r\nTEL:9\r\n"
+         "END:VCARD\r\nTEL:2\r\nEND:VCARD\r\n" + fivePeople("\r\n"), 6, "外", "人", {"1", "2"}, ""},
+        {"a broken quoted-printable note", card + "N:李;雷;;;\r\nNOTE;ENCODING=QUOTED-PRINTABLE:=ZZ\r\n" + end, 1, "李",
+         "雷", {"1"}, ": 1 people; 1 line left out (1 a broken quoted-printable value)"},
+        {"a name past its bound", card + "N:" + std::string(300, 'a') + ";b;;;\r\n" + end, 1,
+         std::string(256, 'a'), "b", {"1"}, ": 1 people; 1 name cut to 256 bytes"},
+        {"a Chinese name cut between characters", card + "N:" + [] { std::string s; for (int i = 0; i < 90; ++i) s += "张"; return s; }() + "\r\n" + end, 1,
+         [] { std::string s; for (int i = 0; i < 85; ++i) s += "张"; return s; }(), "", {"1"}, ": 1 people; 1 name cut to 256 bytes"},
+        {"100,000 numbers", manyNumbers, 1, "多", "号", {}, ": 1 people; 99968 numbers left out (99968 past 32 in a card)"},
+        {"ISO-8859-1", card + "N;CHARSET=ISO-8859-1:M\xFCller;J\xFCrgen;;;\r\n" + end, 1, "Müller", "Jürgen", {"1"}, ""},
+        {"windows-1252", card + "N;CHARSET=windows-1252;ENCODING=QUOTED-PRINTABLE:Fran=E7ois;=80;;;\r\n" + end, 1,
+         "François", "€", {"1"}, ""},
+        {"Shift_JIS", card + "N;CHARSET=Shift_JIS:\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;\r\n" + end, 1, "山田", "太郎", {"1"}, ""},
+        {"UTF-16 in quoted-printable", card + "FN;CHARSET=UTF-16;ENCODING=QUOTED-PRINTABLE:=FE=FF=00A=00n=00n\r\n" + end, 1,
+         "", "Ann", {"1"}, ""},
+        {"UTF-16 declared in a UTF-16 book", inUtf16(card + "N;CHARSET=UTF-16:M\u00FCller;;;;\r\n" + end, true, true), 1,
+         "Müller", "", {"1"}, ""},
+        {"an encoding nobody knows", card + "N;CHARSET=X-NOWHERE:abc;;;;\r\n" + end + card + "N;CHARSET=X-NOWHERE:d;;;;\r\nTEL:2\r\nEND:VCARD\r\n" +
+         card + "N;CHARSET=\"a//b\":e;;;;\r\nTEL:3\r\nEND:VCARD\r\n", 3, "", "", {"1"},
+         ": 3 people; 3 names in an unknown encoding left out (X-NOWHERE, ?)"},
+        {"marks, tags and noncharacters", card + "N:\uFEFF张\U000E0041\U000E007F三;\uFDD0李\uFFFF\U0010FFFE;;;\r\n" + end, 1, "张三",
+         "李", {"1"}, ""},
+    };
+    const std::string path = root() + "/book.vcf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::file::writeAtomic(path, c.book));
+        testing::internal::CaptureStderr();
+        const auto result = VCardReader::readFile(path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, c.line.empty() ? "" : "plat: contacts: " + path + c.line + "\n");
+        ASSERT_EQ(result.people.size(), c.people);
+        EXPECT_EQ(result.people[0].familyName, c.family);
+        EXPECT_EQ(result.people[0].givenName, c.given);
+        if (!c.numbers.empty()) {
+            EXPECT_EQ(result.people[0].phoneNumbers, c.numbers);
+        }
+        EXPECT_EQ(result.people[0].phoneNumbers.size(), c.numbers.empty() ? VCardReader::kMaxPhones : c.numbers.size());
+        for (const auto& p : result.people) EXPECT_NE(p.familyName, "代");  // an agent is nobody's contact
+        if (c.people >= 5) {
+            EXPECT_EQ(result.people.back().phoneNumbers, (std::vector<std::string>{"13800138004", "1390013904"}));
+        }
     }
 }
 

@@ -127,7 +127,7 @@ TEST_F(ImageDownloaderTest, AnOversizedReplyFailsAndALaterAddressWins) {
 }
 
 // A server's picture that would take seconds to decode (one JPEG scan repeated thousands of
-// times, a PNG of 40,000 chunks) is refused on its worker: the main loop goes on answering, the
+// times, a PNG of 40,000 chunks, a PNG whose data inflates a thousandfold) is refused on its worker: the main loop goes on answering, the
 // view keeps its placeholder, and one line says why.
 TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
     struct Case {
@@ -138,6 +138,7 @@ TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
     const Case cases[] = {
         {"scan bomb", tuka::test::scanBombJpeg(), "more than 100 scans"},
         {"chunk flood", tuka::test::chunkFloodPng(), "more than 4096 chunks"},
+        {"128 MiB inflated from 128 KiB", tuka::test::inflateBombPng(1, 1, 128), "inflates past the 2 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,12 +1,19 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/ImageDecoder.h"
+#include "platform/ui/PictureCache.h"
 #include "support/HostilePictures.h"
+#include "support/PlatformTest.h"
 
 using namespace plat;
 
@@ -37,6 +44,15 @@ Data png(int w, int h) {
 
 Data jpeg(int w, int h, unsigned char grey) { return tuka::test::greyJpeg(w, h, grey, false); }
 
+// A 16 x 16 JPEG of one ink as a printer's four colours: stored as Adobe does (inverted, with
+// its marker, as CMYK or YCCK) or as plain CMYK without the marker.
+Data cmykJpeg(J_COLOR_SPACE stored, bool adobe, bool progressive, const unsigned char ink[4]) {
+    std::vector<unsigned char> pixel(ink, ink + 4);
+    if (adobe)
+        for (auto& c : pixel) c = static_cast<unsigned char>(255 - c);
+    return tuka::test::solidJpeg(16, 16, pixel, progressive, 95, stored, adobe);
+}
+
 TEST(ImageDecoder, ReadsPngAndJpeg) {
     auto p = ImageDecoder::decode(png(8, 4), 2, "photo");
     ASSERT_NE(p, nullptr);
@@ -66,23 +82,34 @@ TEST(ImageDecoder, RefusesWhatIsNoPictureOrTooLarge) {
     }
     Data cutJpeg = jpeg(16, 16, 10);
     cutJpeg.resize(20);
+    // Cut in their pixel data: the library would fill the rest with grey and say nothing.
+    Data jpegCutInItsData = jpeg(64, 64, 10);
+    jpegCutInItsData.resize(jpegCutInItsData.size() * 2 / 3);
+    Data progressiveCut = tuka::test::greyJpeg(64, 64, 10, true);
+    progressiveCut.resize(progressiveCut.size() * 2 / 3);
+    Data pngWithoutItsEnd = png(8, 4);
+    pngWithoutItsEnd.resize(pngWithoutItsEnd.size() - 12);
     struct Case {
         const char* what;
         Data bytes;
+        const char* why;
     };
     const Case cases[] = {
-        {"empty", {}},
-        {"text", dataFromString("<html>404</html>")},
-        {"half a PNG", cutPng},
-        {"a PNG too large", hugePng},
-        {"a JPEG too large", jpeg(ImageDecoder::kMaxSide + 1, 1, 0)},
-        {"a JPEG cut in its header", cutJpeg},
-        {"PNG magic alone", Data{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
+        {"empty", {}, "no bytes"},
+        {"text", dataFromString("<html>404</html>"), "neither PNG nor JPEG"},
+        {"half a PNG", cutPng, "a PNG cut short"},
+        {"a PNG without its end", pngWithoutItsEnd, "a PNG cut short"},
+        {"a PNG too large", hugePng, "100000 x 100000"},
+        {"a JPEG too large", jpeg(ImageDecoder::kMaxSide + 1, 1, 0), "4097 x 1"},
+        {"a JPEG cut in its header", cutJpeg, "a JPEG cut short"},
+        {"a JPEG cut in its data", jpegCutInItsData, "a JPEG cut short"},
+        {"a progressive JPEG cut", progressiveCut, "a JPEG cut short"},
+        {"PNG magic alone", Data{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, "a PNG without its header"},
     };
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(ImageDecoder::decode(c.bytes, 1, {}, &why), nullptr) << c.what;
-        EXPECT_FALSE(why.empty()) << c.what;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
     }
 }
 
@@ -115,6 +142,130 @@ TEST(ImageDecoder, TheWorkOfADecodeIsBounded) {
     const auto chunky = ImageDecoder::decode(tuka::test::chunkFloodPng(ImageDecoder::kMaxPngChunks - 10));
     ASSERT_NE(chunky, nullptr);
     EXPECT_EQ(chunky->size(), (Size{16, 16}));
+}
+
+// Printers' pictures come as four colours: Adobe's inverted CMYK and YCCK, plain CMYK, baseline
+// and progressive, all read as the colour of their ink.
+TEST(ImageDecoder, ReadsFourColourJpegs) {
+    const unsigned char red[4] = {0, 255, 255, 0}, darkBlue[4] = {255, 255, 0, 128};
+    struct Case {
+        const char* what;
+        J_COLOR_SPACE stored;
+        bool adobe, progressive;
+        const unsigned char* ink;
+        std::uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"Adobe CMYK", JCS_CMYK, true, false, red, 0xff0000},
+        {"Adobe CMYK, progressive", JCS_CMYK, true, true, red, 0xff0000},
+        {"Adobe YCCK", JCS_YCCK, true, false, red, 0xff0000},
+        {"Adobe YCCK, progressive", JCS_YCCK, true, true, darkBlue, 0x00007f},
+        {"plain CMYK", JCS_CMYK, false, false, darkBlue, 0x00007f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto image = ImageDecoder::decode(cmykJpeg(c.stored, c.adobe, c.progressive, c.ink), 1, {}, &why);
+        ASSERT_NE(image, nullptr) << why;
+        EXPECT_EQ(image->size(), (Size{16, 16}));
+        const std::uint32_t px = image->pixels()->argb[8 * 16 + 8];
+        EXPECT_EQ(px >> 24, 0xffu);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>(px >> shift & 0xff), static_cast<int>(c.rgb >> shift & 0xff), 6) << shift;
+        EXPECT_NE(ImageDecoder::decodeToFill(cmykJpeg(c.stored, c.adobe, c.progressive, c.ink), {4, 4}, 1), nullptr);
+    }
+}
+
+// A PNG's pixel data may inflate to what its rows need and a small margin, no further: a few
+// kilobytes that go on to a gigabyte are refused after that much work, whole and at a box's
+// size; data just within the margin still decodes.
+TEST(ImageDecoder, PixelDataPastWhatThePngsSizeNeedsIsRefused) {
+    struct Case {
+        int width, height, inflatedMiB;
+        bool shown;
+    };
+    const Case cases[] = {
+        {1, 1, 64, false},
+        {2048, 2048, 64, false},
+        {1, 1, 1, false},
+        {1000, 1000, 1, true},  // 1,001,000 bytes needed, 47,576 more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.inflatedMiB) + " MiB");
+        const Data bomb = tuka::test::inflateBombPng(c.width, c.height, c.inflatedMiB);
+        std::string why;
+        const auto image = ImageDecoder::decode(bomb, 1, {}, &why);
+        if (c.shown) {
+            ASSERT_NE(image, nullptr) << why;
+            EXPECT_EQ(image->pixels()->argb[12345], 0xff000000u);
+            continue;
+        }
+        EXPECT_EQ(image, nullptr);
+        EXPECT_NE(why.find("inflates past the " + std::to_string(std::uint64_t(c.height) * (c.width + 1)) + " bytes"),
+                  std::string::npos) << why;
+        why.clear();
+        EXPECT_EQ(ImageDecoder::decodeToFill(bomb, {35, 35}, 2, {}, &why), nullptr);
+        EXPECT_NE(why.find("inflates past"), std::string::npos) << why;
+    }
+}
+
+// Every kind of PNG of the decoder's seeds (palette, grey of 1 to 16 bits, transparency,
+// interlacing, 16-bit colour) reads as the drawing library reads it.
+TEST(ImageDecoder, ReadsEveryKindOfPngAsTheDrawingLibraryDoes) {
+    const char* source = std::getenv("TUKA_SOURCE_DIR");
+    ASSERT_TRUE(source && *source);
+    for (const char* name : {"grey.png", "grey-1bit.png", "grey-2bit-trns.png", "grey-alpha-16.png", "interlaced-rgba.png",
+                             "palette-trns.png", "rgb.png", "rgb-16-trns.png", "split.png"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = std::string(source) + "/fuzz/seeds/image_fuzzer/" + name;
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        const auto bytes = plat::file::read(path.string());
+        ASSERT_TRUE(bytes);
+        std::string why;
+        const auto image = ImageDecoder::decode(*bytes, 1, {}, &why);
+        ASSERT_NE(image, nullptr) << why;
+        const auto px = image->pixels();
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        ASSERT_EQ(px->width, w);
+        ASSERT_EQ(px->height, h);
+        const bool opaque = cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24;
+        int differ = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                     static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t want = opaque ? row[x] | 0xff000000u : row[x];
+                const std::uint32_t got = px->argb[static_cast<std::size_t>(y) * w + x];
+                for (int shift = 0; shift < 32; shift += 8)
+                    differ += std::abs(static_cast<int>(want >> shift & 0xff) - static_cast<int>(got >> shift & 0xff)) > 1;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        cairo_surface_destroy(s);
+    }
+}
+
+class PictureQueueTest : public tuka::test::PlatformTest {};
+
+// Pictures decode on a queue of their own: a job posted to the shared pool after eight
+// pictures that each take their whole bound runs while they all still wait.
+TEST_F(PictureQueueTest, PictureDecodesHoldUpNoOtherBackgroundWork) {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    pictureQueue().add([gate] { gate.wait(); });  // the decodes queue behind it
+    const Data bomb = tuka::test::inflateBombPng(2048, 2048, 256);
+    for (int i = 0; i < 8; ++i)
+        PictureCache::shared().pictureLater(std::make_shared<const Data>(bomb), {35, 35}, 2, nullptr);
+    std::promise<std::size_t> waiting;
+    runInBackground([&waiting] { waiting.set_value(pictureQueue().operationCount()); });
+    EXPECT_EQ(waiting.get_future().get(), 9u);  // the gate and the eight decodes
+    open.set_value();
+    testing::internal::CaptureStderr();
+    pictureQueue().waitUntilIdle();
+    runUntilIdle();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::linesWith(log, "inflates past"), 8) << log;
 }
 
 }  // namespace

@@ -39,6 +39,18 @@ std::string loggedText() {
     return file::readText(dayLogPath()).value_or("");
 }
 
+// The lines go to the day's log: what it gained since the mark is what was said.
+std::string& logMark() {
+    static std::string mark;
+    return mark;
+}
+void markLog() { logMark() = loggedText(); }
+std::string logSinceMark() {
+    const std::string now = loggedText();
+    const std::string& before = logMark();
+    return now.compare(0, before.size(), before) == 0 ? now.substr(before.size()) : now;
+}
+
 void setSign(long long v) { plat::UserDefaults::standard().setInteger("TK_kCrashSign", v); }
 
 class ClientStoresAtLaunchTest : public tuka::test::PlatformTest {
@@ -114,22 +126,9 @@ protected:
 }  // namespace
 
 TEST_F(ClientStoresAtLaunchTest, WhatCannotBeAStoreIsSetAsideInOneLineAndTheNextWriteIsWhole) {
-    // The lines go to the day's log: what it gained meanwhile is what was said.
-    std::string before;
-    tuka::test::checkStoresSetDamageAside(
-        stores(), [&before] { before = loggedText(); },
-        [&before] {
-            const std::string now = loggedText();
-            return now.compare(0, before.size(), before) == 0 ? now.substr(before.size()) : now;
-        });
+    tuka::test::checkStoresSetDamageAside(stores(), markLog, logSinceMark);
 }
 
 TEST_F(ClientStoresAtLaunchTest, OnAFullOrReadOnlyDiskEveryStoreKeepsWhatItHadAndSaysSoOnce) {
-    std::string before;
-    tuka::test::checkStoresKeepWhatTheyHadOnAFailingDisk(
-        stores(), [&before] { before = loggedText(); },
-        [&before] {
-            const std::string now = loggedText();
-            return now.compare(0, before.size(), before) == 0 ? now.substr(before.size()) : now;
-        });
+    tuka::test::checkStoresKeepWhatTheyHadOnAFailingDisk(stores(), markLog, logSinceMark);
 }

@@ -1,24 +1,32 @@
 #pragma once
 // What may stand in a store's place at launch, for the stores' table tests: a file over the
-// store's bound (sparse, so nothing is written), a folder, a link to /dev/zero, a FIFO. A store
-// must move it aside as "<name>.damaged" by rename (the folder, the link itself; never read
+// store's bound (sparse, so nothing is written), a folder, a link to /dev/zero, a FIFO, and for
+// the stores kept as property lists one cut short, one of no store's shape, and a small binary
+// list that names one long text from every element of an array or every entry of a dictionary
+// (it would become far more than its file holds). A store must move it aside as "<name>.damaged" by rename (the folder, the link itself; never read
 // nor opened), say so in one line, and write a whole store next.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/File.h"
+#include "support/PlistBomb.h"
 
 namespace tuka::test {
 
-enum class StoreDamage { Oversized, Folder, DevZeroLink, Fifo };
+enum class StoreDamage { Oversized, Folder, DevZeroLink, Fifo, CutShort, NoContainer, ArrayBomb, DictionaryBomb };
 
 struct StoreDamageKind {
     const char* what;
@@ -30,7 +38,35 @@ inline constexpr StoreDamageKind kStoreDamages[] = {
     {"a folder", StoreDamage::Folder},
     {"a link to /dev/zero", StoreDamage::DevZeroLink},
     {"a FIFO", StoreDamage::Fifo},
+    {"a property list cut short", StoreDamage::CutShort},
+    {"a property list holding one text", StoreDamage::NoContainer},
+    {"a binary list whose array names one text many times", StoreDamage::ArrayBomb},
+    {"a binary list whose dictionary names one text many times", StoreDamage::DictionaryBomb},
 };
+
+// Kinds only a store kept as a property list meets as such.
+inline bool isPropertyListDamage(StoreDamage kind) {
+    return kind == StoreDamage::CutShort || kind == StoreDamage::NoContainer || kind == StoreDamage::ArrayBomb ||
+           kind == StoreDamage::DictionaryBomb;
+}
+
+// The bytes a property-list damage puts in a store's place.
+inline plat::Data damagedList(StoreDamage kind) {
+    switch (kind) {
+    case StoreDamage::CutShort:
+        return plat::dataFromString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                    "\t<key>oid</key>\n\t<str");
+    case StoreDamage::NoContainer:
+        return plat::dataFromString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                                    "<string>北京</string>\n</plist>\n");
+    case StoreDamage::ArrayBomb:
+    case StoreDamage::DictionaryBomb:
+        return propertyListBomb(kind == StoreDamage::DictionaryBomb, 4096, 4096);  // 20 to 80 KB, 16 MB read
+    default:
+        return {};
+    }
+}
+
 
 // One store: where it is, its bound (0: never read whole), how the client reads it at launch,
 // how it writes it next, and whether what is there then is a whole store.
@@ -41,6 +77,8 @@ struct StoreUnderTest {
     std::function<void()> read;
     std::function<void()> write;
     std::function<bool()> whole;
+    bool propertyList = false;  // kept as a property list
+    bool savedByWrite = true;   // write() saves it (again) each time
 };
 
 inline void putInStoresPlace(StoreDamage kind, const std::string& path, std::size_t bound) {
@@ -64,6 +102,12 @@ inline void putInStoresPlace(StoreDamage kind, const std::string& path, std::siz
     case StoreDamage::Fifo:
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
+    case StoreDamage::CutShort:
+    case StoreDamage::NoContainer:
+    case StoreDamage::ArrayBomb:
+    case StoreDamage::DictionaryBomb:
+        ASSERT_TRUE(plat::file::writeAtomic(path, damagedList(kind)));
+        break;
     }
 }
 
@@ -83,6 +127,11 @@ inline bool isWhatWasPut(StoreDamage kind, const std::string& aside, std::size_t
     }
     case StoreDamage::Fifo:
         return S_ISFIFO(st.st_mode);
+    case StoreDamage::CutShort:
+    case StoreDamage::NoContainer:
+    case StoreDamage::ArrayBomb:
+    case StoreDamage::DictionaryBomb:
+        return S_ISREG(st.st_mode) && plat::file::read(aside) == damagedList(kind);
     }
     return false;
 }
@@ -101,6 +150,7 @@ inline void checkStoresSetDamageAside(const std::vector<StoreUnderTest>& stores,
     for (const StoreUnderTest& store : stores) {
         for (const auto& k : kStoreDamages) {
             if (k.kind == StoreDamage::Oversized && store.bound == 0) continue;
+            if (isPropertyListDamage(k.kind) && !store.propertyList) continue;
             SCOPED_TRACE(std::string(store.name) + ", " + k.what);
             const std::string path = store.path();
             const std::string aside = path + ".damaged";
@@ -117,6 +167,66 @@ inline void checkStoresSetDamageAside(const std::vector<StoreUnderTest>& stores,
             // Gone again for the next kind, whatever it is.
             EXPECT_TRUE(::unlink(aside.c_str()) == 0 || plat::file::removeAll(aside));
             plat::file::remove(path);
+        }
+    }
+}
+
+// The "could not be saved" lines of a text.
+inline std::vector<std::string> unsavedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.find("could not be saved") != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Every store on a disk that fills or turns read-only while the client runs: its saves fail,
+// the file keeps what it held (no side file left), each kind of failed save is said once on
+// the terminal (and at most once in what said() answers), and the next save after the disk
+// is back writes the store again.
+inline void checkStoresKeepWhatTheyHadOnAFailingDisk(const std::vector<StoreUnderTest>& stores,
+                                                     const std::function<void()>& mark,
+                                                     const std::function<std::string()>& said) {
+    const std::pair<int, const char*> disks[] = {{ENOSPC, "a full disk"}, {EROFS, "a read-only disk"}};
+    for (const StoreUnderTest& store : stores) {
+        if (!store.savedByWrite) continue;
+        for (const auto& [error, disk] : disks) {
+            SCOPED_TRACE(std::string(store.name) + " on " + disk);
+            const std::string path = store.path();
+            plat::file::remove(path);
+            store.read();
+            store.write();
+            ASSERT_TRUE(store.whole());
+            const auto before = plat::file::read(path);
+            ASSERT_TRUE(before);
+
+            mark();
+            testing::internal::CaptureStderr();
+            plat::file::failWrites(error);
+            store.write();
+            store.write();
+            plat::file::failWrites(0);
+            const std::string terminal = testing::internal::GetCapturedStderr();
+            const std::string logged = said();
+
+            EXPECT_EQ(plat::file::read(path), before);
+            for (const std::string& name : plat::file::list(plat::file::parent(path)))
+                EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+            const auto lines = unsavedLines(terminal);
+            EXPECT_FALSE(lines.empty()) << terminal;
+            for (const std::string& line : lines) {
+                EXPECT_EQ(occurrences(terminal, line), 1u) << terminal;
+                const std::size_t from = line.find(": ") + 2;
+                EXPECT_LE(occurrences(logged, line.substr(from, line.find(')') + 1 - from)), 1u) << logged;
+            }
+            EXPECT_NE(terminal.find(std::strerror(error)), std::string::npos) << terminal;
+
+            plat::file::remove(path);
+            store.write();
+            EXPECT_TRUE(plat::file::isRegular(path));
         }
     }
 }

@@ -503,6 +503,10 @@ void TKMainMenuViewController::recordFailedWithError(const plat::AudioError& err
         showCallMessage(TKGlobalSetting::sharedInstance()->getLocationCurrentCityModel());
         return;
     }
+    if (error.domain == AudioManager::kErrorDomain && error.code == AudioManager::kErrorCannotRecord) {
+        PromptCenter::sharedInstance()->addType(1, std::string(kCannotRecordText), false);
+        return;
+    }
     if (!TKGlobalSetting::sharedInstance()->recordGranted()) return;
     // Only the overlay's own codes: a recorder's error may carry the same numbers.
     if (error.domain != TKRecordView::kErrorDomain) return;

@@ -57,6 +57,8 @@ public:
     static constexpr const char* kGuideCountKey = "k_shouGuidCount";
     static constexpr const char* kTooShortText = "录音时间过短";
     static constexpr const char* kHoldToRecordText = "按住按钮录音\n才能语音叫车";
+    // A recording whose file cannot be written (a full or read-only disk).
+    static constexpr const char* kCannotRecordText = "无法录音";
     static constexpr const char* kHomeTag = "家";
     static constexpr const char* kCompanyTag = "公司";
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace {
 
@@ -222,8 +223,8 @@ std::string OVLoger::createLogFile() {
 }
 
 void OVLoger::appendLines(const std::string& path, const std::string& lines) {
-    // A file that cannot be written loses these lines; nobody is told.
-    if (!lines.empty()) plat::file::append(path, lines);
+    // A file that cannot be written loses these lines: the terminal is told, once a run.
+    if (!lines.empty()) plat::WriteFailures::note("the day's log", plat::file::append(path, lines));
 }
 
 void OVLoger::writeOneLog(const OVLogInfo& record) {

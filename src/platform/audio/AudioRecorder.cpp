@@ -104,7 +104,10 @@ bool AudioRecorder::record() {
     AudioSimulator& sim = AudioSimulator::shared();
     script_ = sim.microphone();
     captured_.clear();
-    if (!file::writeAtomic(path_, fileLocked(false))) return false;
+    if (!file::writeAtomic(path_, fileLocked(false))) {
+        file::remove(path_);  // an earlier recording there is not this one
+        return false;
+    }
     startNanos_ = Clock::monotonicNanos();
     recording_ = true;
     average_ = kSilenceDecibels;
@@ -130,6 +133,7 @@ void AudioRecorder::stop() {
             for (std::size_t i = 0; i < frames; ++i) captured_[i] = scriptedSample(script_, i, settings_.sampleRate);
         }
         written = file::writeAtomic(path_, fileLocked(true));
+        if (!written) file::remove(path_);  // only the empty start is there: no recording
         captured_.clear();
         captured_.shrink_to_fit();
     }

@@ -10,6 +10,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace plat {
 
@@ -140,7 +141,12 @@ std::optional<std::string> Device::vendorId() const {
                      file::lastComponent(*aside).c_str());
     }
     auto id = newUuid();
-    if (id) file::writeAtomic(path, std::string_view(*id));
+    // Not kept on disk, the id holds for this run at least.
+    if (id) {
+        const bool saved = file::writeAtomic(path, std::string_view(*id));
+        WriteFailures::note("the vendor id", saved);
+        if (!saved) impl_->vendorId = id;
+    }
     return id;
 }
 

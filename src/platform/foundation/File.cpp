@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,9 +20,37 @@
 #include <random>
 #include <utility>
 
+#include "platform/foundation/Services.h"
+
 namespace plat::file {
 
 namespace {
+
+struct WriteFaults {
+    std::atomic<int> error{0};
+    std::atomic<int> left{0};  // -1: every write
+};
+
+// The error the next write fails with under the test seam; 0 when none.
+int injectedFault() {
+    const auto faults = Singleton<WriteFaults>::existing();
+    if (!faults) return 0;
+    const int error = faults->error.load();
+    int left = faults->left.load();
+    while (error && left != -1) {
+        if (left == 0) return 0;
+        if (faults->left.compare_exchange_weak(left, left - 1)) break;
+    }
+    return error;
+}
+
+thread_local int lastWriteErrno = 0;
+
+bool writeFailed(int error) {
+    lastWriteErrno = error ? error : EIO;
+    errno = lastWriteErrno;
+    return false;
+}
 
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kDirMode = 0700;
@@ -103,22 +133,25 @@ int openLockedTemporary(const std::string& dir, const std::string& name, std::st
 
 bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
     const std::string name = lastComponent(path);
-    if (!isSafeName(name)) return false;
+    if (!isSafeName(name)) return writeFailed(EINVAL);
+    const int fault = injectedFault();
+    if (fault && fault != ENOSPC) return writeFailed(fault);
     const std::string dir = parent(path);
-    if (!dir.empty() && !makeDirectories(dir)) return false;
+    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
 
     // A hidden side file in the same folder, so the rename stays on one file system and a
     // leftover from a crash is never taken for the file itself.
     std::string temp;
     Fd fd(openLockedTemporary(dir, name, temp));
-    if (!fd.valid()) return false;
-    bool ok = ::fchmod(fd.get(), kFileMode) == 0 && writeAll(fd.get(), bytes, n) &&
+    if (!fd.valid()) return writeFailed(errno);
+    bool ok = ::fchmod(fd.get(), kFileMode) == 0 && (fault ? (errno = fault, false) : writeAll(fd.get(), bytes, n)) &&
               ::fsync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd.release()) != 0 && ok) ok = false, error = errno;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return writeFailed(error);
     }
     syncDirectory(dir);
     return true;
@@ -282,9 +315,18 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
     return removed;
 }
 
+std::string lastWriteError() { return std::strerror(lastWriteErrno ? lastWriteErrno : EIO); }
+
+void failWrites(int error, int count) {
+    const auto faults = Singleton<WriteFaults>::instance([] { return std::make_shared<WriteFaults>(); });
+    faults->left.store(error ? count : 0);
+    faults->error.store(error);
+}
+
 bool append(const std::string& path, std::string_view bytes) {
+    if (const int fault = injectedFault()) return writeFailed(fault);
     const std::string dir = parent(path);
-    if (!dir.empty() && !makeDirectories(dir)) return false;
+    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
     bool created = false;
     int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT) {
@@ -292,13 +334,15 @@ bool append(const std::string& path, std::string_view bytes) {
         created = raw >= 0;
     }
     Fd fd(raw);
-    if (!fd.valid()) return false;
+    if (!fd.valid()) return writeFailed(errno);
     bool ok =
         writeAll(fd.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
         ::fsync(fd.get()) == 0;
-    ok = (::close(fd.release()) == 0) && ok;
-    if (ok && created) syncDirectory(dir);
-    return ok;
+    int error = ok ? 0 : errno;
+    if (::close(fd.release()) != 0 && ok) ok = false, error = errno;
+    if (!ok) return writeFailed(error);
+    if (created) syncDirectory(dir);
+    return true;
 }
 
 bool moveNoReplace(const std::string& from, const std::string& to) {

@@ -45,6 +45,14 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
 // Appends and fsyncs; creates the file (0600) when missing.
 bool append(const std::string& path, std::string_view bytes);
 
+// Why the last writeAtomic() or append() of this thread that failed did ("No space left on
+// device", "Read-only file system").
+std::string lastWriteError();
+// Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
+// fail with `error` as a full (ENOSPC: the side file is made, its write fails) or read-only
+// (EROFS: nothing is made) disk fails them.
+void failWrites(int error, int count = -1);
+
 // Fails when the target exists.
 bool moveNoReplace(const std::string& from, const std::string& to);
 // Moves a file that cannot be used out of the way, beside itself as "<path>.<label>" (or

@@ -7,6 +7,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace plat {
 
@@ -45,8 +46,9 @@ std::optional<Value> load() {
 }
 
 bool store(const Value& all) {
-    return file::makeDirectories(folder()) &&
-           plist::writeFile(storePath(), all, plist::Format::Binary);
+    const bool saved = file::makeDirectories(folder()) && plist::writeFile(storePath(), all, plist::Format::Binary);
+    WriteFailures::note("the keychain", saved);
+    return saved;
 }
 
 }  // namespace

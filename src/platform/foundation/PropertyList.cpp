@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/Utf8.h"
@@ -80,6 +82,29 @@ bool writableAt(const Value& v, int depth) {
     }
 }
 
+// What a property list may become as values: a fixed multiple of its bytes. A binary list may
+// name one large text or data object from many places and each place gets its own copy, so
+// a small file could otherwise become gigabytes; past the bound it does not read. Writers share
+// equal values too, so the multiple leaves room for a list naming one text many times.
+class Growth {
+public:
+    explicit Growth(std::size_t fileBytes)
+        : left_((1u << 20) + 64 * static_cast<std::uint64_t>(fileBytes)) {}
+    // One value of the given payload (text, data or key bytes).
+    bool take(std::uint64_t payload) {
+        const std::uint64_t cost = sizeof(Value) + payload;
+        if (cost > left_) {
+            left_ = 0;
+            return false;
+        }
+        left_ -= cost;
+        return true;
+    }
+
+private:
+    std::uint64_t left_;
+};
+
 std::optional<double> dateSeconds(const Value& v) {
     if (!v.is_object() || v.size() != 1) return std::nullopt;
     auto it = v.find("$date");
@@ -143,8 +168,8 @@ plist_t toNode(const Value& v) {
     return nullptr;
 }
 
-std::optional<Value> fromNode(plist_t node, int depth) {
-    if (!node || depth > kMaxDepth) return std::nullopt;
+std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
+    if (!node || depth > kMaxDepth || !growth.take(0)) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -170,12 +195,13 @@ std::optional<Value> fromNode(plist_t node, int depth) {
         std::uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
         if (!s) return Value(std::string());
-        if (!validUtf8(s, len)) return std::nullopt;
+        if (!validUtf8(s, len) || !growth.take(len)) return std::nullopt;
         return Value(std::string(s, len));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
         const char* p = plist_get_data_ptr(node, &len);
+        if (!growth.take(len)) return std::nullopt;
         Data bytes;
         if (p && len) bytes.assign(p, p + len);
         return dataValue(std::move(bytes));
@@ -189,7 +215,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
         Value out = Value::array();
         std::uint32_t n = plist_array_get_size(node);
         for (std::uint32_t i = 0; i < n; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1, growth);
             if (!item) return std::nullopt;
             out.push_back(std::move(*item));
         }
@@ -207,8 +233,10 @@ std::optional<Value> fromNode(plist_t node, int depth) {
             plist_dict_next_item(node, iter, &rawKey, &item);
             std::unique_ptr<char, CFree> key(rawKey);
             if (!item) break;
-            if (!key || !validUtf8(key.get(), std::strlen(key.get()))) return std::nullopt;
-            auto v = fromNode(item, depth + 1);
+            if (!key) return std::nullopt;
+            const std::size_t keyLength = std::strlen(key.get());
+            if (!validUtf8(key.get(), keyLength) || !growth.take(keyLength)) return std::nullopt;
+            auto v = fromNode(item, depth + 1, growth);
             if (!v) return std::nullopt;
             out[key.get()] = std::move(*v);
         }
@@ -224,7 +252,7 @@ std::optional<Value> fromNode(plist_t node, int depth) {
 // read here, checking every offset, count and reference before it is used.
 class BinaryReader {
 public:
-    explicit BinaryReader(const Data& bytes) : p_(bytes.data()), n_(bytes.size()) {}
+    explicit BinaryReader(const Data& bytes) : p_(bytes.data()), n_(bytes.size()), growth_(bytes.size()) {}
 
     std::optional<Value> read() {
         if (n_ < 8 + 32) return std::nullopt;
@@ -239,7 +267,7 @@ public:
         count_ = count;
         table_ = table;
         visiting_.assign(count, false);
-        // Objects may be shared; a value many times larger than its file is an attack.
+        // Objects may be shared: the visits are bounded here, the bytes they copy by growth_.
         budget_ = count + 8 * static_cast<std::uint64_t>(n_) + 65536;
         return object(top, 0);
     }
@@ -301,7 +329,7 @@ private:
     }
 
     std::optional<Value> object(std::uint64_t index, int depth) {
-        if (depth > kMaxDepth || visiting_[index] || budget_ == 0) return std::nullopt;
+        if (depth > kMaxDepth || visiting_[index] || budget_ == 0 || !growth_.take(0)) return std::nullopt;
         --budget_;
         std::uint64_t pos = be(p_ + table_ + index * offSize_, offSize_);
         if (pos < 8 || pos >= table_) return std::nullopt;
@@ -348,17 +376,19 @@ private:
             return Value(d);
         }
         case 0x4: {
-            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
             return dataValue(Data(p_ + pos, p_ + pos + count));
         }
         case 0x5: {
-            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
             const char* s = reinterpret_cast<const char*>(p_ + pos);
             if (!validUtf8(s, count)) return std::nullopt;
             return Value(std::string(s, count));
         }
         case 0x6: {
-            if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2))
+            // As UTF-8 a unit takes up to three bytes.
+            if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2) ||
+                !growth_.take(3 * count))
                 return std::nullopt;
             auto s = utf16(pos, count);
             if (!s) return std::nullopt;
@@ -403,6 +433,7 @@ private:
     std::size_t n_;
     unsigned offSize_ = 0, refSize_ = 0;
     std::uint64_t count_ = 0, table_ = 0, limit_ = 0, budget_ = 0;
+    Growth growth_;
     std::vector<bool> visiting_;
 };
 
@@ -509,7 +540,9 @@ bool nestingWithin(const Data& bytes, int maxDepth) { return NestingScan(bytes).
 
 }  // namespace
 
-std::optional<Value> parse(const Data& bytes) {
+namespace {
+
+std::optional<Value> parseBounded(const Data& bytes) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     static constexpr char kMagic[] = "bplist00";
@@ -521,8 +554,23 @@ std::optional<Value> parse(const Data& bytes) {
     plist_from_xml(p, n, &raw);
     Node root(raw);
     if (!root) return std::nullopt;
-    return fromNode(root.get(), 0);
+    Growth growth(bytes.size());
+    return fromNode(root.get(), 0, growth);
 }
+
+}  // namespace
+
+std::optional<Value> parse(const Data& bytes) {
+    // Bounded as the reading is, memory may still run out: that reads as a damaged list too.
+    try {
+        return parseBounded(bytes);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+}
+
 
 bool isWritable(const Value& v, int enclosing) {
     return enclosing >= 0 && enclosing <= kMaxDepth && writableAt(v, enclosing);

@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace plat {
 
@@ -234,7 +235,9 @@ bool UserDefaults::synchronize() {
     std::lock_guard g(impl_->lock);
     if (!impl_->dirty) return true;
     if (impl_->writeBlocked) return false;
-    if (!plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary)) return false;
+    const bool saved = plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary);
+    WriteFailures::note("the user defaults", saved);
+    if (!saved) return false;
     impl_->dirty = false;
     return true;
 }

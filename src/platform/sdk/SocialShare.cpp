@@ -12,6 +12,7 @@
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/RecordLog.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace plat {
 
@@ -119,7 +120,7 @@ void SocialShare::saveAccounts() const {
     accounts();
     if (blocked_) return;  // a damaged store that could not be moved is never written over
     file::makeDirectories(file::parent(accountsPath()));
-    file::writeAtomic(accountsPath(), accounts().dump());
+    WriteFailures::note("the microblog accounts", file::writeAtomic(accountsPath(), accounts().dump()));
 }
 
 void SocialShare::answer(SocialCompletion done, SocialResponse response) const {

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/WriteFailures.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -314,7 +315,8 @@ void Application::saveScheduled() {
     for (auto& n : scheduled_) list.push_back(toValue(*n));
     file::makeDirectories(file::parent(storePath()));
     // User info comes from outside (server texts): invalid UTF-8 is replaced, never thrown on.
-    file::writeAtomic(storePath(), list.dump(-1, ' ', false, Value::error_handler_t::replace));
+    WriteFailures::note("the scheduled local notifications",
+                        file::writeAtomic(storePath(), list.dump(-1, ' ', false, Value::error_handler_t::replace)));
 }
 
 void Application::armLocal(const LocalNotificationPtr& n) {

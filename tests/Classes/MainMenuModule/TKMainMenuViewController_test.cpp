@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -36,9 +37,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WriteFailures.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/StoreDamage.h"
 #include "support/UiDriver.h"
 
 using tuka::test::UiDriver;
@@ -535,6 +538,59 @@ TEST_F(HomePageTest, FailedRecordingsTellWhy) {
         TKGlobalSetting::sharedInstance()->setRecordGranted(true);
         advance(3);
         home->viewDidAppearTK(false);  // the overlay goes back in place
+    }
+}
+
+// A disk that is full or read-only when the press comes, or turns so during the recording:
+// the voice order says it cannot record, once on the terminal, and leaves no recording behind.
+TEST_F(HomePageTest, ARecordingThatCannotBeWrittenSaysSo) {
+    build();
+    cityTakes(0);
+    const std::string file = plat::file::join(plat::Sandbox::temporary(), AudioManager::kRecordFileName);
+    struct Case {
+        const char* what;
+        int error;
+        bool fromThePress;  // else from the release
+    };
+    const Case cases[] = {{"full at the press", ENOSPC, true},
+                          {"read-only at the press", EROFS, true},
+                          {"full by the release", ENOSPC, false},
+                          {"read-only by the release", EROFS, false}};
+    auto toasts = [] {
+        std::vector<std::string> shown;
+        for (auto& e : PromptCenter::sharedInstance()->mutableArrayData()) shown.push_back(e.message.value_or(""));
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PromptCenter::sharedInstance()->removeAllPrompt();
+        testing::internal::CaptureStderr();
+        if (c.fromThePress) plat::file::failWrites(c.error);
+        press();
+        std::vector<std::string> shown;
+        if (c.fromThePress) {
+            shown = toasts();
+            advance(3.0);
+            UiDriver::touchUp(callButton());
+        } else {
+            advanceToSinceStart(3.0);
+            plat::file::failWrites(c.error);
+            UiDriver::touchUp(callButton());
+            settleRecording();
+            shown = toasts();
+        }
+        plat::file::failWrites(0);
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(shown, std::vector<std::string>{TKMainMenuViewController::kCannotRecordText});
+        EXPECT_EQ(stack->pages().size(), 1u);
+        EXPECT_FALSE(TKGlobalSetting::sharedInstance()->recordData().has_value());
+        EXPECT_FALSE(plat::file::exists(file));
+        EXPECT_EQ(tuka::test::occurrences(said, "the voice recording could not be saved"), 1u) << said;
+        // The disk back, the next save of the kind succeeds and a later failure is said anew.
+        plat::WriteFailures::note("the voice recording", true);
+        advance(3);
+        home->viewDidAppearTK(false);
     }
 }
 

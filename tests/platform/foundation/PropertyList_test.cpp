@@ -7,6 +7,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/PlatformTest.h"
+#include "support/PlistBomb.h"
 
 namespace plist = plat::plist;
 using plat::Data;
@@ -142,6 +143,36 @@ TEST_F(PlistTest, HostileStructuresAreRefused) {
     auto nulKey = plist::parse(bplist({{0xD1, 0x01, 0x02}, {0x53, 'a', 0, 'b'}, {0x10, 0x01}}));
     ASSERT_TRUE(nulKey);
     EXPECT_EQ((*nulKey)[std::string("a\0b", 3)], 1);
+}
+
+// A binary list may name one text from many places, each a copy once read: what the list may
+// become is bounded by its size, so a small file cannot grow into gigabytes; a list that names
+// a short text many times, as writers share equal values, still reads. XML has no such
+// references: what it becomes follows its own bytes, and the same list written out reads.
+TEST_F(PlistTest, ListsThatWouldBecomeFarMoreThanTheirBytesAreRefused) {
+    struct Case {
+        const char* what;
+        bool dictionary;
+        std::uint32_t count, length;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"array, 4,096 x 4 KB", false, 4096, 4096, false},
+        {"dictionary, 4,096 x 4 KB", true, 4096, 4096, false},
+        {"array, 200,000 x 1 MB", false, 200000, 1u << 20, false},
+        {"array, 20,000 x a short text", false, 20000, 8, true},
+        {"dictionary, 2,000 x a short text", true, 2000, 8, true},
+        {"array, 1,000 x 100 bytes", false, 1000, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Data bomb = tuka::test::propertyListBomb(c.dictionary, c.count, c.length);
+        const auto read = plist::parse(bomb);
+        ASSERT_EQ(read.has_value(), c.reads);
+        if (!c.reads) continue;
+        ASSERT_EQ(read->size(), c.count);
+        EXPECT_EQ(plist::parse(plist::serialize(*read, plist::Format::Xml)), read);
+    }
 }
 
 // Markup that hides closing tags from a naive count (inside comments, CDATA, instructions,

@@ -1,5 +1,6 @@
 // The platform's stores read at launch (user defaults, keychain, local notifications, microblog
-// accounts, vendor id) against what may stand in their place: each is set aside in one line and
+// accounts, vendor id) against what may stand in their place (the property lists also against
+// lists that would become far larger than their files): each is set aside in one line and
 // written whole next (tests/support/StoreDamage.h). And the side files a kill left go at the
 // next launch.
 #include <fcntl.h>
@@ -53,10 +54,11 @@ protected:
              [] {
                  const auto v = plat::plist::readFile(defaultsPath());
                  return v && v->is_object() && (*v)["k"] == 7;
-             }},
+             },
+             true},
             {"keychain", [] { return file::join(plat::Sandbox::root(), "Library/Keychains/keychain.plist"); },
              1u << 20, [] { (void)plat::Keychain::get("s", "k"); }, [] { plat::Keychain::set("s", "k", "v"); },
-             [] { return plat::Keychain::get("s", "k") == "v"; }},
+             [] { return plat::Keychain::get("s", "k") == "v"; }, true},
             {"local notifications", [] { return platformStore("local-notifications.json"); },
              Application::kMaxScheduled * (Application::kMaxPayloadBytes + 1024),
              [&app] { app.reset(); app.launch(std::make_shared<NoLaunchWork>()); },
@@ -87,7 +89,8 @@ protected:
                  const auto text = file::readText(file::join(plat::Sandbox::preferences(), ".vendor-id"));
                  plat::Device::current().reset();
                  return text && plat::Device::current().vendorId() == *text;
-             }},
+             },
+             false, false},
         };
     }
 };
@@ -96,6 +99,23 @@ protected:
 
 TEST_F(PlatformStoresAtLaunchTest, WhatCannotBeAStoreIsSetAsideInOneLineAndTheNextWriteIsWhole) {
     tuka::test::checkStoresSetDamageAside(stores(), [] {}, [] { return std::string(); });
+}
+
+TEST_F(PlatformStoresAtLaunchTest, OnAFullOrReadOnlyDiskEveryStoreKeepsWhatItHadAndSaysSoOnce) {
+    Application::shared().launch(std::make_shared<NoLaunchWork>());
+    tuka::test::checkStoresKeepWhatTheyHadOnAFailingDisk(stores(), [] {}, [] { return std::string(); });
+
+    // The vendor id is made once: one that cannot be kept still holds for the run.
+    plat::file::failWrites(ENOSPC);
+    testing::internal::CaptureStderr();
+    plat::Device::current().reset();
+    const auto id = plat::Device::current().vendorId();
+    const auto again = plat::Device::current().vendorId();
+    plat::file::failWrites(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(id);
+    EXPECT_EQ(again, id);
+    EXPECT_EQ(tuka::test::unsavedLines(said).size(), 1u) << said;
 }
 
 // A kill during a store's write leaves its side file behind; the next launch removes it, fresh

@@ -10,6 +10,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace {
 
@@ -65,6 +66,32 @@ std::string escapeInvalidUtf8(const std::string& text) {
     return out;
 }
 
+// A store kept as a property list of one shape: nullopt when missing or empty; damaged says
+// why when the file is there but cannot be used (no regular file, too large, does not read as
+// a property list, or not of the shape): a list that does not read is as damaged as one of the
+// wrong shape.
+std::optional<plat::Value> readShapedStore(const std::string& path, std::size_t limit, bool array,
+                                           std::string& damaged) {
+    auto bytes = plat::file::readStore(path, limit, &damaged);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::optional<plat::Value> value = plat::plist::parse(*bytes);
+    if (!value || (array ? !value->is_array() : !value->is_object())) {
+        damaged = array ? "not a list" : "not a dictionary";
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Every city of the country with its areas takes well under this.
+constexpr std::size_t kCityListLimit = 8u << 20;
+
+// Says once per kind that a store could not be saved, in the log as on the terminal.
+void noteSaved(const char* what, bool saved, const char* func, int line) {
+    if (plat::WriteFailures::note(what, saved))
+        OVLoger::GetInstance()->addLog(std::string(what) + " could not be saved (" + plat::file::lastWriteError() + ")",
+                                       __FILE__, func, line, 3, true);
+}
+
 }  // namespace
 
 std::string TKFileUtil::cachePath() {
@@ -105,14 +132,7 @@ bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why
 // The history as a property-list array: nullopt when missing or empty; damaged says why when
 // the file is there but cannot be used (no regular file, too large, not an array).
 std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, std::string& damaged) {
-    auto bytes = plat::file::readStore(path, kHistoryLimit, &damaged);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    std::optional<plat::Value> list = plat::plist::parse(*bytes);
-    if (!list || !list->is_array()) {
-        damaged = "not a list";
-        return std::nullopt;
-    }
-    return list;
+    return readShapedStore(path, kHistoryLimit, true, damaged);
 }
 
 // A history file that cannot be read is moved aside before anything replaces it, so what it
@@ -126,7 +146,8 @@ void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     std::string damaged;
     readHistoryEntries(path, damaged);
     if (!damaged.empty() && !setAsideHistory(path, damaged)) return;
-    plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
+    noteSaved("the address history", plat::plist::writeFile(path, entries, plat::plist::Format::Xml), __func__,
+              __LINE__);
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
@@ -145,18 +166,17 @@ void TKFileUtil::delHistoryAddr() {
 void TKFileUtil::writeCityList(const plat::Value& dict) {
     if (!dict.is_object()) return;
     const std::string path = pathOf("city_list.dat");
-    if (!createIfMissing(path)) return;
-    plat::plist::writeFile(path, dict, plat::plist::Format::Xml);
+    std::string damaged;
+    readShapedStore(path, kCityListLimit, false, damaged);
+    if (!damaged.empty() && !setAsideDamaged(path, damaged, __func__, __LINE__)) return;
+    noteSaved("the city list", plat::plist::writeFile(path, dict, plat::plist::Format::Xml), __func__, __LINE__);
 }
 
 std::optional<plat::Value> TKFileUtil::loadCityList() {
-    // Every city of the country with its areas takes well under this.
-    constexpr std::size_t kCityListLimit = 8u << 20;
     const std::string path = pathOf("city_list.dat");
-    std::string why;
-    std::optional<plat::Value> dict = plat::plist::readStore(path, kCityListLimit, &why);
-    if (!why.empty()) setAsideDamaged(path, why, __func__, __LINE__);
-    if (!dict || !dict->is_object()) return std::nullopt;
+    std::string damaged;
+    std::optional<plat::Value> dict = readShapedStore(path, kCityListLimit, false, damaged);
+    if (!damaged.empty()) setAsideDamaged(path, damaged, __func__, __LINE__);
     return dict;
 }
 
@@ -194,18 +214,22 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
                             : *size > kExceptionLogReadLimit       ? "is larger than " + std::to_string(kExceptionLogReadLimit) + " bytes"
                                                                    : std::string();
     if (!why.empty() && !setAsideDamaged(path, why, __func__, __LINE__)) return;
-    if (!createIfMissing(path)) return;
+    if (!createIfMissing(path)) {
+        noteSaved("the exception log", false, __func__, __LINE__);
+        return;
+    }
     if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
         // Starts over, but ordinary entries never push out what a crash left.
         std::string unused;
         const std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &unused);
         const std::string kept = crashRecordsOf(log ? std::string(log->begin(), log->end()) : std::string());
-        if (!plat::file::writeAtomic(path, kept)) {
-            plat::file::remove(path);
-            if (!createIfMissing(path)) return;
-        }
+        // Written aside and put in place only when whole: a failed start-over keeps the log as
+        // it was, and this entry goes unwritten rather than take the log past its limit.
+        const bool startedOver = plat::file::writeAtomic(path, kept);
+        noteSaved("the exception log", startedOver, __func__, __LINE__);
+        if (!startedOver) return;
     }
-    plat::file::append(path, entry);
+    noteSaved("the exception log", plat::file::append(path, entry), __func__, __LINE__);
 }
 
 std::optional<plat::Data> TKFileUtil::readCrashLog() {

@@ -23,6 +23,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ std::optional<plat::Value> readDictionary(const std::string& path) {
 }
 
 bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line) {
-    if (plat::plist::writeFile(path, dict)) return true;
+    const bool saved = plat::plist::writeFile(path, dict);
+    plat::WriteFailures::note("the order records", saved);
+    if (saved) return true;
     logRecord("write failed: " + plat::file::lastComponent(path), func, line, 3);
     return false;
 }
@@ -165,6 +168,7 @@ void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line)
     model.encodeWithCoder(coder);
     const bool ok =
         plat::archive::writeFile(TKFileUtil::waitRealOrderPath(), TKWaitOrderModel::kArchiveClassName, coder);
+    plat::WriteFailures::note("the crash record", ok);
     logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model.description()), func, line);
 }
 
@@ -204,8 +208,9 @@ void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& order
     }
     plat::Coder root;
     root.encode(kWaitOrderListKey, list);
-    if (!plat::archive::writeFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass, root))
-        logRecord("write failed: wait_order.dat", func, line, 3);
+    const bool saved = plat::archive::writeFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass, root);
+    plat::WriteFailures::note("the unfinished orders", saved);
+    if (!saved) logRecord("write failed: wait_order.dat", func, line, 3);
 }
 
 // What the running order's status knows of the trip: the driver, the fare's coupon, the rating.

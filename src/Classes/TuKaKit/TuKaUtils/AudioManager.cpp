@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/WeakCall.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace {
 constexpr const char* kSoundType = "m4a";
@@ -72,7 +73,7 @@ void AudioManager::setInterruptionDate(std::optional<plat::Date> date) {
 void AudioManager::startRecord() {
     plat::AudioSession& session = plat::AudioSession::shared();
     if (!session.offersRecordPermissionQuestion()) {
-        innerStartRecord();
+        if (!innerStartRecord()) cannotRecord();
         return;
     }
     const std::weak_ptr<AudioManager> weak = weak_from_this();
@@ -81,7 +82,7 @@ void AudioManager::startRecord() {
         auto self = weak.lock();
         if (!self) return;
         if (granted) {
-            self->innerStartRecord();
+            if (!self->innerStartRecord()) self->cannotRecord();
         } else {
             plat::performOnMain([self] { self->showPromptInfo(); }, true);
         }
@@ -109,6 +110,18 @@ bool AudioManager::innerStartRecord() {
     recorder->setMeteringEnabled(true);
     recorder->setDelegate(weak_from_this());
     return recorder->record();
+}
+
+void AudioManager::cannotRecord() {
+    plat::WriteFailures::note("the voice recording", false);
+    plat::performOnMain(
+        plat::weakCall(weak_from_this(),
+                       [](AudioManager& self) {
+                           if (auto delegate = self.lockedDelegate())
+                               delegate->recordFailed(self, plat::AudioError{kErrorDomain, kErrorCannotRecord,
+                                                                             "the recording cannot be written"});
+                       }),
+        false);
 }
 
 void AudioManager::showPromptInfo() {
@@ -144,7 +157,13 @@ void AudioManager::audioRecorderDidFinishRecording(plat::AudioRecorder& recorder
     const std::optional<plat::Data> pcm = plat::file::read(path);
     const std::optional<plat::Data> amr = pcm ? convertPcmToAmr(*pcm, 1, 16) : std::nullopt;
     const bool hasFrame = amr && amr->size() > kAmrMagicLength;
-    if (hasFrame) plat::file::writeAtomic(path, *amr);
+    if (hasFrame) {
+        // The sound goes on from memory; the raw recording left in the file's place must not
+        // pass for the encoded one.
+        const bool saved = plat::file::writeAtomic(path, *amr);
+        plat::WriteFailures::note("the voice recording", saved);
+        if (!saved) plat::file::remove(path);
+    }
 
     auto delegate = lockedDelegate();
     if (!delegate) return;
@@ -157,6 +176,10 @@ void AudioManager::audioRecorderDidFinishRecording(plat::AudioRecorder& recorder
 }
 
 void AudioManager::audioRecorderEncodeErrorDidOccur(plat::AudioRecorder&, const plat::AudioError& error) {
+    if (error.domain == plat::kAudioErrorDomain && error.code == plat::AudioErrorEncode) {
+        cannotRecord();
+        return;
+    }
     if (auto delegate = lockedDelegate()) delegate->recordFailed(*this, error);
 }
 

@@ -36,6 +36,8 @@ public:
     static constexpr const char* kErrorDomain = "AudioManager";
     static constexpr int kErrorMicrophoneRefused = 2;
     static constexpr int kErrorNoSound = 4;
+    // The recording cannot be kept: its file cannot be written (a full or read-only disk).
+    static constexpr int kErrorCannotRecord = 5;
     static constexpr const char* kRecordFileName = "tmprecord.pcm";
     static constexpr const char* kMicrophoneMessage =
         "麦克风未开启，请在\"设置>隐私>麦克风\"中允许途卡打车访问，以便语音叫车~";
@@ -85,6 +87,8 @@ public:
 private:
     void interruptionChanged(std::uint32_t state);
     std::shared_ptr<AudioManagerDelegate> lockedDelegate() const;
+    // Says once that the recording's file cannot be written and tells the delegate, on main.
+    void cannotRecord();
 
     mutable std::mutex m_;  // recorder_, delegate_, interruptionDate_
     std::shared_ptr<plat::AudioRecorder> recorder_;

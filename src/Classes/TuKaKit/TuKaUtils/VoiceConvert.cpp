@@ -9,6 +9,7 @@
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace {
 
@@ -109,7 +110,11 @@ std::optional<plat::Data> convertPcmToAmr(const plat::Data& pcm, int channels, i
     Encoder_Interface_exit(encoder);
 
     // The order store reads the last recording back from here to resend a voice order.
-    plat::file::writeAtomic(plat::file::join(plat::Sandbox::caches(), "88.amr"), out);
+    // One that cannot be kept takes the older one with it: a resend must not carry another voice.
+    const std::string last = plat::file::join(plat::Sandbox::caches(), "88.amr");
+    const bool saved = plat::file::writeAtomic(last, out);
+    plat::WriteFailures::note("the last recording", saved);
+    if (!saved) plat::file::remove(last);
     return out;
 }
 

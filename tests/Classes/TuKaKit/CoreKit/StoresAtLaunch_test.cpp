@@ -1,5 +1,6 @@
 // The client's own stores (crash record, unfinished orders, order statuses, address history,
-// city list, exception log, the day's log) against what may stand in their place: each is set
+// city list, exception log, the day's log) against what may stand in their place (those kept as
+// property lists also against lists that would become far larger than their files): each is set
 // aside in one line of the log and written whole next (tests/support/StoreDamage.h).
 #include <cstdio>
 #include <memory>
@@ -38,6 +39,18 @@ std::string loggedText() {
     return file::readText(dayLogPath()).value_or("");
 }
 
+// The lines go to the day's log: what it gained since the mark is what was said.
+std::string& logMark() {
+    static std::string mark;
+    return mark;
+}
+void markLog() { logMark() = loggedText(); }
+std::string logSinceMark() {
+    const std::string now = loggedText();
+    const std::string& before = logMark();
+    return now.compare(0, before.size(), before) == 0 ? now.substr(before.size()) : now;
+}
+
 void setSign(long long v) { plat::UserDefaults::standard().setInteger("TK_kCrashSign", v); }
 
 class ClientStoresAtLaunchTest : public tuka::test::PlatformTest {
@@ -61,7 +74,8 @@ protected:
                  setSign(1);
                  const auto model = TKOrderHelper::loadCrashOrder();
                  return model && model->oid() == "880";
-             }},
+             },
+             true},
             {"unfinished orders", [] { return file::join(TKFileUtil::cachePath(), "wait_order.dat"); }, 1u << 20,
              [] { (void)TKOrderHelper::loadWaitOrder(); },
              [] { TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice); },
@@ -69,10 +83,11 @@ protected:
                  const auto coder = plat::archive::readFile(TKFileUtil::waitOrderPath(), "TKWaitOrderList");
                  const auto list = coder ? coder->decodeValue("orders") : std::nullopt;
                  return list && list->is_array() && list->size() == 1;
-             }},
+             },
+             true},
             {"order statuses", [] { return TKOrderHelper::getDefaultOrderStatusPath(); }, 1u << 20,
              [] { EXPECT_EQ(TKOrderHelper::statusForOid("a1"), -1); }, [] { TKOrderHelper::addOrderOid("a3", 2); },
-             [] { return TKOrderHelper::statusForOid("a3") == 2; }},
+             [] { return TKOrderHelper::statusForOid("a3") == 2; }, true},
             {"address history", [] { return file::join(TKFileUtil::cachePath(), "history_addr.dat"); },
              TKFileUtil::kHistoryLimit, [] { EXPECT_FALSE(TKFileUtil::loadHistoryAddr()); },
              [] {
@@ -86,10 +101,11 @@ protected:
              [] {
                  const auto saved = TKFileUtil::loadHistoryAddr();
                  return saved && saved->size() == 1;
-             }},
+             },
+             true},
             {"city list", [] { return file::join(TKFileUtil::cachePath(), "city_list.dat"); }, 8u << 20,
              [] { EXPECT_FALSE(TKFileUtil::loadCityList()); }, [] { TKFileUtil::writeCityList(Value{{"1", "北京"}}); },
-             [] { return TKFileUtil::loadCityList() == Value{{"1", "北京"}}; }},
+             [] { return TKFileUtil::loadCityList() == Value{{"1", "北京"}}; }, true},
             {"exception log", [] { return file::join(TKFileUtil::cachePath(), "exp_log"); },
              TKFileUtil::kExceptionLogReadLimit, [] { EXPECT_FALSE(TKFileUtil::readCrashLog()); },
              [] { TKFileUtil::writeException("reason::::after"); },
@@ -98,7 +114,10 @@ protected:
                  return log && std::string(log->begin(), log->end()).find("reason::::after") != std::string::npos;
              }},
             {"day's log", dayLogPath, 0, [] {},
-             [] { OVLoger::GetInstance()->addLog(std::string("after"), __FILE__, __func__, __LINE__, 0, true); },
+             [] {
+                 OVLoger::GetInstance()->addLog(std::string("after"), __FILE__, __func__, __LINE__, 0, true);
+                 OVLoger::GetInstance()->flushLogs();
+             },
              [] { return file::isRegular(dayLogPath()) && loggedText().find("after") != std::string::npos; }},
         };
     }
@@ -107,12 +126,9 @@ protected:
 }  // namespace
 
 TEST_F(ClientStoresAtLaunchTest, WhatCannotBeAStoreIsSetAsideInOneLineAndTheNextWriteIsWhole) {
-    // The lines go to the day's log: what it gained meanwhile is what was said.
-    std::string before;
-    tuka::test::checkStoresSetDamageAside(
-        stores(), [&before] { before = loggedText(); },
-        [&before] {
-            const std::string now = loggedText();
-            return now.compare(0, before.size(), before) == 0 ? now.substr(before.size()) : now;
-        });
+    tuka::test::checkStoresSetDamageAside(stores(), markLog, logSinceMark);
+}
+
+TEST_F(ClientStoresAtLaunchTest, OnAFullOrReadOnlyDiskEveryStoreKeepsWhatItHadAndSaysSoOnce) {
+    tuka::test::checkStoresKeepWhatTheyHadOnAFailingDisk(stores(), markLog, logSinceMark);
 }

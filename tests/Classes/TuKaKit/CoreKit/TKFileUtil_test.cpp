@@ -1,5 +1,6 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/PlatformTest.h"
+#include "support/StoreDamage.h"
 
 namespace {
 
@@ -70,6 +72,38 @@ TEST_F(TKFileUtilTest, CrashRecordsOutliveTheLogStartingOver) {
     EXPECT_LE(after.size(), TKFileUtil::kExceptionLogLimit);
     EXPECT_NE(after.find("reason::::99r"), std::string::npos);
     EXPECT_EQ(after.find("first crash"), std::string::npos);
+}
+
+// A full 1-MiB log holding five crash records must start over on a disk that is full or
+// read-only: the start-over fails, and the log stays as it was, records and all; it is said
+// once, and the next entry on a disk with room starts it over.
+TEST_F(TKFileUtilTest, ALogThatCannotStartOverKeepsItsCrashRecords) {
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(std::strerror(error));
+        TKFileUtil::removeCrashLog();
+        for (int i = 0; i < 5; ++i) TKFileUtil::writeException("reason::::crash " + std::to_string(i));
+        // Filled to 100 bytes short of its limit: any longer entry makes it start over.
+        const std::uint64_t limit = TKFileUtil::kExceptionLogLimit;
+        while (plat::file::size(expLog()).value_or(0) + 16100 < limit) TKFileUtil::writeException(std::string(10000, 'o'));
+        const std::size_t pad = limit - 100 - plat::file::size(expLog()).value_or(0) - entry("(null)", "").size();
+        TKFileUtil::writeException(std::string(pad, 'p'));
+        const std::string full = read(expLog());
+        ASSERT_EQ(full.size(), limit - 100);
+
+        testing::internal::CaptureStderr();
+        plat::file::failWrites(error);
+        TKFileUtil::writeException(std::string(1000, 'n'));
+        TKFileUtil::writeException(std::string(1000, 'n'));
+        plat::file::failWrites(0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read(expLog()), full);
+        EXPECT_EQ(tuka::test::unsavedLines(said).size(), 1u) << said;
+
+        TKFileUtil::writeException("after" + std::string(1000, 'a'));
+        const std::string after = read(expLog());
+        for (int i = 0; i < 5; ++i) EXPECT_NE(after.find("reason::::crash " + std::to_string(i)), std::string::npos);
+        EXPECT_EQ(after.find(std::string(10000, 'o')), std::string::npos);
+    }
 }
 
 // Bytes a server sent that are not UTF-8 are escaped; valid text of every length stays.
@@ -174,6 +208,40 @@ TEST_F(TKFileUtilTest, AddressHistoryRoundTrips) {
 
     TKFileUtil::delHistoryAddr();
     EXPECT_FALSE(TKFileUtil::loadHistoryAddr().has_value());
+}
+
+// The address history and the city list take one path for a file that does not read and for
+// one of the other's shape: set aside as "<name>.damaged", never read as nothing and then
+// written over.
+TEST_F(TKFileUtilTest, AStoreThatDoesNotReadIsSetAsideAsOneOfTheWrongShape) {
+    const std::string history = plat::file::join(plat::Sandbox::caches(), "history_addr.dat");
+    const std::string cities = plat::file::join(plat::Sandbox::caches(), "city_list.dat");
+    const std::string xmlArray = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>北京</string></array></plist>";
+    const std::string xmlDict = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>1</key><string>北京</string></dict></plist>";
+    const struct {
+        const char* what;
+        const std::string& path;
+        std::string bytes;
+        std::function<bool()> load;
+    } cases[] = {
+        {"history cut short", history, xmlArray.substr(0, 60), [] { return TKFileUtil::loadHistoryAddr().has_value(); }},
+        {"history as a dictionary", history, xmlDict, [] { return TKFileUtil::loadHistoryAddr().has_value(); }},
+        {"city list cut short", cities, xmlDict.substr(0, 60), [] { return TKFileUtil::loadCityList().has_value(); }},
+        {"city list as an array", cities, xmlArray, [] { return TKFileUtil::loadCityList().has_value(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::file::writeAtomic(c.path, c.bytes));
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(read(c.path + ".damaged"), c.bytes);
+        EXPECT_FALSE(plat::file::exists(c.path));
+        plat::file::remove(c.path + ".damaged");
+    }
+    // A write finds the damaged file first and keeps it too.
+    ASSERT_TRUE(plat::file::writeAtomic(cities, xmlArray));
+    TKFileUtil::writeCityList(plat::Value{{"1", "北京"}});
+    EXPECT_EQ(read(cities + ".damaged"), xmlArray);
+    EXPECT_EQ(TKFileUtil::loadCityList(), (plat::Value{{"1", "北京"}}));
 }
 
 TEST_F(TKFileUtilTest, ArchivePathsAreCreatedEmpty) {

@@ -71,6 +71,7 @@ TEST_F(EscapeKeyTest, BacksOutOfTheFrontThingByItsNamedWayOnly) {
 
 TEST_F(EscapeKeyTest, TheAddressBookQuestionIsNeitherAllowedNorRefused) {
     std::vector<bool> granted;
+    AddressBook::shared().setSourceFile(root() + "/contacts.vcf");  // access not yet asked
     AddressBook::shared().requestAccess([&](bool g) { granted.push_back(g); });
     runUntilIdle();
     ASSERT_NE(OutsidePrompt::frontmost(), nullptr);

@@ -251,7 +251,9 @@ TEST_F(DevServerTest, InvitationsTakeMobileNumbersWithTheCountryCode) {
         auto res = post("p_smsrecommend", {{"token", token}, {"phonestr", c.phones}, {"namestr", c.names}});
         ASSERT_TRUE(res);
         EXPECT_EQ(body(res)["errno"], c.code);
-        if (c.code) EXPECT_EQ(body(res)["errmsg"], c.errmsg);
+        if (c.code) {
+            EXPECT_EQ(body(res)["errmsg"], c.errmsg);
+        }
     }
     auto one = post("p_recommend", {{"token", token}, {"phone", "8613900001111"}});
     ASSERT_TRUE(one);

@@ -232,7 +232,7 @@ TEST_F(TKPayViewTest, KeysAndPastesAnywhereKeepAFare) {
         {"0", {"t5"}, "5"},
         {"", {"t."}, "0."},
         {"1234", {"t5", "t."}, "1234."},
-        {"23.45", {"h", "d", "d", "d"}, "45"},
+        {"23.45", {"h", "d", "d", "d"}, "0.45"},
         {"123.45", {"h", "e", "<", "<", "<"}, "123"},
         {"", {"pabc"}, ""},
         {"", {"p1e3"}, ""},
@@ -300,7 +300,7 @@ TEST_F(TKPayViewTest, TheLongestFareStaysClearOfTheUnit) {
     const float wordRight = label->frame().x() + inkColumns(*label, 0, half).second;
     press("23.5");
     EXPECT_EQ(field->font().size, 30);
-    for (const char* fare : {"9999.99", "9999.9", "999.99"}) {
+    for (const char* fare : {"999.99", "9999.9", "9999.99"}) {
         field->setText("");
         press(fare);
         ASSERT_EQ(typed(), fare);

@@ -377,16 +377,20 @@ bool TKRootViewController::orderViewControllerShowMsg(TKOrderViewController&, co
 void TKRootViewController::showAppComment() {
     if (TKAlertView::showWithTitle(std::string(), std::string("请给我们更多动力\n让我们更加努力"),
                                    std::weak_ptr<TKAlertViewDelegate>(self()), 4, std::string("不再提示"),
-                                   std::vector<std::string>{"给途卡好评", "下次再评"}))
+                                   std::vector<std::string>{"给途卡好评", "下次再评"})) {
         TKAlertView::setUniqueTag(kTagAppComment);
+        TKAlertView::setEscapeIndex(2);
+    }
 }
 
 void TKRootViewController::showSetupCommonAddress() {
     TukAnalytics::event(std::string("addr_show"));
     if (TKAlertView::showWithTitle(std::string(), std::string("设置常用地址，从此即刻叫车"),
                                    std::weak_ptr<TKAlertViewDelegate>(self()), 5, std::string("不再提示"),
-                                   std::vector<std::string>{"马上设置", "下次再说"}))
+                                   std::vector<std::string>{"马上设置", "下次再说"})) {
         TKAlertView::setUniqueTag(kTagCommonAddress);
+        TKAlertView::setEscapeIndex(2);
+    }
 }
 
 std::optional<std::string> TKRootViewController::serverErrorMessage(int status) {
@@ -418,6 +422,7 @@ void TKRootViewController::errorTipOnMainThread(int status, const plat::Value& u
         return;
     hasShowServerError_ = true;
     TKAlertView::setUniqueTag(kTagServerError);
+    TKAlertView::setEscapeIndex(0);
 }
 
 std::optional<bool> TKRootViewController::alertView(TKAlertView& alertView, int clickedIndex) {

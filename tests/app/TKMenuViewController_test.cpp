@@ -308,6 +308,15 @@ TEST_F(MenuTest, DepartureReminderLookPathOpensHomeWithTheOrder) {
     UiDriver::runUntilIdle();
     EXPECT_EQ(onboard, 0);
     EXPECT_EQ(reveal->contentViewController(), navs[2]);
+    // Escape is "知道了", though "查看" is the alert's cancel button.
+    menu->localNotifierInfo(info, false);
+    auto reminder = UiDriver::alert();
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    UiDriver::advance(0.3);
+    EXPECT_FALSE(reminder->isVisible());
+    EXPECT_EQ(onboard, 0);
+    EXPECT_EQ(reveal->contentViewController(), navs[2]);
 
     menu->localNotifierInfo(info, false);
     ASSERT_TRUE(UiDriver::answerAlert("查看"));

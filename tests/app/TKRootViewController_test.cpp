@@ -448,9 +448,30 @@ TEST_F(RootTest, CommonAddressPromptItsConditionsTextTagAndAnswers) {
     EXPECT_FALSE(setting->checkShowSetupCommonAddress());
 }
 
-// "给途卡好评" stops the prompt for this version and opens the store's rating page.
+// "给途卡好评" stops the prompt for this version and opens the store's rating page. Escape is
+// "下次再评": the prompt comes again and nothing opens; the common-address prompt's is "下次再说".
 TEST_F(RootTest, RatingPromptSecondButtonOpensTheRatingPage) {
     build();
+    auto setting = TKGlobalSetting::sharedInstance();
+    setting->setEntrance(0);
+    root->orderViewControllerSetupCommonAddress(*root->orderViewController());
+    UiDriver::advance(2.1);
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    UiDriver::advance(0.5);
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    EXPECT_TRUE(setting->checkShowSetupCommonAddress());
+    EXPECT_EQ(reveal->presentedViewController(), nullptr);
+
+    root->orderViewControllerShowAppComment(*root->orderViewController());
+    UiDriver::advance(2.1);
+    ASSERT_NE(TKAlertView::current(), nullptr);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    UiDriver::advance(0.5);
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    EXPECT_TRUE(setting->checkShowAppComment());
+    EXPECT_TRUE(plat::Application::shared().openedURLs().empty());
+
     root->orderViewControllerShowAppComment(*root->orderViewController());
     UiDriver::advance(2.1);
     ASSERT_NE(TKAlertView::current(), nullptr);

@@ -127,6 +127,14 @@ TEST_F(SettingsTest, LogOutClearsTheLoginAndGoesHome) {
     answerAlert(0);
     EXPECT_TRUE(TKGlobalSetting::sharedInstance()->getPassengerUserToken());
     EXPECT_EQ(reveal->contentViewController(), navs[3]);
+    // So does Escape.
+    UiDriver::tap(*settings->logOutButton());
+    UiDriver::advance(0.3);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    UiDriver::advance(1.0);
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->getPassengerUserToken());
+    EXPECT_EQ(reveal->contentViewController(), navs[3]);
 
     UiDriver::tap(*settings->logOutButton());
     ASSERT_TRUE(UiDriver::findByText("确定退出登录?"));

@@ -34,9 +34,12 @@ std::string lotteryShareText(const std::string& grade) {
     return "我参加了途卡打车抽奖，每完成一单就能抽一次，快来试试！";
 }
 
-// Eleven digits.
-bool isPhoneNumber(const std::string& text) {
-    if (text.size() != 11) return false;
+// A mobile number as the operator takes it: eleven digits, 1 then 3 to 9, also behind the
+// country code ("86" or "0086"), which is how the client sends "+86 139 0000 1111".
+bool isMobileNumber(std::string_view text) {
+    if (text.size() == 15 && text.starts_with("0086")) text.remove_prefix(4);
+    else if (text.size() == 13 && text.starts_with("86")) text.remove_prefix(2);
+    if (text.size() != 11 || text[0] != '1' || text[1] < '3' || text[1] > '9') return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
@@ -93,14 +96,16 @@ void addSharingOperations(OperationTable& table) {
         const auto phones = split(call.param("phonestr"), ':');
         const auto names = split(call.param("namestr"), ':');
         if (phones.empty() || phones.size() != names.size()) return envelope(err::kBadRequest, "参数错误");
-        for (const std::string& phone : phones)
-            if (!isPhoneNumber(phone)) return envelope(err::kBadRequest, "手机号码错误");
+        // The reply speaks for the whole list (the client marks every contact of it invited),
+        // so one number that is no mobile number refuses the list, naming its contact.
+        for (std::size_t i = 0; i < phones.size(); ++i)
+            if (!isMobileNumber(phones[i])) return envelope(err::kBadRequest, "手机号码错误：" + names[i]);
         return envelope();
     }};
 
     table["p_recommend"] = {Base::Api, Verb::Post, [](Call& call) {
         if (passengerOf(call).empty()) return invalidToken();
-        if (!isPhoneNumber(call.param("phone"))) return envelope(err::kBadRequest, "手机号码错误");
+        if (!isMobileNumber(call.param("phone"))) return envelope(err::kBadRequest, "手机号码错误");
         return envelope();
     }};
 }

@@ -27,8 +27,9 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/OutsidePrompt.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
@@ -261,6 +262,24 @@ public:
         if (auto f = std::dynamic_pointer_cast<plat::TextField>(r)) return f->deleteBackward();
         if (auto t = std::dynamic_pointer_cast<plat::TextView>(r)) return t->deleteBackward();
         return false;
+    }
+    // The desktop's editing keys on the first responder (Ctrl+A, Home, End, Delete); each
+    // answers whether anything changed.
+    static bool editKey(bool (plat::TextField::*onField)(), bool (plat::TextView::*onView)()) {
+        auto r = firstResponder();
+        if (auto f = std::dynamic_pointer_cast<plat::TextField>(r)) return (*f.*onField)();
+        if (auto t = std::dynamic_pointer_cast<plat::TextView>(r)) return (*t.*onView)();
+        return false;
+    }
+    static bool selectAll() { return editKey(&plat::TextField::selectAll, &plat::TextView::selectAll); }
+    static bool pressHome() { return editKey(&plat::TextField::moveToLineStart, &plat::TextView::moveToLineStart); }
+    static bool pressEnd() { return editKey(&plat::TextField::moveToLineEnd, &plat::TextView::moveToLineEnd); }
+    static bool deleteForward() { return editKey(&plat::TextField::deleteForward, &plat::TextView::deleteForward); }
+    // The Escape key: backs out of the front box, or does nothing (EscapeKey).
+    static bool pressEscape() {
+        const bool pressed = plat::EscapeKey::press();
+        layout();
+        return pressed;
     }
     // The return key: the field asks its delegate; a text view gets a line break.
     static bool pressReturn() {

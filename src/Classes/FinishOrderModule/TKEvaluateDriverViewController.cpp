@@ -394,8 +394,10 @@ void TKEvaluateDriverViewController::paySuccess() {
     }
     auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     if (TKAlertView::showWithTitle("", kSharePrompt, std::static_pointer_cast<TKAlertViewDelegate>(self), 4,
-                                   "不再提示", std::vector<std::string>{"分享给好友", "下次再说"}))
+                                   "不再提示", std::vector<std::string>{"分享给好友", "下次再说"})) {
         TKAlertView::setUniqueTag(kSharePromptTag);
+        TKAlertView::setEscapeIndex(2);
+    }
 }
 
 std::optional<bool> TKEvaluateDriverViewController::alertView(TKAlertView& alert, int clickedIndex) {

@@ -125,15 +125,19 @@ void TKEvaluateDriverViewController::tkApiAccessPayModel(TKApiAccess&, Ptr<TKPay
         payConfirmed();
         return;
     case 1014:
-        if (TKAlertView::showWithTitle("", model->errorMsg(), delegate, "确定", std::optional<std::string>()))
+        if (TKAlertView::showWithTitle("", model->errorMsg(), delegate, "确定", std::optional<std::string>())) {
             TKAlertView::setUniqueTag(kPayAmountTag);
+            TKAlertView::setEscapeIndex(0);
+        }
         return;
     case 1016:
     case 1017:
     case 1018:
         if (TKAlertView::showWithTitle("", model->errorMsg(), delegate, 2, "关闭",
-                                       std::vector<std::string>{kRefreshResult, kCallService}))
+                                       std::vector<std::string>{kRefreshResult, kCallService})) {
             TKAlertView::setUniqueTag(kPayResultTag);
+            TKAlertView::setEscapeIndex(0);
+        }
         return;
     default:
         TKAlertView::showWithTitle(std::nullopt, model->errorMsg(), {}, "我知道了", std::optional<std::string>());
@@ -227,8 +231,10 @@ void TKEvaluateDriverViewController::enterForeground() {
     if (!enterWeixin_) return;
     auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     if (TKAlertView::showWithTitle(std::nullopt, "您是否完成了微信支付?", std::static_pointer_cast<TKAlertViewDelegate>(self),
-                                   "未支付", "已支付"))
+                                   "未支付", "已支付")) {
         TKAlertView::setUniqueTag(kPayAskTag);
+        TKAlertView::setEscapeIndex(0);
+    }
 }
 
 void TKEvaluateDriverViewController::startPollingResult(bool paid) {
@@ -270,8 +276,10 @@ void TKEvaluateDriverViewController::tkApiAccessPayResult(TKApiAccess&, Ptr<TKPa
         removeProgressHUD();
         auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
         if (TKAlertView::showWithTitle("", kNoPayResult, std::static_pointer_cast<TKAlertViewDelegate>(self), 2, "关闭",
-                                       std::vector<std::string>{kRefreshResult, kCallService}))
+                                       std::vector<std::string>{kRefreshResult, kCallService})) {
             TKAlertView::setUniqueTag(kPayResultTag);
+            TKAlertView::setEscapeIndex(0);
+        }
         return;
     }
     removeTimer();
@@ -294,8 +302,10 @@ void TKEvaluateDriverViewController::payConfirmed() {
 void TKEvaluateDriverViewController::showPayErrorDialogWithMsg(const std::optional<std::string>& message) {
     auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     if (TKAlertView::showWithTitle(std::nullopt, message, std::static_pointer_cast<TKAlertViewDelegate>(self), "取消",
-                                   "再试一次"))
+                                   "再试一次")) {
         TKAlertView::setUniqueTag(kPayErrorTag);
+        TKAlertView::setEscapeIndex(0);
+    }
 }
 
 std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int clickedIndex) {

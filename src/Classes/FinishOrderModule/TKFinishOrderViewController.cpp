@@ -340,8 +340,10 @@ void TKFinishOrderViewController::processByRequstModel(const std::shared_ptr<TKR
     }
     if (TKAlertView::showWithTitle(std::string(), std::string(kResendText),
                                    std::static_pointer_cast<TKAlertViewDelegate>(keep), std::string("不用了"),
-                                   std::string("马上重发")))
+                                   std::string("马上重发"))) {
         TKAlertView::setUniqueTag(kResendAlertTag);
+        TKAlertView::setEscapeIndex(0);
+    }
 }
 
 bool TKFinishOrderViewController::shouldRecallOrder() const {

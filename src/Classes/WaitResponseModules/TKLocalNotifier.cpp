@@ -148,6 +148,7 @@ void TKLocalNotifier::localNotifierInfo(const plat::Value& userInfo, bool showVi
         auto alert = showView ? plat::AlertView::create("途卡打车", message, alertViewDelegate, "查看", {"知道了"})
                               : plat::AlertView::create("途卡打车", message, {}, "知道了");
         alert->setTag(hashOfOid(*order->oid()));
+        if (showView) alert->setEscapeButtonIndex(1);  // "知道了": "查看" opens the order
         alert->show();
     }
 }

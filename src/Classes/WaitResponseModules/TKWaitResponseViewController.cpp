@@ -136,7 +136,8 @@ void TKWaitResponseViewController::tkApiAccessChangeTipModel(TKApiAccess&, Ptr<T
 void TKWaitResponseViewController::cancelOrder(plat::Control&) {
     AudioManager::sharedInstance()->startPlayAudioFile("sfx_click");
     TukAnalytics::didEvent("wr_order_cancel");
-    TKAlertView::showWithTitle("", "确定要取消订单？", std::weak_ptr<TKAlertViewDelegate>(self()), "不取消", "确定取消");
+    if (TKAlertView::showWithTitle("", "确定要取消订单？", std::weak_ptr<TKAlertViewDelegate>(self()), "不取消", "确定取消"))
+        TKAlertView::setEscapeIndex(0);
 }
 
 std::optional<bool> TKWaitResponseViewController::alertView(TKAlertView&, int clickedIndex) {

@@ -40,6 +40,7 @@ std::string schemeOf(const std::string& url) {
 void showUnopened(const std::string& url) {
     auto prompt = OutsidePrompt::create("browser.unavailable", "浏览器", Color::rgb(0, 122, 255), url,
                                         {"没有可以打开这个网址的浏览器"}, {{"close", "关闭"}}, [](const std::string&) {});
+    prompt->setEscapeAnswer("close");
     prompt->show();
 }
 
@@ -94,6 +95,7 @@ bool DesktopURLOpener::open(const std::string& url) {
         // Answered with the words "call" or "cancel"; either only closes it.
         auto prompt = OutsidePrompt::create("tel.call", "电话", Color::rgb(52, 199, 89), numberOf(url), {},
                                             {{"call", "呼叫"}, {"cancel", "取消"}}, [](const std::string&) {});
+        prompt->setEscapeAnswer("cancel");
         prompt->show();
         return true;
     }

@@ -30,6 +30,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/PickerView.h"
@@ -250,7 +251,7 @@ void DesktopWindow::handle(const display::WindowEvent& e) {
         break;
     case Type::Paste:
         if (AlertView::frontmost() || OutsidePrompt::frontmost()) break;
-        if (const std::string pasted = pasteText(e.text.c_str()); !pasted.empty()) text(pasted.c_str());
+        if (const std::string pasted = pasteText(e.text.c_str()); !pasted.empty()) insertPaste(pasted);
         break;
     case Type::Key: {
         auto r = Keyboard::firstResponder();
@@ -403,6 +404,18 @@ void DesktopWindow::text(const char* utf8) {
     }
 }
 
+void DesktopWindow::insertPaste(const std::string& pasted) {
+    // One change, as on the phone: the field's rules see the whole text, not a piece of it.
+    auto r = Keyboard::firstResponder();
+    if (auto t = std::dynamic_pointer_cast<TextView>(r)) {
+        if (t->markedRange()) t->setMarkedText("");
+        t->insertText(pasted);
+    } else if (auto f = std::dynamic_pointer_cast<TextField>(r)) {
+        if (f->markedRange()) f->setMarkedText("");
+        f->insertText(pasted);
+    }
+}
+
 void DesktopWindow::composing(const char* utf8) {
     auto r = Keyboard::firstResponder();
     if (auto t = std::dynamic_pointer_cast<TextView>(r)) {
@@ -412,25 +425,7 @@ void DesktopWindow::composing(const char* utf8) {
     }
 }
 
-void DesktopWindow::escape() {
-    if (auto prompt = OutsidePrompt::frontmost(); prompt && !prompt->choices().empty()) {
-        prompt->answer(prompt->choices().back().answer);
-    } else if (auto alert = AlertView::frontmost(); alert && alert->cancelButtonIndex() >= 0) {
-        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
-    } else if (auto sheets = ActionSheet::visibleSheets(); !sheets.empty() && sheets.back()->cancelButtonIndex() >= 0) {
-        sheets.back()->dismissWithClickedButtonIndex(sheets.back()->cancelButtonIndex(), true);
-    } else {
-        // The frontmost window that names a cancel button (a box of the client's own) has it pressed.
-        const auto windows = Keyboard::screenWindows();
-        for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
-            auto cancel = (*w)->cancelControl();
-            if (!cancel || (*w)->isHidden()) continue;
-            if (cancel->isEnabled() && !cancel->isHidden() && cancel->window().get() == w->get())
-                cancel->sendActionsForControlEvents(control::TouchUpInside);
-            break;
-        }
-    }
-}
+void DesktopWindow::escape() { EscapeKey::press(); }
 
 std::string DesktopWindow::pasteText(const char* clipboard) {
     if (!clipboard) return {};

@@ -3,7 +3,7 @@
 // order, as the renderer draws it) at the options' scale, and feeds the mouse as the one
 // finger's touch, the wheel to the picker wheel or scroll view under it, and typed and composed
 // text and the editing keys (arrows, Home, End, Delete, Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V) to the
-// first responder; Escape presses the front box's cancel button. It runs the main run loop on the real clock, waiting for window events,
+// first responder; Escape backs out of the front box (EscapeKey). It runs the main run loop on the real clock, waiting for window events,
 // timers and posted work without spinning, and draws a frame only when the screen changed.
 // Main thread only, except close().
 //
@@ -77,7 +77,7 @@ public:
     // start; nothing when the text is not valid UTF-8.
     static constexpr std::size_t kPasteLimit = 4096;
     static std::string pasteText(const char* clipboard);
-    // Ctrl+V: asks for the clipboard's text, which goes to the first responder as typed text
+    // Ctrl+V: asks for the clipboard's text, which goes to the first responder as one change
     // when it comes.
     void paste();
 
@@ -94,6 +94,7 @@ private:
     void wheel(float dx, float dy);
     void text(const char* utf8);
     void composing(const char* utf8);
+    void insertPaste(const std::string& pasted);
     void escape();
     // The editing keys, Ctrl+C and Ctrl+X, for the first responder.
     void editKey(const display::WindowEvent& e);

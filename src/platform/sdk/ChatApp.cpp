@@ -111,6 +111,7 @@ bool ChatApp::sendPay(const ChatAppPayRequest& r) {
             self.returnToClient("pay", -1, "支付失败");
         });
     prompt->setEmphasis(r.amountFen ? yuan(*r.amountFen) : "金额以商户订单为准");
+    prompt->setEscapeAnswer("back");
     shown_ = prompt;
     prompt->show();
     return true;
@@ -143,6 +144,7 @@ bool ChatApp::sendMessage(const ChatAppMessageRequest& r, std::function<void(int
             ChatApp::shared().returnToClient("msg", code, code == 0 ? "" : code == -2 ? "用户取消" : "发送失败");
         });
     prompt->setImage(r.image);
+    prompt->setEscapeAnswer("back");
     shown_ = prompt;
     prompt->show();
     return true;

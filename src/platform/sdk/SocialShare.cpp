@@ -146,6 +146,7 @@ void SocialShare::login(const std::string& platform, SocialCompletion done) {
             }
             self.answer(std::move(done), {code, nullptr});
         });
+    prompt->setEscapeAnswer("cancel");
     prompt->show();
 }
 
@@ -194,6 +195,7 @@ void SocialShare::post(const std::string& platform, const std::string& text, Ima
                                             SocialShare::shared().answer(std::move(done), {code, nullptr});
                                         });
     prompt->setImage(std::move(image));
+    prompt->setEscapeAnswer("cancel");
     prompt->show();
 }
 

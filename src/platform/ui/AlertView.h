@@ -41,6 +41,10 @@ public:
     std::string buttonTitle(int index) const;
     int cancelButtonIndex() const { return cancelIndex_; }
     int firstOtherButtonIndex() const;
+    // The button the Escape key presses: the cancel button unless another is named; -1 for
+    // none (Escape then leaves the alert up).
+    int escapeButtonIndex() const { return escapeIndex_ ? *escapeIndex_ : cancelIndex_; }
+    void setEscapeButtonIndex(int index) { escapeIndex_ = index; }
     const std::vector<std::string>& buttonTitles() const { return buttons_; }
 
     void show();
@@ -61,6 +65,7 @@ private:
     std::weak_ptr<AlertViewDelegate> delegate_;
     std::vector<std::string> buttons_;
     int cancelIndex_ = -1, tag_ = 0;
+    std::optional<int> escapeIndex_;
     bool visible_ = false;
 };
 

@@ -7,6 +7,7 @@
 // desktop window draws it) or a test answers. Main thread only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     const ImagePtr& image() const { return image_; }
     void setImage(ImagePtr image) { image_ = std::move(image); }
 
+    // The answer the Escape key gives: the one that backs out (a "back" or "cancel" that ends,
+    // pays, sends or allows nothing); none by default, and Escape then leaves the prompt up.
+    const std::optional<std::string>& escapeAnswer() const { return escapeAnswer_; }
+    void setEscapeAnswer(std::string answer) { escapeAnswer_ = std::move(answer); }
+
     void show();
     bool isVisible() const { return visible_; }
     // Closes the prompt and hands the answer on; any word (a script may answer "fail").
@@ -59,6 +65,7 @@ public:
 
 private:
     std::string kind_, app_, title_, emphasis_;
+    std::optional<std::string> escapeAnswer_;
     Color accent_;
     std::vector<std::string> lines_;
     std::vector<Choice> choices_;

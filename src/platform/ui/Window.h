@@ -30,10 +30,10 @@ public:
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
-    // The control the desktop's Escape presses while the window is in front (a box's cancel
-    // button); none by default.
-    std::shared_ptr<Control> cancelControl() const { return cancel_.lock(); }
-    void setCancelControl(std::weak_ptr<Control> control) { cancel_ = std::move(control); }
+    // The control the Escape key presses while the window is in front: a box's way back, which
+    // never ends, pays or sends anything; none by default (Escape then does nothing).
+    std::shared_ptr<Control> escapeControl() const { return escape_.lock(); }
+    void setEscapeControl(std::weak_ptr<Control> control) { escape_ = std::move(control); }
 
     void layoutSubviews() override;
 
@@ -43,7 +43,7 @@ protected:
 private:
     float level_ = LevelNormal;
     std::shared_ptr<ViewController> root_;
-    std::weak_ptr<Control> cancel_;
+    std::weak_ptr<Control> escape_;
 };
 
 }  // namespace plat

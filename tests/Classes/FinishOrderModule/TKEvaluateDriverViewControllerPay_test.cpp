@@ -514,6 +514,53 @@ TEST_F(EvaluatePayTest, ComingBackWithoutAnAnswerAsksThePassenger) {
     EXPECT_EQ(page->payView()->payStatus(), TKPayView::kPaid);
 }
 
+// Escape never pays: the server's prompt has only "继续支付" and stays up; the chat app's
+// payment screen is left without an answer; the question that follows is "未支付"; a failed
+// payment's box is "取消", without another try.
+TEST_F(EvaluatePayTest, EscapeBacksOutOfEveryPayBoxWithoutPaying) {
+    PayPlan plan;
+    plan.prompt = true;
+    open(plan);
+    type("23.5");
+    pay();
+    ASSERT_EQ(alertTag(), TKEvaluateDriverViewController::kPayPromptTag);
+    UiDriver::advance(0.5);
+    EXPECT_FALSE(UiDriver::pressEscape());
+    settle();
+    EXPECT_EQ(alertTag(), TKEvaluateDriverViewController::kPayPromptTag);
+    EXPECT_TRUE(plat::OutsidePrompt::shownKinds().empty());
+    ASSERT_TRUE(answer("继续支付"));
+    ASSERT_NE(plat::OutsidePrompt::frontmost(), nullptr);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    settle();
+    EXPECT_EQ(plat::OutsidePrompt::frontmost(), nullptr);
+    ASSERT_EQ(alertTag(), TKEvaluateDriverViewController::kPayAskTag);
+    UiDriver::advance(0.5);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    settle();
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    EXPECT_FALSE(page->isEnterWeixin());
+    EXPECT_TRUE(queries().empty());
+    EXPECT_EQ(page->payView()->payStatus(), TKPayView::kEntering);
+    stack->popToRootViewAnimated(false);
+    UiDriver::advance(0.6);
+
+    server.clearRequests();
+    plan = {};
+    plan.outcome = "failed";
+    plan.failStat = -1;
+    open(plan);
+    answerChatApp({"fail"});
+    type("15");
+    pay();
+    ASSERT_EQ(alertTag(), TKEvaluateDriverViewController::kPayErrorTag);
+    UiDriver::advance(0.5);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    settle();
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    EXPECT_EQ(server.requests("wxPay/genPayParams").size(), 1u);
+}
+
 // The server's refusals of the parameters, each with its box and answers.
 TEST_F(EvaluatePayTest, RefusedParametersShowTheirAlerts) {
     // 1014: the amount; the panel returns to its idle state.

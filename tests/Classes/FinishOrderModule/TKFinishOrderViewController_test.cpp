@@ -392,6 +392,37 @@ TEST_F(FinishPageTest, ContactingTheDriverCallsAndLeavesThePageAsItWas) {
     EXPECT_EQ(TKOrderHelper::statusForOid(oid), 1);
 }
 
+// Escape backs out and never ends or sends an order. The contact question's cancel button
+// ("已经联系") ends the order and the other one calls: Escape presses neither and the box stays.
+// The resend offer after an ended order backs out with "不用了": home, nothing sent again.
+TEST_F(FinishPageTest, EscapeNeitherEndsNorResendsTheOrder) {
+    open();
+    touchRow(2);
+    confirm();
+    ASSERT_EQ(TKAlertView::current() ? TKAlertView::current()->tag() : -1, TKFinishOrderViewController::kContactAlertTag);
+    EXPECT_FALSE(UiDriver::pressEscape());
+    settle();
+    UiDriver::advance(0.5);
+    EXPECT_TRUE(ends().empty());
+    EXPECT_TRUE(plat::Application::shared().openedURLs().empty());
+    EXPECT_NE(UiDriver::findByText(TKFinishOrderViewController::kContactText), nullptr);
+    EXPECT_TRUE(pageOnTop());
+    ASSERT_TRUE(UiDriver::tapText("联系司机"));
+    settle();
+
+    touchRow(0);
+    confirm();
+    ASSERT_EQ(ends().size(), 1u);
+    ASSERT_EQ(TKAlertView::current() ? TKAlertView::current()->tag() : -1, TKFinishOrderViewController::kResendAlertTag);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    settle();
+    UiDriver::advance(0.6);
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_TRUE(server.requests("p_neworder").empty());
+    EXPECT_EQ(ends().size(), 1u);
+    EXPECT_TRUE(stack->isRootViewController());
+}
+
 TEST_F(FinishPageTest, AnErrorReplyKeepsThePageAndConfirmingAgainSendsAgain) {
     struct Case {
         const char* what;

@@ -216,6 +216,40 @@ TEST_F(LoginTest, EditingRulesOfBothFields) {
     EXPECT_EQ(UiDriver::firstResponder(), nullptr);
 }
 
+// Typed or pasted, only digits reach the phone field, a leading country code dropped, before
+// the eleven-digit limit: a number copied from an address book logs in.
+TEST_F(LoginTest, APastedPhoneNumberKeepsItsDigits) {
+    open(TKLoginViewController::kEnterHomePage);
+    struct Case {
+        const char* start;
+        const char* pasted;
+        const char* text;
+    } cases[] = {
+        {"", "+86 138-0013-8000", "13800138000"}, {"", "0086 13800138000", "13800138000"},
+        {"", "8613800138000", "13800138000"},     {"", "(138) 0013-8000", "13800138000"},
+        {"", " 138 0013 8000 ", "13800138000"},   {"", "+86 138", "138"},
+        {"", "86123", "86123"},                   {"", "abc", ""},
+        {"138", "-", "138"},                      {"138", "0013 8000", "13800138000"},
+        {"138", "0013 80001", "138"},             {"", "+86 138-0013-80001", ""},
+    };
+    for (const Case& c : cases) {
+        phoneField()->setText(c.start);
+        UiDriver::pasteText(c.pasted);
+        EXPECT_EQ(phoneField()->text(), c.text) << c.start << " + " << c.pasted;
+    }
+    phoneField()->setText("");
+    EXPECT_EQ(typeInto(phoneField(), "1a3-8"), 3);
+    EXPECT_EQ(phoneField()->text(), "138");
+    phoneField()->setText("");
+    UiDriver::pasteText("+86 138-0013-8000");
+    EXPECT_TRUE(verifyButton()->isEnabled());
+    tap(verifyButton());
+    settle();
+    EXPECT_EQ(alertMessage(), std::nullopt);
+    ASSERT_EQ(requestsOf("p_getsmscode"), 1);
+    EXPECT_EQ(server.requests("p_getsmscode")[0].param("phone"), std::optional<std::string>("13800138000"));
+}
+
 TEST_F(LoginTest, CodeCountdownAndItsTexts) {
     open(TKLoginViewController::kEnterHomePage);
     ASSERT_EQ(typeInto(phoneField(), "13800138000"), 11);

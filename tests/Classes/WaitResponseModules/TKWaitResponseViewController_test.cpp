@@ -210,6 +210,12 @@ TEST_F(WaitPageTest, CancelSendsNothingWhenNotConfirmedOrNoLongerOnTop) {
     ASSERT_TRUE(UiDriver::tapText("不取消"));
     advance(1);
     EXPECT_FALSE(TKAlertView::isShow());
+    // Escape is "不取消" too.
+    ASSERT_TRUE(UiDriver::tapText("取消订单"));
+    advance(0.3);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    advance(1);
+    EXPECT_FALSE(TKAlertView::isShow());
 
     ASSERT_TRUE(UiDriver::tapText("取消订单"));
     advance(0.3);
@@ -218,7 +224,7 @@ TEST_F(WaitPageTest, CancelSendsNothingWhenNotConfirmedOrNoLongerOnTop) {
     settle();
     EXPECT_FALSE(TKAlertView::isShow());
     EXPECT_TRUE(server.requests("p_cancelorder").empty());
-    EXPECT_EQ(plat::Analytics::shared().events(), (Lines{"wr_order_cancel", "wr_order_cancel"}));
+    EXPECT_EQ(plat::Analytics::shared().events(), (Lines{"wr_order_cancel", "wr_order_cancel", "wr_order_cancel"}));
 }
 
 // The HUD of the final phase follows the network; before it a change touches nothing.

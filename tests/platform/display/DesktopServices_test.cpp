@@ -157,7 +157,7 @@ TEST_F(DesktopServices, OpenedURLsGoToTheBrowserAnAlertOrNowhere) {
     plat::AlertView::dismissAll();
 
     // A number to dial after asking: the question shows the number, never the raw address, and
-    // Escape's choice (the last) is the one that does not call.
+    // Escape's answer is the one that does not call.
     for (const char* url : {"telprompt://4008123456", "telprompt:4008123456"}) {
         EXPECT_TRUE(app.openURL(url)) << url;
         auto prompt = plat::OutsidePrompt::frontmost();
@@ -167,6 +167,7 @@ TEST_F(DesktopServices, OpenedURLsGoToTheBrowserAnAlertOrNowhere) {
         ASSERT_EQ(prompt->choices().size(), 2u);
         EXPECT_EQ(prompt->choices()[0].title, "呼叫");
         EXPECT_EQ(prompt->choices().back().title, "取消");
+        EXPECT_EQ(prompt->escapeAnswer(), std::optional<std::string>("cancel"));
         prompt->answer(prompt->choices().back().answer);
         EXPECT_FALSE(plat::OutsidePrompt::frontmost());
     }

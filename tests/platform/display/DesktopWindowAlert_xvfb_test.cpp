@@ -86,9 +86,9 @@ TEST_F(DesktopWindowAlert, APressTellsTheDelegateOfTheClick) {
     EXPECT_EQ(heard->calls, (std::vector<std::string>{"clicked 1", "dismissed 1"}));
 }
 
-// A box of the application's own is a window: Escape presses the cancel button it names (and
+// A box of the application's own is a window: Escape presses the way back it names (and
 // nothing when it names none), as it answers the platform's alerts.
-TEST_F(DesktopWindowAlert, EscapePressesTheCancelButtonOfTheFrontBox) {
+TEST_F(DesktopWindowAlert, EscapePressesTheWayBackOfTheFrontBox) {
     auto screen = plat::Window::create();
     screen->makeKeyAndVisible();
     std::vector<std::string> pressed;
@@ -108,9 +108,9 @@ TEST_F(DesktopWindowAlert, EscapePressesTheCancelButtonOfTheFrontBox) {
         plat::RunLoop::main().runUntilIdle();
     };
     escape();
-    EXPECT_TRUE(pressed.empty());  // no cancel button named
+    EXPECT_TRUE(pressed.empty());  // no way back named
 
-    box->setCancelControl(std::dynamic_pointer_cast<plat::Control>(box->subviews().front()));
+    box->setEscapeControl(std::dynamic_pointer_cast<plat::Control>(box->subviews().front()));
     escape();
     EXPECT_EQ(pressed, std::vector<std::string>{"不取消"});
     box->setHidden(true);

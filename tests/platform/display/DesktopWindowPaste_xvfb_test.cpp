@@ -104,6 +104,26 @@ TEST_F(DesktopWindowPaste, CtrlVTypesTheClipboardIntoTheFocusedField) {
     EXPECT_EQ(field->text(), "138北京");
 }
 
+// A paste is one change, as on the phone: the field's rules see the whole text.
+TEST_F(DesktopWindowPaste, APasteIsOfferedToTheFieldWhole) {
+    struct Offers : plat::TextFieldDelegate {
+        bool textFieldShouldChangeCharacters(plat::TextField&, plat::Range, const std::string& r) override {
+            offered.push_back(r);
+            return true;
+        }
+        std::vector<std::string> offered;
+    };
+    auto offers = std::make_shared<Offers>();
+    auto screen = plat::Window::create();
+    auto field = plat::TextField::create({20, 100, 200, 30});
+    field->setDelegate(offers);
+    screen->addSubview(field);
+    screen->makeKeyAndVisible();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    pasteFromClipboard("+86 138-0013-8000", "+86 138-0013-8000", *field);
+    EXPECT_EQ(offers->offered, std::vector<std::string>{"+86 138-0013-8000"});
+}
+
 TEST_F(DesktopWindowPaste, EditingKeysMoveTheCaretAndGoThroughTheClipboard) {
     auto screen = plat::Window::create();
     auto field = plat::TextField::create({20, 100, 200, 30});

@@ -5,6 +5,7 @@
 
 #include "platform/sdk/ChatApp.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "support/UiDriver.h"
 
@@ -143,6 +144,18 @@ TEST_F(ChatAppTest, AnUnscriptedScreenWaitsForItsAnswer) {
     ASSERT_EQ(client->responses.size(), 1u);
     EXPECT_EQ(client->responses[0].errCode, 0);
     EXPECT_TRUE(ChatApp::shared().sendPay(payRequest()));  // free again
+
+    // Escape comes back without an answer: nothing paid, nothing sent.
+    runUntilIdle();
+    EXPECT_TRUE(EscapeKey::press());
+    ChatAppMessageRequest m;
+    m.title = "途卡打车";
+    ASSERT_TRUE(ChatApp::shared().sendMessage(m));
+    EXPECT_TRUE(EscapeKey::press());
+    runUntilIdle();
+    EXPECT_EQ(OutsidePrompt::frontmost(), nullptr);
+    EXPECT_EQ(client->responses.size(), 1u);
+    EXPECT_EQ(told, std::vector<std::string>{"wx2014T1001 paid"});
 }
 
 TEST_F(ChatAppTest, RequestsThatCannotBeHandedOverAreRefused) {

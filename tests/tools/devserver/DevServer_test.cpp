@@ -228,6 +228,38 @@ TEST_F(DevServerTest, LoginCodesBelongToOnePhone) {
     server_.withWorld([](World& world) { EXPECT_TRUE(world.smsUpWaiting.empty()); });
 }
 
+// Invitations take mobile numbers as the client sends them, digits only, with or without the
+// country code; one number that is no mobile number refuses the list and names its contact.
+TEST_F(DevServerTest, InvitationsTakeMobileNumbersWithTheCountryCode) {
+    std::string token;
+    server_.withWorld([&](World& world) { token = world.issueToken("13800138000"); });
+    struct Case {
+        const char* phones;
+        const char* names;
+        int code;
+        const char* errmsg;
+    } cases[] = {
+        {"13900001111", "张三", 0, ""},
+        {"8613900001111:008613900002222:19900003333", "张三:李四:王五", 0, ""},
+        {"13900001111:01062345678", "张三:前台", err::kBadRequest, "手机号码错误：前台"},
+        {"8612900001111", "李四", err::kBadRequest, "手机号码错误：李四"},
+        {"861390000111", "李四", err::kBadRequest, "手机号码错误：李四"},
+        {"12345", "赵六", err::kBadRequest, "手机号码错误：赵六"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phones);
+        auto res = post("p_smsrecommend", {{"token", token}, {"phonestr", c.phones}, {"namestr", c.names}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(body(res)["errno"], c.code);
+        if (c.code) {
+            EXPECT_EQ(body(res)["errmsg"], c.errmsg);
+        }
+    }
+    auto one = post("p_recommend", {{"token", token}, {"phone", "8613900001111"}});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(body(one)["errno"], 0);
+}
+
 TEST_F(DevServerTest, MultipartFormFieldsAreSignedAndFilesAreNot) {
     // As the crash-log upload sends it: a form field and a file part both named "log".
     server_.setReply("uploadlog", {{"errno", 0}, {"errmsg", ""}});

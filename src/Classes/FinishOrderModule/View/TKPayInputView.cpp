@@ -1,8 +1,29 @@
 #include "Classes/FinishOrderModule/View/TKPayInputView.h"
 
+#include <algorithm>
+#include <string>
+
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewAnimation.h"
+
+namespace {
+
+constexpr float kAmountLeft = 60, kAmountWidth = 115, kAmountHeight = 40;
+constexpr float kAmountFontSize = 30, kSmallestAmountFontSize = 18;
+constexpr float kUnitGap = 2;
+plat::Font activeFont() { return plat::Font::system(21); }
+
+// Where "元" starts in the active placeholder, centred over a box of that width.
+float unitLeft(float boxWidth) {
+    const std::string text = TKPayInputView::kActiveText;
+    const std::string before = text.substr(0, text.rfind("元"));
+    const float whole = plat::text::measure(text, activeFont()).width;
+    return (boxWidth - whole) / 2 + plat::text::measure(before, activeFont()).width;
+}
+
+}  // namespace
 
 std::shared_ptr<TKPayInputView> TKPayInputView::create(const plat::Rect& frame) {
     auto v = std::make_shared<TKPayInputView>(Passkey{}, frame);
@@ -17,8 +38,10 @@ std::shared_ptr<TKPayInputView> TKPayInputView::create(const plat::Rect& frame) 
     v->placeHolder_->setText(kIdleText);
     v->addSubview(v->placeHolder_);
 
-    v->priceTextField_ = plat::TextField::create({60, (frame.height() - 40) / 2, 115, 40});
-    v->priceTextField_->setFont(plat::Font::system(30));
+    const float width = std::min(kAmountWidth, unitLeft(frame.width()) - kUnitGap - kAmountLeft);
+    v->priceTextField_ =
+        plat::TextField::create({kAmountLeft, (frame.height() - kAmountHeight) / 2, width, kAmountHeight});
+    v->priceTextField_->setFont(plat::Font::system(kAmountFontSize));
     v->priceTextField_->setTextColor(plat::Color::rgb(0x33, 0x33, 0x33));
     v->priceTextField_->setTextAlignment(plat::TextAlignment::Left);
     v->priceTextField_->setKeyboardType(plat::KeyboardType::DecimalPad);
@@ -46,8 +69,16 @@ void TKPayInputView::active() {
     plat::ViewAnimation::transition(std::static_pointer_cast<plat::View>(shared_from_this()), 0.3,
                                     plat::animation::TransitionCrossDissolve, [label, field] {
         label->setText(kActiveText);
-        label->setFont(plat::Font::system(21));
+        label->setFont(activeFont());
         field->setHidden(false);
     });
     priceTextField_->becomeFirstResponder();
+}
+
+void TKPayInputView::fitAmount() {
+    const std::string& amount = priceTextField_->text();
+    const float room = priceTextField_->textRect().width() - plat::TextField::kCaretWidth;
+    float size = kAmountFontSize;
+    while (size > kSmallestAmountFontSize && plat::text::measure(amount, plat::Font::system(size)).width > room) --size;
+    if (priceTextField_->font().size != size) priceTextField_->setFont(plat::Font::system(size));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The fare box of the pay panel. Idle it shows the hint "输入计价器金额"; active it frames the
 // amount field between "车费" and "元" and gives the field the keyboard. The typed text stays
-// through both.
+// through both. The field ends before "元" wherever this font's spaces put it, so the longest
+// fare (9999.99) and its caret never run into the unit.
 #include <memory>
 
 #include "platform/ui/ImageView.h"
@@ -24,6 +25,8 @@ public:
 
     void active();
     void reset();
+    // The amount keeps its 30 pt while it fits before "元"; a longer one shrinks to fit.
+    void fitAmount();
 
     std::shared_ptr<plat::TextField> priceTextField() const { return priceTextField_; }
     std::shared_ptr<plat::Label> placeHolder() const { return placeHolder_; }

@@ -7,6 +7,7 @@
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Value.h"
 #include "platform/foundation/WeakCall.h"
@@ -21,7 +22,6 @@ constexpr float kPayInputTop = kPayTitleHeight + 15, kPayInputHeight = 52;
 constexpr float kPayTipTop = kPayInputTop + kPayInputHeight + 7;
 constexpr float kPayButtonTop = kPayTipTop + 13 + 15;
 constexpr float kPayHeights[] = {100, 160, 135, 70};
-constexpr std::size_t kMaxWholeDigits = 4, kMaxDecimals = 2;
 
 plat::Color payOrange() { return plat::Color::rgb(0xFF, 0x7F, 0x01); }
 plat::Color payGrey() { return plat::Color::rgb(0x88, 0x88, 0x88); }
@@ -209,6 +209,8 @@ void TKPayView::inputTapped() {
 }
 
 void TKPayView::refreshTip() {
+    // Runs after every change of the amount, however it came: the field fits it too.
+    inputView_->fitAmount();
     auto c = coupon();
     if (static_cast<std::int64_t>(payNumber()) != 0) {
         std::string text = c ? c->pay().value_or("") : "";
@@ -232,7 +234,7 @@ void TKPayView::numberClicked(std::int32_t key) {
         if (t.empty()) return;
         t.pop_back();
     } else if (key >= 0 && key <= 9) {
-        const bool room = hasPoint ? t.size() - point - 1 < kMaxDecimals : t.size() < kMaxWholeDigits;
+        const bool room = hasPoint ? t.size() - point - 1 < kFareDecimals : t.size() < kFareWholeDigits;
         if (!room) return;
         if (t == "0") {
             if (key == 0) return;
@@ -249,28 +251,16 @@ void TKPayView::numberClicked(std::int32_t key) {
 
 bool TKPayView::textFieldShouldChangeCharacters(plat::TextField& field, plat::Range range,
                                                 const std::string& replacement) {
+    // Typed, pasted, or over a selection anywhere in the text: the change stands when the text
+    // it leaves is a fare. Spaces around a paste go; what is left of a fare is refused whole.
+    const std::string r = ::trim(replacement);
+    if (r.empty() && !replacement.empty()) return false;
     const std::string t = field.text();
-    const std::size_t l = range.location;
-    const auto d = t.find('.');
-    if (replacement == ".") {
-        if (d != std::string::npos) return false;
-        if (l == 0) {
-            field.setText("0.");
-            refreshTip();
-            return false;
-        }
-    }
-    if (d != std::string::npos) {
-        if (l < d || l - d > kMaxDecimals || d >= kMaxWholeDigits + 1) return false;
-    } else if (l >= kMaxWholeDigits && replacement != ".") {
-        return false;
-    }
-    if (t == "0") {
-        if (replacement == "0") return false;
-        if (replacement == ".") return true;
-        field.setText(replacement);
-        refreshTip();
-        return false;
-    }
-    return true;
+    const std::string left = plat::text_input::replace(t, range, r);
+    const auto fare = fareTextOf(left);
+    if (!fare || *fare == t) return false;
+    if (r == replacement && *fare == left) return true;
+    field.setText(*fare);
+    refreshTip();
+    return false;
 }

@@ -41,6 +41,19 @@ bool isMobilePhone(const std::string& text) {
 
 int lengthOf(const std::string& text) { return static_cast<int>(plat::utf16Length(text)); }
 
+// What a typed or pasted piece of a phone number adds: its digits, without a leading country
+// code ("+86", "0086", or "86" before eleven digits), so "+86 138-0013-8000" is 13800138000.
+std::string phoneDigitsOf(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    const auto first = text.find_first_not_of(" \t");
+    const bool plus = first != std::string::npos && text[first] == '+';
+    if (digits.starts_with("0086")) digits.erase(0, 4);
+    else if (digits.starts_with("86") && (plus || digits.size() == kPhoneLength + 2)) digits.erase(0, 2);
+    return digits;
+}
+
 std::string describe(const std::shared_ptr<TKRequestModel>& model) {
     return model ? model->description() : std::string("(null)");
 }
@@ -298,17 +311,24 @@ void TKLoginViewController::stopCountdown() {
 
 bool TKLoginViewController::textFieldShouldChangeCharacters(plat::TextField& field, plat::Range range,
                                                             const std::string& replacement) {
-    const int newLength =
-        lengthOf(field.text()) - static_cast<int>(range.length) + lengthOf(replacement);
     if (&field == phoneField_.get()) {
+        // Only digits reach the phone field, typed or pasted alike; the limit counts them.
+        const std::string digits = phoneDigitsOf(replacement);
+        if (digits.empty() && !replacement.empty()) return false;
+        const int newLength = lengthOf(field.text()) - static_cast<int>(range.length) + lengthOf(digits);
         if (countdownTimer_) {
             stopCountdown();
             verifyButton_->setTitle(kVerifyTitle, plat::control::Disabled);
         }
         verifyButton_->setEnabled(newLength >= kPhoneLength);
         startButton_->setEnabled(newLength >= kPhoneLength && lengthOf(codeField_->text()) >= kCodeLength);
-        return newLength <= kPhoneLength;
+        if (newLength > kPhoneLength) return false;
+        if (digits == replacement) return true;
+        field.setText(plat::text_input::replace(field.text(), range, digits));
+        return false;
     }
+    const int newLength =
+        lengthOf(field.text()) - static_cast<int>(range.length) + lengthOf(replacement);
     if (&field == codeField_.get())
         startButton_->setEnabled(newLength >= kCodeLength && lengthOf(phoneText()) == kPhoneLength);
     return true;

@@ -170,8 +170,9 @@ void TKSettingViewController::logOutClicked(plat::Control&) {
     TukAnalytics::event(std::string("k_logincount_from_settings"));
     TKSoundHook::play("sfx_click");
     auto self = std::static_pointer_cast<TKSettingViewController>(shared_from_this());
-    TKAlertView::showWithTitle(std::string(), std::string("确定退出登录?"), std::weak_ptr<TKAlertViewDelegate>(self),
-                               std::string("取消"), std::string("确定"));
+    if (TKAlertView::showWithTitle(std::string(), std::string("确定退出登录?"), std::weak_ptr<TKAlertViewDelegate>(self),
+                                   std::string("取消"), std::string("确定")))
+        TKAlertView::setEscapeIndex(0);
 }
 
 std::optional<bool> TKSettingViewController::alertViewClickedIndex(int index) {

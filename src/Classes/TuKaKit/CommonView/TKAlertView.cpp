@@ -174,7 +174,9 @@ bool TKAlertView::showWithTitle(const std::optional<std::string>& title, const s
     cancel->setFrame(cancelFrame);
     cancel->addTarget(box, &TKAlertView::cancelClicked, plat::control::TouchUpInside);
     card->addSubview(cancel);
-    box->setCancelControl(cancel);  // Escape on the desktop
+    // A box that tells nobody only closes; one that tells its caller waits until the caller
+    // names the button that backs out.
+    if (!box->delegate_.lock()) box->setEscapeControl(cancel);
 
     if (firstHasContent) {
         auto first = plat::Button::create(plat::ButtonType::Custom);
@@ -208,6 +210,23 @@ void TKAlertView::setUniqueTag(int tag) {
     AlertState& s = state();
     if (s.lastShowDropped || !s.window) return;
     s.window->setTag(tag);
+}
+
+void TKAlertView::setEscapeIndex(int index) {
+    AlertState& s = state();
+    if (s.lastShowDropped || !s.window) return;
+    std::shared_ptr<plat::Button> found;
+    const auto search = [&](const auto& self, const plat::ViewPtr& view) -> void {
+        for (const auto& sub : view->subviews()) {
+            if (found) return;
+            if (auto button = std::dynamic_pointer_cast<plat::Button>(sub); button && button->tag() == index)
+                found = button;
+            else
+                self(self, sub);
+        }
+    };
+    search(search, s.window);
+    s.window->setEscapeControl(found);
 }
 
 bool TKAlertView::isShow() { return state().showing; }

@@ -42,6 +42,12 @@ public:
     // Tags the box that the latest show built; after a dropped show it does nothing, so the
     // box on screen keeps its own tag.
     static void setUniqueTag(int tag);
+    // Names the button (0 the cancel button, 1 to n the further ones) that the Escape key
+    // presses on the box that the latest show built: the one that backs out and ends, pays or
+    // sends nothing. A box with a delegate has none until one is named (Escape leaves it up);
+    // a box without one only closes, and Escape presses its cancel button. After a dropped
+    // show it does nothing.
+    static void setEscapeIndex(int index);
     static bool isShow();
     // A text that is not empty once spaces and tabs are trimmed.
     static bool hasContent(const std::optional<std::string>& text);

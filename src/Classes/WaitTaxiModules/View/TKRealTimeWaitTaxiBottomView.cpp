@@ -56,8 +56,9 @@ void TKRealTimeWaitTaxiBottomView::onTrainClicked(plat::Control&) {
     TukAnalytics::event("d_onboard_no_highlight_real");
     std::weak_ptr<TKAlertViewDelegate> self =
         std::static_pointer_cast<TKRealTimeWaitTaxiBottomView>(shared_from_this());
-    TKAlertView::showWithTitle(std::string(), std::string(kConfirmMessage), self, std::string("还未上车"),
-                               std::string("确认上车"));
+    if (TKAlertView::showWithTitle(std::string(), std::string(kConfirmMessage), self, std::string("还未上车"),
+                                   std::string("确认上车")))
+        TKAlertView::setEscapeIndex(0);
 }
 
 std::optional<bool> TKRealTimeWaitTaxiBottomView::alertViewClickedIndex(int index) {

@@ -5,6 +5,8 @@
 #include "Classes/Model/NodeModel/TKCouponModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -199,6 +201,121 @@ TEST_F(TKPayViewTest, TheAmountBoxOpensOnTapTakesThePadAndKeepsTheAmount) {
     UiDriver::advance(0.3);
     EXPECT_EQ(typed(), "12.");
     EXPECT_TRUE(UiDriver::isShown(*pay->inputView()->priceTextField()));
+}
+
+// The desktop's keys and pastes reach the field past the panel's pad: each edit, anywhere in the
+// text and over a selection, stands when it leaves a fare (digits, one point, four digits
+// before it and two after); a paste keeps what is a fare once spaces are trimmed and is
+// otherwise refused with no change. "a" selects all, "h" is Home, "e" End, "d" Delete, "<"
+// BackSpace, "t..." types, "p..." pastes.
+TEST_F(TKPayViewTest, KeysAndPastesAnywhereKeepAFare) {
+    pay->setPayStatus(TKPayView::kEntering);
+    UiDriver::advance(0.3);
+    auto field = pay->inputView()->priceTextField();
+    ASSERT_EQ(UiDriver::firstResponder(), field);
+    struct Case {
+        const char* start;
+        std::vector<std::string> keys;
+        const char* text;
+    } cases[] = {
+        {"23.45", {"a", "<"}, ""},
+        {"23.45", {"a", "t7"}, "7"},
+        {"23.45", {"h", "d"}, "3.45"},
+        {"23.45", {"h", "t1"}, "123.45"},
+        {"23.45", {"h", "t99"}, "9923.45"},
+        {"23.45", {"h", "t.", "e", "t6"}, "23.45"},
+        {"10", {"a", "<"}, ""},
+        {"10", {"h", "d"}, "0"},
+        {"105", {"h", "d"}, "5"},
+        {"1.5", {"h", "d"}, "0.5"},
+        {"0", {"t0"}, "0"},
+        {"0", {"t5"}, "5"},
+        {"", {"t."}, "0."},
+        {"1234", {"t5", "t."}, "1234."},
+        {"23.45", {"h", "d", "d", "d"}, "0.45"},
+        {"123.45", {"h", "e", "<", "<", "<"}, "123"},
+        {"", {"pabc"}, ""},
+        {"", {"p1e3"}, ""},
+        {"", {"p-5"}, ""},
+        {"", {"p25元"}, ""},
+        {"", {"p 30"}, "30"},
+        {"", {"p 30 "}, "30"},
+        {"", {"p  "}, ""},
+        {"", {"p9999.99"}, "9999.99"},
+        {"", {"p10000"}, ""},
+        {"", {"p12.345"}, ""},
+        {"23.45", {"a", "p18.5"}, "18.5"},
+        {"23.45", {"a", "pabc"}, "23.45"},
+        {"23.4", {"p 5"}, "23.45"},
+        {"23.45", {"p1"}, "23.45"},
+    };
+    for (const auto& c : cases) {
+        field->setText(c.start);
+        for (const std::string& k : c.keys) {
+            if (k == "a") UiDriver::selectAll();
+            else if (k == "h") UiDriver::pressHome();
+            else if (k == "e") UiDriver::pressEnd();
+            else if (k == "d") UiDriver::deleteForward();
+            else if (k == "<") UiDriver::deleteBackward();
+            else if (k[0] == 't') UiDriver::typeText(k.substr(1));
+            else UiDriver::pasteText(k.substr(1));
+        }
+        EXPECT_EQ(field->text(), c.text) << c.start << " then " << ::testing::PrintToString(c.keys);
+    }
+    // What a paste left is the fare the tip and the button follow.
+    field->setText("");
+    UiDriver::pasteText(" 30");
+    EXPECT_EQ(pay->priceTipLabel()->text(), std::optional<std::string>("优惠后只需支付25元"));
+    EXPECT_TRUE(pay->payButton()->isEnabled());
+    UiDriver::selectAll();
+    UiDriver::pasteText("abc");
+    EXPECT_EQ(field->text(), "30");
+    EXPECT_TRUE(pay->payButton()->isEnabled());
+}
+
+// The first and last columns (points, at scale 2) of a view's ink between fromX and toX, the
+// view drawn alone on a clear background.
+std::pair<float, float> inkColumns(plat::View& view, float fromX = 0, float toX = 1e4f) {
+    const plat::PixelBuffer px = plat::render::renderView(view, 2);
+    int first = px.width, last = -1;
+    for (int y = 0; y < px.height; ++y)
+        for (int x = static_cast<int>(fromX * 2); x < std::min(px.width, static_cast<int>(toX * 2)); ++x)
+            if ((px.argb[static_cast<std::size_t>(y) * px.width + x] >> 24) > 0x20) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first / 2.0f, (last + 1) / 2.0f};
+}
+
+// The longest fare, its caret included, ends before the "元" of the placeholder, which the
+// label's spaces place; a short fare keeps the 30-pt font.
+TEST_F(TKPayViewTest, TheLongestFareStaysClearOfTheUnit) {
+    pay->setPayStatus(TKPayView::kEntering);
+    UiDriver::advance(0.3);
+    auto box = pay->inputView();
+    auto field = box->priceTextField();
+    auto label = box->placeHolder();
+    const float half = box->frame().width() / 2;
+    const float unitLeft = label->frame().x() + inkColumns(*label, half).first;
+    const float wordRight = label->frame().x() + inkColumns(*label, 0, half).second;
+    press("23.5");
+    EXPECT_EQ(field->font().size, 30);
+    for (const char* fare : {"999.99", "9999.9", "9999.99"}) {
+        field->setText("");
+        press(fare);
+        ASSERT_EQ(typed(), fare);
+        ASSERT_TRUE(field->caretVisible());
+        const auto [left, right] = inkColumns(*field);
+        EXPECT_LT(field->frame().x() + right, unitLeft) << fare;
+        EXPECT_GT(field->frame().x() + left, wordRight) << fare;
+        // The whole fare shows: its first digit never slid out of the field on the left.
+        EXPECT_GT(left, 0) << fare;
+    }
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    if (docs && *docs) {
+        plat::file::makeDirectories(docs);
+        EXPECT_TRUE(plat::render::writeViewPng(*pay, std::string(docs) + "/example-pay-longest-fare.png", 2));
+    }
 }
 
 TEST_F(TKPayViewTest, SystemDecimalPadEditsBeforeSeven) {

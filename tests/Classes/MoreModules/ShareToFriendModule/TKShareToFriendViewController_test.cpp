@@ -212,6 +212,18 @@ TEST_F(ShareToFriendTest, InvitesTheChosenContactsAndKeepsTheirMarksAcrossAResta
     EXPECT_EQ(marks(), invited);
 }
 
+// A number saved with the country code goes as its digits and is invited like any other.
+TEST_F(ShareToFriendTest, ANumberWithTheCountryCodeIsInvited) {
+    allowContacts();
+    tapRow(*share->adrvc()->tableView(), 5);
+    invite();
+    const auto sent = server.requests("p_smsrecommend");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].param("phonestr"), "8613900139000");
+    EXPECT_EQ(toasts(), std::vector<std::string>{"邀请成功"});
+    EXPECT_EQ(marks(), (std::vector<int>{1, 1, 1, 1, 1, 3, 1}));
+}
+
 // A refused or failed invitation says so and keeps the choice for another attempt.
 TEST_F(ShareToFriendTest, AFailedInvitationKeepsTheChoice) {
     struct Case {

@@ -322,20 +322,50 @@ TEST_F(AlertBox, DelegateHearsButtonIndexesAndDecidesForFurtherButtons) {
     EXPECT_FALSE(TKAlertView::isShow());
 }
 
-// The box names its cancel button to its window, which the desktop's Escape presses: the
-// delegate hears index 0 and the box closes, as after a tap on it.
-TEST_F(AlertBox, EscapeAnswersTheCancelButton) {
-    auto d = std::make_shared<Recorder>();
-    ASSERT_TRUE(TKAlertView::showWithTitle("", "确定要取消订单？", d, "不取消", "确定取消"));
-    UiDriver::advance(0.2);
-    auto box = TKAlertView::current();
-    ASSERT_TRUE(box);
-    auto cancel = std::dynamic_pointer_cast<plat::Button>(box->cancelControl());
-    ASSERT_TRUE(cancel);
-    EXPECT_EQ(cancel->currentTitle(), std::optional<std::string>("不取消"));
-    cancel->sendActionsForControlEvents(plat::control::TouchUpInside);
-    EXPECT_FALSE(TKAlertView::isShow());
-    EXPECT_EQ(d->calls, (std::vector<Recorder::Call>{{box->tag(), 0, true}}));
+// Escape presses the button its caller names as the way back, and nothing when none is named:
+// a box that tells nobody only closes, so its cancel button is pressed; a box that tells its
+// caller stays up until the caller names one (its cancel button may be the go-ahead).
+TEST_F(AlertBox, EscapePressesOnlyTheButtonNamedAsTheWayBack) {
+    struct Case {
+        const char* what;
+        bool withDelegate;
+        std::vector<std::string> others;
+        std::optional<int> named;
+        std::optional<int> pressed;  // nullopt: the box stays up, nobody hears anything
+    } cases[] = {
+        {"nobody told", false, {"好"}, std::nullopt, 0},
+        {"a caller, nothing named", true, {"联系司机"}, std::nullopt, std::nullopt},
+        {"a caller naming the cancel button", true, {"确定取消"}, 0, 0},
+        {"a caller naming a further button", true, {"给途卡好评", "下次再评"}, 2, 2},
+        {"a caller naming no button there is", true, {"好"}, 5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_shared<Recorder>();
+        std::weak_ptr<TKAlertViewDelegate> delegate;
+        if (c.withDelegate) delegate = d;
+        ASSERT_TRUE(TKAlertView::showWithTitle("", "与司机联系了？", delegate, 2, "已经联系", c.others));
+        TKAlertView::setUniqueTag(9);
+        if (c.named) TKAlertView::setEscapeIndex(*c.named);
+        UiDriver::advance(0.2);
+        EXPECT_EQ(UiDriver::pressEscape(), c.pressed.has_value());
+        EXPECT_EQ(TKAlertView::isShow(), !c.pressed);
+        if (c.pressed && c.withDelegate) {
+            EXPECT_EQ(d->calls, (std::vector<Recorder::Call>{{9, *c.pressed, true}}));
+        } else {
+            EXPECT_TRUE(d->calls.empty());
+        }
+        if (TKAlertView::isShow()) {
+            EXPECT_TRUE(UiDriver::tapText("已经联系"));
+        }
+        UiDriver::advance(0.2);
+    }
+    // A dropped show names nothing on the box that is up.
+    ASSERT_TRUE(TKAlertView::showWithTitle("", "一", std::make_shared<Recorder>(), "取消", "好"));
+    EXPECT_FALSE(TKAlertView::showWithTitle("", "二", {}, "取消", "好"));
+    TKAlertView::setEscapeIndex(1);
+    EXPECT_FALSE(UiDriver::pressEscape());
+    EXPECT_TRUE(UiDriver::tapText("取消"));
 }
 
 TEST_F(AlertBox, PictureAndButtonLookByType) {

@@ -211,6 +211,14 @@ TEST_F(RealTimeWaitTaxiTest, BoardingFarAsksFirstThenReportsAndOpensTheEvaluatio
     EXPECT_FALSE(TKAlertView::isShow());
     EXPECT_TRUE(server.requests("p_setoncar").empty());
     EXPECT_EQ(stack->topOrderViewController(), page);
+    // Escape is "还未上车" too.
+    ASSERT_TRUE(UiDriver::tapText("我已上车"));
+    UiDriver::advance(0.2);
+    EXPECT_TRUE(UiDriver::pressEscape());
+    UiDriver::advance(1.0);
+    settle();
+    EXPECT_FALSE(TKAlertView::isShow());
+    EXPECT_TRUE(server.requests("p_setoncar").empty());
 
     ASSERT_TRUE(UiDriver::tapText("我已上车"));
     UiDriver::advance(0.2);

@@ -285,6 +285,7 @@ void TKCommonAddressViewController::showError(const std::shared_ptr<TKRequestMod
     // otherwise silence every later error.
     showDialog_ = TKAlertView::showWithTitle(std::string(), message, std::weak_ptr<TKAlertViewDelegate>(self()),
                                              std::nullopt, std::nullopt);
+    if (showDialog_) TKAlertView::setEscapeIndex(0);
 }
 
 std::optional<bool> TKCommonAddressViewController::alertViewClickedIndex(int) {

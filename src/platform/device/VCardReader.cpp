@@ -494,10 +494,17 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     };
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t pos = 0;
+    // Lines end in LF, CR LF, CR alone (older exports) or LF CR. Each of the two is looked for
+    // with memchr, again only once passed: a photo's megabyte line costs one scan.
+    auto next = [&text](char c, std::size_t from) {
+        const std::size_t at = text.find(c, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    std::size_t nextLf = next('\n', 0), nextCr = next('\r', 0);
     while (pos < text.size() && result.people.size() < kMaxPeople) {
-        // Lines end in LF, CR LF, CR alone (older exports) or LF CR.
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (nextLf < pos) nextLf = next('\n', pos);
+        if (nextCr < pos) nextCr = next('\r', pos);
+        const std::size_t end = std::min(nextLf, nextCr);
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;

@@ -136,15 +136,14 @@ public:
 
 private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-    static constexpr std::size_t kMaxOpen = 16;
+    // Opening a converter costs far more than a line: a file naming more encodings than any
+    // book has reads the names in the rest as in an unknown one.
+    static constexpr std::size_t kMaxEncodings = 32;
 
     iconv_t converter(const std::string& encoding) {
         for (auto& [name, cd] : open_)
             if (name == encoding) return cd;
-        if (open_.size() >= kMaxOpen) {  // a file of many encodings: the oldest makes room
-            if (open_.front().second != invalid()) iconv_close(open_.front().second);
-            open_.erase(open_.begin());
-        }
+        if (open_.size() >= kMaxEncodings) return invalid();
         open_.emplace_back(encoding, iconv_open("UTF-8", encoding.c_str()));
         return open_.back().second;
     }

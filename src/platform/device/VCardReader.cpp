@@ -136,15 +136,14 @@ public:
 
 private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-    static constexpr std::size_t kMaxOpen = 16;
+    // Opening a converter costs far more than a line: a file naming more encodings than any
+    // book has reads the names in the rest as in an unknown one.
+    static constexpr std::size_t kMaxEncodings = 32;
 
     iconv_t converter(const std::string& encoding) {
         for (auto& [name, cd] : open_)
             if (name == encoding) return cd;
-        if (open_.size() >= kMaxOpen) {  // a file of many encodings: the oldest makes room
-            if (open_.front().second != invalid()) iconv_close(open_.front().second);
-            open_.erase(open_.begin());
-        }
+        if (open_.size() >= kMaxEncodings) return invalid();
         open_.emplace_back(encoding, iconv_open("UTF-8", encoding.c_str()));
         return open_.back().second;
     }
@@ -494,10 +493,17 @@ VCardReader::Result VCardReader::read(std::string_view text) {
     };
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t pos = 0;
+    // Lines end in LF, CR LF, CR alone (older exports) or LF CR. Each of the two is looked for
+    // with memchr, again only once passed: a photo's megabyte line costs one scan.
+    auto next = [&text](char c, std::size_t from) {
+        const std::size_t at = text.find(c, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    std::size_t nextLf = next('\n', 0), nextCr = next('\r', 0);
     while (pos < text.size() && result.people.size() < kMaxPeople) {
-        // Lines end in LF, CR LF, CR alone (older exports) or LF CR.
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (nextLf < pos) nextLf = next('\n', pos);
+        if (nextCr < pos) nextCr = next('\r', pos);
+        const std::size_t end = std::min(nextLf, nextCr);
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;

@@ -582,7 +582,7 @@ void PageProcess::setTestRequests(bool allowed) {
 std::uint64_t PageProcess::newPage() { return impl_->nextPage++; }
 
 namespace {
-void answerLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
+void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
     RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = std::move(error)]() mutable {
         const bool ok = layout.has_value();
         done(std::move(layout), ok ? std::string() : error);
@@ -604,7 +604,7 @@ void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl
         Impl::Result r = impl->pageRequest(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        answerLayout(std::move(done), std::move(layout), r.payload);
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
@@ -618,7 +618,7 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
         const Limits l = impl->currentLimits();
         Impl::Result r = impl->pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
-        answerLayout(std::move(done), std::move(layout), r.payload);
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
@@ -662,7 +662,7 @@ void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, std:
             r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
             layout = impl->layoutOf(r);
         }
-        answerLayout(std::move(done), std::move(layout), r.payload);
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 

@@ -29,7 +29,9 @@ struct PageLayout {
     std::vector<WebPage::Link> links;
     std::vector<std::string> imageRequests;
     std::size_t imageBytes = 0;
-    std::string refusal;  // SetImage: why the picture was not taken (empty: it was)
+    // SetImage: why the picture was not taken (empty: it was); Load and Layout: why part of the
+    // page was left out (an address past what an answer holds).
+    std::string refusal;
 };
 
 // Pixels of a drawn rectangle of a page (page points, at a scale).
@@ -55,6 +57,7 @@ public:
     static constexpr const char* kTooLongForPicture = "a picture of the page takes too long to decode";
     static constexpr const char* kTooMuchMemory = "the page needs more memory than allowed";
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
+    static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
 
     static std::shared_ptr<PageProcess> shared();
     static std::shared_ptr<PageProcess> existing();  // null while none was made

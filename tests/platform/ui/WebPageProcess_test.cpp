@@ -502,7 +502,7 @@ TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
         std::size_t ink = 0, differ = 0;
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::uint32_t a = drawn->pixels->argb[i], b = here[i];
-            ink += (a >> 24) > 0x80;
+            ink += ((a >> 8) & 0xff) < 0x80;  // dark text on the white page
             for (int shift : {0, 8, 16, 24})
                 if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48) {
                     ++differ;

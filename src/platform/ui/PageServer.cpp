@@ -19,8 +19,6 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fcfreetype.h>
 #include <jpeglib.h>
-#include <pango/pangofc-font.h>
-#include <pango/pangofc-fontmap.h>
 #include <seccomp.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -409,67 +407,75 @@ std::string PageServer::probe(const std::string& what) {
 
 namespace {
 
-// Every font Pango may fall back to for the drawing family (both weights) in the system's
-// language and in each script's own: what a page in any script is drawn with.
-void forEachPageFont(PangoFontMap* map, PangoContext* context, void (*each)(PangoFont*, void*), void* data) {
+using FontFile = std::pair<std::string, int>;  // path, index
+
+// The languages a page's text may be shaped in: the system's and each script's own.
+std::set<std::string> pageLanguages() {
     std::set<std::string> languages{pango_language_to_string(pango_language_get_default())};
     for (int script = 0; script < 256; ++script)
         if (PangoLanguage* sample = pango_script_get_sample_language(static_cast<PangoScript>(script)))
             languages.insert(pango_language_to_string(sample));
-    for (PangoWeight weight : {PANGO_WEIGHT_NORMAL, PANGO_WEIGHT_BOLD}) {
-        PangoFontDescription* desc = pango_font_description_new();
-        pango_font_description_set_family(desc, kDrawingFontFamily);
-        pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
-        pango_font_description_set_weight(desc, weight);
-        for (const std::string& language : languages) {
-            PangoFontset* fonts =
-                pango_font_map_load_fontset(map, context, desc, pango_language_from_string(language.c_str()));
-            if (!fonts) continue;
-            struct Call {
-                void (*each)(PangoFont*, void*);
-                void* data;
-            } call{each, data};
-            pango_fontset_foreach(
-                fonts,
-                [](PangoFontset*, PangoFont* font, gpointer c) {
-                    auto* call = static_cast<Call*>(c);
-                    call->each(font, call->data);
-                    return FALSE;
-                },
-                &call);
-            g_object_unref(fonts);
-        }
-        pango_font_description_free(desc);
-    }
+    return languages;
 }
 
-using FontFile = std::pair<std::string, int>;  // path, index
+// The fonts Pango falls back to for the drawing family in a language and weight, sorted and
+// trimmed as it does (only the formats it shapes; each font only for what it adds).
+std::vector<FontFile> fallbackFonts(FcConfig* config, const std::string& language, int weight) {
+    std::vector<FontFile> out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDrawingFontFamily));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* all = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcFontSet* shaped = FcFontSetCreate();
+    for (int i = 0; all && i < all->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        if (FcPatternGetString(all->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(all->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        const std::string path = reinterpret_cast<const char*>(file), kind = reinterpret_cast<const char*>(format);
+        if (path.ends_with(".woff") || path.ends_with(".woff2") || (kind != "TrueType" && kind != "CFF")) continue;
+        FcPatternReference(all->fonts[i]);
+        FcFontSetAdd(shaped, all->fonts[i]);
+    }
+    FcFontSet* sorted = FcFontSetSort(config, &shaped, 1, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        out.push_back({reinterpret_cast<const char*>(file), index});
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcFontSetDestroy(shaped);
+    if (all) FcFontSetDestroy(all);
+    FcPatternDestroy(pattern);
+    return out;
+}
 
 // The page's fonts, read before the process is shut in, when nothing can be opened any more.
-// Each font fontconfig offers is given its face made from the file's bytes in memory, so that
-// cairo never opens the file again (it closes file faces past a few and reopens them on use);
-// Pango's shaping data for each is made now, on the font map pages are drawn with.
+// Each font Pango may fall back to is given its face made from the file's bytes in memory, so
+// that cairo never opens the file again (it closes file faces past a few and reopens them on
+// use); Pango's shaping data for each is made now, on the font map pages are drawn with.
 void loadPageFonts() {
     FcConfig* config = FcConfigGetCurrent();
     if (!config) return;
     FcConfigSetRescanInterval(config, 0);
     std::set<FontFile> needed;
-    {
-        // Which ones, found on a font map of its own: the pages' map must not have made its
-        // fonts before their faces are in memory.
-        PangoFontMap* map = pango_cairo_font_map_new();
-        PangoContext* context = pango_font_map_create_context(map);
-        forEachPageFont(map, context, [](PangoFont* font, void* out) {
-            if (!PANGO_IS_FC_FONT(font)) return;
-            FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return;
-            FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
-            static_cast<std::set<FontFile>*>(out)->insert({reinterpret_cast<const char*>(file), index});
-        }, &needed);
-        g_object_unref(context);
-        g_object_unref(map);
+    // One language for each different list of fonts: Pango is then asked for each list once.
+    std::map<std::vector<FontFile>, std::string> lists;
+    for (const std::string& language : pageLanguages()) {
+        std::vector<FontFile> all;
+        for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
+            std::vector<FontFile> fonts = fallbackFonts(config, language, weight);
+            all.insert(all.end(), fonts.begin(), fonts.end());
+        }
+        needed.insert(all.begin(), all.end());
+        lists.try_emplace(std::move(all), language);
     }
     static FT_Library library = nullptr;
     if (!library && FT_Init_FreeType(&library) != 0) return;
@@ -508,8 +514,26 @@ void loadPageFonts() {
     std::lock_guard lock(text::detail::mutex());
     PangoLayout* layout = text::detail::createLayout("x", Font{"", 16, false}, {});
     PangoContext* context = pango_layout_get_context(layout);
-    forEachPageFont(pango_context_get_font_map(context), context,
-                    [](PangoFont* font, void*) { pango_font_get_hb_font(font); }, nullptr);
+    for (PangoWeight weight : {PANGO_WEIGHT_NORMAL, PANGO_WEIGHT_BOLD}) {
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, kDrawingFontFamily);
+        pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
+        pango_font_description_set_weight(desc, weight);
+        for (const auto& [fonts, language] : lists) {
+            PangoFontset* set = pango_font_map_load_fontset(pango_context_get_font_map(context), context, desc,
+                                                            pango_language_from_string(language.c_str()));
+            if (!set) continue;
+            pango_fontset_foreach(
+                set,
+                [](PangoFontset*, PangoFont* font, gpointer) {
+                    pango_font_get_hb_font(font);
+                    return FALSE;
+                },
+                nullptr);
+            g_object_unref(set);
+        }
+        pango_font_description_free(desc);
+    }
     g_object_unref(layout);
 }
 

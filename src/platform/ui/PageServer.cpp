@@ -641,7 +641,12 @@ std::string loadFilter(int sock) {
     // clone3, whose flags a filter cannot see, answers that it is missing so that the C library
     // falls back to clone.
     allow("clone", {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
-    for (const char* name : {"rseq", "set_robust_list"}) allow(name);
+    for (const char* name : {"rseq", "set_robust_list", "sched_getaffinity"}) allow(name);
+    if (kSanitized) {
+        // The sanitizers test whether memory can be read by writing it into a pipe, and give
+        // each thread a stack of its own for signals.
+        for (const char* name : {"pipe", "pipe2", "write", "close", "sigaltstack"}) allow(name);
+    }
     if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0) ++failures;
     if (failures) {
         seccomp_release(filter);

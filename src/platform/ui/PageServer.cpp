@@ -352,7 +352,7 @@ std::pair<Kind, std::string> PageServer::act(pagewire::TestRequest what, const s
 
 namespace {
 
-std::string refused(long rc) { return rc < 0 ? std::string("refused: ") + std::strerror(errno) : std::string(); }
+std::string refused() { return std::string("refused: ") + std::strerror(errno); }
 
 }  // namespace
 
@@ -365,7 +365,7 @@ std::string PageServer::probe(const std::string& what) {
     if (what == "client-descriptors") {
         // The client's descriptors, through a descriptor of the client.
         rc = syscall(SYS_pidfd_open, parentPid, 0);
-        if (rc < 0) return refused(rc);
+        if (rc < 0) return refused();
         const int pidfd = static_cast<int>(rc);
         int taken = 0;
         for (int target = 0; target < 64; ++target) {
@@ -378,7 +378,7 @@ std::string PageServer::probe(const std::string& what) {
         const int why = errno;
         ::close(pidfd);
         errno = why;
-        return taken ? std::to_string(taken) + " taken" : refused(-1);
+        return taken ? std::to_string(taken) + " taken" : refused();
     }
     if (what == "signal-client") rc = ::kill(parentPid, 0);
     else if (what == "client-limits") {
@@ -402,7 +402,7 @@ std::string PageServer::probe(const std::string& what) {
         }
     } else if (what == "shrink-shared-memory") rc = ::ftruncate(sharedMemory, 0);
     else return "unknown probe";
-    return rc < 0 ? refused(rc) : "done";
+    return rc < 0 ? refused() : "done";
 }
 
 namespace {

@@ -7,7 +7,10 @@
 // page with a few pictures (their bytes handed over and decoded where the page is) is timed too.
 // Then the client's own memory with a page open: this process's resident growth while a page
 // is open (laid out, its first screen drawn and its pixels here) through the page process,
-// against the same page made and drawn in this process, in alternating rounds.
+// against the same page made and drawn in this process, in alternating rounds. And the page
+// process's own start: the floor page as the first page (the process started for it) against
+// the floor page with the process running, alternating; the resident size of both processes
+// with the pictures page open; and how long after the last page closed the process is gone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -213,7 +216,7 @@ OpenThere openThere(const Page& page) {
         else out.layout = std::move(layout);
     };
     pages->load(out.page, page.html, "http://127.0.0.1/", kScreen.size, answered);
-    for (const Picture& picture : page.pictures) pages->setImage(out.page, picture.url, picture.bytes, answered);
+    for (const Picture& picture : page.pictures) pages->setImage(out.page, picture.url, picture.bytes, 0, answered);
     plat::RunLoop::main().runUntil([&] { return answers == page.pictures.size() + 1; }, 60);
     if (out.error.empty() && !(out.pixels = pages->draw(out.page, kScreen, 2, nullptr))) out.error = "not drawn";
     return out;
@@ -230,21 +233,12 @@ void drawnThere(benchmark::State& state, const Page& page) {
     pages->waitUntilIdle();
 }
 
-long peakOfProcess(int pid) {
+// A field of a process's status in KiB (pid 0: this process).
+long statusKib(const char* field, int pid = 0) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    if (pid) std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+    else std::snprintf(path, sizeof path, "/proc/self/status");
     std::FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char line[256];
-    long value = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) value = std::atol(line + 6);
-    std::fclose(f);
-    return value;
-}
-
-long statusKib(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     long value = 0;
@@ -284,6 +278,34 @@ long peakInChild(const std::string& html) {
 }
 
 long residentKib() { return statusKib("VmRSS:"); }
+
+// The floor page opened as the first page, the page process started for it, against the same
+// with the process running.
+void firstPage(benchmark::State& state, const Page& page, bool start) {
+    auto pages = plat::PageProcess::shared();
+    plat::PageProcess::Limits limits = pages->limits();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Ended as one no page needs; a warm process is started beforehand instead.
+        limits.unneededSeconds = start ? 0 : 1e6;
+        pages->setLimits(limits);
+        if (start) {
+            pages->drop(pages->newPage());  // a request that leaves no page held: the timer starts
+            plat::RunLoop::main().runUntil([&] { return pages->pid() == 0; }, 30);
+            limits.unneededSeconds = 1e6;
+            pages->setLimits(limits);
+        } else if (pages->pid() == 0) {
+            pages->drop(openThere(page).page);
+            pages->waitUntilIdle();
+        }
+        state.ResumeTiming();
+        OpenThere open = openThere(page);
+        pages->drop(open.page);
+        if (!open.error.empty()) return state.SkipWithError(open.error.c_str());
+        if (start && pages->processesStarted() == 0) return state.SkipWithError("not started");
+    }
+    pages->waitUntilIdle();
+}
 
 // This process's resident growth, in KiB, while the page is open in it: made, laid out, its
 // pictures set and its first screen drawn into pixels of the screen's size.
@@ -331,13 +353,21 @@ int main(int argc, char** argv) {
     for (const Page& p : all)
         variants.add("BM_FirstDrawn/" + p.name, {{"here", [&p](benchmark::State& s) { drawnHere(s, p); }},
                                                  {"page_process", [&p](benchmark::State& s) { drawnThere(s, p); }}});
+    variants.add("BM_FirstPage/floor", {{"running", [&all](benchmark::State& s) { firstPage(s, all[0], false); }},
+                                        {"started_for_it", [&all](benchmark::State& s) { firstPage(s, all[0], true); }}});
     variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->MinTime(0.2)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
+    // The process's start is timed on its own (BM_FirstPage): the other pages find it running.
+    {
+        auto pages = plat::PageProcess::shared();
+        pages->drop(openThere(all[0]).page);
+        pages->waitUntilIdle();
+    }
     benchmark::Initialize(&argc, argv);
     tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const long processPeak = peakOfProcess(plat::PageProcess::shared()->pid());
+    const long processPeak = statusKib("VmHWM:", plat::PageProcess::shared()->pid());
 
     // Memory: each page in a fresh child, alternating with the floor, three rounds; the least
     // of each is kept (the others carry the machine's noise).
@@ -374,11 +404,36 @@ int main(int argc, char** argv) {
                     floorPeak[i] / 1024.0);
     }
     std::printf("page process peak resident size: %.1f MiB\n", processPeak / 1024.0);
+    const std::string first = "BM_FirstPage/floor";
+    std::printf("\nthe floor page, wall ms, median (range): process running %s, started for it %s (%s)\n",
+                R::show(reporter.time(first, "running"), "%.1f").c_str(),
+                R::show(reporter.time(first, "started_for_it"), "%.1f").c_str(),
+                R::show(reporter.ratio(first, "started_for_it", "running"), "%.2fx").c_str());
     std::printf("\nthe client's resident growth with the page open, MiB, median (range) over %d rounds\n", rounds);
     std::printf("%-9s  %-22s %s\n", "page", "made in this process", "through the page process");
     for (std::size_t i = 0; i < all.size(); ++i)
         std::printf("%-9s  %-22s %s\n", all[i].name.c_str(), R::show(tuka::bench::spreadOf(grewHere[i]), "%.1f").c_str(),
                     R::show(tuka::bench::spreadOf(grewThere[i]), "%.1f").c_str());
+
+    // Both processes with the pictures page open (the default limits), then at rest.
+    auto pages = plat::PageProcess::shared();
+    pages->setLimits(limits);
+    malloc_trim(0);
+    const long clientBefore = residentKib();
+    {
+        OpenThere open = openThere(all[1]);
+        std::printf("\nwith the %s page open: the client %.1f MiB resident (%+.1f MiB), the page process %.1f MiB\n",
+                    all[1].name.c_str(), residentKib() / 1024.0, (residentKib() - clientBefore) / 1024.0,
+                    statusKib("VmRSS:", pages->pid()) / 1024.0);
+        pages->drop(open.page);
+    }
+    pages->waitUntilIdle();
+    const auto closed = std::chrono::steady_clock::now();
+    const bool gone = plat::RunLoop::main().runUntil([&] { return pages->pid() == 0; }, limits.unneededSeconds + 10);
+    malloc_trim(0);
+    std::printf("page closed: the page process %s after %.1f s; the client then %.1f MiB resident\n",
+                gone ? "ended" : "still runs",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count(), residentKib() / 1024.0);
     benchmark::Shutdown();
     return 0;
 }

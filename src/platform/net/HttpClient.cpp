@@ -279,7 +279,7 @@ public:
     bool busy() const override {
         if (active_ > 0) return true;
         std::lock_guard lock(client_.mutex_);
-        return !client_.pending_.empty();
+        return !client_.pendingSet_.empty();
     }
 
     // One wait of the transfers alone, up to a tenth of a second (waitUntilIdle on main).
@@ -338,11 +338,20 @@ private:
         for (auto& slot : slots_) {
             if (slot.request) continue;
             HttpRequestPtr request;
+            std::vector<HttpRequestPtr> stale;  // released after unlocking
             {
                 std::lock_guard lock(client_.mutex_);
-                if (client_.pending_.empty()) break;
-                request = std::move(client_.pending_.front());
-                client_.pending_.pop_front();
+                while (!client_.pending_.empty() && !request) {
+                    HttpRequestPtr next = std::move(client_.pending_.front());
+                    client_.pending_.pop_front();
+                    if (client_.pendingSet_.erase(next.get())) {
+                        request = std::move(next);
+                    } else {
+                        --client_.stalePending_;
+                        stale.push_back(std::move(next));
+                    }
+                }
+                if (!request) break;
                 ++client_.running_;
             }
             if (request->isCancelled()) {
@@ -461,7 +470,7 @@ HttpClient::~HttpClient() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        left = operations_;
+        left.assign(operations_.begin(), operations_.end());
     }
     for (const auto& request : left) request->cancel();
     RunLoop::main().removeWaitSource(engine_.get());
@@ -478,7 +487,8 @@ void HttpClient::start(const HttpRequestPtr& request) {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         pending_.push_back(request);
-        operations_.push_back(request);
+        pendingSet_.insert(request.get());
+        operationIndex_[request.get()] = operations_.insert(operations_.end(), request);
     }
     // The main thread takes it up before its next wait.
     if (!RunLoop::main().isMainThread()) RunLoop::main().wakeUp();
@@ -486,7 +496,7 @@ void HttpClient::start(const HttpRequestPtr& request) {
 
 std::vector<HttpRequestPtr> HttpClient::operations() const {
     std::lock_guard lock(mutex_);
-    return operations_;
+    return {operations_.begin(), operations_.end()};
 }
 
 std::size_t HttpClient::operationCount() const {
@@ -506,7 +516,7 @@ void HttpClient::setFinishingHook(FinishingHook hook) {
 }
 
 void HttpClient::waitUntilIdle() {
-    const auto idle = [this] { return pending_.empty() && running_ == 0; };
+    const auto idle = [this] { return pendingSet_.empty() && running_ == 0; };
     if (RunLoop::main().isMainThread()) {
         for (;;) {
             {
@@ -524,19 +534,19 @@ void HttpClient::forget(const HttpRequest* request) {
     std::vector<HttpRequestPtr> dropped;  // released after unlocking
     {
         std::lock_guard lock(mutex_);
-        auto take = [&](auto& list) {
-            for (auto it = list.begin(); it != list.end();) {
-                if (it->get() == request) {
-                    dropped.push_back(std::move(*it));
-                    it = list.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        };
-        take(pending_);
-        take(operations_);
-        if (pending_.empty() && running_ == 0) idle_.notify_all();
+        if (auto it = operationIndex_.find(request); it != operationIndex_.end()) {
+            dropped.push_back(std::move(*it->second));
+            operations_.erase(it->second);
+            operationIndex_.erase(it);
+        }
+        // Still queued: left where it is, skipped when reached; swept once half are stale.
+        if (pendingSet_.erase(request) && ++stalePending_ > pending_.size() / 2) {
+            for (auto& queued : pending_)
+                if (!pendingSet_.count(queued.get())) dropped.push_back(std::move(queued));
+            std::erase(pending_, nullptr);
+            stalePending_ = 0;
+        }
+        if (pendingSet_.empty() && running_ == 0) idle_.notify_all();
     }
 }
 
@@ -545,7 +555,7 @@ void HttpClient::ended(const HttpRequestPtr& request) {
     if (request->isCancelled()) forget(request.get());
     std::lock_guard lock(mutex_);
     --running_;
-    if (pending_.empty() && running_ == 0) idle_.notify_all();
+    if (pendingSet_.empty() && running_ == 0) idle_.notify_all();
 }
 
 HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {

@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/net/HttpRequest.h"
@@ -74,8 +77,13 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable workAvailable_;
     std::condition_variable idle_;
+    // Queued in order; a cancelled one stays until it is reached or the stale ones are many
+    // (pendingSet_ holds the live ones), so cancelling n requests costs n steps, not n².
     std::deque<HttpRequestPtr> pending_;
-    std::vector<HttpRequestPtr> operations_;
+    std::unordered_set<const HttpRequest*> pendingSet_;
+    std::size_t stalePending_ = 0;
+    std::list<HttpRequestPtr> operations_;
+    std::unordered_map<const HttpRequest*, std::list<HttpRequestPtr>::iterator> operationIndex_;
     int running_ = 0;
     bool stopping_ = false;
     FinishingHook hook_;

@@ -1,8 +1,10 @@
 #include "platform/ui/PageProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -18,6 +21,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,7 @@
 #include "platform/foundation/Sanitizers.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/ImageDecoder.h"
+#include "platform/ui/PageAnswer.h"
 
 namespace plat {
 
@@ -49,9 +54,9 @@ std::string executableDir() {
 constexpr const char* kProgramName = "tuka-page";
 // A start (fonts loaded, the process shut in) past this has failed.
 constexpr double kStartSeconds = 20;
-using pagewire::kMaxField;
-using pagewire::kMaxLinks;
-using pagewire::kMaxText;
+constexpr const char* kUnreadable = "the page process answered what does not read";
+constexpr const char* kUnasked = "the page process answered what was not asked";
+constexpr const char* kOtherRequest = "the page process answered another request";
 
 // The page process starts with only what its libraries read: the languages and where
 // fontconfig finds its configuration and caches. Nothing else of the client's environment
@@ -71,49 +76,42 @@ std::vector<std::string> pageEnvironment() {
     return out;
 }
 
-std::optional<PageLayout> readLayout(const std::string& payload) {
-    pagewire::Reader in(payload);
-    PageLayout out;
-    out.size.width = in.num();
-    out.size.height = in.num();
-    out.title = in.str(kMaxField);
-    out.text = in.str(kMaxText);
-    std::uint32_t links = in.u32();
-    if (links > kMaxLinks) return std::nullopt;
-    for (std::uint32_t i = 0; i < links && in.ok; ++i) {
-        WebPage::Link link;
-        link.href = in.str(kMaxField);
-        link.text = in.str(kMaxField);
-        float x = in.num(), y = in.num(), w = in.num(), h = in.num();
-        link.frame = {x, y, w, h};
-        out.links.push_back(std::move(link));
-    }
-    std::uint32_t images = in.u32();
-    if (images > WebPage::kMaxImages) return std::nullopt;
-    for (std::uint32_t i = 0; i < images && in.ok; ++i) out.imageRequests.push_back(in.str(kMaxField));
-    out.imageBytes = static_cast<std::size_t>(in.u64());
-    out.refusal = in.str(kMaxField);
-    if (!in.ok || out.size.width < 0 || out.size.height < 0) return std::nullopt;
-    return out;
+// The shared memory is still as large as it was made and can change size no more.
+bool sealed(int memfd) {
+    const int seals = ::fcntl(memfd, F_GET_SEALS);
+    struct stat st {};
+    return seals >= 0 && (seals & (F_SEAL_SHRINK | F_SEAL_GROW)) == (F_SEAL_SHRINK | F_SEAL_GROW) &&
+           ::fstat(memfd, &st) == 0 && st.st_size >= static_cast<off_t>(pagewire::kDrawBytes);
 }
 
 }  // namespace
 
-struct PageProcess::Impl {
+// An idle process is watched from the main run loop: whatever it sends then (a hang-up as it
+// dies, or an answer nobody asked for) is looked at on the queue's thread at once.
+struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> {
     mutable std::mutex lock;
     Limits limits;
     bool testRequests = false;
     std::map<std::uint64_t, double> dropped;  // page -> when (real clock)
+    // Pictures' bytes waiting for the process, by page and in all (under lock).
+    std::map<std::uint64_t, std::size_t> waitingByPage;
+    std::size_t waitingInAll = 0;
+    std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> roomWaiters;
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
     std::atomic<int> started{0};
+    std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
+    std::atomic<std::uint64_t> uses{0};  // requests handed over
+    const PageProcess* owner = nullptr;
     double longestWait = 0;  // main thread
 
     // The queue's thread alone.
     int sock = -1, shm = -1;
     void* memory = nullptr;
     std::set<std::uint64_t> pages;  // held by the running process
+    std::map<std::uint64_t, std::string> lost;  // pages that went with a process, and why
+    std::uint64_t lastRequest = 0;
 
     struct Result {
         bool ok = false;
@@ -134,6 +132,7 @@ struct PageProcess::Impl {
     }
 
     void endProcess(const std::string& reason) {
+        watchedFd = -1;
         const int child = pid.load();
         if (child > 0) {
             ::kill(child, SIGKILL);
@@ -148,6 +147,7 @@ struct PageProcess::Impl {
         if (memory) ::munmap(memory, pagewire::kDrawBytes);
         sock = shm = -1;
         memory = nullptr;
+        for (std::uint64_t page : pages) lost.emplace(page, reason.empty() ? "the page process ended" : reason);
         pages.clear();
     }
 
@@ -171,6 +171,7 @@ struct PageProcess::Impl {
             }
             pid = 0;
         }
+        for (std::uint64_t page : pages) lost.emplace(page, why);
         endProcess("");
         std::fprintf(stderr, "plat: page process %d ended: %s\n", child, why.c_str());
         return why;
@@ -188,9 +189,12 @@ struct PageProcess::Impl {
             *error = std::string("no socket for the page process: ") + std::strerror(errno);
             return false;
         }
-        int memfd = ::memfd_create("tuka-page-draw", MFD_CLOEXEC);
+        // Sealed at its size before the process has it: it can neither shrink the memory
+        // under the client's copy nor lift the seals.
+        int memfd = ::memfd_create("tuka-page-draw", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         void* mapped = MAP_FAILED;
-        if (memfd >= 0 && ::ftruncate(memfd, pagewire::kDrawBytes) == 0)
+        if (memfd >= 0 && ::ftruncate(memfd, pagewire::kDrawBytes) == 0 &&
+            ::fcntl(memfd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0 && sealed(memfd))
             mapped = ::mmap(nullptr, pagewire::kDrawBytes, PROT_READ, MAP_SHARED, memfd, 0);
         if (mapped == MAP_FAILED) {
             *error = std::string("no shared memory for the page process: ") + std::strerror(errno);
@@ -283,30 +287,66 @@ struct PageProcess::Impl {
         return n == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
     }
 
+    // A page a web view still holds in the running process.
+    bool holdsLivePage() const {
+        std::lock_guard guard(lock);
+        for (std::uint64_t page : pages)
+            if (!dropped.count(page)) return true;
+        return false;
+    }
+
     // Why the request under way must end now, or empty.
     std::string watch(std::uint64_t page, double deadline, const char* late, const Limits& l) {
         if (stopping) return "the client is ending";
         const double now = realNow();
         double since = 0;
-        if (page && isDropped(page, &since) && now > since + l.dropGrace) return "the page was closed";
+        // The work of a closed page is cut short only when no other page would go with it.
+        if (page && isDropped(page, &since) && now > since + l.dropGrace && !holdsLivePage()) return "the page was closed";
         if (now > deadline) return late;
         if (residentBytes() > l.memoryBytes) return kTooMuchMemory;
         return {};
     }
 
+    // Bytes of the socket while no request is under way: an answer nobody asked for (the
+    // process is out of step with its requests and ends), or its end. True when it ended.
+    bool endedWhileIdle() {
+        if (sock < 0) return false;
+        pollfd p{sock, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        char byte;
+        const ssize_t n = ::recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0) {
+            endProcess(kUnasked);
+        } else if (n == 0 || (p.revents & (POLLHUP | POLLERR))) {
+            reap();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     // One request and its answer, within seconds.
     Result exchange(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
         Result r;
+        endedWhileIdle();
         if (!start(&r.payload)) return r;
         const Limits l = currentLimits();
         const double deadline = realNow() + seconds;
-        std::string out = pagewire::header(kind, payload.size());
+        const std::uint64_t request = ++lastRequest;
+        std::string out = pagewire::header(kind, payload.size(), request);
         out += payload;
         std::size_t sent = 0;
         char head[pagewire::kHeaderBytes];
         std::size_t gotHead = 0, gotBody = 0;
         std::string body;
         bool haveHead = false;
+        const auto fail = [&](const std::string& why) {
+            endProcess(why);
+            r.ok = false;
+            r.kind = Kind::Failed;
+            r.payload = why;
+            return r;
+        };
         for (;;) {
             if (std::string why = watch(page, deadline, late, l); !why.empty()) {
                 endProcess(stopping ? std::string() : why);
@@ -338,17 +378,12 @@ struct PageProcess::Impl {
             if (!haveHead) {
                 got = ::read(sock, head + gotHead, sizeof head - gotHead);
                 if (got > 0 && (gotHead += static_cast<std::size_t>(got)) == sizeof head) {
-                    const std::string headBytes(head, sizeof head);
-        pagewire::Reader h(headBytes);
-                    r.kind = static_cast<Kind>(h.u32());
-                    std::size_t length = h.u32();
-                    if ((r.kind != Kind::Answer && r.kind != Kind::Failed) || length > pagewire::kMaxMessage) {
-                        endProcess("the page process answered what does not read");
-                        r.kind = Kind::Failed;
-                        r.payload = "the page process answered what does not read";
-                        return r;
-                    }
-                    body.resize(length);
+                    const pagewire::Header h = pagewire::readHeader(head);
+                    if ((h.kind != Kind::Answer && h.kind != Kind::Failed) || h.length > pagewire::kMaxMessage)
+                        return fail(kUnreadable);
+                    if (h.request != request) return fail(kOtherRequest);
+                    r.kind = h.kind;
+                    body.resize(h.length);
                     haveHead = true;
                 }
             } else if (gotBody < body.size()) {
@@ -364,7 +399,11 @@ struct PageProcess::Impl {
             if (haveHead && gotBody == body.size()) {
                 r.ok = r.kind == Kind::Answer;
                 r.payload = std::move(body);
-                if (r.kind == Kind::Failed && r.payload.size() > 1000) r.payload.resize(1000);
+                if (r.kind == Kind::Failed) {
+                    auto why = PageAnswer::reason(r.payload);
+                    if (!why) return fail(kUnreadable);
+                    r.payload = std::move(*why);
+                }
                 return r;
             }
         }
@@ -373,7 +412,11 @@ struct PageProcess::Impl {
     // A request about a page the process holds.
     Result pageRequest(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
         if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
-        if (kind != Kind::Load && !pages.count(page)) return {false, Kind::Failed, "the page process ended"};
+        endedWhileIdle();
+        if (kind != Kind::Load && !pages.count(page)) {
+            auto it = lost.find(page);
+            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
+        }
         Result r = exchange(kind, payload, page, seconds, late);
         // A page's bytes or a picture went through this thread's heap: what it freed goes back
         // to the system rather than staying with the client.
@@ -383,17 +426,94 @@ struct PageProcess::Impl {
         return r;
     }
 
+    // The layout of an answer; one that does not read ends the process.
+    std::optional<PageLayout> layoutOf(Result& r) {
+        if (!r.ok) return std::nullopt;
+        auto layout = PageAnswer::layout(r.payload);
+        if (!layout) {
+            endProcess(kUnreadable);
+            r.ok = false;
+            r.payload = kUnreadable;
+        }
+        return layout;
+    }
+
     void finishDrop(std::uint64_t page) {
         if (pages.count(page) && pid.load() > 0) {
             pagewire::Writer w;
             w.u64(page);
+            // In the process's own time: ending it here would take the other pages with it.
             const Limits l = currentLimits();
-            Result r = exchange(Kind::Drop, w.out, 0, l.dropGrace, "the page process does not drop a page");
+            Result r = exchange(Kind::Drop, w.out, 0, l.loadSeconds, "the page process does not drop a page");
             (void)r;
         }
         pages.erase(page);
+        lost.erase(page);
         std::lock_guard guard(lock);
         dropped.erase(page);
+    }
+
+    // Main thread: the idle process's socket.
+    std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
+        const int fd = watchedFd.load();
+        if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+        return std::nullopt;
+    }
+    void afterWait(std::span<const pollfd> fds) override;
+    bool busy() const override { return watchedFd.load() >= 0; }
+
+    // The queue's thread, after each piece of work: an idle process is watched, and one no page
+    // needs is ended after a while.
+    void settle(bool used) {
+        if (pid.load() <= 0 || sock < 0) return;
+        watchedFd = sock;
+        RunLoop::main().wakeUp();
+        if (!used || holdsLivePage()) return;
+        const std::uint64_t at = uses.load();
+        std::weak_ptr<Impl> weak = weak_from_this();
+        const double after = currentLimits().unneededSeconds;
+        RunLoop::main().post([weak, at, after] {
+            auto self = weak.lock();
+            if (!self) return;
+            RunLoop::main().cancelPerform(self.get(), "unneeded");
+            RunLoop::main().performAfter(after, [weak, at] {
+                if (auto impl = weak.lock()) impl->endIfUnneeded(at);
+            }, self.get(), "unneeded");
+        });
+    }
+    void endIfUnneeded(std::uint64_t at);
+
+    // Room for a picture's bytes to wait for the process.
+    bool reserve(std::uint64_t page, std::size_t bytes) {
+        std::lock_guard guard(lock);
+        std::size_t& mine = waitingByPage[page];
+        if (mine + bytes > limits.pictureBytesPerPage || waitingInAll + bytes > limits.pictureBytesInAll) {
+            if (!mine) waitingByPage.erase(page);
+            return false;
+        }
+        mine += bytes;
+        waitingInAll += bytes;
+        return true;
+    }
+    void release(std::uint64_t page, std::size_t bytes) {
+        if (!bytes) return;
+        std::vector<std::function<void()>> waiters;
+        {
+            std::lock_guard guard(lock);
+            auto it = waitingByPage.find(page);
+            if (it == waitingByPage.end()) return;
+            const std::size_t n = std::min(bytes, it->second);
+            it->second -= n;
+            waitingInAll -= n;
+            if (!it->second) waitingByPage.erase(it);
+            for (auto& [owner, fn] : roomWaiters)
+                if (!owner.expired()) waiters.push_back(std::move(fn));
+            roomWaiters.clear();
+        }
+        if (!waiters.empty())
+            RunLoop::main().post([waiters = std::move(waiters)] {
+                for (const auto& fn : waiters) fn();
+            });
     }
 };
 
@@ -421,10 +541,46 @@ OperationQueue& queueOf(const PageProcess* p) {
 }
 }  // namespace
 
-PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()) {}
+void PageProcess::Impl::afterWait(std::span<const pollfd> fds) {
+    if (stopping) return;
+    for (const pollfd& p : fds) {
+        if (!p.revents || p.fd != watchedFd.load()) continue;
+        watchedFd = -1;  // until the queue has looked
+        auto self = shared_from_this();
+        queueOf(owner).add([self] {
+            self->endedWhileIdle();
+            self->settle(false);
+        });
+    }
+}
+
+void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
+    if (stopping) return;
+    auto self = shared_from_this();
+    queueOf(owner).add([self, at] {
+        if (self->uses.load() == at && !self->holdsLivePage()) self->endProcess("");
+    });
+}
+
+// Work of the queue: the idle watch stops while it runs and starts again after it.
+void PageProcess::submit(std::function<void()> work) {
+    ++impl_->uses;
+    queueOf(this).add([impl = impl_, work = std::move(work)] {
+        impl->watchedFd = -1;
+        work();
+        impl->settle(true);
+    });
+}
+
+PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()) {
+    impl_->owner = this;
+    RunLoop::main().addWaitSource(impl_.get());
+}
 
 PageProcess::~PageProcess() {
     impl_->stopping = true;
+    RunLoop::main().removeWaitSource(impl_.get());
+    RunLoop::main().cancelPerform(impl_.get(), "unneeded");
     std::unique_ptr<OperationQueue> queue;
     {
         std::lock_guard guard(queuesLock());
@@ -452,10 +608,18 @@ void PageProcess::setTestRequests(bool allowed) {
 
 std::uint64_t PageProcess::newPage() { return impl_->nextPage++; }
 
+namespace {
+void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
+    RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = std::move(error)]() mutable {
+        const bool ok = layout.has_value();
+        done(std::move(layout), ok ? std::string() : error);
+    });
+}
+}  // namespace
+
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
     auto impl = impl_;
-    queueOf(this).add([impl, page, html = std::move(html), baseUrl = std::move(baseUrl), viewport,
-                       done = std::move(done)]() mutable {
+    submit([impl, page, html = std::move(html), baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         pagewire::Writer w;
         w.u64(page);
         w.str(html);
@@ -465,44 +629,52 @@ void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl
         std::string().swap(html);
         const Limits l = impl->currentLimits();
         Impl::Result r = impl->pageRequest(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
-        std::optional<PageLayout> layout;
-        if (r.ok && !(layout = readLayout(r.payload))) {
-            r.ok = false;
-            r.payload = "the page process answered what does not read";
-        }
-        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
-            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
-        });
+        auto layout = impl->layoutOf(r);
+        if (!layout) impl->pages.erase(page);
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
 void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     auto impl = impl_;
-    queueOf(this).add([impl, page, viewport, done = std::move(done)]() mutable {
+    submit([impl, page, viewport, done = std::move(done)]() mutable {
         pagewire::Writer w;
         w.u64(page);
         w.f32(viewport.width);
         w.f32(viewport.height);
         const Limits l = impl->currentLimits();
         Impl::Result r = impl->pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
-        std::optional<PageLayout> layout;
-        if (r.ok && !(layout = readLayout(r.payload))) {
-            r.ok = false;
-            r.payload = "the page process answered what does not read";
-        }
-        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
-            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
-        });
+        auto layout = impl->layoutOf(r);
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
-void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done) {
+bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return impl_->reserve(page, bytes); }
+
+void PageProcess::releasePicture(std::uint64_t page, std::size_t bytes) { impl_->release(page, bytes); }
+
+void PageProcess::whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then) {
+    std::lock_guard guard(impl_->lock);
+    std::erase_if(impl_->roomWaiters, [](const auto& w) { return w.first.expired(); });
+    impl_->roomWaiters.emplace_back(std::move(owner), std::move(then));
+}
+
+std::size_t PageProcess::pictureBytesWaiting() const {
+    std::lock_guard guard(impl_->lock);
+    return impl_->waitingInAll;
+}
+
+void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, std::size_t reserved, LayoutDone done) {
+    // What was reserved past the bytes that came is free at once; the rest once they are sent.
+    const std::size_t waiting = std::min(reserved, bytes.size());
+    impl_->release(page, reserved - waiting);
     auto impl = impl_;
-    queueOf(this).add([impl, page, url = std::move(url), bytes = std::move(bytes), done = std::move(done)]() mutable {
+    submit([impl, page, waiting, url = std::move(url), bytes = std::move(bytes), done = std::move(done)]() mutable {
         Impl::Result r;
         std::optional<PageLayout> layout;
         if (bytes.size() > ImageDecoder::kMaxBytes) {
             // Refused here: the page stays as it is.
+            impl->release(page, waiting);
             r.ok = true;
             layout.emplace().refusal = "the picture is larger than " + std::to_string(ImageDecoder::kMaxBytes) + " bytes";
         } else {
@@ -512,16 +684,12 @@ void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, Layo
             w.u32(static_cast<std::uint32_t>(bytes.size()));
             w.bytes(bytes.data(), bytes.size());
             Data().swap(bytes);
+            impl->release(page, waiting);
             const Limits l = impl->currentLimits();
             r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
-            if (r.ok && !(layout = readLayout(r.payload))) {
-                r.ok = false;
-                r.payload = "the page process answered what does not read";
-            }
+            layout = impl->layoutOf(r);
         }
-        RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = r.payload, ok = r.ok]() mutable {
-            done(ok ? std::move(layout) : std::nullopt, ok ? std::string() : error);
-        });
+        postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
@@ -540,7 +708,7 @@ std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float
     if (pixels > pagewire::kDrawBytes) scale = static_cast<float>(scale * std::sqrt(pagewire::kDrawBytes / pixels) * 0.99);
     while (std::ceil(rect.width() * scale) > pagewire::kMaxDrawSide || std::ceil(rect.height() * scale) > pagewire::kMaxDrawSide)
         scale *= 0.9f;
-    queueOf(this).add([impl, wait, page, rect, scale, later = std::move(later)]() mutable {
+    submit([impl, wait, page, rect, scale, later = std::move(later)]() mutable {
         pagewire::Writer w;
         w.u64(page);
         for (float v : {rect.x(), rect.y(), rect.width(), rect.height(), scale}) w.f32(v);
@@ -548,19 +716,23 @@ std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float
         Impl::Result r = impl->pageRequest(Kind::Draw, w.out, page, l.drawSeconds, kTooLongToDraw);
         std::optional<PagePixels> out;
         if (r.ok) {
-            pagewire::Reader in(r.payload);
-            int pw = static_cast<int>(in.u32()), ph = static_cast<int>(in.u32());
-            if (in.ok && pw == static_cast<int>(std::ceil(rect.width() * scale)) &&
-                ph == static_cast<int>(std::ceil(rect.height() * scale)) &&
-                std::size_t(pw) * std::size_t(ph) * 4 <= pagewire::kDrawBytes && impl->memory) {
+            const auto size = PageAnswer::drawn(r.payload);
+            if (!size || size->first != static_cast<int>(std::ceil(rect.width() * scale)) ||
+                size->second != static_cast<int>(std::ceil(rect.height() * scale))) {
+                r.payload = kUnreadable;
+                impl->endProcess(kUnreadable);
+            } else if (!impl->memory || !sealed(impl->shm)) {
+                // Never read what may no longer be there.
+                r.payload = "the page process's shared memory is not sealed";
+                impl->endProcess(r.payload);
+            } else {
+                const auto [pw, ph] = *size;
                 PagePixels p;
                 p.rect = rect;
                 p.scale = scale;
                 p.pixels = keptPixels(pw, ph);
                 std::memcpy(p.pixels->argb.data(), impl->memory, std::size_t(pw) * std::size_t(ph) * 4);
                 out = std::move(p);
-            } else {
-                r.payload = "the page process answered what does not read";
             }
         }
         std::unique_lock guard(wait->lock);
@@ -593,13 +765,13 @@ void PageProcess::drop(std::uint64_t page) {
         impl_->dropped[page] = realNow();
     }
     auto impl = impl_;
-    queueOf(this).add([impl, page] { impl->finishDrop(page); });
+    submit([impl, page] { impl->finishDrop(page); });
 }
 
 std::string PageProcess::test(pagewire::TestRequest what, const std::string& arg) {
     auto impl = impl_;
     std::string answer;
-    queueOf(this).add([impl, what, arg, &answer] {
+    submit([impl, what, arg, &answer] {
         pagewire::Writer w;
         w.u32(static_cast<std::uint32_t>(what));
         w.str(arg);

@@ -6,6 +6,13 @@
 // process that dies or passes its memory bound ends with a reason (and one log line), and the
 // next request gets a fresh process. The main thread only hands requests over and copies
 // pixels back; it waits at most the frame budget for a drawing.
+//
+// The process is as hostile as the pages it runs: every answer must name the request awaited
+// and read (PageAnswer.h), the shared memory is sealed at its size, and an answer out of step
+// ends the process with a reason. While idle its socket is watched from the main run loop, so
+// a death or an answer nobody asked for is noticed at once; once no web view holds a page in
+// it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
+// bound per page and in all: a web view reserves room before it fetches one.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,22 +24,11 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PageAnswer.h"
 #include "platform/ui/PageWire.h"
 #include "platform/ui/WebPage.h"
 
 namespace plat {
-
-// What the page process answers about a laid-out page.
-struct PageLayout {
-    Size size;
-    std::string title, text;
-    std::vector<WebPage::Link> links;
-    std::vector<std::string> imageRequests;
-    std::size_t imageBytes = 0;
-    // SetImage: why the picture was not taken (empty: it was); Load and Layout: why part of the
-    // page was left out (an address past what an answer holds).
-    std::string refusal;
-};
 
 // Pixels of a drawn rectangle of a page (page points, at a scale).
 struct PagePixels {
@@ -49,8 +45,12 @@ public:
         double loadSeconds = 5;      // a load, a new layout or a picture (a process's start aside)
         double frameBudget = 0.02;   // the main thread's wait for a drawing
         double drawSeconds = 5;      // a drawing that never answers ends the page
-        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends
+        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends (no other page held)
+        double unneededSeconds = 30;  // no page held: then the process ends
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
+        // Pictures' bytes fetched or being fetched and not yet handed over.
+        std::size_t pictureBytesPerPage = std::size_t(16) << 20;
+        std::size_t pictureBytesInAll = std::size_t(32) << 20;
     };
     static constexpr const char* kTooLongToLoad = "the page takes too long to load";
     static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
@@ -76,9 +76,16 @@ public:
     std::uint64_t newPage();
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
-    // A picture's bytes as fetched: the process decodes them (within ImageDecoder's bounds)
-    // and answers the new layout, or why it did not take the picture.
-    void setImage(std::uint64_t page, std::string url, Data bytes, LayoutDone done);
+    // Room for a picture of at most bytes to be fetched for the page: reserved when true.
+    // Given back by setImage (or releasePicture for a fetch that brought nothing).
+    bool reservePicture(std::uint64_t page, std::size_t bytes);
+    void releasePicture(std::uint64_t page, std::size_t bytes);
+    // Main thread: then() runs on the main thread once room frees (while owner lives).
+    void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
+    std::size_t pictureBytesWaiting() const;
+    // A picture's bytes as fetched, with the room reserved for them: the process decodes them
+    // (within ImageDecoder's bounds) and answers the new layout, or why it did not take the picture.
+    void setImage(std::uint64_t page, std::string url, Data bytes, std::size_t reserved, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
     // budget; else nullopt, and later() gets them (or the reason the page is gone).
     using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;
@@ -98,6 +105,7 @@ public:
     static std::string program();
 
 private:
+    void submit(std::function<void()> work);
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

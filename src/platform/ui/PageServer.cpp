@@ -698,26 +698,23 @@ int PageServer::main(int argc, char** argv) {
     }
     PageServer server(memory, pagewire::kDrawBytes, testRequests);
     // Ready: what comes from now on is the pages' own work, which the client times.
-    if (!writeAll(fd, pagewire::header(Kind::Answer, 0))) _exit(0);
+    if (!writeAll(fd, pagewire::header(Kind::Answer, 0, 0))) _exit(0);
     std::string payload;
     for (;;) {
         char head[pagewire::kHeaderBytes];
         if (!readAll(fd, head, sizeof head)) break;
-        const std::string headBytes(head, sizeof head);
-        pagewire::Reader h(headBytes);
-        auto kind = static_cast<Kind>(h.u32());
-        std::size_t length = h.u32();
-        if (length > pagewire::kMaxMessage) break;
-        payload.resize(length);
-        if (!readAll(fd, payload.data(), length)) break;
+        const pagewire::Header h = pagewire::readHeader(head);
+        if (h.length > pagewire::kMaxMessage) break;
+        payload.resize(h.length);
+        if (!readAll(fd, payload.data(), h.length)) break;
         allowCpuForRequest();
         std::pair<Kind, std::string> answer;
         try {
-            answer = server.handle(kind, payload);
+            answer = server.handle(h.kind, payload);
         } catch (const std::bad_alloc&) {
             _exit(pagewire::kExitMemory);
         }
-        if (!writeAll(fd, pagewire::header(answer.first, answer.second.size()) + answer.second)) break;
+        if (!writeAll(fd, pagewire::header(answer.first, answer.second.size(), h.request) + answer.second)) break;
     }
     // No exit handlers: nothing of this process is worth saving, and files cannot be opened.
     _exit(0);

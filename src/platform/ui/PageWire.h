@@ -1,12 +1,15 @@
 #pragma once
-// The messages between the client and its page process: a kind, a length and a payload of
-// plain fields (little-endian numbers, texts with their length). One request, one answer.
-// Both sides read what the other wrote as outside bytes: every field is bounded and a
+// The messages between the client and its page process: a kind, a length, the request's number
+// and a payload of plain fields (little-endian numbers, texts with their length). One request,
+// one answer, which carries the number of the request it answers. Both sides read what the
+// other wrote as outside bytes: every field is bounded, texts are UTF-8 without NUL, and a
 // message that does not read is an error, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "platform/foundation/Utf8.h"
 
 namespace plat::pagewire {
 
@@ -29,7 +32,7 @@ enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, 
 
 // A whole message past this is not read (a page's bytes, a picture's and an answer fit).
 constexpr std::size_t kMaxMessage = 48u << 20;
-constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = 16;
 // The shared memory one drawn rectangle goes through, and its largest side.
 constexpr std::size_t kDrawBytes = 16u << 20;
 constexpr int kMaxDrawSide = 4096;
@@ -101,6 +104,12 @@ struct Reader {
         if (!(v >= -limit && v <= limit)) ok = false;
         return ok ? v : 0;
     }
+    // A text: UTF-8 without NUL (else the message does not read).
+    std::string text(std::size_t max) {
+        std::string s = str(max);
+        if (ok && (!isValidUtf8(s) || s.find('\0') != std::string::npos)) ok = false;
+        return ok ? s : std::string();
+    }
     std::string str(std::size_t max) {
         std::uint32_t n = u32();
         if (!ok || n > max || n > left) {
@@ -114,12 +123,35 @@ struct Reader {
     }
 };
 
-// A header for a payload.
-inline std::string header(Kind kind, std::size_t length) {
+// A header for a payload: the request's number, or for an answer that of the request answered.
+inline std::string header(Kind kind, std::size_t length, std::uint64_t request) {
     Writer w;
     w.u32(static_cast<std::uint32_t>(kind));
     w.u32(static_cast<std::uint32_t>(length));
+    w.u64(request);
     return w.out;
+}
+
+struct Header {
+    Kind kind;
+    std::size_t length;
+    std::uint64_t request;
+};
+
+inline Header readHeader(const char (&bytes)[kHeaderBytes]) {
+    const std::string in(bytes, kHeaderBytes);
+    Reader r(in);
+    Header h;
+    h.kind = static_cast<Kind>(r.u32());
+    h.length = r.u32();
+    h.request = r.u64();
+    return h;
+}
+
+// Text cut to at most max bytes, at a character's start (valid UTF-8 stays valid).
+inline std::string cutText(std::string s, std::size_t max) {
+    cutUtf8(s, max);
+    return s;
 }
 
 }  // namespace plat::pagewire

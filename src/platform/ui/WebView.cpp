@@ -363,6 +363,7 @@ void WebView::show(std::uint64_t page, PageLayout layout, Size laidOutFor) {
     cancelImages();
     page_ = page;
     askedImages_.clear();
+    toldTooManyImages_ = false;
     layoutAgain_ = false;
     layingOut_ = false;
     std::vector<std::string> urls = std::move(layout.imageRequests);
@@ -435,11 +436,44 @@ void WebView::relayout() {
 
 void WebView::loadImages(const std::vector<std::string>& urls) {
     if (!page_) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    const std::uint64_t page = page_;
     for (const std::string& url : urls) {
         const std::string scheme = schemeOf(url);
-        if ((scheme != "http" && scheme != "https") || !askedImages_.insert(url).second) continue;
+        if ((scheme != "http" && scheme != "https") || askedImages_.count(url)) continue;
+        // The page's own bound holds over all its answers, not only each one.
+        if (askedImages_.size() >= WebPage::kMaxImages) {
+            if (!toldTooManyImages_)
+                std::fprintf(stderr, "plat: the page asks for more than %zu pictures; the rest are not fetched\n",
+                             WebPage::kMaxImages);
+            toldTooManyImages_ = true;
+            break;
+        }
+        askedImages_.insert(url);
+        imageQueue_.push_back(url);
+    }
+    fetchImages();
+}
+
+void WebView::fetchImages() {
+    if (!page_) return;
+    auto process = PageProcess::shared();
+    std::weak_ptr<View> weak = weak_from_this();
+    const std::uint64_t page = page_;
+    while (!imageQueue_.empty()) {
+        // Room for the most a picture may bring, until the page process has taken it.
+        if (!process->reservePicture(page, ImageDecoder::kMaxBytes)) {
+            if (!waitingForRoom_) {
+                waitingForRoom_ = true;
+                process->whenPictureRoom(weak, [weak] {
+                    auto self = std::static_pointer_cast<WebView>(weak.lock());
+                    if (!self) return;
+                    self->waitingForRoom_ = false;
+                    self->fetchImages();
+                });
+            }
+            return;
+        }
+        const std::string url = std::move(imageQueue_.front());
+        imageQueue_.pop_front();
         auto request = HttpRequest::create(url);
         request->setTimeout(kTimeout);
         request->setMaxResponseBytes(ImageDecoder::kMaxBytes);
@@ -448,7 +482,9 @@ void WebView::loadImages(const std::vector<std::string>& urls) {
         });
         request->setFailedBlock([weak, page, url](const HttpRequestPtr&) {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (self && self->page_ == page) self->imageFetches_.erase(url);
+            if (!self || self->page_ != page) return;
+            self->imageFetches_.erase(url);
+            PageProcess::shared()->releasePicture(page, ImageDecoder::kMaxBytes);
         });
         imageFetches_[url] = request;
         // The pictures' own queue: a page never waits behind them.
@@ -459,11 +495,12 @@ void WebView::loadImages(const std::vector<std::string>& urls) {
 void WebView::imageFetched(std::uint64_t page, const std::string& url, const HttpRequestPtr& r) {
     if (page_ != page) return;
     imageFetches_.erase(url);
+    auto process = PageProcess::shared();
     const int status = r->responseStatusCode();
-    if (status < 200 || status > 299) return;
+    if (status < 200 || status > 299) return process->releasePicture(page, ImageDecoder::kMaxBytes);
     std::weak_ptr<View> weak = weak_from_this();
-    PageProcess::shared()->setImage(page, url, r->takeResponseData(),
-                                    [weak, page, url](std::optional<PageLayout> layout, std::string error) {
+    process->setImage(page, url, r->takeResponseData(), ImageDecoder::kMaxBytes,
+                      [weak, page, url](std::optional<PageLayout> layout, std::string error) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;
         if (!layout) return self->lost(error);
@@ -480,7 +517,9 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
 void WebView::cancelImages() {
     auto fetches = std::move(imageFetches_);
     imageFetches_.clear();
+    imageQueue_.clear();
     for (auto& [url, request] : fetches) request->cancel();
+    if (page_ && !fetches.empty()) PageProcess::shared()->releasePicture(page_, fetches.size() * ImageDecoder::kMaxBytes);
 }
 
 std::string WebView::pageText() const { return layout_ ? layout_->text : std::string(); }

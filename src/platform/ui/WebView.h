@@ -2,9 +2,10 @@
 // A web view: it fetches pages over the HTTP client's page queue (http and https, at most
 // kMaxPageBytes) and hands them to the page process (PageProcess.h), whose page engine (HTML
 // and CSS; no scripts) lays them out and draws the part shown in its scroll view. Its pictures
-// are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each)
-// and handed over as they came, to be decoded there; a picture the process does not take is
-// left out with one log line, and closing the page cancels them. A load (a request, an HTML string
+// are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each,
+// WebPage::kMaxImages a page, each once the page process has room for what it may bring) and
+// handed over as they came, to be decoded there; a picture the process does not take is left
+// out with one log line, and closing the page cancels them. A load (a request, an HTML string
 // or data with a base address, or a link the page follows, a tapped one included) is first
 // offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
 // and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
@@ -15,6 +16,7 @@
 // Tests may decide how loads end instead (setLoadResponder): nothing is fetched then, a
 // finished load draws the HTML it was given, and a load may wait for finishLoad or failLoad.
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +140,7 @@ private:
     void placePage();
     void relayout();
     void loadImages(const std::vector<std::string>& urls);
+    void fetchImages();
     void imageFetched(std::uint64_t page, const std::string& url, const std::shared_ptr<HttpRequest>& request);
 
     std::weak_ptr<WebViewDelegate> delegate_;
@@ -152,6 +155,8 @@ private:
     std::shared_ptr<const PageLayout> layout_;
     bool layingOut_ = false, layoutAgain_ = false;
     std::set<std::string> askedImages_;
+    std::deque<std::string> imageQueue_;  // asked for, waiting for room
+    bool toldTooManyImages_ = false, waitingForRoom_ = false;
     std::map<std::string, std::shared_ptr<HttpRequest>> imageFetches_;  // of the shown page
     void cancelImages();
     std::shared_ptr<WebPageView> pageView_;

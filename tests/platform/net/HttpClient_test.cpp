@@ -498,6 +498,35 @@ TEST_F(HttpClientTest, NeverMoreThanFourRequestsInFlight) {
     EXPECT_EQ(maxActive(), HttpClient::kMaxConcurrent);
 }
 
+// Cancelled requests still queued are skipped or swept (each cancel a step, not a walk of the
+// queue), never delivered; the rest are.
+TEST_F(HttpClientTest, CancellingManyQueuedRequestsDeliversOnlyTheRest) {
+    std::vector<HttpRequestPtr> held;
+    for (int i = 0; i < HttpClient::kMaxConcurrent; ++i) {
+        held.push_back(HttpRequest::create(url("/hold")));
+        held.back()->startAsynchronous();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == HttpClient::kMaxConcurrent; }));
+    std::vector<HttpRequestPtr> queued;
+    std::vector<std::string> order;
+    for (int i = 0; i < 3000; ++i) {
+        queued.push_back(HttpRequest::create(url("/echo?n=" + std::to_string(i))));
+        const bool kept = i == 0 || i == 1700 || i == 2999;
+        queued.back()->setCompletionBlock([&order, i](const HttpRequestPtr&) { order.push_back(std::to_string(i)); });
+        queued.back()->startAsynchronous();
+        if (!kept && i % 2) queued.back()->cancel();  // while the rest are still queued
+    }
+    for (int i = 0; i < 3000; i += 2)
+        if (i != 0 && i != 1700) queued[static_cast<std::size_t>(i)]->cancel();
+    EXPECT_EQ(HttpClient::shared().operationCount(), std::size_t(HttpClient::kMaxConcurrent) + 3);
+    openGate();
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 3; }));
+    settle();
+    std::sort(order.begin(), order.end());  // they run side by side
+    EXPECT_EQ(order, (std::vector<std::string>{"0", "1700", "2999"}));
+    EXPECT_EQ(HttpClient::shared().operationCount(), 0u);
+}
+
 // start() and cancel() on another thread reach the main loop while it waits.
 TEST_F(HttpClientTest, StartAndCancelFromAnotherThreadReachTheWaitingLoop) {
     std::vector<HttpRequestPtr> requests;

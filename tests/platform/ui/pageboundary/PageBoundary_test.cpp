@@ -1,0 +1,294 @@
+// The page process as a boundary: a stand-in page program (FakePageProgram.cpp, found as
+// `tuka-page` beside this program) answers as a taken-over one would. The client stays up, the
+// page fails with a reason, and the next page loads in a fresh process. The main thread never
+// waits on the process but for a drawing, within the frame budget (set to 20 ms here): every
+// other request and answer goes through the process's own queue.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "DevServer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf8.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/ImageDecoder.h"
+#include "platform/ui/PageProcess.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "support/UiDriver.h"
+
+using namespace plat;
+using tuka::test::UiDriver;
+using tuka::test::UiTest;
+
+namespace {
+
+class LoadsSeen : public WebViewDelegate {
+public:
+    int finished = 0;
+    std::vector<std::string> failures;
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoad(WebView&, const std::string& e) override { failures.push_back(e); }
+};
+
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool reaped(int pid) { return ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+}  // namespace
+
+class PageBoundaryTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NE(PageProcess::program().find("page-boundary/tuka-page"), std::string::npos) << PageProcess::program();
+        ASSERT_GT(server.start(0), 0);
+        web_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/web/";
+        PageProcess::Limits limits;
+        limits.frameBudget = 0.02;
+        limits.unneededSeconds = 1e6;  // the clock moves while these tests wait for the process
+        pages()->setLimits(limits);
+        window = Window::create();
+        window->makeKeyAndVisible();
+        web = open();
+    }
+    void TearDown() override {
+        server.stop();
+        UiTest::TearDown();
+    }
+    static std::shared_ptr<PageProcess> pages() { return PageProcess::shared(); }
+    std::shared_ptr<WebView> open(float width = 320) {
+        auto view = WebView::create({0, 20, width, 548});
+        view->setDelegate(seen);
+        window->addSubview(view);
+        return view;
+    }
+    // Turns the main loop (and draws the screen) until cond() holds, within real seconds.
+    bool until(const std::function<bool()>& cond, double seconds = 10) {
+        const double end = realSeconds() + seconds;
+        while (!cond() && realSeconds() < end) {
+            RunLoop::main().runUntilIdle();
+            UiDriver::layout();
+            render::renderScreen(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return cond();
+    }
+    // "" when the load finished, else its reason.
+    std::string load(const std::shared_ptr<WebView>& view, const std::string& html) {
+        seen->finished = 0;
+        seen->failures.clear();
+        view->loadHTMLString(html, web_);
+        until([&] { return seen->finished > 0 || !seen->failures.empty(); });
+        if (seen->finished) return "";
+        return seen->failures.empty() ? "still loading" : seen->failures[0];
+    }
+    void expectNextPageInFreshProcess(const std::string& after, int startedBefore) {
+        EXPECT_EQ(load(web, "<p>普通的页面</p>"), "") << "after " << after;
+        EXPECT_NE(web->pageText().find("普通的页面"), std::string::npos) << "after " << after;
+        EXPECT_EQ(pages()->processesStarted(), startedBefore + 1) << "after " << after;
+        until([] { return false; }, 0.05);
+        EXPECT_EQ(web->failure(), "") << "after " << after;
+    }
+
+    tuka::dev::DevServer server;
+    std::string web_;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<LoadsSeen> seen = std::make_shared<LoadsSeen>();
+};
+
+TEST_F(PageBoundaryTest, AnswersOutOfStepOrNotTextEndTheProcessWithAReason) {
+    const std::string answered = "the page process answered";
+    struct Case {
+        const char* html;
+        std::string loadFails;  // the load's reason starts so; empty: it loads
+        std::string shownFails; // then the page shown says so once drawn; empty: it stays
+    };
+    const std::vector<Case> cases = {
+        {"flood-load", "", answered},
+        {"flood-draw", "", answered},
+        {"other", "the page process answered another request", ""},
+        {"bad-title", "the page process answered what does not read", ""},
+        {"nul-text", "the page process answered what does not read", ""},
+        {"bad-link", "the page process answered what does not read", ""},
+        {"bad-reason", "the page process answered what does not read", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        ASSERT_EQ(load(web, "<p>起点</p>"), "");
+        const int started = pages()->processesStarted();
+        const int pid = pages()->pid();
+        const std::string outcome = load(web, c.html);
+        EXPECT_EQ(outcome.rfind(c.loadFails, 0), 0u) << outcome;
+        if (!c.shownFails.empty()) {
+            // Its next request (a layout at another width) finds the process gone, and why.
+            until([] { return false; }, 0.1);
+            web->setFrame({0, 20, 300, 548});
+            EXPECT_TRUE(until([&] { return !web->failure().empty(); })) << "the page shown stays";
+            web->setFrame({0, 20, 320, 548});
+            EXPECT_EQ(web->failure().rfind(c.shownFails, 0), 0u) << web->failure();
+        }
+        EXPECT_TRUE(until([&] { return pages()->pid() != pid; }));
+        EXPECT_TRUE(reaped(pid));
+        expectNextPageInFreshProcess(c.html, started);
+    }
+}
+
+TEST_F(PageBoundaryTest, AFailuresReasonIsCutAtACharacter) {
+    const std::string outcome = load(web, "long-reason");
+    EXPECT_TRUE(isValidUtf8(outcome));
+    EXPECT_LE(outcome.size(), 1000u);
+    EXPECT_GE(outcome.size(), 990u);
+    EXPECT_EQ(outcome.rfind("页页", 0), 0u);
+    // A failure that reads is the page's own: the process stays.
+    EXPECT_EQ(pages()->processesStarted(), 1);
+    EXPECT_EQ(load(web, "<p>普通的页面</p>"), "");
+}
+
+// The shared memory is sealed at its size: a process that shrinks it around its drawing's
+// answer cannot make the client read past its end.
+TEST_F(PageBoundaryTest, ShrinkingTheSharedMemoryCannotCrashTheClient) {
+    ASSERT_EQ(load(web, "shrink"), "");
+    for (int i = 0; i < 3; ++i) {
+        web->scrollView()->setContentOffset({0, float(i)});
+        until([] { return false; }, 0.05);
+    }
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_EQ(pages()->processesStarted(), 1);
+}
+
+// A process that asks for 64 new pictures in every answer gets no more than a page's bound fetched.
+TEST_F(PageBoundaryTest, APageGetsNoMorePicturesThanItsBound) {
+    server.setRawBody("picture.png", "not a picture");  // each taken, each answered with more
+    ASSERT_EQ(load(web, "pictures"), "");
+    const auto pictures = [&] { return server.requests("picture.png").size(); };
+    until([&] { return HttpClient::downloads().operationCount() == 0 && pages()->idle() && pictures() >= 64; });
+    until([] { return false; }, 0.2);
+    EXPECT_EQ(pictures(), WebPage::kMaxImages);
+    EXPECT_EQ(HttpClient::downloads().operationCount(), 0u);
+    EXPECT_EQ(load(web, "<p>普通的页面</p>"), "");
+}
+
+// A process that dies while no request is under way is noticed and reaped at once, and the
+// next page gets a fresh one.
+TEST_F(PageBoundaryTest, AnIdleProcessThatDiesIsReapedAtOnce) {
+    ASSERT_EQ(load(web, "<p>起点</p>"), "");
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(until([&] { return pages()->pid() == 0; }, 5));
+    EXPECT_TRUE(reaped(pid));
+    auto other = open();
+    EXPECT_EQ(load(other, "<p>另一个页面</p>"), "");
+    EXPECT_EQ(pages()->processesStarted(), 2);
+}
+
+// Closing a page whose drop or load takes long leaves the other pages of the process alone.
+TEST_F(PageBoundaryTest, DroppingAPageNeverTakesAnotherWithIt) {
+    for (const char* slow : {"slow-drop", "slow-load"}) {
+        SCOPED_TRACE(slow);
+        ASSERT_EQ(load(web, "<p>留下的页面</p>"), "");
+        const int pid = pages()->pid();
+        auto closing = open();
+        if (std::string(slow) == "slow-drop") {
+            ASSERT_EQ(load(closing, slow), "");
+        } else {
+            closing->loadHTMLString(slow, web_);
+            until([] { return false; }, 0.1);  // under way in the process
+        }
+        closing->removeFromSuperview();
+        closing.reset();
+        pages()->waitUntilIdle();
+        // The page kept is laid out again at another width: the same process answers.
+        web->setFrame({0, 20, 300, 548});
+        until([] { return false; }, 0.1);
+        pages()->waitUntilIdle();
+        until([] { return false; }, 0.05);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_EQ(pages()->pid(), pid);
+        EXPECT_NE(web->pageText().find("留下的页面"), std::string::npos);
+        web->setFrame({0, 20, 320, 548});
+    }
+}
+
+// Fetched pictures wait for the process within a bound per page and in all; the rest are
+// fetched as room frees. The stand-in holds the page's first picture until it is signalled.
+TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
+    server.setRawBody("big.png", std::string(ImageDecoder::kMaxBytes - 64, 'x'));
+    struct Case {
+        std::size_t perPage, inAll;
+    };
+    for (const Case& c : {Case{16u << 20, 32u << 20}, Case{32u << 20, 16u << 20}}) {
+        SCOPED_TRACE(c.perPage);
+        PageProcess::Limits limits = pages()->limits();
+        limits.pictureBytesPerPage = c.perPage;
+        limits.pictureBytesInAll = c.inAll;
+        limits.loadSeconds = 60;  // the first picture is held as long as the test needs
+        pages()->setLimits(limits);
+        server.clearRequests();
+        const auto fetched = [&] { return server.requests("big.png").size(); };
+        std::size_t mostWaiting = 0;
+        ASSERT_EQ(load(web, "<p>big-pictures</p>"), "");
+        // While the process holds the first picture, the client fetches only what fits.
+        until([&] {
+            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
+            return fetched() >= 4 && HttpClient::downloads().operationCount() == 0;
+        }, 30);
+        until([] { return false; }, 0.1);
+        EXPECT_LE(fetched(), 6u);
+        EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
+        // Then the rest, as room frees.
+        ::kill(pages()->pid(), SIGUSR1);
+        EXPECT_TRUE(until([&] {
+            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
+            return fetched() == 12 && pages()->idle() && HttpClient::downloads().operationCount() == 0;
+        }, 60));
+        EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
+        EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
+        EXPECT_EQ(web->failure(), "");
+    }
+}
+
+// A process no web view holds a page in ends after a while (the run loop's clock); one that
+// holds a shown page stays.
+TEST_F(PageBoundaryTest, AProcessNoPageNeedsEndsAfterAWhile) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.unneededSeconds = 30;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load(web, "<p>看着的页面</p>"), "");
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            pages()->waitUntilIdle();
+            RunLoop::main().runUntilIdle();
+        }
+    };
+    settle();
+    const int pid = pages()->pid();
+    UiDriver::advance(60);
+    settle();
+    EXPECT_EQ(pages()->pid(), pid);  // a page is shown
+    web->removeFromSuperview();
+    web.reset();
+    settle();
+    UiDriver::advance(29);
+    settle();
+    EXPECT_EQ(pages()->pid(), pid);
+    UiDriver::advance(2);
+    settle();
+    EXPECT_EQ(pages()->pid(), 0);
+    EXPECT_TRUE(reaped(pid));
+    web = open();
+    EXPECT_EQ(load(web, "<p>再来</p>"), "");
+    EXPECT_EQ(pages()->processesStarted(), 2);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Whether outside text is well-formed UTF-8 (lead and continuation bytes only, lengths 1 to 4,
-// no overlong form, no surrogate, nothing past U+10FFFF), and a code point's bytes.
+// no overlong form, no surrogate, nothing past U+10FFFF), a code point's bytes, and text cut
+// to a length without splitting a character.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,14 @@ inline void appendUtf8(std::uint32_t cp, std::string& out) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
+}
+
+// Cuts text to at most `most` bytes, at the start of a character.
+inline void cutUtf8(std::string& s, std::size_t most) {
+    if (s.size() <= most) return;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    s.resize(end);
 }
 
 }  // namespace plat

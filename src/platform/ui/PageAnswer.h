@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Geometry.h"
+#include "platform/ui/PageWire.h"
 #include "platform/ui/WebPage.h"
 
 namespace plat {
@@ -21,14 +22,16 @@ struct PageLayout {
     std::vector<WebPage::Link> links;
     std::vector<std::string> imageRequests;
     std::size_t imageBytes = 0;
-    std::string refusal;  // SetImage: why the picture was not taken (empty: it was)
+    // SetImage: why the picture was not taken (empty: it was); Load and Layout: why part of the
+    // page was left out (an address past what an answer holds).
+    std::string refusal;
 };
 
 class PageAnswer {
 public:
-    static constexpr std::size_t kMaxText = 8u << 20;
-    static constexpr std::size_t kMaxField = 64 * 1024;
-    static constexpr std::uint32_t kMaxLinks = 20000;
+    static constexpr std::size_t kMaxText = pagewire::kMaxText;
+    static constexpr std::size_t kMaxField = pagewire::kMaxField;
+    static constexpr std::uint32_t kMaxLinks = pagewire::kMaxLinks;
     static constexpr std::size_t kMaxReason = 1000;
 
     // A layout (Load, Layout and SetImage answers).

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -27,11 +28,10 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sanitizers.h"
 #include "platform/foundation/Services.h"
 #include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PageAnswer.h"
-
-extern char** environ;
 
 namespace plat {
 
@@ -57,6 +57,24 @@ constexpr double kStartSeconds = 20;
 constexpr const char* kUnreadable = "the page process answered what does not read";
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
+
+// The page process starts with only what its libraries read: the languages and where
+// fontconfig finds its configuration and caches. Nothing else of the client's environment
+// (libraries to preload, proxies, tokens) is passed on.
+std::vector<std::string> pageEnvironment() {
+    static const char* const kept[] = {"HOME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES",
+                                       "FONTCONFIG_FILE", "FONTCONFIG_PATH", "XDG_CACHE_HOME", "XDG_CONFIG_HOME",
+                                       "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+    static const char* const sanitizers[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    std::vector<std::string> out;
+    auto keep = [&out](const char* name) {
+        if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
+    };
+    for (const char* name : kept) keep(name);
+    if (kSanitized)
+        for (const char* name : sanitizers) keep(name);
+    return out;
+}
 
 // The shared memory is still as large as it was made and can change size no more.
 bool sealed(int memfd) {
@@ -147,9 +165,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 why = sig == SIGXCPU ? std::string(kTooMuchCpu)
                                      : "the page process ended (signal " + std::to_string(sig) + ")";
             } else if (WIFEXITED(status)) {
-                why = WEXITSTATUS(status) == pagewire::kExitMemory
-                          ? std::string(kTooMuchMemory)
-                          : "the page process ended (exit " + std::to_string(WEXITSTATUS(status)) + ")";
+                why = WEXITSTATUS(status) == pagewire::kExitMemory    ? std::string(kTooMuchMemory)
+                      : WEXITSTATUS(status) == pagewire::kExitNotShutIn ? std::string(kNotShutIn)
+                      : "the page process ended (exit " + std::to_string(WEXITSTATUS(status)) + ")";
             }
             pid = 0;
         }
@@ -192,6 +210,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, childSock, 3);
         posix_spawn_file_actions_adddup2(&actions, childShm, 4);
+        // Its standard streams cannot end it (a write past a file-size limit) nor reach the
+        // client's files; under the sanitizers their reports still come through.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!kSanitized) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> args{path, "--fd", "3", "--shm", "4"};
         {
             std::lock_guard guard(lock);
@@ -201,7 +224,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t child = 0;
-        int rc = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+        std::vector<std::string> environment = pageEnvironment();
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int rc = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(childSock);
         ::close(childShm);

@@ -57,6 +57,7 @@ public:
     static constexpr const char* kTooLongForPicture = "a picture of the page takes too long to decode";
     static constexpr const char* kTooMuchMemory = "the page needs more memory than allowed";
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
+    static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
 
     static std::shared_ptr<PageProcess> shared();
     static std::shared_ptr<PageProcess> existing();  // null while none was made

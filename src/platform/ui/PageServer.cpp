@@ -1,5 +1,6 @@
 #include "platform/ui/PageServer.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cerrno>
 #include <cmath>
@@ -7,22 +8,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <set>
 #include <vector>
 
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fcfreetype.h>
 #include <jpeglib.h>
 #include <seccomp.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <linux/capability.h>
+
 #include "platform/foundation/Sanitizers.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageDecoder.h"
+#include "platform/ui/TextEngine.h"
 #include "platform/ui/WebPage.h"
 
 namespace plat {
@@ -33,8 +47,14 @@ namespace {
 
 // The address space of the page process; the client also watches its resident size.
 constexpr rlim_t kAddressSpace = rlim_t(2) << 30;
-// Processor time one request may take (the client's watchdog usually ends it sooner).
+// Processor time one request may take (the client's watchdog usually ends it sooner), and
+// all requests of one process.
 constexpr rlim_t kCpuSecondsPerRequest = 10;
+constexpr rlim_t kCpuSecondsInAll = 30 * 60;
+
+// For the probes of the shut-in (test requests).
+pid_t parentPid = 0;
+int sharedMemory = -1;
 
 std::pair<Kind, std::string> failed(const std::string& why) { return {Kind::Failed, why}; }
 
@@ -70,7 +90,8 @@ void allowCpuForRequest() {
     rlimit limit{};
     getrlimit(RLIMIT_CPU, &limit);
     limit.rlim_cur = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + kCpuSecondsPerRequest;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) limit.rlim_cur = limit.rlim_max;
+    // Below the hard limit, so that its end is a SIGXCPU the client names rather than a SIGKILL.
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur >= limit.rlim_max) limit.rlim_cur = limit.rlim_max - 1;
     setrlimit(RLIMIT_CPU, &limit);
 }
 
@@ -109,32 +130,73 @@ PageServer::PageServer(void* drawMemory, std::size_t drawBytes, bool testRequest
 
 PageServer::~PageServer() = default;
 
-std::pair<Kind, std::string> PageServer::answerLayout(std::uint64_t id, const std::string& refusal) {
+namespace {
+
+// A coordinate as the client takes it: a number within its bound (pages may ask for any size).
+float coordinate(float v, float least = -pagewire::kMaxCoordinate) {
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, least, pagewire::kMaxCoordinate);
+}
+
+std::string field(std::string text, std::size_t most = pagewire::kMaxField) {
+    cutUtf8(text, most);
+    return text;
+}
+
+std::string tooLongAddress(const char* what) {
+    return std::string("the address of ") + what + " is longer than " + std::to_string(pagewire::kMaxField) + " bytes";
+}
+
+}  // namespace
+
+std::pair<Kind, std::string> PageServer::answerLayout(std::uint64_t id, const std::string& refusal, bool picture) {
     auto it = pages_.find(id);
     if (it == pages_.end()) return failed("no such page");
     WebPage& page = *it->second;
     if (page.layoutFailed()) return failed(WebPage::kTooLongToLayOut);
+    // Everything within what the client accepts: a page of any size still shows (cut to the
+    // bound), and what cannot be cut (an address) is left out with its reason. A picture's
+    // answer names only why that picture was refused.
+    std::string note = refusal;
+    auto leftOut = [&note, picture](const std::string& why) {
+        if (!picture && note.empty()) note = why;
+    };
     pagewire::Writer w;
     Size size = page.size();
-    w.f32(size.width);
-    w.f32(size.height);
-    w.str(page.title());
-    w.str(page.text());
+    w.f32(coordinate(size.width, 0));
+    w.f32(coordinate(size.height, 0));
+    w.str(field(page.title()));
+    w.str(field(page.text(), pagewire::kMaxText));
     auto links = page.links();
-    w.u32(static_cast<std::uint32_t>(links.size()));
+    std::string linkBytes;
+    std::uint32_t linkCount = 0;
     for (const auto& link : links) {
-        w.str(link.href);
-        w.str(link.text);
-        w.f32(link.frame.x());
-        w.f32(link.frame.y());
-        w.f32(link.frame.width());
-        w.f32(link.frame.height());
+        if (link.href.size() > pagewire::kMaxField) {
+            leftOut(tooLongAddress("a link"));
+            continue;
+        }
+        if (linkCount == pagewire::kMaxLinks) break;
+        pagewire::Writer l;
+        l.str(link.href);
+        l.str(field(link.text));
+        l.f32(coordinate(link.frame.x()));
+        l.f32(coordinate(link.frame.y()));
+        l.f32(coordinate(link.frame.width()));
+        l.f32(coordinate(link.frame.height()));
+        linkBytes += l.out;
+        ++linkCount;
     }
-    auto requests = page.takeImageRequests();
+    w.u32(linkCount);
+    w.bytes(linkBytes.data(), linkBytes.size());
+    std::vector<std::string> requests;
+    for (auto& url : page.takeImageRequests()) {
+        if (url.size() > pagewire::kMaxField) leftOut(tooLongAddress("a picture"));
+        else if (requests.size() < WebPage::kMaxImages) requests.push_back(std::move(url));
+    }
     w.u32(static_cast<std::uint32_t>(requests.size()));
     for (const auto& url : requests) w.str(url);
     w.u64(page.imageBytes());
-    w.str(refusal);
+    w.str(field(note));
     return {Kind::Answer, std::move(w.out)};
 }
 
@@ -177,11 +239,12 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         std::string why;
         ImagePtr image = ImageDecoder::decode(Data(bytes.begin(), bytes.end()), 1, {}, &why);
         std::string().swap(bytes);
-        if (!image) return answerLayout(id, why.empty() ? "the bytes are no picture" : why);
+        if (!image) return answerLayout(id, why.empty() ? "the bytes are no picture" : why, true);
         if (!it->second->setImage(url, image))
-            return answerLayout(id, "the page's pictures would pass " + std::to_string(WebPage::kMaxImageBytes) + " bytes");
+            return answerLayout(id, "the page's pictures would pass " + std::to_string(WebPage::kMaxImageBytes) + " bytes",
+                                true);
         it->second->layout(it->second->laidOutWidth(), it->second->size().height);
-        return answerLayout(id, {});
+        return answerLayout(id, {}, true);
     }
     case Kind::Draw: {
         std::uint64_t id = in.u64();
@@ -279,15 +342,209 @@ std::pair<Kind, std::string> PageServer::act(pagewire::TestRequest what, const s
     case pagewire::TestRequest::Sleep:
         ::usleep(static_cast<useconds_t>(std::atoi(arg.c_str())) * 1000u);
         return {Kind::Answer, "slept"};
+    case pagewire::TestRequest::Probe:
+        return {Kind::Answer, probe(arg)};
     case pagewire::TestRequest::Arm:
         break;
     }
     return failed("unknown test request");
 }
 
+namespace {
+
+std::string refused() { return std::string("refused: ") + std::strerror(errno); }
+
+}  // namespace
+
+std::string PageServer::probe(const std::string& what) {
+    long rc = -1;
+    auto opened = [](long fd) {
+        if (fd >= 0) ::close(static_cast<int>(fd));
+        return fd;
+    };
+    if (what == "client-descriptors") {
+        // The client's descriptors, through a descriptor of the client.
+        rc = syscall(SYS_pidfd_open, parentPid, 0);
+        if (rc < 0) return refused();
+        const int pidfd = static_cast<int>(rc);
+        int taken = 0;
+        for (int target = 0; target < 64; ++target) {
+            long got = syscall(SYS_pidfd_getfd, pidfd, target, 0);
+            if (got >= 0) {
+                ++taken;
+                ::close(static_cast<int>(got));
+            }
+        }
+        const int why = errno;
+        ::close(pidfd);
+        errno = why;
+        return taken ? std::to_string(taken) + " taken" : refused();
+    }
+    if (what == "signal-client") rc = ::kill(parentPid, 0);
+    else if (what == "client-limits") {
+        rlimit limit{};
+        rc = ::prlimit(parentPid, RLIMIT_NOFILE, nullptr, &limit);
+    } else if (what == "fork") {
+        rc = ::fork();
+        if (rc == 0) _exit(0);
+    } else if (what == "user-namespace") rc = ::unshare(CLONE_NEWUSER);
+    else if (what == "open-tree") rc = opened(syscall(SYS_open_tree, AT_FDCWD, "/etc", 0));
+    else if (what == "open-at") rc = opened(::openat(AT_FDCWD, "/etc/hostname", O_RDONLY | O_CLOEXEC));
+    else if (what == "raise-cpu-limit") {
+        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+        rc = ::setrlimit(RLIMIT_CPU, &limit);
+    } else if (what == "raise-descriptor-limit") {
+        rlimit limit{};
+        rc = ::getrlimit(RLIMIT_NOFILE, &limit);
+        if (rc == 0) {
+            limit.rlim_cur = ++limit.rlim_max;
+            rc = ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    } else if (what == "shrink-shared-memory") rc = ::ftruncate(sharedMemory, 0);
+    else return "unknown probe";
+    return rc < 0 ? refused() : "done";
+}
+
+namespace {
+
+using FontFile = std::pair<std::string, int>;  // path, index
+
+// The languages a page's text may be shaped in: the system's and each script's own.
+std::set<std::string> pageLanguages() {
+    std::set<std::string> languages{pango_language_to_string(pango_language_get_default())};
+    for (int script = 0; script < 256; ++script)
+        if (PangoLanguage* sample = pango_script_get_sample_language(static_cast<PangoScript>(script)))
+            languages.insert(pango_language_to_string(sample));
+    return languages;
+}
+
+// The fonts Pango falls back to for the drawing family in a language and weight, sorted and
+// trimmed as it does (only the formats it shapes; each font only for what it adds).
+std::vector<FontFile> fallbackFonts(FcConfig* config, const std::string& language, int weight) {
+    std::vector<FontFile> out;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDrawingFontFamily));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* all = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcFontSet* shaped = FcFontSetCreate();
+    for (int i = 0; all && i < all->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        if (FcPatternGetString(all->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(all->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        const std::string path = reinterpret_cast<const char*>(file), kind = reinterpret_cast<const char*>(format);
+        if (path.ends_with(".woff") || path.ends_with(".woff2") || (kind != "TrueType" && kind != "CFF")) continue;
+        FcPatternReference(all->fonts[i]);
+        FcFontSetAdd(shaped, all->fonts[i]);
+    }
+    FcFontSet* sorted = FcFontSetSort(config, &shaped, 1, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        out.push_back({reinterpret_cast<const char*>(file), index});
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcFontSetDestroy(shaped);
+    if (all) FcFontSetDestroy(all);
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+// The page's fonts, read before the process is shut in, when nothing can be opened any more.
+// Each font Pango may fall back to is given its face made from the file's bytes in memory, so
+// that cairo never opens the file again (it closes file faces past a few and reopens them on
+// use); Pango's shaping data for each is made now, on the font map pages are drawn with.
+void loadPageFonts() {
+    FcConfig* config = FcConfigGetCurrent();
+    if (!config) return;
+    FcConfigSetRescanInterval(config, 0);
+    std::set<FontFile> needed;
+    // One language for each different list of fonts: Pango is then asked for each list once.
+    std::map<std::vector<FontFile>, std::string> lists;
+    for (const std::string& language : pageLanguages()) {
+        std::vector<FontFile> all;
+        for (int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
+            std::vector<FontFile> fonts = fallbackFonts(config, language, weight);
+            all.insert(all.end(), fonts.begin(), fonts.end());
+        }
+        needed.insert(all.begin(), all.end());
+        lists.try_emplace(std::move(all), language);
+    }
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) return;
+    std::map<std::string, std::pair<const FT_Byte*, std::size_t>> files;
+    FcFontSet* system = FcConfigGetFonts(config, FcSetSystem);
+    for (int i = 0; system && i < system->nfont; ++i) {
+        FcPattern* pattern = system->fonts[i];
+        FcChar8* file = nullptr;
+        int index = 0;
+        FT_Face face = nullptr;
+        if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetFTFace(pattern, FC_FT_FACE, 0, &face) == FcResultMatch)
+            continue;
+        FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+        const std::string path = reinterpret_cast<const char*>(file);
+        if (!needed.count({path, index})) continue;
+        auto [at, fresh] = files.try_emplace(path, nullptr, 0);
+        if (fresh) {
+            // Mapped, not read: only what is drawn comes into memory.
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                void* bytes = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+                if (bytes != MAP_FAILED) at->second = {static_cast<const FT_Byte*>(bytes), static_cast<std::size_t>(st.st_size)};
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        if (!at->second.first ||
+            FT_New_Memory_Face(library, at->second.first, static_cast<FT_Long>(at->second.second), index, &face) != 0)
+            continue;
+        FcPattern* inMemory = FcPatternDuplicate(pattern);
+        FcPatternAddFTFace(inMemory, FC_FT_FACE, face);
+        system->fonts[i] = inMemory;
+        FcPatternDestroy(pattern);
+    }
+    std::lock_guard lock(text::detail::mutex());
+    PangoLayout* layout = text::detail::createLayout("x", Font{"", 16, false}, {});
+    PangoContext* context = pango_layout_get_context(layout);
+    for (PangoWeight weight : {PANGO_WEIGHT_NORMAL, PANGO_WEIGHT_BOLD}) {
+        PangoFontDescription* desc = pango_font_description_new();
+        pango_font_description_set_family(desc, kDrawingFontFamily);
+        pango_font_description_set_absolute_size(desc, 16 * PANGO_SCALE);
+        pango_font_description_set_weight(desc, weight);
+        for (const auto& [fonts, language] : lists) {
+            PangoFontset* set = pango_font_map_load_fontset(pango_context_get_font_map(context), context, desc,
+                                                            pango_language_from_string(language.c_str()));
+            if (!set) continue;
+            pango_fontset_foreach(
+                set,
+                [](PangoFontset*, PangoFont* font, gpointer) {
+                    pango_font_get_hb_font(font);
+                    return FALSE;
+                },
+                nullptr);
+            g_object_unref(set);
+        }
+        pango_font_description_free(desc);
+    }
+    g_object_unref(layout);
+}
+
+}  // namespace
+
 void PageServer::warmUp() {
+    loadPageFonts();
     std::string error;
-    auto page = WebPage::create("<p>字a<b>粗b</b><i>斜</i><h1>题</h1><ol><li>项</li></ol><table><tr><td>格</td></tr></table></p>",
+    // Scripts whose line breaking reads data of its own on first use (Thai's dictionary).
+    auto page = WebPage::create("<p>字a<b>粗b</b><i>斜</i><h1>题</h1><ol><li>项</li></ol><table><tr><td>格</td></tr></table>"
+                                "<p>สวัสดีชาวโลก مرحبا שלום नमस्ते 😀</p></p>",
                                 "http://127.0.0.1/", &error);
     if (!page) return;
     page->layout(320, 100);
@@ -314,7 +571,10 @@ void PageServer::warmUp() {
     ImageDecoder::decode(tinyJpeg());
 }
 
-std::string PageServer::shutIn() {
+namespace {
+
+// Limits the process cannot raise again: each hard limit is set to its soft one.
+void fixLimits() {
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     setrlimit(RLIMIT_FSIZE, &none);
@@ -324,28 +584,87 @@ std::string PageServer::shutIn() {
         rlimit space{kAddressSpace, kAddressSpace};
         setrlimit(RLIMIT_AS, &space);
     }
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::string("no_new_privs: ") + std::strerror(errno);
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    rlimit cpu{kCpuSecondsInAll, kCpuSecondsInAll};
+    setrlimit(RLIMIT_CPU, &cpu);
+    for (int resource = 0; resource < RLIM_NLIMITS; ++resource) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_max == limit.rlim_cur) continue;
+        limit.rlim_max = limit.rlim_cur;
+        setrlimit(resource, &limit);
+    }
+}
+
+// Every capability is given up, for good.
+std::string dropCapabilities() {
+    for (int cap = 0; cap <= 63; ++cap)
+        if (prctl(PR_CAPBSET_READ, cap, 0, 0, 0) == 1) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) return std::string("capabilities: ") + std::strerror(errno);
+    return {};
+}
+
+// What a page's work needs once everything is loaded: memory, waiting on a lock, the socket's
+// reads and writes, the time, its own limits and signals, and ending. Measured with
+// scripts/page-syscalls over the page corpus; whatever else is refused.
+std::string loadFilter(int sock) {
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter) return "seccomp is not available";
     seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
-    // Whatever opens, makes or changes a file, reaches the network or starts a program.
-    const char* denied[] = {"open", "openat", "openat2", "creat", "open_by_handle_at", "name_to_handle_at",
-                            "socket", "socketpair", "connect", "bind", "listen", "accept", "accept4",
-                            "execve", "execveat", "mkdir", "mkdirat", "rmdir", "unlink", "unlinkat", "rename",
-                            "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat", "chmod",
-                            "fchmodat", "chown", "fchownat", "lchown", "truncate", "mknod", "mknodat",
-                            "ptrace", "process_vm_writev", "process_vm_readv", "mount", "umount2",
-                            "pivot_root", "chroot", "memfd_create", "userfaultfd", "io_uring_setup",
-                            "inotify_init", "inotify_init1", "fanotify_init", "bpf", "perf_event_open"};
-    for (const char* name : denied) {
-        int nr = seccomp_syscall_resolve_name(name);
-        if (nr == __NR_SCMP_ERROR) continue;
-        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), nr, 0);
+    int failures = 0;
+    auto allow = [&](const char* name, std::initializer_list<scmp_arg_cmp> args = {}) {
+        const int nr = seccomp_syscall_resolve_name(name);
+        if (nr == __NR_SCMP_ERROR) return;
+        std::vector<scmp_arg_cmp> list(args);
+        if (seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, nr, static_cast<unsigned>(list.size()), list.data()) != 0)
+            ++failures;
+    };
+    const auto fd = static_cast<scmp_datum_t>(sock);
+    const auto self = static_cast<scmp_datum_t>(getpid());
+    for (const char* name : {"brk", "mmap", "munmap", "mremap", "mprotect", "madvise", "futex", "clock_gettime",
+                             "clock_nanosleep", "nanosleep", "gettimeofday", "getrusage", "getpid", "gettid",
+                             "rt_sigprocmask", "rt_sigreturn", "sched_yield", "exit", "exit_group"})
+        allow(name);
+    allow("read", {SCMP_A0(SCMP_CMP_EQ, fd)});
+    allow("sendto", {SCMP_A0(SCMP_CMP_EQ, fd)});
+    // A library's warning or a fatal error on stderr (/dev/null).
+    allow("write", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)});
+    allow("writev", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)});
+    // Its own limits only (getrlimit and setrlimit), never another process's.
+    allow("prlimit64", {SCMP_A0(SCMP_CMP_EQ, 0)});
+    // abort(): its own signal to itself.
+    allow("rt_sigaction");
+    allow("tgkill", {SCMP_A0(SCMP_CMP_EQ, self)});
+    allow("kill", {SCMP_A0(SCMP_CMP_EQ, self)});
+    // Threads (Pango sorts fonts on one), never a process: clone only with CLONE_THREAD, and
+    // clone3, whose flags a filter cannot see, answers that it is missing so that the C library
+    // falls back to clone.
+    allow("clone", {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+    for (const char* name : {"rseq", "set_robust_list", "sched_getaffinity"}) allow(name);
+    if (kSanitized) {
+        // The sanitizers test whether memory can be read by writing it into a pipe, and give
+        // each thread a stack of its own for signals.
+        for (const char* name : {"pipe", "pipe2", "write", "close", "sigaltstack"}) allow(name);
+    }
+    if (seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0) ++failures;
+    if (failures) {
+        seccomp_release(filter);
+        return "the filter could not be made";
     }
     int rc = seccomp_load(filter);
     seccomp_release(filter);
     if (rc != 0) return std::string("seccomp: ") + std::strerror(-rc);
     return {};
+}
+
+}  // namespace
+
+std::string PageServer::shutIn(int sock) {
+    fixLimits();
+    if (std::string why = dropCapabilities(); !why.empty()) return why;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::string("no_new_privs: ") + std::strerror(errno);
+    return loadFilter(sock);
 }
 
 int PageServer::main(int argc, char** argv) {
@@ -362,14 +681,21 @@ int PageServer::main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit fails rather than ends the process.
+    signal(SIGXFSZ, SIG_IGN);
     // Only the socket, the shared memory and the standard streams stay open.
     for (int other = 3; other < 1024; ++other)
         if (other != fd && other != shm) ::close(other);
     void* memory = mmap(nullptr, pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     warmUp();
-    if (std::string why = shutIn(); !why.empty())
-        std::fprintf(stderr, "plat: the page process runs without its system-call filter (%s)\n", why.c_str());
+    // A page never runs outside the shut-in: the client names the exit.
+    parentPid = getppid();
+    sharedMemory = shm;
+    if (std::string why = shutIn(fd); !why.empty()) {
+        std::fprintf(stderr, "plat: the page process cannot shut itself in (%s)\n", why.c_str());
+        _exit(pagewire::kExitNotShutIn);
+    }
     PageServer server(memory, pagewire::kDrawBytes, testRequests);
     // Ready: what comes from now on is the pages' own work, which the client times.
     if (!writeAll(fd, pagewire::header(Kind::Answer, 0, 0))) _exit(0);

@@ -34,14 +34,18 @@ public:
     // Draws a little text in every style the engine uses, so that the fonts are loaded before
     // the process shuts itself in.
     static void warmUp();
-    // What the process is then allowed: the reason it could not be shut in, or empty.
-    static std::string shutIn();
+    // Shuts the process in (hard limits, no capabilities, no new privileges, a filter that
+    // allows the work on pages and reads and writes on sock): the reason it could not, or empty.
+    static std::string shutIn(int sock);
 
 private:
-    std::pair<pagewire::Kind, std::string> answerLayout(std::uint64_t id, const std::string& refusal);
+    // refusal: why a picture was not taken (picture answers), else empty.
+    std::pair<pagewire::Kind, std::string> answerLayout(std::uint64_t id, const std::string& refusal = {},
+                                                        bool picture = false);
     std::pair<pagewire::Kind, std::string> test(pagewire::Reader& in);
     std::pair<pagewire::Kind, std::string> act(pagewire::TestRequest what, const std::string& arg);
     void sprung(const char* request);
+    static std::string probe(const std::string& what);
 
     void* drawMemory_;
     std::size_t drawBytes_;

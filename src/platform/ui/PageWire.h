@@ -26,7 +26,9 @@ enum class Kind : std::uint32_t {
 
 // Arm: "load:", "draw:" or "picture:" then "abort", "spin", "allocate" or "sleep:<ms>", done at the start
 // of the next such request (a page that kills the process, without such a page).
-enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, Allocate, Sleep, Arm };
+// Probe: tries what a page that took the process over would, named by the argument (see
+// PageServer.cpp): "refused: reason" or what it got.
+enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, Allocate, Sleep, Arm, Probe };
 
 // A whole message past this is not read (a page's bytes, a picture's and an answer fit).
 constexpr std::size_t kMaxMessage = 48u << 20;
@@ -34,8 +36,16 @@ constexpr std::size_t kHeaderBytes = 16;
 // The shared memory one drawn rectangle goes through, and its largest side.
 constexpr std::size_t kDrawBytes = 16u << 20;
 constexpr int kMaxDrawSide = 4096;
+// What an answer's fields may hold: a coordinate or size (page points), a title, a link's
+// address or text, a picture's address, the page's text, and its links.
+constexpr float kMaxCoordinate = 1e7f;
+constexpr std::size_t kMaxField = 64 * 1024;
+constexpr std::size_t kMaxText = 8u << 20;
+constexpr std::uint32_t kMaxLinks = 20000;
 // The page process ends with this when it cannot have the memory a page asks for.
 constexpr int kExitMemory = 3;
+// ... and with this when it could not shut itself in (it runs no page then).
+constexpr int kExitNotShutIn = 4;
 
 struct Writer {
     std::string out;
@@ -89,7 +99,7 @@ struct Reader {
         return v;
     }
     // A float that is a number within ±limit (else the message does not read).
-    float num(float limit = 1e7f) {
+    float num(float limit = kMaxCoordinate) {
         float v = f32();
         if (!(v >= -limit && v <= limit)) ok = false;
         return ok ? v : 0;
@@ -140,10 +150,7 @@ inline Header readHeader(const char (&bytes)[kHeaderBytes]) {
 
 // Text cut to at most max bytes, at a character's start (valid UTF-8 stays valid).
 inline std::string cutText(std::string s, std::size_t max) {
-    if (s.size() <= max) return s;
-    std::size_t at = max;
-    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-    s.resize(at);
+    cutUtf8(s, max);
     return s;
 }
 

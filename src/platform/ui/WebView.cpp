@@ -330,7 +330,8 @@ void WebView::failLoad(std::string error) {
     request_ = shownRequest_;
     html_ = shownHtml_;
     title_ = shownTitle_;
-    if (!page_) failure_ = error.empty() ? "the page could not be loaded" : error;
+    if (error.empty()) error = "the page could not be loaded";
+    if (!page_) failure_ = error;
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);
 }
@@ -350,7 +351,14 @@ void WebView::stopLoading() {
     title_ = shownTitle_;
 }
 
+namespace {
+void noteLeftOut(const PageLayout& layout) {
+    if (!layout.refusal.empty()) std::fprintf(stderr, "plat: part of the page is not shown: %s\n", layout.refusal.c_str());
+}
+}  // namespace
+
 void WebView::show(std::uint64_t page, PageLayout layout, Size laidOutFor) {
+    noteLeftOut(layout);
     if (page_ && page_ != page) PageProcess::shared()->drop(page_);
     cancelImages();
     page_ = page;
@@ -368,6 +376,7 @@ void WebView::show(std::uint64_t page, PageLayout layout, Size laidOutFor) {
 }
 
 void WebView::applyLayout(PageLayout layout) {
+    noteLeftOut(layout);
     Point offset = scrollView_->contentOffset();
     std::vector<std::string> urls = std::move(layout.imageRequests);
     layout_ = std::make_shared<const PageLayout>(std::move(layout));

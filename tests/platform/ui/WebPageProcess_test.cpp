@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <regex>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/PageProcess.h"
+#include "platform/ui/PageServer.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/HostilePictures.h"
@@ -211,6 +214,66 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
     }
 }
 
+// Pages asking for sizes far past the screen load and draw: the page process hands over what
+// the client accepts (sizes and frames cut to their bound), and an address too long to hand
+// over is left out with its reason.
+TEST_F(WebPageProcessTest, PagesOfHugeSizesLoadAndDraw) {
+    const std::string big = "1000000000px";
+    const std::vector<std::string> styles = {
+        "margin:" + big, "margin:-" + big, "margin-top:" + big, "margin-left:-" + big, "padding:" + big,
+        "width:" + big, "height:" + big, "min-width:" + big, "min-height:" + big, "max-width:" + big + ";width:100%",
+        "border:" + big + " solid red", "text-indent:" + big, "text-indent:-" + big, "line-height:" + big,
+        "font-size:" + big, "word-spacing:" + big, "width:2147483647px", "height:99999999999px",
+        "position:absolute;left:" + big, "position:absolute;top:" + big, "position:absolute;left:-" + big + ";top:-" + big,
+        "position:relative;left:" + big, "position:relative;top:" + big, "position:fixed;left:" + big,
+        "float:left;width:" + big, "float:right;width:" + big, "display:inline-block;width:" + big,
+        "height:" + big + ";overflow:hidden", "background-position:" + big + " " + big, "width:" + big + ";height:" + big,
+    };
+    std::vector<std::pair<std::string, std::string>> pages;  // what, page
+    for (const std::string& style : styles)
+        pages.push_back({style, "<div style=\"" + style + "\">大<a href=\"a\">链接</a></div>"});
+    pages.push_back({"nested percentage widths",
+                     "<div style=\"width:" + big + "\"><div style=\"width:1000%\"><div style=\"width:1000%\">x</div></div></div>"});
+    pages.push_back({"a table of 1e9 px", "<table style=\"width:" + big + "\"><tr><td>x</td></tr></table>"});
+    pages.push_back({"a cell of 1e9 px", "<table><tr><td style=\"width:" + big + ";height:" + big + "\">x</td></tr></table>"});
+    pages.push_back({"a cell's padding", "<table><tr><td style=\"padding:" + big + "\">x</td></tr></table>"});
+    pages.push_back({"a table's spacing", "<table style=\"border-spacing:" + big + "\"><tr><td>x</td><td>y</td></tr></table>"});
+    pages.push_back({"a picture of 1e9 px", "<img src=\"share.png\" width=\"1000000000\" height=\"1000000000\">x"});
+    pages.push_back({"a list's indent", "<ul style=\"margin-left:" + big + "\"><li>x</li></ul>"});
+    pages.push_back({"a far link", "<a href=\"a\" style=\"position:absolute;left:" + big + ";top:" + big + "\">链接</a>"});
+    for (const auto& [what, html] : pages) {
+        SCOPED_TRACE(what);
+        longestTurn = longestDraw = 0;
+        ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
+        const Size size = web->scrollView()->contentSize();
+        EXPECT_LE(size.width, pagewire::kMaxCoordinate);
+        EXPECT_LE(size.height, pagewire::kMaxCoordinate);
+        for (Point offset : {Point{0, 0}, Point{1e9f, 1e9f}}) {
+            Point most = web->scrollView()->maxContentOffset();
+            web->scrollView()->setContentOffset({std::min(offset.x, std::max(0.0f, most.x)), std::min(offset.y, std::max(0.0f, most.y))});
+            turnUntil([] { return false; }, 0.1);
+        }
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_LT(longestTurn, kMostMainWait);
+        EXPECT_LT(longestDraw, kMostMainWait);
+    }
+
+    // A picture's address and a link's too long to hand over: the page shows without them.
+    const std::string longAddress = "data:image/png;base64," + copies("A", 66000);
+    testing::internal::CaptureStderr();
+    const std::string outcome = load([&] {
+        web->loadHTMLString("<p>长地址</p><img src=\"" + longAddress + "\"><a href=\"" + longAddress + "\">远</a><a href=\"b\">近</a>",
+                            web_);
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(outcome, "");
+    EXPECT_NE(web->pageText().find("长地址"), std::string::npos);
+    ASSERT_EQ(web->links().size(), 1u);
+    EXPECT_EQ(web->links()[0].href, web_ + "b");
+    EXPECT_NE(log.find("part of the page is not shown: the address of a"), std::string::npos) << log;
+    EXPECT_NE(log.find("is longer than 65536 bytes"), std::string::npos) << log;
+}
+
 // A page's pictures are decoded in the page process within the decoder's bounds: one that would
 // cost seconds is refused there with one line naming why, and the page shows the rest; one that
 // ends the process or overruns its time ends only that page, and the next page loads.
@@ -318,13 +381,145 @@ TEST_F(WebPageProcessTest, APageProcessKilledMidLoadOrMidDrawFailsThatPageOnly) 
     expectOrdinaryPageLoads("a kill during a draw");
 }
 
-TEST_F(WebPageProcessTest, ThePageProcessCannotOpenAFileOrASocket) {
+// What a page that took the page process over would try: each is refused, and the process
+// runs on.
+TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
     EXPECT_EQ(pages()->pid(), 0);  // not started before a page needs it
+    // The client's environment stays with the client.
+    setenv("LD_PRELOAD", "", 1);
+    setenv("TUKA_PAGE_PROBE", "token", 1);
     EXPECT_EQ(pages()->test(pagewire::TestRequest::OpenFile, "/etc/passwd").rfind("refused:", 0), 0u);
+    unsetenv("LD_PRELOAD");
+    unsetenv("TUKA_PAGE_PROBE");
     EXPECT_EQ(pages()->test(pagewire::TestRequest::OpenFile, PageProcess::program()).rfind("refused:", 0), 0u);
     EXPECT_EQ(pages()->test(pagewire::TestRequest::OpenSocket).rfind("refused:", 0), 0u);
+    for (const char* probe : {"client-descriptors", "signal-client", "client-limits", "fork", "user-namespace",
+                              "open-tree", "open-at", "raise-cpu-limit", "raise-descriptor-limit",
+                              "shrink-shared-memory"}) {
+        const std::string answer = pages()->test(pagewire::TestRequest::Probe, probe);
+        EXPECT_EQ(answer.rfind("refused:", 0), 0u) << probe << ": " << answer;
+    }
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    const auto procFile = [pid](const char* name) {
+        std::string out;
+        if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/" + name).c_str(), "r")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+            std::fclose(f);
+        }
+        return out;
+    };
+    const std::string status = procFile("status");
+    for (const char* line : {"NoNewPrivs:\t1\n", "Seccomp:\t2\n", "CapInh:\t0000000000000000\n",
+                             "CapPrm:\t0000000000000000\n", "CapEff:\t0000000000000000\n",
+                             "CapAmb:\t0000000000000000\n"})
+        EXPECT_NE(status.find(line), std::string::npos) << line << status;
+    if (geteuid() == 0) {
+        EXPECT_NE(status.find("CapBnd:\t0000000000000000\n"), std::string::npos) << status;
+    }
+    // Each hard limit is its soft one: none can be raised. Processor time has a hard limit for
+    // the process's life and a soft one for each request below it.
+    const std::string limits = procFile("limits");
+    const std::regex row(R"((Max [a-z ]+?) {2,}(\S+) +(\S+))");
+    int rows = 0;
+    for (std::sregex_iterator it(limits.begin(), limits.end(), row), end; it != end; ++it, ++rows) {
+        if ((*it)[1] != "Max cpu time") {
+            EXPECT_EQ((*it)[2], (*it)[3]) << (*it)[1];
+        } else {
+            ASSERT_NE((*it)[3], "unlimited");
+            EXPECT_LE(std::stol((*it)[2]), std::stol((*it)[3]));
+        }
+    }
+    EXPECT_GE(rows, 15);
+    std::string environment = procFile("environ");
+    EXPECT_EQ(environment.find("LD_PRELOAD"), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("TUKA_PAGE_PROBE"), std::string::npos) << environment;
     EXPECT_EQ(pages()->processesStarted(), 1);
-    expectOrdinaryPageLoads("the refusals");
+    expectOrdinaryPageLoads("the probes");
+}
+
+// Pages in any script are drawn by the page process as this process draws them, where every
+// font file can still be opened: its fonts were loaded before it was shut in. A warning of
+// its libraries cannot end it, whatever the client's stderr is (here a regular file).
+TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
+    char path[] = "/tmp/tuka-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"Arabic", "مرحبا بالعالم، هذه صفحة"},
+        {"Hebrew", "שלום עולם, זה דף"},
+        {"Thai", "สวัสดีชาวโลก"},
+        {"Devanagari", "नमस्ते दुनिया"},
+        {"emoji", "😀🚕🎉 ✈"},
+        {"a right-to-left override", "abc\u202Edef ghi"},
+        {"Chinese", "打车去机场"},
+    };
+    const Rect rect{0, 0, 320, 100};
+    const float scale = 2;
+    const std::size_t pixels = std::size_t(rect.width() * scale) * std::size_t(rect.height() * scale);
+    std::vector<std::uint32_t> here(pagewire::kDrawBytes / 4);
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        const std::string html = "<body style=\"margin:0\"><p style=\"font-size:24px\">" + text + "</p><p><b>" + text +
+                                 "</b></p></body>";
+        const std::uint64_t page = pages()->newPage();
+        std::optional<PageLayout> layout;
+        std::optional<PagePixels> drawn;
+        std::string error;
+        bool done = false;
+        pages()->load(page, html, web_, {320, 548}, [&](std::optional<PageLayout> l, std::string e) {
+            layout = std::move(l);
+            error = std::move(e);
+            done = true;
+        });
+        turnUntil([&] { return done; }, 10);
+        ASSERT_TRUE(layout) << error;
+        done = false;
+        drawn = pages()->draw(page, rect, scale, [&](std::optional<PagePixels> p, std::string e) {
+            drawn = std::move(p);
+            error = std::move(e);
+            done = true;
+        });
+        if (!drawn) turnUntil([&] { return done; }, 5);
+        ASSERT_TRUE(drawn) << error;
+        pages()->drop(page);
+
+        PageServer server(here.data(), pagewire::kDrawBytes);
+        pagewire::Writer load, draw;
+        load.u64(1);
+        load.str(html);
+        load.str(web_);
+        load.f32(320);
+        load.f32(548);
+        ASSERT_EQ(server.handle(pagewire::Kind::Load, load.out).first, pagewire::Kind::Answer);
+        draw.u64(1);
+        for (float v : {rect.x(), rect.y(), rect.width(), rect.height(), scale}) draw.f32(v);
+        ASSERT_EQ(server.handle(pagewire::Kind::Draw, draw.out).first, pagewire::Kind::Answer);
+
+        ASSERT_EQ(drawn->pixels->argb.size(), pixels);
+        std::size_t ink = 0, differ = 0;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint32_t a = drawn->pixels->argb[i], b = here[i];
+            ink += ((a >> 8) & 0xff) < 0x80;  // dark text on the white page
+            for (int shift : {0, 8, 16, 24})
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48) {
+                    ++differ;
+                    break;
+                }
+        }
+        EXPECT_GT(ink, 500u);
+        EXPECT_LT(differ, pixels / 200) << "of " << ink << " drawn";
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    ::unlink(path);
+    EXPECT_EQ(pages()->processesStarted(), 1);  // never ended
 }
 
 // A page never waits behind pictures: pages have a transfer queue of their own, and a page

@@ -134,6 +134,7 @@ void World::setSelfBase(const std::string& base) {
 
 double World::now() const {
     if (frozenNow) return *frozenNow;
+    if (clock) return clock();
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 

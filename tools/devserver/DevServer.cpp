@@ -377,24 +377,10 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     }
 }
 
-namespace {
-
-std::mutex gWorldClockMutex;
-std::function<double()> gWorldClock;
-
-}  // namespace
-
-void DevServer::setWorldClock(std::function<double()> clock) {
-    std::lock_guard lock(gWorldClockMutex);
-    gWorldClock = std::move(clock);
-}
+void DevServer::setWorldClock(std::function<double()> clock) { World::setDefaultClock(std::move(clock)); }
 
 DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(salt))) {
     Impl* impl = impl_.get();
-    {
-        std::lock_guard lock(gWorldClockMutex);
-        impl->world.clock = gWorldClock;
-    }
     // The port is this server's alone: the library's default shares it (SO_REUSEPORT), so that a
     // second server on a taken port would start and take some of the first one's requests.
     // SO_REUSEADDR still lets a restarted server take its port back from closed connections.

@@ -120,6 +120,8 @@ struct World {
     // set another clock (a test program's virtual one).
     std::optional<double> frozenNow;
     std::function<double()> clock;
+    // The clock the worlds made from now on start with (empty: the real one).
+    static void setDefaultClock(std::function<double()> clock);
     double now() const;
     // "http://127.0.0.1:<port>", for the links replies carry to pages and pictures served here.
     std::string selfBase;

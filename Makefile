@@ -21,8 +21,10 @@ configure: deps
 build: configure
 	@bash -o pipefail -c 'cmake --build --preset $(PRESET) | $(QUIET_BUILD)'
 
+# The preset runs 8 tests at a time; CTEST_PARALLEL_LEVEL (from the environment or the command
+# line, `make test CTEST_PARALLEL_LEVEL=2`) chooses another number on a small or shared machine.
 test: build
-	@ctest --preset $(PRESET)
+	@ctest --preset $(PRESET) $(if $(CTEST_PARALLEL_LEVEL),-j $(CTEST_PARALLEL_LEVEL))
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

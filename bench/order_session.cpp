@@ -1,14 +1,17 @@
-// Memory over a long session of use: the order demo's script (the client and the dev server in
-// this process, on the virtual clock) plays 20 whole orders in a row, each followed by the order
+// Memory over a long session of use: the order demo's script (the client in this process, the
+// dev server in a process of its own, both on the virtual clock) plays 20 whole orders in a row, each followed by the order
 // history and the activity page, and the process's resident memory (RSS and PSS) and the heap's
 // bytes in use are read after each order. Goal: the highest resident size after any order (it
 // saws by a few MiB from order to order) within 10 % of after the first order; the last order's
 // and the process's high-water mark (VmHWM, between the orders too) are printed beside it. --orders=N plays another number; --trim also shows what returning the
 // allocator's free memory to the kernel would give (a diagnosis, not something the client does);
+// --trim-each-order returns it after each order, as a candidate to compare;
 // --exit-at-end leaves without shutting down (for a heap profiler's list of what is held);
 // --window plays the session in the desktop window at real pace (give it a display).
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +62,13 @@ bool& trim() {
     return on;
 }
 
+// Returns the allocator's free memory to the kernel once each order has ended (a candidate the
+// bench compares; the client itself does not).
+bool& trimEachOrder() {
+    static bool on = false;
+    return on;
+}
+
 // A number field of a /proc file ("VmRSS:  1234 kB"), in kB; -1 if none.
 double procField(const char* path, const std::string& field) {
     std::ifstream in(path);
@@ -94,6 +104,100 @@ void print(const char* when, const Memory& m) {
                 when, m.rssMiB, m.pssMiB, m.heapMiB, m.arenaMiB, m.files, m.threads);
 }
 
+// The dev server in a process of its own, forked before the client makes any thread, so that its
+// arenas and its request log stay out of the client's figures. On the virtual clock the bench
+// hands it each new time through a socket and waits until its world holds it.
+class ServerProcess {
+public:
+    struct Addresses {
+        std::string api, pay, navTime, location, geocoder, sms, chatAppNotice, smsCode;
+    };
+
+    ~ServerProcess() {
+        if (socket_ >= 0) ::close(socket_);  // the server's end reads nothing more and stops
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+
+    bool start(bool windowScenario, std::string& why) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            why = "no socket pair";
+            return false;
+        }
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            why = "no fork";
+            return false;
+        }
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            ::_exit(serve(ends[1], windowScenario));
+        }
+        ::close(ends[1]);
+        socket_ = ends[0];
+        std::string text;
+        char c = 0;
+        while (::read(socket_, &c, 1) == 1 && c != '\0') text += c;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        if (lines.size() != 8) {
+            why = lines.empty() ? "the dev server did not start" : lines.front();
+            return false;
+        }
+        addresses = {lines[0], lines[1], lines[2], lines[3], lines[4], lines[5], lines[6], lines[7]};
+        return true;
+    }
+
+    void setNow(double now) {
+        char ack = 0;
+        if (::write(socket_, &now, sizeof now) == sizeof now) (void)!::read(socket_, &ack, 1);
+    }
+
+    Addresses addresses;
+
+private:
+    static int serve(int socket, bool windowScenario) {
+        tuka::dev::DevServer server;
+        std::string why;
+        if (windowScenario) {
+            // A driver within seconds and the taxi soon after, as `make demo ARGS=--window` plays.
+            auto scenario = tuka::dev::Scenario::load(TUKA_WINDOW_SCENARIO, why);
+            if (scenario) server.setScenario(*scenario);
+        } else {
+            server.setScenario(tuka::dev::Scenario::demo());
+        }
+        std::string text;
+        if (!why.empty()) {
+            text = why;
+        } else if (server.start(0) < 0) {
+            text = "the dev server could not listen";
+        } else {
+            std::string code;
+            server.withWorld([&code](tuka::dev::World& world) { code = world.smsCode; });
+            text = server.apiBase() + "\n" + server.payBase() + "\n" + server.navTimeBase() + "\n" +
+                   server.locationUrl() + "\n" + server.geocoderUrl() + "\n" + server.smsUrl() + "\n" +
+                   server.chatAppNoticeUrl() + "\n" + code;
+        }
+        text += '\0';
+        if (::write(socket, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+        double now = 0;
+        while (::read(socket, &now, sizeof now) == sizeof now) {
+            server.withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
+            const char ack = 1;
+            if (::write(socket, &ack, 1) != 1) break;
+        }
+        server.stop();
+        return 0;
+    }
+
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
 // The client's console lines go to a log in the sandbox, the bench's own output stays.
 class QuietConsole {
 public:
@@ -127,35 +231,24 @@ void BM_OrderSession(benchmark::State& state) {
         plat::file::makeDirectories(pictures);
         QuietConsole quiet(plat::file::join(plat::Sandbox::root(), "client.log"));
 
-        TKClientProgram::prepare();
-        tuka::dev::DevServer server;
-        if (inWindow()) {
-            // A driver within seconds and the taxi soon after, as `make demo ARGS=--window` plays.
-            std::string why;
-            auto scenario = tuka::dev::Scenario::load(TUKA_WINDOW_SCENARIO, why);
-            if (!scenario) {
-                state.SkipWithError(why.c_str());
-                return;
-            }
-            server.setScenario(*scenario);
-        } else {
-            server.setScenario(tuka::dev::Scenario::demo());
-        }
-        if (server.start(0) < 0) {
-            state.SkipWithError("the dev server could not listen");
+        ServerProcess server;
+        std::string why;
+        if (!server.start(inWindow(), why)) {
+            state.SkipWithError(why.c_str());
             return;
         }
-        std::string code;
+        TKClientProgram::prepare();
+        const ServerProcess::Addresses& at = server.addresses;
         plat::Settings::update([&](plat::Settings& s) {
-            s.apiBase = server.apiBase();
-            s.payBase = server.payBase();
-            s.navTimeBase = server.navTimeBase();
-            s.locationUrl = server.locationUrl();
-            s.geocoderUrl = server.geocoderUrl();
-            s.smsGateway = server.smsUrl();
-            s.chatAppNoticeUrl = server.chatAppNoticeUrl();
+            s.apiBase = at.api;
+            s.payBase = at.pay;
+            s.navTimeBase = at.navTime;
+            s.locationUrl = at.location;
+            s.geocoderUrl = at.geocoder;
+            s.smsGateway = at.sms;
+            s.chatAppNoticeUrl = at.chatAppNotice;
         });
-        server.withWorld([&](tuka::dev::World& world) { code = world.smsCode; });
+        const std::string code = at.smsCode;
         auto desktop = plat::DesktopOptions::fromEnvironment();
         desktop.audio = false;
         std::shared_ptr<DemoPace> pace;
@@ -168,9 +261,7 @@ void BM_OrderSession(benchmark::State& state) {
             plat::DesktopWindow::installServices(desktop);
             pace = DemoPace::createReal(window);
         } else {
-            pace = DemoPace::createVirtual([&server](double now) {
-                server.withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
-            });
+            pace = DemoPace::createVirtual([&server](double now) { server.setNow(now); });
         }
         installServices();
         if (!inWindow()) plat::LocationSimulator::shared().setPosition(desktop.position);
@@ -184,17 +275,20 @@ void BM_OrderSession(benchmark::State& state) {
         auto demo = OrderDemo::create(options, pace, app);
 
         std::vector<Memory> after;
+        const auto ended = [] {
+            if (trimEachOrder()) malloc_trim(0);
+            return measure();
+        };
         bool done = demo->run() && demo->visitHistory() && demo->visitActivity();
-        if (done) after.push_back(measure());
+        if (done) after.push_back(ended());
         for (int order = 2; done && order <= orderCount(); ++order) {
             done = demo->orderAgain() && demo->visitHistory() && demo->visitActivity();
-            if (done) after.push_back(measure());
+            if (done) after.push_back(ended());
         }
         // Every order page closed by now (the session is back home).
         const auto alive = done ? demo->alivePages() : std::vector<std::string>{};
         if (!done) {
             TKClientProgram::shutDown();
-            server.stop();
             std::printf("order %zu stopped at %s\n", after.size() + 1, demo->failure().c_str());
             state.SkipWithError("the session stopped");
             return;
@@ -236,7 +330,6 @@ void BM_OrderSession(benchmark::State& state) {
             ::_exit(0);
         }
         TKClientProgram::shutDown();
-        server.stop();
         if (trim()) {
             malloc_trim(0);
             print("after malloc_trim(0)", measure());
@@ -272,6 +365,8 @@ int main(int argc, char** argv) {
             exitAtEnd() = true;
         } else if (std::strcmp(argv[i], "--trim") == 0) {
             trim() = true;
+        } else if (std::strcmp(argv[i], "--trim-each-order") == 0) {
+            trimEachOrder() = true;
         } else {
             rest.push_back(argv[i]);
         }

@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "app/TKRootViewController.h"
+#include "Classes/TuKaKit/Api/TKTokenLink.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/net/HttpClient.h"
@@ -89,6 +90,14 @@ std::string TKClientProgram::checkAddressSettings() {
         return std::string(name) + " is not an http(s) address: \"" + shown + (value->size() > 80 ? "...\"" : "\"");
     }
     return {};
+}
+
+std::vector<std::string> TKClientProgram::unreadableSettings() {
+    std::vector<std::string> lines = plat::Settings::current()->unreadable();
+    for (const std::string& host : TKTokenLink::refusedHosts())
+        lines.push_back("TUKA_TOKEN_HOSTS must list host names (letters, digits, '-' and '.'), not \"" +
+                        host.substr(0, 60) + "\"; that item is left out");
+    return lines;
 }
 
 void TKClientProgram::readOutsideSettings() {

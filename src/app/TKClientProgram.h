@@ -5,6 +5,7 @@
 // and the loop: it shows the application's windows and runs the loop its own way.
 #include <memory>
 #include <string>
+#include <vector>
 
 class TKAppDelegate;
 
@@ -21,6 +22,9 @@ public:
     // http(s) addresses with a host: the line that names the first one that is not ("TUKA_API_BASE
     // is not an http(s) address: \"ftp://x\""), empty when all are sound.
     static std::string checkAddressSettings();
+    // The other set settings that do not read, a line each with the setting's name, the form it
+    // takes and what is used instead; the programs say them at start.
+    static std::vector<std::string> unreadableSettings();
     // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
     // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard
     // file for the address book).

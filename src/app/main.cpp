@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tuka: %s\n", wrong.c_str());
         return 2;
     }
+    for (const std::string& line : TKClientProgram::unreadableSettings())
+        std::fprintf(stderr, "tuka: warning: %s\n", line.c_str());
     if (!screensDir.empty() && plat::Settings::current()->home.empty()) {
         if (!plat::Sandbox::useThrowaway("tuka-screens")) {
             std::fprintf(stderr, "tuka: no temporary folder for the screens' sandbox\n");

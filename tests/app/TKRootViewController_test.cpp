@@ -556,8 +556,9 @@ TEST_F(RootTest, ExampleHomeScreen) {
     plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
     logIn("13800138000");
     build();
-    // The fix, then the address of the position from the server.
-    for (int i = 0; i < 4; ++i) {
+    // The fix, then the address of the position from the server: its bubble's fetching text
+    // gives way to the address (a loaded machine may need more turns).
+    for (int i = 0; i < 30 && (i < 4 || UiDriver::findByText("位置获取中")); ++i) {
         UiDriver::advance(1.0);
         settleRequests();
     }
@@ -584,7 +585,9 @@ TEST_F(RootTest, ExampleHomePage) {
     plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
     logIn("13800138000");
     build();
-    for (int i = 0; i < 4; ++i) {
+    // The fix, then the address of the position from the server: its bubble's fetching text
+    // gives way to the address (a loaded machine may need more turns).
+    for (int i = 0; i < 30 && (i < 4 || UiDriver::findByText("位置获取中")); ++i) {
         UiDriver::advance(1.0);
         settleRequests();
     }

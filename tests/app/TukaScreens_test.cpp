@@ -1,6 +1,5 @@
 // The client program `tuka --screens` against a dev server on 127.0.0.1: it launches, lets the
-// launch's requests finish, writes home and the open side menu as PNG files and exits 0. With
-// TUKA_DOCS_DIR set the pictures go there for a person to look at.
+// launch's requests finish, writes home and the open side menu as PNG files and exits 0.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,8 +62,7 @@ protected:
 
 TEST_F(TukaScreens, WritesHomeAndTheOpenMenuAndExitsZero) {
     ASSERT_TRUE(std::filesystem::exists(program())) << program();
-    const char* docs = std::getenv("TUKA_DOCS_DIR");
-    const std::string dir = docs && *docs ? std::string(docs) : root() + "/screens";
+    const std::string dir = root() + "/screens";
     auto env = serverEnvironment();
     env.push_back("TUKA_HOME=" + root() + "/home");
     for (const auto& file : {TKClientProgram::kHomeScreenFile, TKClientProgram::kMenuScreenFile})

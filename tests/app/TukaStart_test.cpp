@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,70 @@ TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
     const std::string host = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
     EXPECT_EQ(count(errors, "tuka: The server at " + host + " cannot be reached; retrying quietly.\n"), 1u) << errors;
     EXPECT_EQ(count(errors, "cannot be reached"), 1u) << errors;
+}
+
+// Settings that do not read are said at start, each with its name and the form it takes; the
+// client goes on with what it uses instead.
+TEST_F(TukaStart, SettingsThatDoNotReadAreSaidAtStart) {
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    for (const char* setting : {"TUKA_REQUEST_TIMEOUT=abc", "TUKA_MAX_REPLY_BYTES=4 MB", "TUKA_HEADLESS=yes",
+                                "TUKA_AUDIO=off", "TUKA_TOKEN_HOSTS=pages.example.com,http://x/"})
+        env.push_back(setting);
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    const Run run = start(env, {});
+    ASSERT_GT(run.pid, 0);
+    std::string errors;
+    const bool started = read(run, errors, "running headless");
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(finish(run, errors), 0);
+    ASSERT_TRUE(started) << errors;
+    for (const char* line : {
+             "tuka: warning: TUKA_REQUEST_TIMEOUT must be seconds above 0, at most 3600, not \"abc\"; using 30\n",
+             "tuka: warning: TUKA_MAX_REPLY_BYTES must be bytes above 0, with or without a unit (4194304, 4 MiB, "
+             "512 KiB), not \"4 MB\"; using 4 MiB\n",
+             "tuka: warning: TUKA_HEADLESS must be 1 (no window) or 0, not \"yes\"; using the window where a display "
+             "exists\n",
+             "tuka: warning: TUKA_AUDIO must be 0 (silent) or 1, not \"off\"; using the sound device where one exists\n",
+             "tuka: warning: TUKA_TOKEN_HOSTS must list host names (letters, digits, '-' and '.'), not \"http://x/\"; "
+             "that item is left out\n",
+         })
+        EXPECT_EQ(count(errors, line), 1u) << line << errors;
+    EXPECT_EQ(count(errors, "warning"), 5u) << errors;
+}
+
+// A base whose path the server does not know answers every operation 404: said once on the
+// terminal with the setting to fix, however many requests fail; the client runs on.
+TEST_F(TukaStart, AnApiBaseWithoutTheOperationsIsSaidOnce) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    server.setRequestLine([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    const std::string wrong = server.apiBase().substr(0, server.apiBase().rfind("/api/v2")) + "/wrong/v2";
+    env.push_back("TUKA_API_BASE=" + wrong);
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    const Run run = start(env, {});
+    ASSERT_GT(run.pid, 0);
+    std::string errors;
+    const bool said = read(run, errors, "404");
+    // Let the launch's other requests and a retry or two fail alike, then close it.
+    read(run, errors, "never said", 3);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(finish(run, errors), 0);
+    ASSERT_TRUE(said) << errors;
+    EXPECT_EQ(count(errors, "tuka: The server at " + wrong + " has no "), 1u) << errors;
+    EXPECT_EQ(count(errors, " (404 Not Found): check TUKA_API_BASE.\n"), 1u) << errors;
+    EXPECT_EQ(count(errors, "404"), 1u) << errors;
+    // The dev server said each of them.
+    server.stop();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find(" /wrong/v2/p_"), std::string::npos) << lines.front();
+    EXPECT_TRUE(lines.front().ends_with(" 404 (no such path)")) << lines.front();
 }
 
 }  // namespace

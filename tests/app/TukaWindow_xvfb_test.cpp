@@ -141,7 +141,7 @@ TEST_F(TukaWindow, SkippingTheGuideAndDraggingTheBarShowHomeAndTheMenuAsTheScree
 
     client_ = tuka::test::startProgram({program()}, clientEnvironment(loggedInHome("window-home")), nullptr);
     ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$");
+    const std::string window = x_.findWindow("^Tuka$", client_);
     ASSERT_FALSE(window.empty()) << "no window";
 
     // The guide's skip button (top right, under the status bar). The window reads its events
@@ -171,7 +171,7 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
 
     client_ = tuka::test::startProgram({program()}, clientEnvironment(loggedInHome("window-call")), nullptr);
     ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$");
+    const std::string window = x_.findWindow("^Tuka$", client_);
     ASSERT_FALSE(window.empty()) << "no window";
     click(window, 291, 38);
     expectShows(window, homePixels, "call-home");
@@ -228,7 +228,7 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
 TEST_F(TukaWindow, LoggingInFromTheMoreButtonClosesTheLoginScreen) {
     client_ = tuka::test::startProgram({program()}, clientEnvironment(root() + "/window-login"), nullptr);
     ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$");
+    const std::string window = x_.findWindow("^Tuka$", client_);
     ASSERT_FALSE(window.empty()) << "no window";
     const auto screen = [&] {
         auto shot = x_.screenshot(window);

@@ -170,19 +170,15 @@ inline plat::Data inflateBombPng(int width = 1, int height = 1, int inflatedMiB 
 }
 
 // Turns the main run loop as the desktop window does until `done` holds (or 60 s of real time
-// pass) and answers the longest single turn in milliseconds: the longest the loop could not
-// answer a person.
-inline double longestMainLoopTurn(const std::function<bool()>& done) {
+// pass, a bound on a broken test, never a measure); answers whether it held.
+inline bool turnMainLoopUntil(const std::function<bool()>& done) {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::seconds(60);
-    double longest = 0;
     while (!done() && Clock::now() < until) {
-        const auto start = Clock::now();
         plat::RunLoop::main().runDue();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         plat::RunLoop::main().waitAfterRunDue({}, 0.002);
     }
-    return longest;
+    return done();
 }
 
 // Lines of the text that hold `part`.

@@ -91,6 +91,14 @@ unsigned modeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
+std::string outputDir() {
+    const char* d = std::getenv("TUKA_TEST_OUTPUT");
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::absolute(d && *d ? d : "test-output", ec);
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
 void PlatformTest::advance(double seconds) { plat::RunLoop::main().advance(seconds); }
 
 void PlatformTest::runUntilIdle() { plat::RunLoop::main().runUntilIdle(); }

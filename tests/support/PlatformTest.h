@@ -11,6 +11,12 @@ namespace tuka::test {
 // The permission bits of a file, 0 when it does not exist.
 unsigned modeOf(const std::string& path);
 
+// Where tests leave pictures for a person (a failed test's screen, the window tests'
+// screenshots): TUKA_TEST_OUTPUT, else test-output in the working folder (ctest runs in the
+// build folder), so that two trees' runs never overwrite each other. Made when missing;
+// answered as an absolute path, for the message that names it.
+std::string outputDir();
+
 // Once a test and its fixture are gone: drops the process-wide services (whose last writes,
 // the user defaults' and the logger's, would make the sandbox again), lets their background
 // work end and removes the sandbox of the test, and again that of the test before it, where

@@ -1,7 +1,7 @@
 #pragma once
 // The UI driver for tests that link plat_ui (tools/uidriver/UiDriverCore.h, which the order
 // demo shares), with a PNG of the screen for a test: UiTest writes one when a test fails (into
-// $TUKA_TEST_OUTPUT, else /tmp).
+// outputDir(): $TUKA_TEST_OUTPUT, else the build folder's test-output).
 #include <cstdlib>
 #include <string>
 
@@ -28,8 +28,7 @@ class UiDriver : public tuka::uidriver::UiDriverCore {
 public:
     // A PNG of the screen; answers the path ("" on failure).
     static std::string writeScreen(const std::string& name) {
-        const char* dir = std::getenv("TUKA_TEST_OUTPUT");
-        std::string path = std::string(dir && *dir ? dir : "/tmp") + "/" + name + ".png";
+        const std::string path = outputDir() + "/" + name + ".png";
         return plat::render::writeScreenPng(path) ? path : std::string();
     }
 };

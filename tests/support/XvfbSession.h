@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "support/PlatformTest.h"
 
 namespace tuka::test {
 
@@ -36,16 +37,6 @@ pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::
 std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
 // Ends a started program (SIGTERM) and reaps it.
 void stopProgram(pid_t& pid);
-// Where the window tests leave their screenshots: TUKA_TEST_OUTPUT, else test-output in the
-// working folder (ctest runs in the build folder), so two trees' runs never overwrite each other.
-inline std::string outputDir() {
-    const char* d = std::getenv("TUKA_TEST_OUTPUT");
-    const std::string dir = d && *d ? d : "test-output";
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    return dir;
-}
-
 // A 24/32-bit TrueColor ZPixmap XWD dump (what xwd writes of an Xvfb window) as opaque ARGB.
 std::optional<plat::PixelBuffer> readXwd(const std::string& dump);
 // The share of pixels with a channel more than 8 apart (antialiasing may round differently);
@@ -83,8 +74,10 @@ public:
     // sound device off, and each NAME=value of extra in place of an inherited NAME.
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const;
     // The last visible window whose name matches the pattern, waiting for it to be mapped;
-    // empty when none shows.
-    std::string findWindow(const std::string& namePattern) const;
+    // empty when none shows. A loaded machine may take long to map it: the wait lasts until
+    // the program that makes it has ended (when given) or kWindowWaitSeconds have passed.
+    static constexpr double kWindowWaitSeconds = 100;  // a ctest entry's own time-out is 120 s
+    std::string findWindow(const std::string& namePattern, pid_t program = -1) const;
     std::optional<plat::PixelBuffer> screenshot(const std::string& window) const;
     // Runs xdotool with the arguments; false when it failed.
     bool xdotool(const std::vector<std::string>& args) const;
@@ -266,16 +259,22 @@ inline std::vector<std::string> XvfbSession::environment(const std::vector<std::
     return env;
 }
 
-inline std::string XvfbSession::findWindow(const std::string& namePattern) const {
+inline std::string XvfbSession::findWindow(const std::string& namePattern, pid_t program) const {
     std::string window;
+    bool ended = false;
     waitFor([&] {
+        if (ended) return true;
+        // Looked at without reaping it: stopProgram() still reaps it.
+        siginfo_t info{};
+        ended = program > 0 && waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == program;
         auto ids = runProgram({"xdotool", "search", "--onlyvisible", "--name", namePattern}, environment());
         if (!ids) return false;
         std::istringstream lines(*ids);
         for (std::string line; std::getline(lines, line);)
             if (!line.empty()) window = line;
         return !window.empty();
-    });
+    }, kWindowWaitSeconds);
     return window;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DemoClient.h"
+#include "app/TKClientProgram.h"
 #include "app/installServices.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
 
     plat::Settings::use(plat::Settings::fromEnvironment());
     plat::RunLoop::main().adoptCurrentThread();  // this thread is the main thread
+    for (const std::string& line : TKClientProgram::unreadableSettings())
+        std::fprintf(stderr, "tuka_cli: warning: %s\n", line.c_str());
     plat::Sandbox::removeStaleTemporaries();
     installServices();
     auto client = std::make_shared<DemoClient>(options, std::cout);

@@ -19,11 +19,11 @@ constexpr double kRealSlice = 0.02;
 
 }  // namespace
 
-std::shared_ptr<DemoPace> DemoPace::createVirtual(ClockFollower follower) {
+std::shared_ptr<DemoPace> DemoPace::createVirtual(ClockFollower follower, std::optional<double> start) {
     auto pace = std::make_shared<DemoPace>(Passkey{});
     pace->virtual_ = true;
     pace->follower_ = std::move(follower);
-    plat::Clock::useVirtual(plat::Clock::now());
+    plat::Clock::useVirtual(start.value_or(plat::Clock::now()));
     if (pace->follower_) pace->follower_(plat::Clock::now());
     return pace;
 }

@@ -5,6 +5,7 @@
 // way a wait ends as soon as what it waits for shows, or when its limit has passed.
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace plat {
 class DesktopWindow;
@@ -19,8 +20,9 @@ public:
     // Called after every move of the virtual clock (the dev server's world follows it).
     using ClockFollower = std::function<void(double now)>;
 
-    // Virtual time, for a run against a server in this process.
-    static std::shared_ptr<DemoPace> createVirtual(ClockFollower follower);
+    // Virtual time, for a run against a server in this process, from the real now or, given, a
+    // fixed start (seconds since 1970: every run draws the same clocks).
+    static std::shared_ptr<DemoPace> createVirtual(ClockFollower follower, std::optional<double> start = {});
     // Real time; with a window the loop turns through it, so the person sees every frame.
     static std::shared_ptr<DemoPace> createReal(std::shared_ptr<plat::DesktopWindow> window);
     explicit DemoPace(Passkey) {}

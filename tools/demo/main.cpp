@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "DemoPace.h"
 #include "DevServer.h"
 #include "OrderDemo.h"
+#include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "app/TKClientProgram.h"
 #include "app/installServices.h"
 #include "platform/device/LocationSimulator.h"
@@ -40,13 +42,14 @@ constexpr double kMaxStepLimit = 3600;
 int usage() {
     std::fprintf(stderr,
                  "usage: tuka_demo [--out DIR] [--sheet FILE] [--scenario FILE] [--window] [--verbose]\n"
-                 "                 [--phone PHONE] [--code CODE] [--step-limit SECONDS]\n");
+                 "                 [--phone PHONE] [--code CODE] [--step-limit SECONDS] [--clock-start SECONDS]\n");
     return 2;
 }
 
 struct Arguments {
     std::string out, sheet, scenario, phone = kDefaultPhone, code;
     double stepLimit = kDefaultStepLimit;
+    std::optional<double> clockStart;  // the virtual clock's start, seconds since 1970 (make docs)
     bool window = false, verbose = false;
 };
 
@@ -68,6 +71,11 @@ bool parse(int argc, char** argv, Arguments& a) {
             a.phone = argv[++i];
         } else if (arg == "--code" && hasValue) {
             a.code = argv[++i];
+        } else if (arg == "--clock-start" && hasValue) {
+            char* end = nullptr;
+            const double start = std::strtod(argv[++i], &end);
+            if (!end || *end || !(start > 0) || start > 4e9) return false;
+            a.clockStart = start;
         } else if (arg == "--step-limit" && hasValue) {
             char* end = nullptr;
             a.stepLimit = std::strtod(argv[++i], &end);
@@ -130,6 +138,8 @@ int main(int argc, char** argv) {
 
     plat::Settings::use(plat::Settings::fromEnvironment());
     auto settings = plat::Settings::current();
+    for (const std::string& line : TKClientProgram::unreadableSettings())
+        std::fprintf(stderr, "tuka_demo: warning: %s\n", line.c_str());
     const bool external = !settings->apiBase.empty();
     const bool verbose = args.verbose || settings->demoVerbose == "1";
     if (external && args.code.empty()) args.code = settings->demoCode;
@@ -234,9 +244,15 @@ int main(int argc, char** argv) {
         tuka::dev::DevServer* world = server.get();
         pace = DemoPace::createVirtual([world](double now) {
             world->withWorld([now](tuka::dev::World& w) { w.frozenNow = now; });
-        });
+        }, args.clockStart);
     }
     installServices();
+    // A server that cannot be reached or lacks the operations is said on the terminal when the
+    // client finds it, long before a step has waited out its time.
+    TKApiAccess::setServerReachSink([](const std::string& line) {
+        std::fprintf(messages(), "tuka_demo: %s\n", line.c_str());
+        std::fflush(messages());
+    });
     if (!args.window) plat::LocationSimulator::shared().setPosition(desktop.position);
 
     std::printf("%s\n", external ? "对接服务器 (TUKA_API_BASE)" : "本机开发服务器已启动");

@@ -377,6 +377,8 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     }
 }
 
+void DevServer::setWorldClock(std::function<double()> clock) { World::setDefaultClock(std::move(clock)); }
+
 DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(salt))) {
     Impl* impl = impl_.get();
     // The port is this server's alone: the library's default shares it (SO_REUSEPORT), so that a
@@ -412,6 +414,19 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     impl->post("/loc", Base::Outside, "loc");
     impl->post("/sms", Base::Outside, "sms");
     impl->post("/chatapp/paid", Base::Outside, "chatapp/paid");
+    // Any other path (a client pointed at a wrong base) is answered 404 and logged, so that the
+    // person running the server sees why the client gets nothing. Matched last.
+    const auto unknown = [impl](const httplib::Request& req, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no such path", kTextType);
+        if (!impl->requestLine) return;
+        std::string path = req.path.substr(0, 200);
+        for (char& c : path)
+            if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = '?';
+        impl->requestLine(req.method + " " + path + " 404 (no such path)");
+    };
+    impl->server.Get(".*", unknown);
+    impl->server.Post(".*", unknown);
 }
 
 DevServer::~DevServer() { stop(); }

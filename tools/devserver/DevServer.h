@@ -71,6 +71,10 @@ struct RecordedRequest {
 class DevServer {
 public:
     explicit DevServer(std::string salt = signSalt());
+    // The clock the worlds of servers made from now on follow, in place of the real one (empty:
+    // the real one again); a test program's virtual clock, so that what they draw is the same
+    // on every run.
+    static void setWorldClock(std::function<double()> clock);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;

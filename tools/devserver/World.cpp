@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <numbers>
 
 #include <openssl/rand.h>
@@ -37,11 +39,11 @@ const char* const kCommentTexts[] = {"师傅很准时，车里很干净", "路�
                                      "到得很快", "", "师傅很热情，帮忙放行李", "车内没有异味"};
 
 // Comments of the last weeks, newest first, with their times in seconds since 1970.
-Driver driver(std::string did, std::string name, std::string company, std::string card, std::string phone,
-              double level, int orders, int good) {
+Driver driver(double worldNow, std::string did, std::string name, std::string company, std::string card,
+              std::string phone, double level, int orders, int good) {
     Driver d{std::move(did), std::move(name), std::move(company), std::move(card), std::move(phone), level,
              orders, good, {}};
-    const std::time_t now = std::time(nullptr);
+    const auto now = static_cast<long long>(worldNow);
     for (int i = 0; i < 23; ++i) {
         char masked[16];
         std::snprintf(masked, sizeof masked, "1%02d****%04d", 30 + (i * 7) % 60, (i * 1307 + 211) % 10000);
@@ -53,9 +55,28 @@ Driver driver(std::string did, std::string name, std::string company, std::strin
     return d;
 }
 
+std::mutex& defaultClockMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<double()>& defaultClock() {
+    static std::function<double()> clock;
+    return clock;
+}
+
 }  // namespace
 
+void World::setDefaultClock(std::function<double()> c) {
+    std::lock_guard lock(defaultClockMutex());
+    defaultClock() = std::move(c);
+}
+
 World::World() {
+    {
+        std::lock_guard lock(defaultClockMutex());
+        clock = defaultClock();
+    }
     config = {
         {"version", "1"},
         {"poll_interval", 3},
@@ -83,14 +104,14 @@ World::World() {
     };
     setSelfBase("http://127.0.0.1");
     drivers = {
-        driver("D1001", "王建国", "北京银建出租汽车公司", "京B·T2356", "13910001001", 4.9, 1280, 1102),
-        driver("D1002", "李明", "北京首汽出租汽车公司", "京B·T5821", "13910001002", 4.8, 962, 801),
-        driver("D1003", "张伟", "北京金建出租汽车公司", "京B·T3390", "13910001003", 4.7, 655, 540),
-        driver("D1004", "刘洋", "北京新月联合汽车公司", "京B·T7712", "13910001004", 4.9, 1510, 1388),
-        driver("D1005", "陈刚", "北京北汽出租汽车公司", "京B·T1168", "13910001005", 4.6, 420, 331),
-        driver("D1006", "赵磊", "北京祥龙出租汽车公司", "京B·T9025", "13910001006", 4.8, 877, 760),
-        driver("D1007", "孙强", "北京银建出租汽车公司", "京B·T4473", "13910001007", 4.5, 301, 230),
-        driver("D1008", "周勇", "北京首汽出租汽车公司", "京B·T6680", "13910001008", 4.7, 733, 612),
+        driver(now(), "D1001", "王建国", "北京银建出租汽车公司", "京B·T2356", "13910001001", 4.9, 1280, 1102),
+        driver(now(), "D1002", "李明", "北京首汽出租汽车公司", "京B·T5821", "13910001002", 4.8, 962, 801),
+        driver(now(), "D1003", "张伟", "北京金建出租汽车公司", "京B·T3390", "13910001003", 4.7, 655, 540),
+        driver(now(), "D1004", "刘洋", "北京新月联合汽车公司", "京B·T7712", "13910001004", 4.9, 1510, 1388),
+        driver(now(), "D1005", "陈刚", "北京北汽出租汽车公司", "京B·T1168", "13910001005", 4.6, 420, 331),
+        driver(now(), "D1006", "赵磊", "北京祥龙出租汽车公司", "京B·T9025", "13910001006", 4.8, 877, 760),
+        driver(now(), "D1007", "孙强", "北京银建出租汽车公司", "京B·T4473", "13910001007", 4.5, 301, 230),
+        driver(now(), "D1008", "周勇", "北京首汽出租汽车公司", "京B·T6680", "13910001008", 4.7, 733, 612),
     };
 }
 
@@ -134,6 +155,7 @@ void World::setSelfBase(const std::string& base) {
 
 double World::now() const {
     if (frozenNow) return *frozenNow;
+    if (clock) return clock();
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 

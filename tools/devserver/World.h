@@ -8,6 +8,7 @@
 // nobody took for too long. An order that has had its boarding can be paid and rated. Orders
 // without a plan of their own follow the world's settings below as they stand at each poll.
 #include <map>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -115,8 +116,12 @@ struct World {
     // The scenario in force; its configuration is merged in by setScenario.
     Scenario scenario;
     void setScenario(Scenario s);
-    // The clock of the world: the real one, or a fixed time that tests set and move.
+    // The clock of the world: the real one, or a fixed time that tests set and move, or where
+    // set another clock (a test program's virtual one).
     std::optional<double> frozenNow;
+    std::function<double()> clock;
+    // The clock the worlds made from now on start with (empty: the real one).
+    static void setDefaultClock(std::function<double()> clock);
     double now() const;
     // "http://127.0.0.1:<port>", for the links replies carry to pages and pictures served here.
     std::string selfBase;

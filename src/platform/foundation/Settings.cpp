@@ -1,6 +1,10 @@
 #include "platform/foundation/Settings.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/foundation/Services.h"
 
@@ -13,7 +17,66 @@ std::string variable(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The value as a person reads it in a line: quoted, control bytes as '?', a line's worth.
+std::string shown(const std::string& value) {
+    std::string out = value.substr(0, 60);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = '?';
+    return "\"" + out + (value.size() > 60 ? "...\"" : "\"");
+}
+
 }  // namespace
+
+std::optional<std::size_t> Settings::parseBytes(const std::string& text) {
+    const std::string t = trimmed(text);
+    std::size_t digits = 0;
+    while (digits < t.size() && std::isdigit(static_cast<unsigned char>(t[digits]))) ++digits;
+    if (digits == 0 || digits > 19) return std::nullopt;
+    std::string unit = trimmed(t.substr(digits));
+    for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    unsigned long long scale = 0;
+    if (unit.empty() || unit == "b") scale = 1;
+    else if (unit == "kib") scale = 1ull << 10;
+    else if (unit == "mib") scale = 1ull << 20;
+    else if (unit == "gib") scale = 1ull << 30;
+    else return std::nullopt;
+    errno = 0;
+    const unsigned long long number = std::strtoull(t.substr(0, digits).c_str(), nullptr, 10);
+    if (errno != 0 || number == 0 || number > std::numeric_limits<std::size_t>::max() / scale) return std::nullopt;
+    return static_cast<std::size_t>(number * scale);
+}
+
+std::optional<double> Settings::parseSeconds(const std::string& text, double most) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(seconds) || !(seconds > 0) || seconds > most) return std::nullopt;
+    return seconds;
+}
+
+std::vector<std::string> Settings::unreadable() const {
+    std::vector<std::string> lines;
+    const auto say = [&lines](const char* name, const std::string& value, const char* form, const char* instead) {
+        lines.push_back(std::string(name) + " must be " + form + ", not " + shown(value) + "; using " + instead);
+    };
+    if (!requestTimeout.empty() && !parseSeconds(requestTimeout, kMostRequestTimeout))
+        say("TUKA_REQUEST_TIMEOUT", requestTimeout, "seconds above 0, at most 3600", "30");
+    if (!maxReplyBytes.empty() && !parseBytes(maxReplyBytes))
+        say("TUKA_MAX_REPLY_BYTES", maxReplyBytes, "bytes above 0, with or without a unit (4194304, 4 MiB, 512 KiB)",
+            "4 MiB");
+    const auto flag = [](const std::string& v) { return v.empty() || v == "0" || v == "1"; };
+    if (!flag(headless)) say("TUKA_HEADLESS", headless, "1 (no window) or 0", "the window where a display exists");
+    if (!flag(audio)) say("TUKA_AUDIO", audio, "0 (silent) or 1", "the sound device where one exists");
+    if (!flag(demoVerbose)) say("TUKA_DEMO_VERBOSE", demoVerbose, "1 (the details) or 0", "the steps alone");
+    return lines;
+}
 
 Settings Settings::fromEnvironment() {
     Settings s;

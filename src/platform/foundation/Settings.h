@@ -3,9 +3,12 @@
 // the environment once, at start, into one value. Code reads the value, never the
 // environment; tests build or change the value instead of the environment. An empty text
 // means "not set": the reader keeps its built-in value. Settings added later go here too.
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -47,6 +50,18 @@ struct Settings {
     // The order demo (tools/demo).
     std::string demoCode;     // TUKA_DEMO_CODE: the SMS code another server sent
     std::string demoVerbose;  // TUKA_DEMO_VERBOSE: "1" prints the details under each step
+
+    static constexpr double kMostRequestTimeout = 3600;  // seconds
+
+    // The readers of the settings that hold a number: nullopt for text that is no such number.
+    // A size is bytes, with or without a unit: "4194304", "4 MiB", "512KiB" (B, KiB, MiB, GiB).
+    static std::optional<std::size_t> parseBytes(const std::string& text);
+    // Seconds above 0, at most `most`: "30", "2.5".
+    static std::optional<double> parseSeconds(const std::string& text, double most);
+    // The set settings of this layer's forms that do not read, a line each with the setting's
+    // name, the form it takes and what is used instead ("TUKA_AUDIO must be 0 or 1, not \"off\";
+    // using the sound device"). Said once at start by the programs.
+    std::vector<std::string> unreadable() const;
 
     // The values the environment holds now.
     static Settings fromEnvironment();

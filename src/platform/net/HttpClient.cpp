@@ -414,13 +414,7 @@ private:
 
 std::size_t HttpClient::maxReplyBytes() {
     const auto settings = Settings::current();
-    const char* text = settings->maxReplyBytes.c_str();
-    if (!*text) return kDefaultMaxReplyBytes;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || text[0] == '-') return kDefaultMaxReplyBytes;
-    return static_cast<std::size_t>(value);
+    return Settings::parseBytes(settings->maxReplyBytes).value_or(kDefaultMaxReplyBytes);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include <jerror.h>
 #include <png.h>
 #include <zlib.h>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 
 namespace plat {
 namespace {
@@ -394,7 +398,16 @@ PixelBuffer resampled(const PixelBuffer& src, int width, int height) {
 
 namespace {
 
+struct MainThreadDecodes {
+    std::atomic<std::size_t> count{0};
+};
+
+MainThreadDecodes& mainThreadDecodes() {
+    return *Singleton<MainThreadDecodes>::instance([] { return std::make_shared<MainThreadDecodes>(); });
+}
+
 std::optional<PixelBuffer> decodeAny(const Data& bytes, std::string& why, int coverWidth = 0, int coverHeight = 0) {
+    if (RunLoop::main().isMainThread()) ++mainThreadDecodes().count;
     if (isPng(bytes)) return decodePng(bytes, why);
     if (isJpeg(bytes)) return decodeJpeg(bytes, why, coverWidth, coverHeight);
     why = bytes.empty() ? "no bytes" : "neither PNG nor JPEG";
@@ -420,6 +433,8 @@ ImagePtr ImageDecoder::decodeToFill(const Data& bytes, Size points, float scale,
     if (px->width != width || px->height != height) px = resampled(*px, width, height);
     return Image::fromPixels(std::move(*px), scale, std::move(name));
 }
+
+std::size_t ImageDecoder::decodesOnMainThread() { return mainThreadDecodes().count.load(); }
 
 ImagePtr ImageDecoder::decode(const Data& bytes, float scale, std::string name, std::string* why) {
     if (!(scale > 0)) scale = 1;

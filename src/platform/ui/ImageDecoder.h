@@ -35,6 +35,10 @@ public:
     static ImagePtr decodeToFill(const Data& bytes, Size points, float scale, std::string name = {},
                                  std::string* why = nullptr);
 
+    // Decodes run on the main run loop's thread since the services were made: an outside
+    // picture's decode belongs on a worker, where its cost holds no person's tap.
+    static std::size_t decodesOnMainThread();
+
     ImageDecoder() = delete;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/Settings.h"
 #include "platform/sdk/SocialShare.h"
 
 #include "platform/foundation/SdkAnswers.h"
@@ -58,7 +59,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
+        plat::Settings::update([this](plat::Settings& s) { s.apiBase = server.apiBase(); });
         server.setReply("p_comment", {{"errno", 0}, {"errmsg", ""}});
 
         auto setting = TKGlobalSetting::sharedInstance();

@@ -20,6 +20,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "DevServer.h"
+#include "platform/foundation/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Window.h"
 #include "support/ApiServerTest.h"
@@ -52,10 +53,12 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_GT(server.start(0), 0);
-        setenv("TUKA_API_BASE", server.apiBase().c_str(), 1);
-        setenv("TUKA_PAY_BASE", server.payBase().c_str(), 1);
-        setenv("TUKA_NAVTIME_BASE", server.navTimeBase().c_str(), 1);
-        setenv("TUKA_LOCATION_URL", server.locationUrl().c_str(), 1);
+        plat::Settings::update([this](plat::Settings& s) {
+            s.apiBase = server.apiBase();
+            s.payBase = server.payBase();
+            s.navTimeBase = server.navTimeBase();
+            s.locationUrl = server.locationUrl();
+        });
         std::string token;
         server.withWorld([&](tuka::dev::World& world) { token = world.issueToken("13800138000"); });
         auto setting = TKGlobalSetting::sharedInstance();

@@ -88,8 +88,12 @@ TEST_F(PayPromptXvfb, AClickOnPayBringsTheSuccessCodeBack) {
     for (auto& w : plat::Keyboard::screenWindows()) w->layoutIfNeeded();
     const plat::PixelBuffer expected = plat::render::renderScreen(2);
     if (const char* docs = std::getenv("TUKA_DOCS_DIR"); docs && *docs) {
+        // The docs' picture shows the fixed clock of the other pictures in its status bar.
+        plat::Clock::useVirtual();
+        const plat::PixelBuffer fixed = plat::render::renderScreen(2);
+        plat::Clock::useReal();
         plat::file::makeDirectories(docs);
-        EXPECT_TRUE(plat::render::writePng(expected, std::string(docs) + "/example-pay-dialog.png"));
+        EXPECT_TRUE(plat::render::writePng(fixed, std::string(docs) + "/example-pay-dialog.png"));
     }
 
     std::optional<plat::PixelBuffer> shot;

@@ -581,6 +581,7 @@ TEST_F(HttpClientTest, ReplyBodyPastTheBoundFailsAsALostConnection) {
         {"1000", 1000, true, true},   {"1000", 1001, true, false},
         {"1000", 0, false, true},     {"", 3u << 20, true, true},  // the default bound is 4 MiB
         {"abc", 5u << 20, true, false},  // no number: the default
+        {"1 KiB", 1024, false, true}, {"1 KiB", 1025, true, false},  // with the README's units
         {"", 5u << 20, false, false},
     };
     int expectedHooks = 0;

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "platform/sdk/ImageDownloader.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 #include "support/HostilePictures.h"
 #include "support/UiDriver.h"
@@ -146,10 +147,10 @@ TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
         server.setRawBody("p_getdriverphoto", std::string(c.bytes.begin(), c.bytes.end()));
         testing::internal::CaptureStderr();
         ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
-        const double longest = tuka::test::longestMainLoopTurn(
-            [] { return ImageDownloader::shared().pendingCount() == 0 && plat::allQueuesIdle(); });
+        ASSERT_TRUE(tuka::test::turnMainLoopUntil(
+            [] { return ImageDownloader::shared().pendingCount() == 0 && plat::allQueuesIdle(); }));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_LT(longest, 50.0);
+        EXPECT_EQ(plat::ImageDecoder::decodesOnMainThread(), 0u);
         ASSERT_NE(view->image(), nullptr);
         EXPECT_EQ(view->image()->name(), "driver_default");
         EXPECT_EQ(tuka::test::linesWith(log, "is not shown"), 1) << log;

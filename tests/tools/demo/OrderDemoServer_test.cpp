@@ -58,7 +58,7 @@ protected:
     // Runs the demo with only the settings a person would export for another server.
     Outcome run(const std::vector<std::string>& args) {
         const std::string base = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
-        const std::vector<std::string> env = {
+        std::vector<std::string> env = {
             "TUKA_HOME=" + root() + "/home",
             "TUKA_API_BASE=" + server.apiBase(),
             "TUKA_PAY_BASE=" + server.payBase(),
@@ -68,6 +68,7 @@ protected:
             "TUKA_SMS_GATEWAY=" + server.smsUrl(),
             "TUKA_DEMO_CODE=" + code,
         };
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());  // later ones win
         std::vector<std::string> all = {"tuka_demo", "--out", root() + "/steps", "--sheet", root() + "/sheet.png"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -95,6 +96,7 @@ protected:
 
     tuka::dev::DevServer server;
     std::string code;
+    std::vector<std::string> extraEnv;
 };
 
 TEST_F(DemoAgainstServer, ADriverFoundLateStillReachesThePayment) {
@@ -145,6 +147,30 @@ TEST_F(DemoAgainstServer, AStepThatTimesOutSaysWhichAndWhatItAwaited) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(root() + "/home")) {
         const std::string name = e.path().filename().string();
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << e.path();
+    }
+}
+
+// A server that cannot be reached, or one whose base has none of the operations, is said on the
+// terminal once, as soon as the client meets it: well before the step waits out its time.
+TEST_F(DemoAgainstServer, AServerThatCannotBeReachedOrLacksTheOperationsIsSaidBeforeTheStepEnds) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    const std::string host = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
+    struct Case {
+        std::string what, apiBase, line;
+    } const cases[] = {
+        {"a wrong path", host + "/wrong/v2", "tuka_demo: The server at " + host + "/wrong/v2 has no p_"},
+        {"nobody listening", "http://127.0.0.1:1/api/v2",
+         "tuka_demo: The server at http://127.0.0.1:1 cannot be reached; retrying quietly.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        extraEnv = {"TUKA_API_BASE=" + c.apiBase};
+        const Outcome o = run({"--step-limit", "8"});
+        EXPECT_EQ(o.exitCode, 1) << o.out;
+        const auto said = o.err.find(c.line), stopped = o.err.find("tuka_demo: stopped at");
+        ASSERT_NE(said, std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find(c.line, said + 1), std::string::npos) << o.err;  // once
+        EXPECT_LT(said, stopped) << o.err;
     }
 }
 

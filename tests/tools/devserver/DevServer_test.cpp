@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -365,6 +367,36 @@ TEST_F(DevServerTest, RoutesByBaseAndVerb) {
     ASSERT_TRUE(res);
     EXPECT_EQ(body(res)["paid"], 1);
     EXPECT_EQ(server_.requests("wxPay/getpayresult").at(0).base, Base::Pay);
+}
+
+// A path no route knows (a client pointed at a wrong base) is answered 404 and said in the
+// request lines, its control bytes shown as '?'.
+TEST(DevServerLines, UnknownPathsAreAnsweredNotFoundAndSaid) {
+    DevServer server;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    server.setRequestLine([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    const int port = server.start(0);
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    auto got = client.Get("/wrong/v2/p_getconfig?apptype=101");
+    auto posted = client.Post("/wrong/v2/p_login", httplib::Params{{"phone", "1"}});
+    auto control = client.Get("/a%1b%5b2J");
+    server.stop();
+    for (auto* res : {&got, &posted, &control}) {
+        ASSERT_TRUE(*res);
+        EXPECT_EQ((*res)->status, 404);
+    }
+    const std::vector<std::string> expected = {
+        "GET /wrong/v2/p_getconfig 404 (no such path)",
+        "POST /wrong/v2/p_login 404 (no such path)",
+        "GET /a?[2J 404 (no such path)",
+    };
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(DevServerTest, ScriptedAnswers) {

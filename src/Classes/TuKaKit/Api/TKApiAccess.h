@@ -151,10 +151,11 @@ public:
     // exception log; otherwise a body that is not JSON writes "response not json". Installed on
     // the shared HTTP client by installServices().
     static void networkErrorHook(const plat::HttpRequest& request);
-    // Forgets that the server was found unreachable (a fresh start).
+    // Forgets that the server was found unreachable or without an operation (a fresh start).
     static void resetServerReach();
-    // Also hands the two reach lines ("The server at ... cannot be reached; retrying quietly.",
-    // "... answers again.") to sink: the program shows them on its terminal. Empty: none.
+    // Also hands the reach lines ("The server at ... cannot be reached; retrying quietly.",
+    // "... answers again.", and once "The server at <base> has no <operation> (404 Not Found):
+    // check TUKA_API_BASE.") to sink: the program shows them on its terminal. Empty: none.
     static void setServerReachSink(std::function<void(const std::string&)> sink);
     // The type number of a request's user info: its "kApiRequestType" as an integer, else 0.
     static int requestTypeOf(const plat::Value& userInfo);

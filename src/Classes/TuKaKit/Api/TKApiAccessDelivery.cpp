@@ -12,6 +12,7 @@
 #include "Classes/Model/NodeModel/TKDriverModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
@@ -146,6 +147,8 @@ namespace {
 
 // Whether the last request that reached an outcome found no server (read from any thread).
 std::atomic<bool> gServerUnreachable{false};
+// Whether a 404 of one of the operator's operations was said.
+std::atomic<bool> gNotFoundSaid{false};
 
 std::string serverOf(const std::string& url) {
     const auto scheme = url.find("://");
@@ -157,9 +160,39 @@ std::string serverOf(const std::string& url) {
 std::mutex gReachSinkMutex;
 std::function<void(const std::string&)> gReachSink;
 
+void sayReach(const std::string& line) {
+    OVConsoleLog("{}", line);
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard lock(gReachSinkMutex);
+        sink = gReachSink;
+    }
+    if (sink) sink(line);
+}
+
+// A 404 from the API or payment base means the base names no such server's API (a wrong path):
+// every operation will fail alike, so the setting to fix is said once.
+void noteNotFound(const plat::HttpRequest& request) {
+    const std::string url = request.url().substr(0, request.url().find('?'));
+    const std::pair<const char*, std::string> bases[] = {{"TUKA_API_BASE", TKApiSettings::apiBase()},
+                                                         {"TUKA_PAY_BASE", TKApiSettings::payBase()}};
+    for (const auto& [setting, base] : bases) {
+        if (base.empty() || url.size() <= base.size() + 1 || url.compare(0, base.size(), base) != 0 ||
+            url[base.size()] != '/')
+            continue;
+        if (gNotFoundSaid.exchange(true)) return;
+        sayReach("The server at " + OVLoger::maskSecrets(base) + " has no " +
+                 OVLoger::maskSecrets(url.substr(base.size() + 1, 80)) + " (404 Not Found): check " + setting + ".");
+        return;
+    }
+}
+
 }  // namespace
 
-void TKApiAccess::resetServerReach() { gServerUnreachable = false; }
+void TKApiAccess::resetServerReach() {
+    gServerUnreachable = false;
+    gNotFoundSaid = false;
+}
 
 void TKApiAccess::setServerReachSink(std::function<void(const std::string&)> sink) {
     std::lock_guard lock(gReachSinkMutex);
@@ -179,18 +212,13 @@ void TKApiAccess::noteServerReach(const plat::HttpRequest& request) {
     const std::string server = serverOf(request.url());
     const std::string line = unreachable ? "The server at " + server + " cannot be reached; retrying quietly."
                                          : "The server at " + server + " answers again.";
-    OVConsoleLog("{}", line);
-    std::function<void(const std::string&)> sink;
-    {
-        std::lock_guard lock(gReachSinkMutex);
-        sink = gReachSink;
-    }
-    if (sink) sink(line);
+    sayReach(line);
 }
 
 void TKApiAccess::networkErrorHook(const plat::HttpRequest& request) {
     noteServerReach(request);
     const int status = request.responseStatusCode();
+    if (status == 404) noteNotFound(request);
     const plat::HttpError error = request.error();
     // Every 2xx is a success; only a status from 300 on, or a time-out, is a network error.
     if (status >= 300 || error.kind == plat::HttpErrorKind::Timeout) {

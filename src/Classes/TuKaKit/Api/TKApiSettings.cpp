@@ -45,13 +45,9 @@ std::string TKApiSettings::signSalt() {
 }
 
 double TKApiSettings::requestTimeout() {
-    const std::string text = plat::Settings::current()->requestTimeout;
-    if (text.empty()) return kRequestTimeout;
-    char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    // Anything but a positive number of seconds keeps the built-in value.
-    if (end == text.c_str() || *end != '\0' || !(seconds > 0) || seconds > 3600) return kRequestTimeout;
-    return seconds;
+    // Anything but a positive number of seconds keeps the built-in value (said at start).
+    const auto& text = plat::Settings::current()->requestTimeout;
+    return plat::Settings::parseSeconds(text, plat::Settings::kMostRequestTimeout).value_or(kRequestTimeout);
 }
 
 std::string TKApiSettings::chatAppId() { return settingOr(plat::Settings::current()->chatAppId, kChatAppId); }

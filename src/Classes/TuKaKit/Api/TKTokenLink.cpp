@@ -86,23 +86,41 @@ std::vector<std::string> TKTokenLink::allowedHosts() {
     return hosts;
 }
 
-std::vector<std::string> TKTokenLink::listedHosts() {
-    std::vector<std::string> hosts;
+namespace {
+
+// The comma-separated items of TUKA_TOKEN_HOSTS, trimmed, empty ones left out.
+std::vector<std::string> hostItems() {
+    std::vector<std::string> items;
     const std::string extra = TKApiSettings::settingOr(plat::Settings::current()->tokenHosts, "");
     std::size_t pos = 0;
     while (pos <= extra.size()) {
         auto comma = extra.find(',', pos);
         if (comma == std::string::npos) comma = extra.size();
-        std::string item = extra.substr(pos, comma - pos);
+        const std::string item = extra.substr(pos, comma - pos);
         const auto first = item.find_first_not_of(" \t");
         const auto last = item.find_last_not_of(" \t");
-        item = first == std::string::npos ? std::string() : lower(item.substr(first, last - first + 1));
-        if (isPlainHostName(item)) hosts.push_back(item);
+        if (first != std::string::npos) items.push_back(item.substr(first, last - first + 1));
         pos = comma + 1;
     }
+    return items;
+}
+
+}  // namespace
+
+std::vector<std::string> TKTokenLink::listedHosts() {
+    std::vector<std::string> hosts;
+    for (const std::string& item : hostItems())
+        if (isPlainHostName(lower(item))) hosts.push_back(lower(item));
     std::sort(hosts.begin(), hosts.end());
     hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
     return hosts;
+}
+
+std::vector<std::string> TKTokenLink::refusedHosts() {
+    std::vector<std::string> refused;
+    for (const std::string& item : hostItems())
+        if (!isPlainHostName(lower(item))) refused.push_back(item);
+    return refused;
 }
 
 bool TKTokenLink::isAllowedHost(const std::string& url) {

@@ -15,6 +15,8 @@ public:
     static std::vector<std::string> allowedHosts();
     // Those of TUKA_TOKEN_HOSTS alone, lower-cased, without duplicates.
     static std::vector<std::string> listedHosts();
+    // The items of TUKA_TOKEN_HOSTS that are no plain host name (and so allow nothing), as written.
+    static std::vector<std::string> refusedHosts();
 
     struct HttpAddress {
         std::string host;  // lower-cased; empty for a host that is not a plain name or IPv4 text

@@ -20,6 +20,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PictureCache.h"
 #include "support/HostilePictures.h"
 
@@ -564,18 +565,13 @@ TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
     ASSERT_TRUE(UiDriver::alert());
     testing::internal::CaptureStderr();
     UiDriver::answerAlert("确定");
-    const double longest = longestMainLoopTurn([&] { return rows().size() == 3 && plat::allQueuesIdle(); });
-    const auto layoutStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(turnMainLoopUntil([&] { return rows().size() == 3 && plat::allQueuesIdle(); }));
     plat::RunLoop::main().advance(1);  // the alert goes
     UiDriver::layout();  // the rows are made and ask for their pictures
-    const double layoutMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - layoutStart).count();
-    const double longestShown = longestMainLoopTurn([] { return plat::allQueuesIdle(); });
+    ASSERT_TRUE(turnMainLoopUntil([] { return plat::allQueuesIdle(); }));
     plat::RunLoop::main().runUntilIdle();  // what the workers posted last
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_LT(longest, 50.0);
-    EXPECT_LT(longestShown, 50.0);
-    EXPECT_LT(layoutMs, 50.0);
+    EXPECT_EQ(plat::ImageDecoder::decodesOnMainThread(), 0u);
     EXPECT_EQ(linesWith(log, "is not shown"), 2) << log;
     EXPECT_EQ(linesWith(log, "more than 100 scans"), 1) << log;
     EXPECT_EQ(linesWith(log, "more than 4096 chunks"), 1) << log;

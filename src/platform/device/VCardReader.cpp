@@ -253,15 +253,6 @@ std::optional<std::string> fromUtf16(std::string_view text, const char*& encodin
     return out;
 }
 
-// The longest start of UTF-8 text within `bytes` bytes that ends between characters.
-std::string cutUtf8(std::string text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
 void tally(std::vector<std::pair<std::string, std::size_t>>& counts, const std::string& why, std::size_t n = 1) {
     const auto it = std::find_if(counts.begin(), counts.end(), [&why](const auto& t) { return t.first == why; });
     if (it == counts.end()) counts.emplace_back(why, n);
@@ -345,7 +336,8 @@ void take(Card& card, std::string_view line, bool inUtf16File, Decoders& decoder
         auto clean = [&card](const std::string& part) {
             std::string cleaned = trim(withoutControls(part));
             if (cleaned.size() > VCardReader::kMaxName) card.nameCut = true;
-            return cutUtf8(std::move(cleaned), VCardReader::kMaxName);
+            cutUtf8(cleaned, VCardReader::kMaxName);
+            return cleaned;
         };
         if (name == "FN") {
             card.fn = clean(components(text, std::nullopt).front());

@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -127,6 +129,32 @@ void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     readHistoryEntries(path, damaged);
     if (!damaged.empty() && !setAsideHistory(path, damaged)) return;
     plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
+}
+
+std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
+    if (!entries.is_array() || entries.empty()) return 0;
+    std::size_t size = plat::plist::serialize(entries).size();
+    if (size <= kHistoryLimit) return 0;
+    // In the XML form an entry takes the same bytes wherever it stands, so the front goes by
+    // the entries' own sizes; the result is checked whole.
+    auto listOf = [](std::initializer_list<const plat::Value*> items) {
+        plat::Value list = plat::Value::array();
+        for (const auto* item : items) list.push_back(*item);
+        return plat::plist::serialize(list).size();
+    };
+    const plat::Value& first = entries.front();
+    const std::size_t frame = 2 * listOf({&first}) - listOf({&first, &first});
+    std::size_t dropped = 0;
+    while (dropped < entries.size() && size > kHistoryLimit) {
+        size -= std::min(size, listOf({&entries[dropped]}) - frame);
+        ++dropped;
+    }
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(dropped));
+    while (!entries.empty() && plat::plist::serialize(entries).size() > kHistoryLimit) {
+        entries.erase(entries.begin());
+        ++dropped;
+    }
+    return dropped;
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {

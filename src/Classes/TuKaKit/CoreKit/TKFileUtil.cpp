@@ -67,6 +67,30 @@ std::string escapeInvalidUtf8(const std::string& text) {
     return out;
 }
 
+// No fewer than the bytes of v's XML property-list form, found without writing it: every
+// character that may become an entity counted at six, and room for the tags and indentation.
+std::size_t xmlSizeAtMost(const plat::Value& v) {
+    auto text = [](const std::string& s) {
+        std::size_t n = s.size() + 32;
+        for (unsigned char c : s)
+            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c < 0x20) n += 5;
+        return n;
+    };
+    if (v.is_string()) return text(v.get_ref<const std::string&>());
+    if (v.is_object()) {
+        std::size_t n = 32;
+        for (const auto& [key, item] : v.items()) n += text(key) + xmlSizeAtMost(item);
+        return n;
+    }
+    if (v.is_array()) {
+        std::size_t n = 32;
+        for (const auto& item : v) n += xmlSizeAtMost(item);
+        return n;
+    }
+    if (v.is_number() || v.is_boolean() || v.is_null()) return 64;
+    return TKFileUtil::kHistoryLimit + 1;  // data: only writing it tells
+}
+
 }  // namespace
 
 std::string TKFileUtil::cachePath() {
@@ -133,6 +157,9 @@ void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
 
 std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
     if (!entries.is_array() || entries.empty()) return 0;
+    // A pick with a large history should not pay for writing the list twice: only a list that
+    // may come near the bound is written to be measured (a 3.8 MB one takes a few hundred ms).
+    if (xmlSizeAtMost(entries) + 512 <= kHistoryLimit) return 0;
     std::size_t size = plat::plist::serialize(entries).size();
     if (size <= kHistoryLimit) return 0;
     // In the XML form an entry takes the same bytes wherever it stands, so the front goes by

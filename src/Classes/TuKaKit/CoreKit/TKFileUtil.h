@@ -28,7 +28,9 @@ public:
     // "history_addr.dat": the entries' dictionaries (toDict) in list order, as an XML property
     // list array. An absent model leaves the file alone. The file never grows past what
     // loadHistoryAddr reads: the oldest entries that would take it past kHistoryLimit leave
-    // the model's list, and so the file.
+    // the model's list, and so the file. Like every write of the file it reads the file it
+    // replaces first (one that cannot be read is set aside before), a few hundred ms at the
+    // bound: thousands of places of one city, years of picks.
     // Any list model whose list() holds entries with toDict() will do.
     template <class List = TKAddrRecommendListModel>
     static void writeHistoryAddr(const std::type_identity_t<std::shared_ptr<List>>& model) {

@@ -216,6 +216,15 @@ TEST_F(TKFileUtilTest, AddressHistoryKeepsWithinItsReadersBound) {
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, places(*list));
     EXPECT_FALSE(plat::file::exists(history + ".damaged"));
+
+    // Texts whose characters the file writes as entities take several times their own bytes.
+    auto marks = std::make_shared<List>();
+    for (int i = 0; i < 1000; ++i) marks->list().push_back(candidate(("标记" + std::to_string(i)).c_str(), std::string(1000, '&').c_str()));
+    TKFileUtil::writeHistoryAddr(marks);
+    EXPECT_LT(marks->list().size(), 1000u);
+    EXPECT_EQ(marks->list().back()->name(), "标记999");
+    EXPECT_LE(plat::file::size(history).value_or(0), TKFileUtil::kHistoryLimit);
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), places(*marks));
 }
 
 TEST_F(TKFileUtilTest, ArchivePathsAreCreatedEmpty) {

@@ -184,7 +184,11 @@ void addGuide(Drawings& d) {
     for (int k = 1; k <= 7; ++k) d["Section_1_0_" + std::to_string(k)] = voiceFrame(k);
     d["Section_1_1_0"] = pill(0, "按住说话");
     d["Section_2_0"] = pill(kTaxi, "听到");
-    d["Section_2_1"] = pill(kTaxi, "听到");
+    // Centred 17 points from the right edge: the word alone, narrow enough to stay on screen.
+    d["Section_2_1"] = [](cairo_t* cr, double w, double h) {
+        fillRoundRect(cr, 0, 0, w, h, kRadius, white);
+        text(cr, "听到", 0, 0, w, h, 12, orange, true);
+    };
     d["Section_2_2"] = pill(kTaxi, "听到");
     for (int k = 1; k <= 14; ++k) d["Section_3_0_" + std::to_string(k)] = taxiFrame(k, 14);
     d["Section_3_1_1"] = pill(kCheck, "抢单");

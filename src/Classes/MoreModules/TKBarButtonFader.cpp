@@ -12,6 +12,14 @@ std::shared_ptr<plat::Button> TKBarButtonFader::makeBackButton() {
     return button;
 }
 
+std::shared_ptr<plat::Button> TKBarButtonFader::makeFramedBackButton() {
+    auto button = makeBackButton();
+    button->setBackgroundImage(TKGlobal::imageNamed("tab_button_left_normal"), plat::control::Normal);
+    button->setBackgroundImage(TKGlobal::imageNamed("tab_button_left_press"), plat::control::Highlighted);
+    button->setImageEdgeInsets({11.5f, 23.5f, 11.5f, 23.5f});
+    return button;
+}
+
 void TKBarButtonFader::fadeIn(const std::shared_ptr<plat::NavigationController>& nav,
                               const std::shared_ptr<plat::Button>& button) {
     if (!nav || !button) return;

@@ -18,6 +18,9 @@ public:
 
     // A 60 x 44 button with the "icon_back" picture at the bar's left end, tagged 4096.
     static std::shared_ptr<plat::Button> makeBackButton();
+    // The same with the bar's left backgrounds ("tab_button_left_normal", pressed
+    // "tab_button_left_press") and the picture inset 11.5 top and bottom, 23.5 left and right.
+    static std::shared_ptr<plat::Button> makeFramedBackButton();
 
     // Removes the bar's button of the same tag, adds this one at alpha 0 and fades it in.
     static void fadeIn(const std::shared_ptr<plat::NavigationController>& nav,

@@ -15,6 +15,8 @@
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Value.h"
 #include "platform/sdk/ChatApp.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/sdk/SocialShare.h"
@@ -78,12 +80,16 @@ void TKActionViewController::viewDidLoad() {
 
 void TKActionViewController::viewWillAppear(bool animated) {
     TKMoreBaseViewController::viewWillAppear(animated);
-    navigationItem().setTitleView(
-        TKCommonView::createTitleLabel(navTitle_ && !navTitle_->empty() ? *navTitle_ : title()));
+    const std::string text = navTitle_ && !navTitle_->empty() ? *navTitle_ : title();
+    auto label = TKCommonView::createTitleLabel(text);
+    // The older systems' bar has less room: a long title goes to the plain 16.
+    if (plat::Device::current().systemVersionNumber() < 6.0 && plat::utf16Length(text) >= 8)
+        label->setFont(plat::Font::system(16));
+    navigationItem().setTitleView(label);
     if (!isPrensent_) return;
     // Presented: the back button closes the page instead of going home through the menu.
     if (!dismissButton_) {
-        dismissButton_ = TKBarButtonFader::makeBackButton();
+        dismissButton_ = TKBarButtonFader::makeFramedBackButton();
         std::weak_ptr<TKActionViewController> weak = self();
         dismissButton_->addAction(
             [weak](plat::Control&, const plat::Event*) {

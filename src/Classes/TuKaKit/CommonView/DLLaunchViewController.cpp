@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kScrollRow = 10;
 constexpr int kEnterRow = 12;
+constexpr float kStatusBarHeight = 20;
 
 }  // namespace
 
@@ -74,11 +75,15 @@ void DLLaunchViewController::viewDidLoad() {
     skipButton_->addAction(
         plat::weakCall(weak, [](auto& self, plat::Control&, const plat::Event*) { self.skipGuide(); }),
         plat::control::TouchUpInside);
-    // The pages end below the status bar and the skip button: a strip of the guide's own
-    // orange over the top holds both, so text scrolling up leaves under it instead of running
-    // through the clock and behind the button. It takes no touches; drags there move the pages.
-    topBand_ = plat::View::create({0, 0, 320, skipButton_->frame().maxY() + 4});
+    // The pages end below the status bar: a strip of the guide's own orange as high as the bar
+    // holds it, so text scrolling up leaves under it instead of running through the clock. It
+    // is no higher, so that nothing the pages show is hidden beside the skip button, whose own
+    // frame is orange too: text passes behind the button, not through its round corners. The
+    // strip takes no touches; drags there move the pages.
+    const float statusBar = plat::Application::shared().isStatusBarHidden() ? 0 : kStatusBarHeight;
+    topBand_ = plat::View::create({0, 0, 320, statusBar});
     topBand_->setBackgroundColor(table->backgroundColor());
+    skipButton_->setBackgroundColor(table->backgroundColor());
     topBand_->setUserInteractionEnabled(false);
     if (auto window = plat::Application::shared().keyWindow()) {
         window->addSubview(topBand_);

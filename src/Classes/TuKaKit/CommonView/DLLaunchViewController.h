@@ -53,7 +53,7 @@ public:
     const std::vector<std::string>& arrs() const { return arrs_; }
     std::shared_ptr<plat::ImageView> slideIcon() const { return slideIcon_; }
     std::shared_ptr<plat::Button> skipButton() const { return skipButton_; }
-    // The strip over the pages' top that holds the status bar and the skip button.
+    // The strip of the guide's orange under the status bar, as high as the bar.
     std::shared_ptr<plat::View> topBand() const { return topBand_; }
 
     // Where the guide scrolls itself when the eleventh row comes into range.

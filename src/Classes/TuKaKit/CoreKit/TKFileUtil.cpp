@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,30 @@ void noteSaved(const char* what, bool saved, const char* func, int line) {
                                        __FILE__, func, line, 3, true);
 }
 
+// No fewer than the bytes of v's XML property-list form, found without writing it: every
+// character that may become an entity counted at six, and room for the tags and indentation.
+std::size_t xmlSizeAtMost(const plat::Value& v) {
+    auto text = [](const std::string& s) {
+        std::size_t n = s.size() + 32;
+        for (unsigned char c : s)
+            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c < 0x20) n += 5;
+        return n;
+    };
+    if (v.is_string()) return text(v.get_ref<const std::string&>());
+    if (v.is_object()) {
+        std::size_t n = 32;
+        for (const auto& [key, item] : v.items()) n += text(key) + xmlSizeAtMost(item);
+        return n;
+    }
+    if (v.is_array()) {
+        std::size_t n = 32;
+        for (const auto& item : v) n += xmlSizeAtMost(item);
+        return n;
+    }
+    if (v.is_number() || v.is_boolean() || v.is_null()) return 64;
+    return TKFileUtil::kHistoryLimit + 1;  // data: only writing it tells
+}
+
 }  // namespace
 
 std::string TKFileUtil::cachePath() {
@@ -148,6 +174,35 @@ void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     if (!damaged.empty() && !setAsideHistory(path, damaged)) return;
     noteSaved("the address history", plat::plist::writeFile(path, entries, plat::plist::Format::Xml), __func__,
               __LINE__);
+}
+
+std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
+    if (!entries.is_array() || entries.empty()) return 0;
+    // A pick with a large history should not pay for writing the list twice: only a list that
+    // may come near the bound is written to be measured (a 3.8 MB one takes a few hundred ms).
+    if (xmlSizeAtMost(entries) + 512 <= kHistoryLimit) return 0;
+    std::size_t size = plat::plist::serialize(entries).size();
+    if (size <= kHistoryLimit) return 0;
+    // In the XML form an entry takes the same bytes wherever it stands, so the front goes by
+    // the entries' own sizes; the result is checked whole.
+    auto listOf = [](std::initializer_list<const plat::Value*> items) {
+        plat::Value list = plat::Value::array();
+        for (const auto* item : items) list.push_back(*item);
+        return plat::plist::serialize(list).size();
+    };
+    const plat::Value& first = entries.front();
+    const std::size_t frame = 2 * listOf({&first}) - listOf({&first, &first});
+    std::size_t dropped = 0;
+    while (dropped < entries.size() && size > kHistoryLimit) {
+        size -= std::min(size, listOf({&entries[dropped]}) - frame);
+        ++dropped;
+    }
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(dropped));
+    while (!entries.empty() && plat::plist::serialize(entries).size() > kHistoryLimit) {
+        entries.erase(entries.begin());
+        ++dropped;
+    }
+    return dropped;
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {

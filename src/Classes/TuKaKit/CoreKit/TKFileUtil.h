@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -25,17 +26,26 @@ public:
     static std::string cityListPath();
 
     // "history_addr.dat": the entries' dictionaries (toDict) in list order, as an XML property
-    // list array. An absent model leaves the file alone.
+    // list array. An absent model leaves the file alone. The file never grows past what
+    // loadHistoryAddr reads: the oldest entries that would take it past kHistoryLimit leave
+    // the model's list, and so the file. Like every write of the file it reads the file it
+    // replaces first (one that cannot be read is set aside before), a few hundred ms at the
+    // bound: thousands of places of one city, years of picks.
     // Any list model whose list() holds entries with toDict() will do.
     template <class List = TKAddrRecommendListModel>
     static void writeHistoryAddr(const std::type_identity_t<std::shared_ptr<List>>& model) {
         if (!model) return;
+        auto& items = model->list();
+        std::erase(items, nullptr);
         plat::Value entries = plat::Value::array();
-        for (const auto& item : model->list()) {
-            if (item) entries.push_back(item->toDict());
-        }
+        for (const auto& item : items) entries.push_back(item->toDict());
+        const std::size_t dropped = dropOldestHistoryPastLimit(entries);
+        items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(dropped));
         writeHistoryEntries(entries);
     }
+    // Drops entries from the front of the array until its XML form takes at most kHistoryLimit
+    // bytes; answers how many went.
+    static std::size_t dropOldestHistoryPastLimit(plat::Value& entries);
     // The saved array; absent when there is no file or it cannot be read. A file that is there
     // but is no property-list array (or is larger than kHistoryLimit) is moved aside as
     // "history_addr.dat.damaged", and a write never replaces one that could not be moved.

@@ -286,3 +286,51 @@ TEST_F(ActionPageTest, ThePresentedPageClosesWithItsBackButton) {
     UiDriver::advance(1);
     EXPECT_EQ(base->presentedViewController(), nullptr);
 }
+
+// The title keeps the bar's bold 20, except a title of 8 or more characters below 6.0.
+TEST_F(ActionPageTest, LongTitlesBelowSixTakeThePlainSixteen) {
+    struct Case {
+        const char* version;
+        const char* title;
+        bool plain16;
+    };
+    const Case cases[] = {
+        {"5.1", "途卡周年庆抽奖活动", true},  // 9
+        {"5.1", "途卡周年庆抽奖活", true},    // 8
+        {"5.1", "途卡周年庆抽奖", false},     // 7
+        {"5.1.1", "abcdefgh", true},
+        {"6.0", "途卡周年庆抽奖活", false},
+        {"6.0", "途卡周年庆抽奖活动", false},
+        {"7.1", "途卡周年庆抽奖活动", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.title);
+        plat::Device::current().setSystemVersion(c.version);
+        open(web + "activity/1001", c.title);
+        auto label = std::dynamic_pointer_cast<plat::Label>(page->navigationItem().titleView());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().value_or(""), c.title);
+        EXPECT_EQ(label->font().size, c.plain16 ? 16 : 20);
+        EXPECT_EQ(label->font().bold, !c.plain16);
+        base->dismissViewController(false);
+        UiDriver::runUntilIdle();
+    }
+}
+
+// The presented page's dismiss button has the bar's left look: backgrounds and picture insets.
+TEST_F(ActionPageTest, TheDismissButtonHasTheBarsLeftBackgroundsAndInsets) {
+    open(web + "activity/1001");
+    auto back = std::dynamic_pointer_cast<plat::Button>(page->navigationController()->navigationBar()->viewWithTag(4096));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->frame(), plat::Rect(0, 0, 60, 44));
+    auto name = [](const plat::ImagePtr& image) { return image ? image->name() : std::string(); };
+    EXPECT_EQ(name(back->image(plat::control::Normal)), "icon_back");
+    EXPECT_EQ(name(back->image(plat::control::Highlighted)), "icon_back_pressed");
+    EXPECT_EQ(name(back->backgroundImage(plat::control::Normal)), "tab_button_left_normal");
+    EXPECT_EQ(name(back->backgroundImage(plat::control::Highlighted)), "tab_button_left_press");
+    const plat::EdgeInsets insets = back->imageEdgeInsets();
+    EXPECT_EQ(insets.top, 11.5f);
+    EXPECT_EQ(insets.bottom, 11.5f);
+    EXPECT_EQ(insets.left, 23.5f);
+    EXPECT_EQ(insets.right, 23.5f);
+}

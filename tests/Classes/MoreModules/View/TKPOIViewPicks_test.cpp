@@ -4,6 +4,7 @@
 
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
+#include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/MoreModules/View/PoiViewFixture.h"
 #include "Classes/MoreModules/View/TKPOIView.h"
@@ -316,6 +317,42 @@ TEST_F(PoiPickTest, DamagedHistoryIsSetAside) {
     plat::file::removeAll(historyPath() + ".damaged");
     open(2);
     EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+    EXPECT_FALSE(plat::file::exists(historyPath() + ".damaged"));
+}
+
+// A history at the reader's bound takes a new pick by giving up its oldest place, and the next
+// opening still shows it all.
+TEST_F(PoiPickTest, AFullHistoryGivesUpItsOldestPlace) {
+    // Entries as the picker writes them (read back and written again, they stay the same).
+    auto places = [](std::size_t padding) {
+        plat::Value raw = plat::Value::array();
+        for (int i = 0; i < 900; ++i)
+            raw.push_back(plat::Value{{"name", "地点" + std::to_string(i)}, {"address", std::string(4000, 'x')}, {"cityID", "1"}});
+        raw[0]["address"] = std::string(4000 + padding, 'x');
+        plat::Value entries = plat::Value::array();
+        const auto parsed = TKAddrRecommendListModel::parseDataFromSavedArray(raw);
+        for (const auto& place : parsed->list()) entries.push_back(place->toDict());
+        return entries;
+    };
+    const std::size_t size = plat::plist::serialize(places(0)).size();
+    ASSERT_LT(size, TKFileUtil::kHistoryLimit);
+    const plat::Value entries = places(TKFileUtil::kHistoryLimit - size);
+    ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
+    ASSERT_EQ(plat::file::size(historyPath()), TKFileUtil::kHistoryLimit);
+
+    open(2);
+    ASSERT_EQ(rows(TKPOIView::kSectionHistory), 900);
+    typeNew("王府");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_LE(plat::file::size(historyPath()).value_or(0), TKFileUtil::kHistoryLimit);
+    const auto names = savedNames();
+    ASSERT_EQ(names.size(), 900u);
+    EXPECT_EQ(names.front(), "地点1");
+    EXPECT_EQ(names.back(), "王府井");
+    EXPECT_EQ(picker->arrHistory()->list().size(), 900u);
+
+    open(2);
+    EXPECT_EQ(rows(TKPOIView::kSectionHistory), 900);
     EXPECT_FALSE(plat::file::exists(historyPath() + ".damaged"));
 }
 

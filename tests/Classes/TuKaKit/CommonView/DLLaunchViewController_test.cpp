@@ -220,6 +220,63 @@ TEST_P(SelfScrollTest, RowTenScrollsTheGuideToItsEndWhereTheEnterButtonCloses) {
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }
 
+// Where the guide ends, its closing picture "一句话叫车" shows whole: every pixel row of it is
+// drawn on the screen, none is covered by what holds the status bar or the skip button.
+TEST_P(SelfScrollTest, TheClosingPictureShowsWholeWhereTheGuideEnds) {
+    const float screenHeight = GetParam().first;
+    Device::current().setScreen(320, screenHeight, 2);
+    show();
+    for (int i = 0; i < 3; ++i) scrollBy(400);
+    scrollBy(1873 - screenHeight * 0.9f - 1200 + 1);
+    UiDriver::advance(3);  // the scroll, then the picture's 1-s fade after its 1-s delay
+    ASSERT_FLOAT_EQ(table->contentOffset().y, 2212 - screenHeight);
+    std::shared_ptr<ImageView> badge;
+    for (auto& v : cell(10)->subviews())
+        if (auto image = std::dynamic_pointer_cast<ImageView>(v); image && v->frame().size == (Size{126, 60})) badge = image;
+    ASSERT_TRUE(badge);
+    ASSERT_FLOAT_EQ(badge->alpha(), 1);
+    const Rect onScreen = cell(10)->convertRectTo(badge->frame(), nullptr);
+    ASSERT_GE(onScreen.y(), 0);
+    ASSERT_LE(onScreen.maxY(), screenHeight);
+
+    const PixelBuffer shown = render::renderScreen(2);
+    badge->setHidden(true);
+    const PixelBuffer without = render::renderScreen(2);
+    badge->setHidden(false);
+    int drawn = 0;
+    for (int y = static_cast<int>(2 * onScreen.y()); y < static_cast<int>(2 * onScreen.maxY()); ++y) {
+        bool differs = false;
+        for (int x = static_cast<int>(2 * onScreen.x()); x < static_cast<int>(2 * onScreen.maxX()) && !differs; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * shown.width + static_cast<std::size_t>(x);
+            differs = shown.argb[at] != without.argb[at];
+        }
+        if (differs) ++drawn;
+    }
+    EXPECT_EQ(drawn, 120);
+}
+
+// Every sprite of the rows lies within the screen's width once it has come in.
+TEST_F(LaunchGuideTest, SpritesStayWithinTheScreensWidth) {
+    show();
+    for (int i = 0; i < 4; ++i) {
+        scrollBy(340);
+        UiDriver::advance(3);
+    }
+    int sprites = 0;
+    for (const auto& [row, entry] : DLAnimElemMgr::sharedInst()->animationElems()) {
+        const auto& container = entry.at("container");
+        ASSERT_TRUE(container);
+        for (const auto& sprite : container->subviews()) {
+            SCOPED_TRACE("row " + row);
+            const float half = sprite->bounds().width() / 2;
+            EXPECT_GE(sprite->center().x - half, 0);
+            EXPECT_LE(sprite->center().x + half, 320);
+            ++sprites;
+        }
+    }
+    EXPECT_EQ(sprites, 21);  // rows 0 to 9
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, SelfScrollTest,
                          ::testing::Values(std::pair{568.0f, 1664.0f}, std::pair{480.0f, 1752.0f}));
 
@@ -296,24 +353,30 @@ TEST_F(LaunchGuideTest, RendersTheFirstRow) {
     EXPECT_GT(file::size(path).value_or(0), 10000u);
 }
 
-// Scrolled so that "第一步" would reach the top: the pages end under the strip that holds the
-// status bar and "跳过", which stays the guide's plain orange beside them; the pages still
-// take drags that start there (docs/example-guide-scrolled.png with TUKA_DOCS_DIR set).
-TEST_F(LaunchGuideTest, ThePagesEndBelowTheStatusBarAndTheSkipButton) {
+// Scrolled so that "按住说话" would run through the clock: the pages end under a strip as high
+// as the status bar, which stays the guide's plain orange beside the bar's texts, and show right
+// below it; the pages still take drags that start there (docs/example-guide-scrolled.png with
+// TUKA_DOCS_DIR set).
+TEST_F(LaunchGuideTest, ThePagesEndBelowTheStatusBar) {
     show();
     auto band = guide->topBand();
     ASSERT_TRUE(band);
-    EXPECT_GE(band->frame().maxY(), guide->skipButton()->frame().maxY());
-    table->setContentOffset({0, kTops[1] + 14});
+    EXPECT_EQ(band->frame(), (Rect{0, 0, 320, 20}));
+    EXPECT_EQ(guide->skipButton()->backgroundColor(), table->backgroundColor());
+    table->setContentOffset({0, kTops[1] + 62});
     UiDriver::advance(0.5);
     const PixelBuffer px = render::renderScreen(2);
-    const std::uint32_t orange = px.argb[static_cast<std::size_t>(40) * px.width + 20];
-    // Between the status bar's texts and left of the button, where "第一步" would be.
-    int other = 0;
-    for (int y = 2 * 21; y < 2 * 54; ++y)
-        for (int x = 2 * 4; x < 2 * 250; ++x)
-            if (px.argb[static_cast<std::size_t>(y) * px.width + x] != orange) ++other;
-    EXPECT_EQ(other, 0);
+    const std::uint32_t orange = px.argb[static_cast<std::size_t>(40) * px.width + 300];
+    auto others = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = 2 * y0; y < 2 * y1; ++y)
+            for (int x = 2 * x0; x < 2 * x1; ++x)
+                if (px.argb[static_cast<std::size_t>(y) * px.width + x] != orange) ++n;
+        return n;
+    };
+    // Between the carrier and the clock, where "说话" would be; then the second line below.
+    EXPECT_EQ(others(60, 120, 1, 19), 0);
+    EXPECT_GT(others(16, 100, 21, 40), 0);
     bool inTable = false;
     for (auto v = TouchDispatcher::shared().viewAt({100, 30}); v && !inTable; v = v->superview()) inTable = v == table;
     EXPECT_TRUE(inTable);

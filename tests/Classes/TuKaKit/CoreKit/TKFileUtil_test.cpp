@@ -9,6 +9,7 @@
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/PlatformTest.h"
 #include "support/StoreDamage.h"
@@ -242,6 +243,56 @@ TEST_F(TKFileUtilTest, AStoreThatDoesNotReadIsSetAsideAsOneOfTheWrongShape) {
     TKFileUtil::writeCityList(plat::Value{{"1", "北京"}});
     EXPECT_EQ(read(cities + ".damaged"), xmlArray);
     EXPECT_EQ(TKFileUtil::loadCityList(), (plat::Value{{"1", "北京"}}));
+}
+
+// The writer keeps the file within what the reader takes: a history of exactly kHistoryLimit
+// bytes is written and read back whole; one byte more and the oldest place leaves the list
+// and the file, and nothing is set aside.
+TEST_F(TKFileUtilTest, AddressHistoryKeepsWithinItsReadersBound) {
+    using List = TKAddrRecommendListModel;
+    const std::string history = plat::file::join(plat::Sandbox::caches(), "history_addr.dat");
+    auto places = [](const List& list) {
+        plat::Value entries = plat::Value::array();
+        for (const auto& item : list.list()) entries.push_back(item->toDict());
+        return entries;
+    };
+    auto list = std::make_shared<List>();
+    for (int i = 0; i < 900; ++i) {
+        auto place = candidate(("地点" + std::to_string(i)).c_str(), std::string(4000, 'x').c_str());
+        place->setCityID(std::string("1"));
+        list->list().push_back(place);
+    }
+    const std::size_t size = plat::plist::serialize(places(*list)).size();
+    ASSERT_LT(size, TKFileUtil::kHistoryLimit);
+    // Padding the oldest place's address brings the file to the bound exactly.
+    auto oldest = list->list().front();
+    oldest->setAddress(*oldest->address() + std::string(TKFileUtil::kHistoryLimit - size, 'x'));
+    const plat::Value whole = places(*list);
+    ASSERT_EQ(plat::plist::serialize(whole).size(), TKFileUtil::kHistoryLimit);
+
+    TKFileUtil::writeHistoryAddr(list);
+    EXPECT_EQ(list->list().size(), 900u);
+    EXPECT_EQ(plat::file::size(history), TKFileUtil::kHistoryLimit);
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), whole);
+
+    oldest->setAddress(*oldest->address() + "x");
+    TKFileUtil::writeHistoryAddr(list);
+    ASSERT_EQ(list->list().size(), 899u);
+    EXPECT_EQ(list->list().front()->name(), "地点1");
+    EXPECT_LE(plat::file::size(history).value_or(0), TKFileUtil::kHistoryLimit);
+    const auto read = TKFileUtil::loadHistoryAddr();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, places(*list));
+    EXPECT_FALSE(plat::file::exists(history + ".damaged"));
+
+    // Texts whose characters the file writes as entities take several times their own bytes.
+    auto marks = std::make_shared<List>();
+    for (int i = 0; i < 1000; ++i) marks->list().push_back(candidate(("标记" + std::to_string(i)).c_str(), std::string(1000, '&').c_str()));
+    TKFileUtil::writeHistoryAddr(marks);
+    EXPECT_LT(marks->list().size(), 1000u);
+    EXPECT_EQ(marks->list().back()->name(), "标记999");
+    EXPECT_LE(plat::file::size(history).value_or(0), TKFileUtil::kHistoryLimit);
+    EXPECT_EQ(TKFileUtil::loadHistoryAddr(), places(*marks));
 }
 
 TEST_F(TKFileUtilTest, ArchivePathsAreCreatedEmpty) {

@@ -22,6 +22,7 @@
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
+#include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
@@ -67,9 +68,11 @@ int main(int argc, char** argv) {
         return kSandboxInUse;
     }
     const bool unwritable = lock.state() == plat::SandboxLock::State::Unwritable;
-    if (unwritable)
+    if (unwritable) {
         std::fprintf(stderr, "tuka: the sandbox %s cannot be written (%s): nothing will be saved; set TUKA_HOME to a folder you can write\n",
                      sandbox.c_str(), lock.error().c_str());
+        plat::WriteFailures::quiet();
+    }
     // Said again at the end, where a person looks once the client is closed.
     auto finish = [&sandbox, unwritable](int status) {
         if (!unwritable) return status;

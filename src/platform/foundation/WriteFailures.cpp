@@ -15,6 +15,7 @@ namespace {
 struct FailingSaves {
     std::mutex lock;
     std::set<std::string, std::less<>> kinds;
+    bool quiet = false;
 };
 
 FailingSaves& failingSaves() {
@@ -33,12 +34,18 @@ bool WriteFailures::note(std::string_view what, bool saved) {
             if (at != state.kinds.end()) state.kinds.erase(at);
             return false;
         }
-        if (at != state.kinds.end()) return false;
+        if (at != state.kinds.end() || state.quiet) return false;
         state.kinds.emplace(what);
     }
     std::fprintf(stderr, "plat: %.*s could not be saved (%s); kept in memory, the next save tries again\n",
                  static_cast<int>(what.size()), what.data(), reason.c_str());
     return true;
+}
+
+void WriteFailures::quiet() {
+    FailingSaves& state = failingSaves();
+    std::lock_guard guard(state.lock);
+    state.quiet = true;
 }
 
 }  // namespace plat

@@ -14,6 +14,9 @@ public:
     // success it writes "plat: <what> could not be saved (<reason>); ..." to stderr and answers
     // true, so that a caller with its own log or a waiting person can say it there too.
     static bool note(std::string_view what, bool saved);
+    // Says nothing more: a sandbox that cannot be written at all is said once by the program,
+    // and a line per kind would only repeat it.
+    static void quiet();
 };
 
 }  // namespace plat

@@ -65,7 +65,9 @@ public:
 
 constexpr double kLoadSeconds = 2;
 constexpr double kDrawSeconds = 2;
-constexpr double kMostMainWait = 0.05;
+// A main loop that waited on a page's work would wait for seconds (the page's own limits); this
+// bound sits far below that and far above what a loaded machine's scheduling adds to a turn.
+constexpr double kMostMainWait = 0.5;
 
 }  // namespace
 

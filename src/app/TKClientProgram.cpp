@@ -100,13 +100,18 @@ std::vector<std::string> TKClientProgram::unreadableSettings() {
     return lines;
 }
 
+std::string TKClientProgram::missingPageProgramLine(const std::string& found, const std::string& clientDir) {
+    if (!found.empty()) return {};
+    const std::string lead = "the page program tuka-page is not beside " + clientDir + ", so web pages will not open; ";
+    if (plat::file::exists(plat::file::join(clientDir, "CMakeCache.txt")))
+        return lead + "build it with `cmake --build " + clientDir + " --target tuka-page` (or `make build`)";
+    return lead + "install it with the client (`cmake --install <build folder> --prefix <prefix>`)";
+}
+
 void TKClientProgram::readOutsideSettings() {
     const auto settings = plat::Settings::current();
-    if (const std::string& answers = settings->sdkAnswers; !answers.empty()) {
-        std::string error;
-        if (!plat::SdkAnswers::shared().load(answers, &error))
-            std::fprintf(stderr, "tuka: TUKA_SDK_ANSWERS is not used: %s\n", error.c_str());
-    }
+    // A text that does not read is left out whole; Settings::unreadable() says so at start.
+    if (const std::string& answers = settings->sdkAnswers; !answers.empty()) plat::SdkAnswers::shared().load(answers);
     const std::string& contacts = settings->contacts;
     plat::AddressBook::shared().setSourceFile(contacts.empty() ? std::nullopt : std::optional<std::string>(contacts));
 }

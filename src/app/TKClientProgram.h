@@ -25,6 +25,10 @@ public:
     // The other set settings that do not read, a line each with the setting's name, the form it
     // takes and what is used instead; the programs say them at start.
     static std::vector<std::string> unreadableSettings();
+    // The line a client whose page program was not found (found empty) says at start: web pages
+    // will not open, and the command that builds the program in clientDir's build folder (or,
+    // outside a build folder, that installs it); empty when it was found.
+    static std::string missingPageProgramLine(const std::string& found, const std::string& clientDir);
     // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
     // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard
     // file for the address book).

@@ -34,8 +34,7 @@ void TKSmsGateway::install() {
 
 void TKSmsGateway::install(const std::string& gatewayUrl, const std::string& answer, SenderProvider sender) {
     const auto result = resultOf(answer);
-    if (!result && answer != "none")
-        std::fprintf(stderr, "tuka: warning: TUKA_SMS_ANSWER must be sent, cancelled, failed or none; using sent\n");
+    // An answer of no form is "sent"; Settings::unreadable() says so at start.
     plat::MessageComposer::setCanSendText(answer != "none");
     if (answer == "none") plat::MessageComposer::setScriptedResult(std::nullopt);
     else plat::MessageComposer::setScriptedResult(result.value_or(plat::MessageComposeResult::Sent));

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/TKAppDelegate.h"
 #include "app/TKClientProgram.h"
@@ -24,6 +26,7 @@
 #include "platform/foundation/SandboxLock.h"
 #include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/PageProcess.h"
 
 namespace {
 
@@ -85,6 +88,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
                      "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
+    std::error_code noPath;
+    const std::string programDir = std::filesystem::read_symlink("/proc/self/exe", noPath).parent_path().string();
+    if (const std::string line = TKClientProgram::missingPageProgramLine(plat::PageProcess::program(), programDir);
+        !line.empty())
+        std::fprintf(stderr, "tuka: %s\n", line.c_str());
     installServices();
     // The log in the sandbox has every failure; the terminal learns once that the server is gone.
     TKApiAccess::setServerReachSink([](const std::string& line) { std::fprintf(stderr, "tuka: %s\n", line.c_str()); });

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "app/TKClientProgram.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/SandboxLock.h"
 #include "support/PlatformTest.h"
@@ -193,6 +194,25 @@ TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
     const std::string host = server.apiBase().substr(0, server.apiBase().rfind("/api/v2"));
     EXPECT_EQ(count(errors, "tuka: The server at " + host + " cannot be reached; retrying quietly.\n"), 1u) << errors;
     EXPECT_EQ(count(errors, "cannot be reached"), 1u) << errors;
+    EXPECT_EQ(count(errors, "tuka-page"), 0u) << errors;  // beside it in the build folder
+}
+
+// A client without its page program says so at start: in a build folder with the command that
+// builds it there, elsewhere with the one that installs it; one that has it says nothing.
+TEST_F(TukaStart, AMissingPageProgramIsSaidWithTheCommandThatMakesIt) {
+    const std::string build = root() + "/build", installed = root() + "/prefix/bin";
+    ASSERT_TRUE(plat::file::makeDirectories(build));
+    ASSERT_TRUE(plat::file::makeDirectories(installed));
+    ASSERT_TRUE(plat::file::writeAtomic(build + "/CMakeCache.txt", std::string_view("# a build folder\n")));
+    const std::string lead = "the page program tuka-page is not beside ";
+    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", build),
+              lead + build + ", so web pages will not open; build it with `cmake --build " + build +
+                  " --target tuka-page` (or `make build`)");
+    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", installed),
+              lead + installed +
+                  ", so web pages will not open; install it with the client (`cmake --install <build folder> "
+                  "--prefix <prefix>`)");
+    EXPECT_EQ(TKClientProgram::missingPageProgramLine(build + "/tuka-page", build), "");
 }
 
 // Settings that do not read are said at start, each with its name and the form it takes; the
@@ -201,7 +221,9 @@ TEST_F(TukaStart, SettingsThatDoNotReadAreSaidAtStart) {
     ASSERT_GT(server.start(0), 0);
     auto env = serverEnvironment();
     for (const char* setting : {"TUKA_REQUEST_TIMEOUT=abc", "TUKA_MAX_REPLY_BYTES=4 MB", "TUKA_HEADLESS=yes",
-                                "TUKA_AUDIO=off", "TUKA_TOKEN_HOSTS=pages.example.com,http://x/"})
+                                "TUKA_AUDIO=off", "TUKA_TOKEN_HOSTS=pages.example.com,http://x/",
+                                "TUKA_WINDOW_SCALE=3", "TUKA_POSITION=abc", "TUKA_SMS_ANSWER=maybe",
+                                "TUKA_SDK_ANSWERS=chatapp.pay"})
         env.push_back(setting);
     env.push_back("TUKA_HOME=" + root() + "/home");
     const Run run = start(env, {});
@@ -220,9 +242,16 @@ TEST_F(TukaStart, SettingsThatDoNotReadAreSaidAtStart) {
              "tuka: warning: TUKA_AUDIO must be 0 (silent) or 1, not \"off\"; using the sound device where one exists\n",
              "tuka: warning: TUKA_TOKEN_HOSTS must list host names (letters, digits, '-' and '.'), not \"http://x/\"; "
              "that item is left out\n",
+             "tuka: warning: TUKA_WINDOW_SCALE must be 1 or 2, not \"3\"; using the scale that fits the display\n",
+             "tuka: warning: TUKA_POSITION must be \"lat,lng\" in degrees, not \"abc\"; using 39.9087,116.3975\n",
+             "tuka: warning: TUKA_SMS_ANSWER must be sent, cancelled, failed or none, not \"maybe\"; using sent\n",
+             "tuka: warning: TUKA_SDK_ANSWERS must be \"kind=answer[,answer...][;kind=...]\" (\"chatapp.pay\" has no "
+             "'='), not \"chatapp.pay\"; using no answers: a person answers\n",
          })
         EXPECT_EQ(count(errors, line), 1u) << line << errors;
-    EXPECT_EQ(count(errors, "warning"), 5u) << errors;
+    // One form for every setting: no other line names one.
+    EXPECT_EQ(count(errors, "warning"), 9u) << errors;
+    EXPECT_EQ(count(errors, "TUKA_"), 9u) << errors;
 }
 
 // A base whose path the server does not know answers every operation 404: said once on the

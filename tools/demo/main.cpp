@@ -234,8 +234,12 @@ int main(int argc, char** argv) {
             std::fprintf(messages(), "tuka_demo: --window needs an X display (DISPLAY)\n");
             return 1;
         }
-        auto window = plat::DesktopWindow::create(desktop);
-        if (!window) return 1;
+        std::string whyNot;
+        auto window = plat::DesktopWindow::create(desktop, &whyNot);
+        if (!window) {
+            std::fprintf(messages(), "tuka_demo: no window: %s\n", whyNot.c_str());
+            return 1;
+        }
         plat::DesktopWindow::installServices(desktop);
         pace = DemoPace::createReal(window);
     } else if (external) {

@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,13 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr std::size_t kMaxOrders = 1000;
 constexpr std::size_t kMaxHistory = 200;
+
+// A bound as a person writes it: 0, 86400, 0.5.
+std::string shortNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
 
 // Reads the keys it knows; a key of the wrong kind or out of range is an error, an unknown one
 // too (a misspelt key would otherwise be ignored without a word).
@@ -32,7 +40,7 @@ public:
         const nlohmann::json* v = take(key);
         if (!v) return;
         if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < lo || v->get<double>() > hi)
-            return fail(std::string(key) + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+            return fail(std::string(key) + " must be a number from " + shortNumber(lo) + " to " + shortNumber(hi));
         out = v->get<double>();
     }
     void boolean(const char* key, bool& out) {

@@ -19,11 +19,13 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// On stdout with status 0 when asked for (--help), else on stderr with status 2.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: devserver [--port N] [--scenario FILE | --plain]\n"
-                 "  N in 0..65535, 0 picks a free port; FILE a scenario in JSON (see the README)\n");
-    return 2;
+                 "  N in 0..65535, 0 picks a free port; FILE a scenario in JSON (its keys: docs/features.md,\n"
+                 "  \"The development server\"; ready ones in tools/devserver/scenarios)\n");
+    return asked ? 0 : 2;
 }
 
 // Enough for a long session; the rest is left out so that a log file stays bounded.
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
             scenarioFile = argv[++i];
         } else if (std::strcmp(argv[i], "--plain") == 0) {
             plain = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return usage(true);
         } else {
             return usage();
         }

@@ -35,6 +35,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const std::string& line : plat::Settings::current()->unreadable())
+        std::fprintf(stderr, "window_demo: warning: %s\n", line.c_str());
     auto options = plat::DesktopOptions::fromEnvironment();
     bool timers = true, pay = false;
     options.title = "Tuka window demo";

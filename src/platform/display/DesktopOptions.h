@@ -7,12 +7,14 @@
 #include <string>
 
 #include "platform/device/Location.h"
+#include "platform/foundation/Settings.h"
 
 namespace plat {
 
 struct DesktopOptions {
     // A point in central Beijing.
-    static constexpr Coordinate2D kDefaultPosition{39.9087, 116.3975};
+    static constexpr Coordinate2D kDefaultPosition{Settings::kDefaultPosition.latitude,
+                                                   Settings::kDefaultPosition.longitude};
 
     // 1 or 2; unset: the largest that fits the display (fitScale).
     std::optional<float> scale;

@@ -134,13 +134,15 @@ void DesktopWindow::installServices(const DesktopOptions& options) {
     }
 }
 
-std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& options) {
+std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& options, std::string* whyNot) {
     std::string error;
-    auto x = display::XWindow::connect(&error);
-    if (!x) {
-        std::fprintf(stderr, "plat: error: no window: %s\n", error.c_str());
+    const auto fail = [&error, whyNot]() -> std::shared_ptr<DesktopWindow> {
+        if (whyNot) *whyNot = error;
+        else std::fprintf(stderr, "plat: error: no window: %s\n", error.c_str());
         return nullptr;
-    }
+    };
+    auto x = display::XWindow::connect(&error);
+    if (!x) return fail();
     const display::PixelRect usable = x->usableArea();
     float scale = 2.0f;
     if (options.scale) scale = *options.scale == 1 ? 1.0f : 2.0f;
@@ -150,10 +152,7 @@ std::shared_ptr<DesktopWindow> DesktopWindow::create(const DesktopOptions& optio
     // Centred in the usable area, never partly off it on the top or left.
     const int left = usable.x + std::max(0, (usable.width - w) / 2);
     const int top = usable.y + std::max(0, (usable.height - h) / 2);
-    if (!x->open(options.title, left, top, w, h, &error)) {
-        std::fprintf(stderr, "plat: error: no window: %s\n", error.c_str());
-        return nullptr;
-    }
+    if (!x->open(options.title, left, top, w, h, &error)) return fail();
     catchEndingSignals();
     return std::make_shared<DesktopWindow>(Passkey{}, std::move(x), scale);
 }

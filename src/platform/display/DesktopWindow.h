@@ -40,9 +40,10 @@ public:
     // record permission granted at once, and the position or route of the location stand-in.
     static void installServices(const DesktopOptions& options);
 
-    // Opens the window; null, with the reason on stderr, when it cannot. SIGINT and SIGTERM
-    // (where nothing else handles them) then close it as the window's close button does.
-    static std::shared_ptr<DesktopWindow> create(const DesktopOptions& options);
+    // Opens the window; null, with the reason in *error (on stderr without one), when it cannot.
+    // SIGINT and SIGTERM (where nothing else handles them) then close it as the window's close
+    // button does.
+    static std::shared_ptr<DesktopWindow> create(const DesktopOptions& options, std::string* error = nullptr);
 
     // installServices, create, Application::launch, run. Answers the exit status (1 when no
     // window could be opened).

@@ -35,12 +35,23 @@ SdkAnswers& SdkAnswers::shared() {
 }
 
 bool SdkAnswers::load(const std::string& text, std::string* error) {
+    Parsed parsed;
+    if (!parse(text, parsed, error)) return false;
+    for (auto& [kind, list] : parsed) answers_[kind] = std::move(list);
+    return true;
+}
+
+bool SdkAnswers::readable(const std::string& text, std::string* error) {
+    Parsed parsed;
+    return parse(text, parsed, error);
+}
+
+bool SdkAnswers::parse(const std::string& text, Parsed& parsed, std::string* error) {
     auto fail = [error](std::string why) {
         if (error) *error = std::move(why);
         return false;
     };
     if (text.size() > kMaxTextBytes) return fail("longer than " + std::to_string(kMaxTextBytes) + " bytes");
-    std::map<std::string, std::deque<std::string>> parsed;
     for (const auto& entry : split(text, ';')) {
         if (entry.empty()) continue;
         const auto eq = entry.find('=');
@@ -54,7 +65,6 @@ bool SdkAnswers::load(const std::string& text, std::string* error) {
             list.push_back(answer);
         }
     }
-    for (auto& [kind, list] : parsed) answers_[kind] = std::move(list);
     return true;
 }
 

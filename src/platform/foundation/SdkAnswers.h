@@ -21,6 +21,8 @@ public:
     // "kind=answer[,answer...][;kind=...]", kinds and answers of letters, digits, '.', '_' and
     // '-'. A malformed or oversized text changes nothing and answers false with the reason.
     bool load(const std::string& text, std::string* error = nullptr);
+    // Whether load would take the text; the reason when not.
+    static bool readable(const std::string& text, std::string* error = nullptr);
     void set(const std::string& kind, std::vector<std::string> answers);
     // The next answer for the kind; none when the script has none.
     std::optional<std::string> take(const std::string& kind);
@@ -28,6 +30,8 @@ public:
 
 private:
     SdkAnswers() = default;
+    using Parsed = std::map<std::string, std::deque<std::string>>;
+    static bool parse(const std::string& text, Parsed& parsed, std::string* error);
     std::map<std::string, std::deque<std::string>> answers_;
 };
 

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/Services.h"
 
 namespace plat {
@@ -23,12 +25,16 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Control bytes as '?', so that a line stays one line on the terminal.
+std::string printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = '?';
+    return text;
+}
+
 // The value as a person reads it in a line: quoted, control bytes as '?', a line's worth.
 std::string shown(const std::string& value) {
-    std::string out = value.substr(0, 60);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = '?';
-    return "\"" + out + (value.size() > 60 ? "...\"" : "\"");
+    return "\"" + printable(value.substr(0, 60)) + (value.size() > 60 ? "...\"" : "\"");
 }
 
 }  // namespace
@@ -61,6 +67,29 @@ std::optional<double> Settings::parseSeconds(const std::string& text, double mos
     return seconds;
 }
 
+std::optional<int> Settings::parseScale(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (t == "1" || t == "2") return t[0] - '0';
+    return std::nullopt;
+}
+
+std::optional<Settings::Position> Settings::parsePosition(const std::string& text) {
+    const auto number = [](const std::string& part) -> std::optional<double> {
+        const std::string t = trimmed(part);
+        if (t.empty()) return std::nullopt;
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+        return v;
+    };
+    const auto comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return std::nullopt;
+    const auto lat = number(text.substr(0, comma));
+    const auto lng = number(text.substr(comma + 1));
+    if (!lat || !lng || std::fabs(*lat) > 90 || std::fabs(*lng) > 180) return std::nullopt;
+    return Position{*lat, *lng};
+}
+
 std::vector<std::string> Settings::unreadable() const {
     std::vector<std::string> lines;
     const auto say = [&lines](const char* name, const std::string& value, const char* form, const char* instead) {
@@ -75,6 +104,19 @@ std::vector<std::string> Settings::unreadable() const {
     if (!flag(headless)) say("TUKA_HEADLESS", headless, "1 (no window) or 0", "the window where a display exists");
     if (!flag(audio)) say("TUKA_AUDIO", audio, "0 (silent) or 1", "the sound device where one exists");
     if (!flag(demoVerbose)) say("TUKA_DEMO_VERBOSE", demoVerbose, "1 (the details) or 0", "the steps alone");
+    if (!windowScale.empty() && !parseScale(windowScale))
+        say("TUKA_WINDOW_SCALE", windowScale, "1 or 2", "the scale that fits the display");
+    if (!position.empty() && !parsePosition(position)) {
+        char fallback[64];
+        std::snprintf(fallback, sizeof fallback, "%.4f,%.4f", kDefaultPosition.latitude, kDefaultPosition.longitude);
+        say("TUKA_POSITION", position, "\"lat,lng\" in degrees", fallback);
+    }
+    if (!smsAnswer.empty() && smsAnswer != "sent" && smsAnswer != "cancelled" && smsAnswer != "failed" &&
+        smsAnswer != "none")
+        say("TUKA_SMS_ANSWER", smsAnswer, "sent, cancelled, failed or none", "sent");
+    if (std::string why; !sdkAnswers.empty() && !SdkAnswers::readable(sdkAnswers, &why))
+        say("TUKA_SDK_ANSWERS", sdkAnswers, ("\"kind=answer[,answer...][;kind=...]\" (" + printable(why.substr(0, 80)) + ")").c_str(),
+            "no answers: a person answers");
     return lines;
 }
 

@@ -58,9 +58,18 @@ struct Settings {
     static std::optional<std::size_t> parseBytes(const std::string& text);
     // Seconds above 0, at most `most`: "30", "2.5".
     static std::optional<double> parseSeconds(const std::string& text, double most);
-    // The set settings of this layer's forms that do not read, a line each with the setting's
-    // name, the form it takes and what is used instead ("TUKA_AUDIO must be 0 or 1, not \"off\";
-    // using the sound device"). Said once at start by the programs.
+    // The window's scale: 1 or 2.
+    static std::optional<int> parseScale(const std::string& text);
+    // A WGS-84 position, "lat,lng" in degrees: "39.9087,116.3975".
+    struct Position {
+        double latitude = 0, longitude = 0;
+    };
+    static std::optional<Position> parsePosition(const std::string& text);
+    static constexpr Position kDefaultPosition{39.9087, 116.3975};  // central Beijing
+    // The set settings that do not read, a line each with the setting's name, the form it
+    // takes, the value given and what is used instead ("TUKA_AUDIO must be 0 or 1, not \"off\";
+    // using the sound device"). Said once at start by the programs; the readers of the settings
+    // say nothing themselves.
     std::vector<std::string> unreadable() const;
 
     // The values the environment holds now.

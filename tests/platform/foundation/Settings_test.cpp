@@ -34,8 +34,8 @@ TEST_F(SettingsTest, SecondsAreAboveZeroAndWithinTheMost) {
     for (const auto& c : cases) EXPECT_EQ(Settings::parseSeconds(c.text, 3600), c.seconds) << '"' << c.text << '"';
 }
 
-// Each set setting that does not read is said with its name, the form it takes and the value
-// used instead; the forms it takes and unset ones say nothing.
+// Each set setting that does not read is said in one form: its name, the form it takes, the
+// value given and the value used instead; the forms it takes and unset ones say nothing.
 TEST_F(SettingsTest, UnreadableSettingsAreSaidWithTheirNameAndForm) {
     Settings sound;
     sound.requestTimeout = "12.5";
@@ -43,6 +43,10 @@ TEST_F(SettingsTest, UnreadableSettingsAreSaidWithTheirNameAndForm) {
     sound.headless = "1";
     sound.audio = "0";
     sound.demoVerbose = "0";
+    sound.windowScale = "1";
+    sound.position = " 31.2304, 121.4737 ";
+    sound.smsAnswer = "none";
+    sound.sdkAnswers = "chatapp.pay=pay;contacts.access=grant,deny";
     EXPECT_TRUE(sound.unreadable().empty());
     EXPECT_TRUE(Settings().unreadable().empty());
 
@@ -52,6 +56,10 @@ TEST_F(SettingsTest, UnreadableSettingsAreSaidWithTheirNameAndForm) {
     wrong.headless = "yes";
     wrong.audio = "off";
     wrong.demoVerbose = "\x1b[2J";
+    wrong.windowScale = "3";
+    wrong.position = "abc";
+    wrong.smsAnswer = "maybe";
+    wrong.sdkAnswers = "chatapp.pay";
     const std::vector<std::string> expected = {
         "TUKA_REQUEST_TIMEOUT must be seconds above 0, at most 3600, not \"abc\"; using 30",
         "TUKA_MAX_REPLY_BYTES must be bytes above 0, with or without a unit (4194304, 4 MiB, 512 KiB), not \"4 MB\"; "
@@ -59,6 +67,11 @@ TEST_F(SettingsTest, UnreadableSettingsAreSaidWithTheirNameAndForm) {
         "TUKA_HEADLESS must be 1 (no window) or 0, not \"yes\"; using the window where a display exists",
         "TUKA_AUDIO must be 0 (silent) or 1, not \"off\"; using the sound device where one exists",
         "TUKA_DEMO_VERBOSE must be 1 (the details) or 0, not \"?[2J\"; using the steps alone",
+        "TUKA_WINDOW_SCALE must be 1 or 2, not \"3\"; using the scale that fits the display",
+        "TUKA_POSITION must be \"lat,lng\" in degrees, not \"abc\"; using 39.9087,116.3975",
+        "TUKA_SMS_ANSWER must be sent, cancelled, failed or none, not \"maybe\"; using sent",
+        "TUKA_SDK_ANSWERS must be \"kind=answer[,answer...][;kind=...]\" (\"chatapp.pay\" has no '='), not "
+        "\"chatapp.pay\"; using no answers: a person answers",
     };
     EXPECT_EQ(wrong.unreadable(), expected);
 }

@@ -174,4 +174,14 @@ TEST_F(DemoAgainstServer, AServerThatCannotBeReachedOrLacksTheOperationsIsSaidBe
     }
 }
 
+// A window that cannot open says why on the terminal, not only in the client's log beside the
+// pictures.
+TEST_F(DemoAgainstServer, AWindowThatCannotOpenIsSaidOnTheTerminal) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    extraEnv = {"DISPLAY=:78"};  // no X server answers there
+    const Outcome o = run({"--window"});
+    EXPECT_EQ(o.exitCode, 1) << o.out;
+    EXPECT_NE(o.err.find("tuka_demo: no window: cannot open display :78\n"), std::string::npos) << o.err;
+}
+
 }  // namespace

@@ -718,6 +718,7 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         {R"({"history": [{"kind": "lost"}]})", "history[0]"},
         {R"({"config": []})", "config"},
         {R"({"order": {"approach_metres": 1e300}})", "approach_metres"},
+        {R"({"order": {"take_after_seconds": -1}})", "take_after_seconds must be a number from 0 to 86400"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -491,5 +491,42 @@ TEST(DevServerPort, SecondServerOnATakenPortFailsWithTheReason) {
     EXPECT_EQ(third.start(port), port) << third.startError();
 }
 
+// Help asked for is the usage on stdout and a success; a wrong argument is the usage on stderr
+// and status 2.
+TEST(DevServerProgram, HelpAskedForIsAnAnswerAndAWrongArgumentAFault) {
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "devserver";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const auto run = [&program](const char* arg, std::string& out, std::string& err) {
+        int outFds[2], errFds[2];
+        if (pipe(outFds) != 0 || pipe(errFds) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(outFds[1], STDOUT_FILENO);
+            dup2(errFds[1], STDERR_FILENO);
+            execl(program.c_str(), "devserver", arg, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(outFds[1]);
+        close(errFds[1]);
+        char buffer[256];
+        for (ssize_t n; (n = read(outFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, std::size_t(n));
+        for (ssize_t n; (n = read(errFds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, std::size_t(n));
+        close(outFds[0]);
+        close(errFds[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    };
+    std::string out, err;
+    EXPECT_EQ(run("--help", out, err), 0);
+    EXPECT_TRUE(out.starts_with("usage: devserver [--port N] [--scenario FILE | --plain]\n")) << out;
+    EXPECT_NE(out.find("docs/features.md"), std::string::npos) << out;
+    EXPECT_EQ(err, "");
+    out.clear();
+    EXPECT_EQ(run("--bogus", out, err), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(err.starts_with("usage: devserver ")) << err;
+}
+
 }  // namespace
 }  // namespace tuka::dev

@@ -42,7 +42,8 @@ check-standalone: deps
 # the target feeds (scripts/fuzz-run; libFuzzer's output in build/fuzz/<name>.log).
 # Inputs may grow to FUZZ_MAX_LEN bytes: enough to nest past the readers' depth bounds.
 # FUZZERS="a_fuzzer b_fuzzer" runs only those. `make test` runs every target briefly on its
-# seeds without libFuzzer (the tests fuzz_<name>).
+# seeds without libFuzzer (the tests fuzz_<name>; a failure writes the input that failed into
+# test-output/fuzz_<name>/ of the build folder and names it, and that file alone repeats it).
 FUZZ_SECONDS ?= 60
 FUZZ_MAX_LEN ?= 65536
 # FUZZ_COVERAGE=0 leaves out the count of functions covered in the code each target feeds.
@@ -71,20 +72,20 @@ fuzz: deps
 	  $$replay || exit 1; done
 
 # Builds only what the demo runs (the demo program with the client and the dev server inside,
-# and the artwork), then orders a taxi in the client; ARGS="--window" plays it in the window.
+# the artwork and the page program), then orders a taxi in the client; ARGS="--window" plays it in the window.
 # The build says something only when it builds something. The contact sheet goes into the
 # build folder; UPDATE_DOCS=1 also refreshes the committed docs/order-flow.png.
 UPDATE_DOCS ?=
 demo: configure
-	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | $(QUIET_BUILD)'
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo tuka-page | $(QUIET_BUILD)'
 	@bash scripts/demo $(BUILD_DIR) $(if $(filter 1,$(UPDATE_DOCS)),--sheet docs/order-flow.png) $(ARGS)
 
 # Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
 # names); without a display it writes its first screens into <build>/screens instead;
-# ARGS="--screens DIR" writes them into DIR. Builds only what it runs: the client, the dev
-# server and the artwork.
+# ARGS="--screens DIR" writes them into DIR. Builds only what it runs: the client with its page
+# program, the dev server and the artwork.
 run: configure
-	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka devserver artwork | $(QUIET_BUILD)'
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka tuka-page devserver artwork | $(QUIET_BUILD)'
 	@bash scripts/run $(BUILD_DIR) $(ARGS)
 
 # Redraws the pictures under docs/ that changed (the tests that write one, with TUKA_DOCS_DIR,

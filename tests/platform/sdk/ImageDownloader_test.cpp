@@ -61,7 +61,7 @@ TEST_F(ImageDownloaderTest, APictureShownAloneDoesNotWaitBehindAListsRows) {
                                            [&shown, i](ImagePtr image) { if (image) shown.push_back(i); }));
 
     ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
-    ASSERT_TRUE(tuka::test::turnMainLoopUntil([this] { return view->image() && view->image()->hasPixels(); }));
+    EXPECT_TRUE(tuka::test::turnMainLoopUntil([this] { return view->image() && view->image()->hasPixels(); }));
     EXPECT_EQ(rowPictureQueue().operationCount(), 21u);  // the rows all still wait
     EXPECT_TRUE(shown.empty());
 

@@ -5,7 +5,9 @@
 // book is read from its file, made into the list's rows, and a screen of rows gets its
 // pictures. The floor is reading the file's bytes alone; floor and book alternate, three
 // rounds. Each book is read in a child process: its peak resident size, in MiB above what the
-// bench held when it began, is the book's peak memory.
+// bench held when it began, is the book's peak memory. The pictures' book and the largest are
+// also read as UTF-16 (twice the file's bytes for the pictures' one, the same text), alternating
+// with their UTF-8 files in the same rounds.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
@@ -63,10 +65,19 @@ std::string largestCard(int i) {
     return c + "END:VCARD\r\n";
 }
 
-// The two books, written once into the temporary folder.
+// The text as UTF-16, little-endian with its mark, as some address books export.
+std::string utf16(const std::string& text) {
+    gsize written = 0;
+    gchar* wide = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-16LE", "UTF-8", nullptr, &written, nullptr);
+    std::string out = "\xFF\xFE" + std::string(wide ? wide : "", wide ? written : 0);
+    g_free(wide);
+    return out;
+}
+
+// The books, written once into the temporary folder.
 struct Books {
-    std::string pictures, people, largest;
-    std::size_t picturesBytes = 0, peopleBytes = 0, largestBytes = 0;
+    std::string pictures, people, largest, pictures16, largest16;
+    std::size_t picturesBytes = 0, peopleBytes = 0, largestBytes = 0, pictures16Bytes = 0, largest16Bytes = 0;
 
     Books() {
         const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
@@ -82,6 +93,10 @@ struct Books {
         pictures = dir + "/bench-address-book-pictures.vcf";
         plat::file::writeAtomic(pictures, text);
         picturesBytes = text.size();
+        pictures16 = dir + "/bench-address-book-pictures-utf16.vcf";
+        const std::string wide = utf16(text);
+        plat::file::writeAtomic(pictures16, wide);
+        pictures16Bytes = wide.size();
         text.clear();
         for (int i = 0; i < static_cast<int>(plat::VCardReader::kMaxPeople); ++i) text += card(i, {});
         people = dir + "/bench-address-book-people.vcf";
@@ -92,11 +107,13 @@ struct Books {
         largest = dir + "/bench-address-book-largest.vcf";
         plat::file::writeAtomic(largest, text);
         largestBytes = text.size();
+        largest16 = dir + "/bench-address-book-largest-utf16.vcf";
+        const std::string largestWide = utf16(text);
+        plat::file::writeAtomic(largest16, largestWide);
+        largest16Bytes = largestWide.size();
     }
     ~Books() {
-        plat::file::remove(pictures);
-        plat::file::remove(people);
-        plat::file::remove(largest);
+        for (const auto* path : {&pictures, &people, &largest, &pictures16, &largest16}) plat::file::remove(*path);
     }
 };
 
@@ -108,7 +125,7 @@ Books& books() {
 void floorRead(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         std::string why;
-        benchmark::DoNotOptimize(plat::file::readRegular(path, plat::VCardReader::kMaxBytes, &why));
+        benchmark::DoNotOptimize(plat::file::readRegular(path, plat::VCardReader::kMaxFileBytes, &why));
     }
 }
 
@@ -149,6 +166,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Book/people" + r).c_str(), book, b.people)->Unit(benchmark::kMillisecond)->Iterations(3);
         benchmark::RegisterBenchmark(("BM_Floor/largest" + r).c_str(), floorRead, b.largest)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Book/largest" + r).c_str(), book, b.largest)->Unit(benchmark::kMillisecond)->Iterations(3);
+        // UTF-16 and UTF-8 of the same book, in turn first.
+        for (int k = 0; k < 2; ++k) {
+            const bool wideFirst = (round + k) % 2 == 0;
+            for (const char* kind : {"pictures", "largest"}) {
+                const std::string name = std::string(kind) + (wideFirst ? "_utf16" : "_utf8");
+                const std::string& path = std::string(kind) == "pictures" ? (wideFirst ? b.pictures16 : b.pictures)
+                                                                          : (wideFirst ? b.largest16 : b.largest);
+                benchmark::RegisterBenchmark(("BM_Book/" + name + r).c_str(), book, path)->Unit(benchmark::kMillisecond)->Iterations(3);
+            }
+        }
     }
     benchmark::Initialize(&argc, argv);
     tuka::bench::TimesReporter reporter(tuka::bench::TimesReporter::Clock::Real);
@@ -165,6 +192,17 @@ int main(int argc, char** argv) {
             // Before the list bounded its rows and the name its pinyin is made of: 320,000 rows.
             if (std::string(kind) == "largest" && round == 3)
                 std::printf("largest before the row bound: 20,000-34,000 ms and 300 MB (as measured then)\n");
+        }
+    }
+    std::printf("in UTF-16: %.1f MiB of cards with pictures, %.1f MiB of the largest book\n", b.pictures16Bytes / 1048576.0,
+                b.largest16Bytes / 1048576.0);
+    for (const char* kind : {"pictures", "largest"}) {
+        for (int round = 1; round <= 3; ++round) {
+            const std::string r = "/" + std::to_string(round) + "/iterations:3";
+            const double wide = reporter.time(std::string("BM_Book/") + kind + "_utf16" + r);
+            const double narrow = reporter.time(std::string("BM_Book/") + kind + "_utf8" + r);
+            if (wide > 0 && narrow > 0)
+                std::printf("%s round %d: UTF-16 %.0f ms, UTF-8 %.0f ms, %.2fx\n", kind, round, wide, narrow, wide / narrow);
         }
     }
     benchmark::Shutdown();

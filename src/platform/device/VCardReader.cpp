@@ -106,7 +106,7 @@ public:
             if (cd != invalid()) iconv_close(cd);
     }
 
-    // False when iconv knows no such encoding.
+    // False when iconv knows no such encoding (or the file has opened its share of others).
     bool knows(const std::string& encoding) { return converter(encoding) != invalid(); }
     // Nothing when the bytes are not text of that encoding (or it is unknown).
     std::optional<std::string> convert(const std::string& encoding, std::string_view text) {
@@ -136,19 +136,26 @@ public:
 
 private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-    // Opening a converter costs far more than a line: a file naming more encodings than any
-    // book has reads the names in the rest as in an unknown one.
+    // Each open converter holds memory for the whole file: a file naming more encodings than
+    // any book has reads the names in the rest as in an unknown one. Only converters that open
+    // count (a name iconv does not know costs a failed look-up and nothing kept), and the two
+    // the Chinese names read as are never refused.
     static constexpr std::size_t kMaxEncodings = 32;
 
     iconv_t converter(const std::string& encoding) {
         for (auto& [name, cd] : open_)
             if (name == encoding) return cd;
-        if (open_.size() >= kMaxEncodings) return invalid();
-        open_.emplace_back(encoding, iconv_open("UTF-8", encoding.c_str()));
-        return open_.back().second;
+        const bool fallback = encoding == "GB18030" || encoding == "BIG5-HKSCS";
+        if (!fallback && opened_ >= kMaxEncodings) return invalid();
+        const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+        if (cd == invalid()) return cd;
+        if (!fallback) ++opened_;
+        open_.emplace_back(encoding, cd);
+        return cd;
     }
 
     std::vector<std::pair<std::string, iconv_t>> open_;
+    std::size_t opened_ = 0;  // of open_, those that count towards the bound
 };
 
 // A declared encoding's name as iconv may be asked for it: letters, digits and a few marks
@@ -164,6 +171,24 @@ std::string encodingName(std::string_view declared) {
 }
 
 enum class NameText { Read, Unreadable, UnknownEncoding };
+
+// UTF-16 and UTF-32 declared without their byte order follow their byte-order mark (taken off
+// the value), and without one are big-endian, as the standard has them: iconv would read them
+// in the machine's order.
+std::string withByteOrder(const std::string& charset, std::string_view& value) {
+    using namespace std::string_view_literals;
+    const bool sixteen = charset == "UTF-16" || charset == "UCS-2" || charset == "UNICODE";
+    const bool thirtyTwo = charset == "UTF-32" || charset == "UCS-4";
+    if (!sixteen && !thirtyTwo) return charset;
+    const auto [little, big] = thirtyTwo ? std::pair{"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv} : std::pair{"\xFF\xFE"sv, "\xFE\xFF"sv};
+    const std::string width = thirtyTwo ? "UTF-32" : "UTF-16";
+    if (value.substr(0, little.size()) == little) {
+        value.remove_prefix(little.size());
+        return width + "LE";
+    }
+    if (value.substr(0, big.size()) == big) value.remove_prefix(big.size());
+    return width + "BE";
+}
 
 // A text value as UTF-8, by its CHARSET: the Chinese ones read as their supersets (GB18030,
 // BIG5-HKSCS), any other by its name; without one (or declared UTF-8) as UTF-8, and text that
@@ -182,8 +207,9 @@ NameText textOf(std::string_view value, const std::string& charset, bool inUtf16
     if (charset == "BIG5" || charset == "BIG-5" || charset == "BIG5-HKSCS" || charset == "CP950")
         return take(decoders.convert("BIG5-HKSCS", value));
     if (!charset.empty() && charset != "UTF-8" && charset != "UTF8" && !(utf16 && inUtf16File)) {
-        if (!decoders.knows(charset)) return NameText::UnknownEncoding;
-        return take(decoders.convert(charset, value));
+        const std::string encoding = withByteOrder(charset, value);
+        if (!decoders.knows(encoding)) return NameText::UnknownEncoding;
+        return take(decoders.convert(encoding, value));
     }
     if (isValidUtf8(value)) return take(std::string(value));
     auto text = decoders.convert("GB18030", value);
@@ -219,7 +245,7 @@ std::string withoutControls(std::string_view text) {
 // UTF-16 text (by its byte-order mark, or by the zero byte beside each ASCII character that a
 // vCard's own words leave) as UTF-8, with the encoding's name; nothing when it is not UTF-16.
 // A lone surrogate becomes U+FFFD; an odd last byte is dropped.
-std::optional<std::string> fromUtf16(std::string_view text, const char*& encoding) {
+std::optional<std::string> fromUtf16(std::string_view text, const char*& encoding, std::size_t maxBytes, bool& cut) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     bool little;
     std::size_t at = 0;
@@ -239,8 +265,13 @@ std::optional<std::string> fromUtf16(std::string_view text, const char*& encodin
         return little ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1);
     };
     std::string out;
-    out.reserve(text.size() / 2 * 3);
+    out.reserve(std::min(text.size() / 2 * 3, maxBytes + 4));
     for (std::size_t i = at; i + 1 < text.size(); i += 2) {
+        if (out.size() >= maxBytes) {
+            cut = true;
+            out.resize(maxBytes);
+            break;
+        }
         std::uint32_t cp = unit(i);
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
@@ -381,15 +412,22 @@ void take(Card& card, std::string_view line, bool inUtf16File, Decoders& decoder
 
 VCardReader::Result VCardReader::read(std::string_view text) {
     Result result;
-    if (text.size() > kMaxBytes) {
-        text = text.substr(0, kMaxBytes);
+    // The book is bounded by the text it holds: UTF-16 takes up to twice the bytes of the same
+    // text in UTF-8, so its file may be that much larger.
+    if (text.size() > kMaxFileBytes) {
+        text = text.substr(0, kMaxFileBytes);
         result.truncated = true;
     }
     const char* utf16 = nullptr;
-    const std::optional<std::string> fromWide = fromUtf16(text, utf16);
+    bool cut = false;
+    const std::optional<std::string> fromWide = fromUtf16(text, utf16, kMaxBytes, cut);
     if (fromWide) {
         text = *fromWide;
         result.encoding = utf16;
+        if (cut) result.truncated = true;
+    } else if (text.size() > kMaxBytes) {
+        text = text.substr(0, kMaxBytes);
+        result.truncated = true;
     }
 
     std::optional<Card> card;
@@ -498,7 +536,9 @@ VCardReader::Result VCardReader::read(std::string_view text) {
         const std::size_t end = std::min(nextLf, nextCr);
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;
+        // CR CR LF (a CR LF file whose LFs were made CR LF again) ends one line, not two.
+        if (pos + 1 < text.size() && text[end] == '\r' && text[pos] == '\r' && text[pos + 1] == '\n') pos += 2;
+        else if (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n') && text[pos] != text[end]) ++pos;
         // Files joined one after the other bring their byte-order marks along.
         while (line.substr(0, 3) == kByteOrderMark) line.remove_prefix(3);
         const bool continues = !line.empty() && (line[0] == ' ' || line[0] == '\t');
@@ -568,7 +608,7 @@ std::string VCardReader::Result::summary() const {
 VCardReader::Result VCardReader::readFile(const std::string& path) {
     std::string why;
     bool cut = false;
-    const auto bytes = file::readRegular(path, kMaxBytes, &why, &cut);
+    const auto bytes = file::readRegular(path, kMaxFileBytes, &why, &cut);
     if (!bytes) {
         std::fprintf(stderr, "plat: contacts: %s not read (%s)\n", path.c_str(), why.c_str());
         return {};

@@ -1,17 +1,18 @@
 #pragma once
 // Reads people from vCard text (3.0 and 4.0, the common export of address books; 2.1 cards
 // and their quoted-printable values read too), in UTF-8 or UTF-16 (either order, with or
-// without its mark), with any line ends (LF, CR LF, CR, LF CR) and byte-order marks at line
+// without its mark), with any line ends (LF, CR LF, CR, LF CR, CR CR LF) and byte-order marks at line
 // starts (files joined together): folded lines, N and FN, every TEL, and PHOTO inline (base64,
 // or a data: address). An embedded agent's card is part of its person's. Names are read by
-// their CHARSET (any encoding iconv knows; the GB and BIG5 ones as their supersets), text that
-// is not UTF-8 as GB18030; a name that reads as neither, or in an encoding nobody knows, leaves
+// their CHARSET (any encoding iconv knows; the GB and BIG5 ones as their supersets; UTF-16
+// and UTF-32 by their mark, big-endian without one), text that is not UTF-8 as GB18030; a name that reads as neither, or in an encoding nobody knows, leaves
 // its card unnamed, with its numbers. Control characters, direction marks, byte-order marks,
 // tag characters and noncharacters are dropped from names and numbers; any byte, NUL too,
 // belongs to its value. A name past kMaxName is cut between characters. A malformed card is
 // skipped, a property that does not read is left out alone; a file's skipped cards, lines and
 // numbers left out, unreadable names and left-out pictures are summed up in one line on
-// stderr. The text and its results are bounded, and reading takes time linear in the text.
+// stderr. The text (kMaxBytes as UTF-8, whatever the file's encoding; kMaxFileBytes of file)
+// and its results are bounded, and reading takes time linear in the text.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,7 +34,8 @@ struct Person {
 
 class VCardReader {
 public:
-    static constexpr std::size_t kMaxBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kMaxBytes = 32 * 1024 * 1024;  // of text, as UTF-8
+    static constexpr std::size_t kMaxFileBytes = 2 * kMaxBytes;  // that text in UTF-16
     static constexpr std::size_t kMaxPeople = 10000;
     static constexpr std::size_t kMaxLine = 1024 * 1024;  // an unfolded line (a photo)
     static constexpr std::size_t kMaxPicture = 512 * 1024;

@@ -191,11 +191,17 @@ OperationQueue& pictureQueue() {
     return *queue;
 }
 
+OperationQueue& rowPictureQueue() {
+    static OperationQueue* queue = new OperationQueue("row pictures", 1);  // never destroyed, as the pool
+    return *queue;
+}
+
 void waitForBackgroundIdle() {
     // A job may start a decode, and a decode's caller may post a job: the pool, then the
     // pictures, then the pool again.
     backgroundPool().waitUntilIdle();
     pictureQueue().waitUntilIdle();
+    rowPictureQueue().waitUntilIdle();
     backgroundPool().waitUntilIdle();
 }
 

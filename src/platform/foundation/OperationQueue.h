@@ -31,9 +31,12 @@ private:
 // A short job on a background thread of a shared pool; also after a delay.
 void runInBackground(std::function<void()> fn);
 void runInBackgroundAfter(double delaySeconds, std::function<void()> fn);
-// Decodes of outside pictures: a serial queue of their own, so that however long one takes,
-// the pool's other jobs never wait behind it.
+// Decodes of outside pictures shown alone (a driver's face, a banner): a serial queue of their
+// own, so that however long one takes, the pool's other jobs never wait behind it.
 OperationQueue& pictureQueue();
+// Decodes of a list's rows' pictures: a serial queue beside pictureQueue(), so that a picture
+// shown alone never waits behind a screenful of slow rows, and two workers at most decode.
+OperationQueue& rowPictureQueue();
 // Tests: blocks until no background job (nor picture decode) is queued or running.
 void waitForBackgroundIdle();
 // True when no queue of the process (the background pool included) has work queued or running.

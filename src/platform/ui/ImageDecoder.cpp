@@ -38,10 +38,11 @@ bool isPng(const Data& d) {
     return d.size() >= 8 && std::memcmp(d.data(), magic, 8) == 0;
 }
 
-// The chunks the pixels need (the critical ones and the transparency), at most kMaxPngChunks in
-// all: the rest (text, compressed text, colour profiles, unknown chunks) is left out before the
-// PNG library sees it, so that neither their count nor their inflating costs anything. The
-// image data's spans are kept to be checked before the library inflates them.
+// The chunks the pixels need (the critical ones and the transparency): the rest (text,
+// compressed text, colour profiles, unknown chunks) is left out before the PNG library sees it,
+// so that neither their count nor their inflating costs anything beyond a look at each chunk's
+// head. However small its chunks, a file's walk is bounded by its bytes. The image data's spans
+// are kept to be checked before the library inflates them.
 struct PngChunks {
     Data kept;
     std::vector<std::pair<std::size_t, std::size_t>> imageData;  // offset and length in the file
@@ -53,14 +54,9 @@ std::optional<PngChunks> pngChunks(const Data& d, std::string& why) {
     out.kept.assign(d.begin(), d.begin() + 8);
     out.kept.reserve(d.size());
     std::size_t at = 8;
-    int chunks = 0;
     while (at + 12 <= d.size()) {
         const std::uint32_t length = be32(d, at);
         if (length > 0x7fffffffu || length > d.size() - at - 12) break;
-        if (++chunks > ImageDecoder::kMaxPngChunks) {
-            why = "a PNG of more than " + std::to_string(ImageDecoder::kMaxPngChunks) + " chunks";
-            return std::nullopt;
-        }
         const char* type = reinterpret_cast<const char*>(d.data() + at + 4);
         const bool critical = (type[0] & 0x20) == 0;
         const std::size_t end = at + 12 + length;
@@ -191,6 +187,10 @@ std::optional<PixelBuffer> decodePng(const Data& file, std::string& why) {
         why = "a PNG without its header";
         return std::nullopt;
     }
+    if (file.size() > ImageDecoder::kMaxBytes) {
+        why = "a PNG of more than " + std::to_string(ImageDecoder::kMaxBytes) + " bytes";
+        return std::nullopt;
+    }
     const std::uint32_t width = be32(file, 16), height = be32(file, 20);
     if (!withinLimits(width, height)) {
         why = "a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -263,20 +263,35 @@ struct JpegError {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool cut = false;
+    bool unsupported = false;  // a kind of JPEG the library does not read (12-bit, lossless)
 };
 
 void onJpegError(j_common_ptr info) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
+    const int code = info->err->msg_code;
+    error->unsupported = code == JERR_BAD_PRECISION || code == JERR_SOF_UNSUPPORTED || code == JERR_NOT_COMPILED ||
+                         code == JERR_ARITH_NOTIMPL;
     info->err->format_message(info, error->message);
     std::longjmp(error->jump, 1);
 }
 
-// Warnings of damaged files go nowhere, but a file that ends early stops the decode: the
-// library would fill the rest with grey and say nothing.
+// The library's warnings of corrupt data are damage it would cover up (grey or smeared blocks,
+// the rest of a cut file filled in) and say nothing of: each stops the decode, as a cut file
+// does. Bytes left over before the end marker count too: flipped bytes in the pixel data most
+// often show only so. Its other warnings are about labels the pixels do not use or the order of
+// scans (their number has its own bound) and pass.
 void onJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // the library's trace of what it reads
     auto* error = reinterpret_cast<JpegError*>(info->err);
-    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF) return;
-    error->cut = true;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF) {
+        error->cut = true;
+        std::longjmp(error->jump, 1);
+    }
+    const bool corrupt = code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE ||
+                         code == JWRN_MUST_RESYNC || code == JWRN_EXTRANEOUS_DATA || code == JWRN_NOT_SEQUENTIAL;
+    if (!corrupt) return;
+    info->err->format_message(info, error->message);
     std::longjmp(error->jump, 1);
 }
 
@@ -316,8 +331,9 @@ std::optional<PixelBuffer> decodeJpeg(const Data& d, std::string& why, int cover
     std::vector<unsigned char> row;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
-        why = error.cut ? "a JPEG cut short (" + std::to_string(d.size()) + " bytes, without its end)"
-                        : std::string("a damaged JPEG (") + error.message + ")";
+        why = error.cut           ? "a JPEG cut short (" + std::to_string(d.size()) + " bytes, without its end)"
+              : error.unsupported ? std::string("a kind of JPEG not supported (") + error.message + ")"
+                                  : std::string("a damaged JPEG (") + error.message + ")";
         return std::nullopt;
     }
     jpeg_create_decompress(&info);

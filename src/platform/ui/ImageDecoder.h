@@ -3,11 +3,13 @@
 // through libjpeg, as premultiplied ARGB. Outside bytes are hostile: the size is read from the
 // header first and a picture past the limits is refused before any pixel is allocated, and the
 // work of a decode is bounded by that size too: a JPEG may have at most kMaxScans scans (one
-// scan repeated thousands of times costs seconds); a PNG at most kMaxPngChunks chunks, of which
-// only those that make the pixels reach the PNG library (a flood of text or unknown chunks costs
-// nothing then), and its pixel data may inflate to what its rows need plus kPngInflateMargin
-// bytes (a few megabytes may inflate to gigabytes). Callers off the main thread decode on
-// pictureQueue(), where a slow picture holds up no other work.
+// scan repeated thousands of times costs seconds); a PNG at most kMaxBytes bytes, in chunks of
+// any size, of which only those that make the pixels reach the PNG library (a flood of text or
+// unknown chunks costs a look at each), and its pixel data may inflate to what its rows need
+// plus kPngInflateMargin bytes (a few megabytes may inflate to gigabytes). A JPEG the library
+// reads with a warning (damaged data it would fill in) is refused as damaged; one of a kind it
+// does not read (12-bit, lossless) is said to be so. Callers off the main thread decode on
+// pictureQueue() or rowPictureQueue(), where a slow picture holds up no other work.
 #include <cstddef>
 #include <string>
 
@@ -21,7 +23,6 @@ public:
     static constexpr int kMaxSide = 4096;               // pixels, either way
     static constexpr long long kMaxPixels = 2048 * 2048;  // in all
     static constexpr int kMaxScans = 100;               // an encoder's progressive JPEG has about 10
-    static constexpr int kMaxPngChunks = 4096;          // a 4 MiB picture in 8 KiB data chunks has 512
     static constexpr std::size_t kPngInflateMargin = 64 * 1024;
     // The most a caller fetches for one picture: a larger reply is no picture it shows.
     static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;

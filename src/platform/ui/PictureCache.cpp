@@ -71,9 +71,11 @@ std::optional<ImagePtr> PictureCache::cached(const std::shared_ptr<const Data>& 
     return lookUp(bytes, width, height);
 }
 
-void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size points, float scale,
-                                std::function<void(ImagePtr)> done, std::shared_ptr<PictureRefusals> refusals) {
+std::shared_ptr<PictureWait> PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size points,
+                                                        float scale, std::function<void(ImagePtr)> done,
+                                                        std::shared_ptr<PictureRefusals> refusals) {
     const auto [width, height] = pixelsOf(points, scale);
+    auto wait = std::make_shared<PictureWait>();
     std::optional<ImagePtr> kept;
     {
         std::lock_guard lock(mutex_);
@@ -82,28 +84,41 @@ void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size p
         if (!kept) {
             for (Pending& p : pending_) {
                 if (p.bytes == bytes && p.width == width && p.height == height) {
-                    p.waiting.push_back(std::move(done));
-                    return;
+                    p.waiting.push_back({wait, std::move(done)});
+                    return wait;
                 }
             }
             pending_.push_back({bytes, width, height, {}});
-            pending_.back().waiting.push_back(std::move(done));
+            pending_.back().waiting.push_back({wait, std::move(done)});
         }
     }
     if (kept) {
-        RunLoop::main().post([done = std::move(done), image = *kept] {
-            if (done) done(image);
+        RunLoop::main().post([done = std::move(done), image = *kept, weak = std::weak_ptr<PictureWait>(wait)] {
+            if (done && !weak.expired()) done(image);
         });
-        return;
+        return wait;
     }
     std::weak_ptr<PictureCache> self = instance();
-    pictureQueue().add([self, bytes, points, scale, width = width, height = height, refusals = std::move(refusals)] {
+    rowPictureQueue().add([self, bytes, points, scale, width = width, height = height, refusals = std::move(refusals)] {
+        // Rows scrolled away or gone since they asked: their turn costs nothing.
+        if (const auto cache = self.lock()) {
+            std::optional<std::vector<Waiter>> dropped;
+            {
+                std::lock_guard lock(cache->mutex_);
+                dropped = cache->unwanted(bytes, width, height);
+            }
+            if (dropped) {
+                // What the askers left behind goes where they live.
+                RunLoop::main().post([dropped = std::move(*dropped), refusals] {});
+                return;
+            }
+        }
         std::string why;
         ImagePtr image = ImageDecoder::decodeToFill(*bytes, points, scale, {}, &why);
         RunLoop::main().post([self, bytes, width, height, image = std::move(image), why = std::move(why), refusals] {
             const auto cache = self.lock();
             if (!cache) return;  // the services were reset meanwhile
-            std::vector<std::function<void(ImagePtr)>> waiting;
+            std::vector<Waiter> waiting;
             ImagePtr shown;
             {
                 std::lock_guard lock(cache->mutex_);
@@ -116,10 +131,25 @@ void PictureCache::pictureLater(const std::shared_ptr<const Data>& bytes, Size p
                     }
                 }
             }
-            for (auto& done : waiting)
-                if (done) done(shown);
+            for (auto& w : waiting)
+                if (w.done && !w.wait.expired()) w.done(shown);
         });
     });
+    return wait;
+}
+
+std::optional<std::vector<PictureCache::Waiter>> PictureCache::unwanted(const std::shared_ptr<const Data>& bytes,
+                                                                        int width, int height) {
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->bytes != bytes || it->width != width || it->height != height) continue;
+        for (const Waiter& w : it->waiting)
+            if (!w.wait.expired()) return std::nullopt;
+        std::vector<Waiter> dropped = std::move(it->waiting);
+        pending_.erase(it);
+        ++skipped_;
+        return dropped;
+    }
+    return std::nullopt;
 }
 
 void PictureCache::trim() {
@@ -143,6 +173,11 @@ std::size_t PictureCache::decodedBytes() const {
 std::size_t PictureCache::decodes() const {
     std::lock_guard lock(mutex_);
     return decodes_;
+}
+
+std::size_t PictureCache::skippedDecodes() const {
+    std::lock_guard lock(mutex_);
+    return skipped_;
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 // are the files of fuzz/seeds/vcard_fuzzer (the fuzzer starts from them), scaled up here.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -388,6 +389,11 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
     using namespace std::string_literals;
     const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\n", end = "TEL:1\r\nEND:VCARD\r\n";
     std::string manyNumbers = card + "N:多;号;;;\r\n";
+    // Names in encodings nobody has, of cards without a number (no people): they fill no
+    // table, so the GB2312 and GBK names after them still read.
+    std::string unknownThenGb;
+    for (int i = 0; i < 40; ++i) unknownThenGb += card + "N;CHARSET=X-BOOK-" + std::to_string(i) + ":abc;;;;\r\nEND:VCARD\r\n";
+    unknownThenGb += card + "N;CHARSET=GB2312:\xD5\xC5;\xC8\xFD;;;\r\n" + end + card + "N;CHARSET=GBK:\xD6\xEC;;;;\r\n" + end;
     for (int i = 0; i < 100000; ++i) manyNumbers += "TEL:" + std::to_string(10000000 + i) + "\r\n";
     manyNumbers += "END:VCARD\r\n";
     struct Case {
@@ -404,6 +410,7 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
         {"CR LF", fivePeople("\r\n"), 5, "张", "三", zhang, ""},
         {"CR alone", fivePeople("\r"), 5, "张", "三", zhang, ""},
         {"LF CR", fivePeople("\n\r"), 5, "张", "三", zhang, ""},
+        {"CR CR LF", fivePeople("\r\r\n"), 5, "张", "三", zhang, ""},
         {"UTF-16LE with its mark", inUtf16(fivePeople("\r\n"), true, true), 5, "张", "三", zhang, ""},
         {"UTF-16BE with its mark", inUtf16(fivePeople("\r\n"), false, true), 5, "张", "三", zhang, ""},
         {"UTF-16LE without a mark", inUtf16(fivePeople("\r\n"), true, false), 5, "张", "三", zhang, ""},
@@ -429,6 +436,17 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
          "", "Ann", {"1"}, ""},
         {"UTF-16 declared in a UTF-16 book", inUtf16(card + "N;CHARSET=UTF-16:M\u00FCller;;;;\r\n" + end, true, true), 1,
          "Müller", "", {"1"}, ""},
+        {"40 unknown encodings, then GB2312", unknownThenGb, 2, "张", "三", {"1"},
+         ": 2 people; 40 names in an unknown encoding left out (X-BOOK-0, X-BOOK-1, X-BOOK-2, X-BOOK-3, X-BOOK-4, "
+         "X-BOOK-5, X-BOOK-6, X-BOOK-7)"},
+        {"UTF-32 without a mark is big-endian",
+         card + "N;CHARSET=UTF-32;ENCODING=QUOTED-PRINTABLE:=00=00=5F=20=00=00=00=3B=00=00=4E=09\r\n" + end, 1, "张", "三",
+         {"1"}, ""},
+        {"UTF-32 with its little-endian mark",
+         card + "N;CHARSET=UTF-32;ENCODING=QUOTED-PRINTABLE:=FF=FE=00=00=20=5F=00=00=3B=00=00=00=09=4E=00=00\r\n" + end, 1,
+         "张", "三", {"1"}, ""},
+        {"UTF-16 without a mark is big-endian", card + "FN;CHARSET=UTF-16;ENCODING=QUOTED-PRINTABLE:=00A=00n=00n\r\n" + end,
+         1, "", "Ann", {"1"}, ""},
         {"an encoding nobody knows", card + "N;CHARSET=X-NOWHERE:abc;;;;\r\n" + end + card + "N;CHARSET=X-NOWHERE:d;;;;\r\nTEL:2\r\nEND:VCARD\r\n" +
          card + "N;CHARSET=\"a//b\":e;;;;\r\nTEL:3\r\nEND:VCARD\r\n", 3, "", "", {"1"},
          ": 3 people; 3 names in an unknown encoding left out (X-NOWHERE, ?)"},
@@ -457,11 +475,61 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
     }
 }
 
+// A large book in UTF-16 with its mark, converted by iconv (the helper above is for small ones).
+std::string wideBook(const std::string& utf8, bool little) {
+    iconv_t cd = iconv_open(little ? "UTF-16LE" : "UTF-16BE", "UTF-8");
+    std::string out(utf8.size() * 2 + 2, '\0');
+    out[0] = little ? '\xFF' : '\xFE';
+    out[1] = little ? '\xFE' : '\xFF';
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size(), outLeft = out.size() - 2;
+    char* to = out.data() + 2;
+    iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A book is bounded by the text it holds, not by its file's bytes: 10,000 people in UTF-16
+// take more than the bound's bytes, and half of that in UTF-8; both read whole. A UTF-16 book
+// whose text passes the bound is cut there, and says so.
+TEST_F(VCardReaderTest, AUtf16BookIsBoundedByItsText) {
+    std::string text;
+    const std::string note = "NOTE:" + std::string(1700, 'n') + "\r\n";
+    for (int i = 0; i < static_cast<int>(VCardReader::kMaxPeople); ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:用户;" + std::to_string(i) + ";;;\r\n" + note + "TEL:138" +
+                std::to_string(10000000 + i) + "\r\nEND:VCARD\r\n";
+    const std::string wide = wideBook(text, true);
+    ASSERT_LT(text.size(), VCardReader::kMaxBytes);
+    ASSERT_GT(wide.size(), VCardReader::kMaxBytes);
+    const std::string path = root() + "/contacts.vcf";
+    for (const std::string* book : {static_cast<const std::string*>(&text), &wide}) {
+        ASSERT_TRUE(plat::file::writeAtomic(path, *book));
+        testing::internal::CaptureStderr();
+        const auto result = VCardReader::readFile(path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(result.truncated);
+        ASSERT_EQ(result.people.size(), VCardReader::kMaxPeople);
+        EXPECT_EQ(result.people.back().givenName, std::to_string(VCardReader::kMaxPeople - 1));
+    }
+    EXPECT_EQ(VCardReader::read(wide).encoding, "UTF-16LE");
+
+    // 5,000 people of 7,000 bytes each, in UTF-16: the people of its first kMaxBytes of text.
+    text.clear();
+    const std::string longNote = "NOTE:" + std::string(7000, 'n') + "\r\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:用户;" + std::to_string(i) + ";;;\r\n" + longNote + "END:VCARD\r\n";
+    const auto cut = VCardReader::read(wideBook(text, false));
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_NEAR(static_cast<double>(cut.people.size()), static_cast<double>(VCardReader::kMaxBytes) / (text.size() / 5000.0), 2);
+}
+
 // A short, repeatable run of the fuzz target from the hostile books; fuzz/ runs it for longer.
 TEST_F(VCardReaderTest, MutatedBooksKeepTheirBounds) {
     std::mt19937 rng(20261213);
     const std::string alphabet = "BEGIN:VCARDEND\r\n =;:.,\\\"QUOTED-PRINTABLEPHOTOTELFNb64\x80\xff";
-    for (const char* name : {"soft-breaks-without-colon.vcf", "unclosed-cards.vcf", "broken-cards.vcf", "pictures.vcf"}) {
+    for (const char* name : {"soft-breaks-without-colon.vcf", "unclosed-cards.vcf", "broken-cards.vcf", "pictures.vcf",
+                             "cr-cr-lf-line-ends.vcf", "unknown-charsets-then-gb.vcf", "utf32-names.vcf"}) {
         const std::string seed = fixture(name);
         ASSERT_FALSE(seed.empty()) << name;
         for (int i = 0; i < 500; ++i) {

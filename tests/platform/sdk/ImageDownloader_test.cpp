@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "DevServer.h"
 #include "Signing.h"
 #include "platform/foundation/File.h"
@@ -11,6 +13,7 @@
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureCache.h"
 #include "support/HostilePictures.h"
 #include "support/UiDriver.h"
 
@@ -40,6 +43,36 @@ protected:
     tuka::dev::DevServer server;
     std::shared_ptr<ImageView> view = ImageView::create({0, 0, 61, 61});
 };
+
+// The driver's face shows while twenty contact rows still wait for their pictures behind a
+// slow one (a gate stands for it): rows decode on a queue of their own. Of those rows, the
+// fifteen that left the screen before their turn are not decoded; the five still shown are,
+// in the order they asked.
+TEST_F(ImageDownloaderTest, APictureShownAloneDoesNotWaitBehindAListsRows) {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    rowPictureQueue().add([gate] { gate.wait(); });
+    auto& cache = PictureCache::shared();
+    const Data row = tuka::test::greyJpeg(64, 64, 0x40, false);
+    std::vector<std::shared_ptr<PictureWait>> waits;
+    std::vector<int> shown;
+    for (int i = 0; i < 20; ++i)
+        waits.push_back(cache.pictureLater(std::make_shared<const Data>(row), {35, 35}, 2,
+                                           [&shown, i](ImagePtr image) { if (image) shown.push_back(i); }));
+
+    ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
+    EXPECT_TRUE(tuka::test::turnMainLoopUntil([this] { return view->image() && view->image()->hasPixels(); }));
+    EXPECT_EQ(rowPictureQueue().operationCount(), 21u);  // the rows all still wait
+    EXPECT_TRUE(shown.empty());
+
+    for (int i = 0; i < 15; ++i) waits[static_cast<std::size_t>(i)].reset();  // scrolled away
+    open.set_value();
+    rowPictureQueue().waitUntilIdle();
+    ui.finishDownloads();
+    EXPECT_EQ(shown, (std::vector<int>{15, 16, 17, 18, 19}));
+    EXPECT_EQ(cache.decodes(), 5u);
+    EXPECT_EQ(cache.skippedDecodes(), 15u);
+}
 
 TEST_F(ImageDownloaderTest, ThePictureReplacesThePlaceholderAndIsCached) {
     ImageDownloader::shared().setImageWithURL(view, photoUrl("D1001"), "driver_default");
@@ -128,7 +161,7 @@ TEST_F(ImageDownloaderTest, AnOversizedReplyFailsAndALaterAddressWins) {
 }
 
 // A server's picture that would take seconds to decode (one JPEG scan repeated thousands of
-// times, a PNG of 40,000 chunks, a PNG whose data inflates a thousandfold) is refused on its worker: the main loop goes on answering, the
+// times, a PNG whose data inflates a thousandfold) is refused on its worker: the main loop goes on answering, the
 // view keeps its placeholder, and one line says why.
 TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
     struct Case {
@@ -138,7 +171,6 @@ TEST_F(ImageDownloaderTest, APictureThatWouldStallIsRefusedOffTheMainLoop) {
     };
     const Case cases[] = {
         {"scan bomb", tuka::test::scanBombJpeg(), "more than 100 scans"},
-        {"chunk flood", tuka::test::chunkFloodPng(), "more than 4096 chunks"},
         {"128 MiB inflated from 128 KiB", tuka::test::inflateBombPng(1, 1, 128), "inflates past the 2 bytes"},
     };
     for (const Case& c : cases) {

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
@@ -125,7 +127,8 @@ TEST(ImageDecoder, TheWorkOfADecodeIsBounded) {
     };
     const Case cases[] = {
         {"one scan 4000 times", tuka::test::scanBombJpeg(), "more than 100 scans"},
-        {"40,000 empty chunks", tuka::test::chunkFloodPng(), "a PNG of more than 4096 chunks"},
+        {"400,000 empty chunks, past the bytes a picture may have", tuka::test::chunkFloodPng(400000),
+         "a PNG of more than 4194304 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,9 +142,153 @@ TEST(ImageDecoder, TheWorkOfADecodeIsBounded) {
     const auto progressive = ImageDecoder::decode(tuka::test::scanBombJpeg(64, 80));
     ASSERT_NE(progressive, nullptr);
     EXPECT_EQ(progressive->size(), (Size{64, 64}));
-    const auto chunky = ImageDecoder::decode(tuka::test::chunkFloodPng(ImageDecoder::kMaxPngChunks - 10));
+    // The chunks a picture does not need cost a look at each: 40,000 of them decode.
+    const auto chunky = ImageDecoder::decode(tuka::test::chunkFloodPng());
     ASSERT_NE(chunky, nullptr);
     EXPECT_EQ(chunky->size(), (Size{16, 16}));
+}
+
+// A width x height grey PNG of noise in 64 levels, its pixel data in IDAT chunks of `chunk`
+// bytes, as some encoders write it.
+Data pngInSmallChunks(int width, int height, std::size_t chunk) {
+    std::mt19937 rng(91);
+    std::vector<unsigned char> rows;
+    rows.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x) rows.push_back(static_cast<unsigned char>(rng() & 63));
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<unsigned char> stream(size);
+    compress2(stream.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 9);
+    Data png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char header[13] = {};
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(static_cast<unsigned>(width) >> (24 - 8 * i));
+        header[4 + i] = static_cast<unsigned char>(static_cast<unsigned>(height) >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits, grey
+    tuka::test::appendPngChunk(png, "IHDR", header, sizeof header);
+    for (std::size_t at = 0; at < size; at += chunk)
+        tuka::test::appendPngChunk(png, "IDAT", stream.data() + at, std::min<std::size_t>(chunk, size - at));
+    tuka::test::appendPngChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+// An ordinary picture written in small data chunks is bounded by its bytes, not its chunks:
+// 2048 x 2048 in 600-byte chunks (more than 5,000 of them) decodes, whole and at a box's size.
+TEST(ImageDecoder, APngInSmallChunksDecodes) {
+    const Data png = pngInSmallChunks(2048, 2048, 600);
+    ASSERT_GT(png.size(), 3'000'000u);
+    ASSERT_LT(png.size(), ImageDecoder::kMaxBytes);
+    std::string why;
+    const auto image = ImageDecoder::decode(png, 1, {}, &why);
+    ASSERT_NE(image, nullptr) << why;
+    EXPECT_EQ(image->size(), (Size{2048, 2048}));
+    std::mt19937 rng(91);
+    const unsigned first = rng() & 63;
+    EXPECT_EQ(image->pixels()->argb[0], 0xff000000u | first << 16 | first << 8 | first);
+    EXPECT_NE(ImageDecoder::decodeToFill(png, {35, 35}, 2, {}, &why), nullptr) << why;
+}
+
+// A w x h JPEG of noise, baseline or progressive.
+Data noiseJpeg(int w, int h, bool progressive) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::mt19937 rng(10);
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (auto& c : row) c = static_cast<unsigned char>(rng());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Data out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Where a marker (0xFF and the byte) first comes.
+std::size_t markerAt(const Data& d, unsigned char marker) {
+    for (std::size_t i = 0; i + 1 < d.size(); ++i)
+        if (d[i] == 0xff && d[i + 1] == marker) return i;
+    return d.size();
+}
+
+// A JPEG whose data the library reads with a warning of corrupt data is damaged: cut and closed
+// with an end marker, with flipped bytes or with bytes left over before its end, it is refused
+// and says so (the library would fill in grey or smeared blocks and say nothing). A kind of
+// JPEG the library does not read says that.
+TEST(ImageDecoder, AJpegReadWithAWarningIsDamaged) {
+    const Data whole = noiseJpeg(128, 128, false), progressive = noiseJpeg(128, 128, true);
+    auto closedHalf = [](const Data& d) {
+        Data out(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2));
+        out.push_back(0xff);
+        out.push_back(0xd9);
+        return out;
+    };
+    Data flipped = whole;
+    const std::size_t data = markerAt(whole, 0xda) + 20;
+    // Thirty bytes of the pixel data flipped, none into or out of a marker's 0xFF.
+    for (int i = 0, flips = 0; flips < 30; ++i) {
+        const std::size_t at = data + (whole.size() - data - 2) * static_cast<std::size_t>(i) / 40;
+        if (flipped[at] == 0xff || flipped[at - 1] == 0xff || (flipped[at] ^ 0x5a) == 0xff) continue;
+        flipped[at] ^= 0x5a;
+        ++flips;
+    }
+    Data twelveBit = whole;
+    twelveBit[markerAt(whole, 0xc0) + 4] = 12;
+    Data lossless = whole;
+    lossless[markerAt(whole, 0xc0) + 1] = 0xc3;
+    Data padded(whole.begin(), whole.end() - 2);
+    for (int i = 0; i < 16; ++i) padded.push_back(0);
+    padded.push_back(0xff);
+    padded.push_back(0xd9);
+    struct Case {
+        const char* what;
+        Data bytes;
+        const char* why;  // empty: shown
+    };
+    const Case cases[] = {
+        {"cut in half, closed with an end marker", closedHalf(whole), "a damaged JPEG (Corrupt JPEG data"},
+        {"progressive, cut in half and closed", closedHalf(progressive), "a damaged JPEG ("},
+        {"30 flipped bytes", flipped, "a damaged JPEG (Corrupt JPEG data"},
+        {"12-bit", twelveBit, "a kind of JPEG not supported (Unsupported JPEG data precision 12)"},
+        {"lossless", lossless, "a kind of JPEG not supported (Unsupported JPEG process: SOF type 0xc3)"},
+        {"bytes left over before the end marker", padded,
+         "a damaged JPEG (Corrupt JPEG data: "},
+        {"whole", whole, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto image = ImageDecoder::decode(c.bytes, 1, {}, &why);
+        std::string boxWhy;
+        const auto box = ImageDecoder::decodeToFill(c.bytes, {20, 20}, 1, {}, &boxWhy);
+        if (!*c.why) {
+            EXPECT_NE(image, nullptr) << why;
+            EXPECT_NE(box, nullptr) << boxWhy;
+            continue;
+        }
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        EXPECT_EQ(box, nullptr);
+        EXPECT_EQ(boxWhy.rfind(c.why, 0), 0u) << boxWhy;
+    }
 }
 
 // Printers' pictures come as four colours: Adobe's inverted CMYK and YCCK, plain CMYK, baseline
@@ -248,21 +395,22 @@ TEST(ImageDecoder, ReadsEveryKindOfPngAsTheDrawingLibraryDoes) {
 
 class PictureQueueTest : public tuka::test::PlatformTest {};
 
-// Pictures decode on a queue of their own: a job posted to the shared pool after eight
+// Pictures decode on queues of their own: a job posted to the shared pool after eight rows'
 // pictures that each take their whole bound runs while they all still wait.
 TEST_F(PictureQueueTest, PictureDecodesHoldUpNoOtherBackgroundWork) {
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
-    pictureQueue().add([gate] { gate.wait(); });  // the decodes queue behind it
+    rowPictureQueue().add([gate] { gate.wait(); });  // the decodes queue behind it
     const Data bomb = tuka::test::inflateBombPng(2048, 2048, 256);
+    std::vector<std::shared_ptr<PictureWait>> waits;
     for (int i = 0; i < 8; ++i)
-        PictureCache::shared().pictureLater(std::make_shared<const Data>(bomb), {35, 35}, 2, nullptr);
+        waits.push_back(PictureCache::shared().pictureLater(std::make_shared<const Data>(bomb), {35, 35}, 2, nullptr));
     std::promise<std::size_t> waiting;
-    runInBackground([&waiting] { waiting.set_value(pictureQueue().operationCount()); });
+    runInBackground([&waiting] { waiting.set_value(rowPictureQueue().operationCount()); });
     EXPECT_EQ(waiting.get_future().get(), 9u);  // the gate and the eight decodes
     open.set_value();
     testing::internal::CaptureStderr();
-    pictureQueue().waitUntilIdle();
+    rowPictureQueue().waitUntilIdle();
     runUntilIdle();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tuka::test::linesWith(log, "inflates past"), 8) << log;

@@ -282,7 +282,6 @@ TEST_F(WebPageProcessTest, PagesOfHugeSizesLoadAndDraw) {
 TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBounds) {
     const auto text = [](const Data& d) { return std::string(d.begin(), d.end()); };
     server.setRawBody("bomb.jpg", text(tuka::test::scanBombJpeg()));
-    server.setRawBody("flood.png", text(tuka::test::chunkFloodPng()));
     server.setRawBody("inflate.png", text(tuka::test::inflateBombPng(2048, 2048, 1024)));
     struct Case {
         const char* what;
@@ -293,7 +292,6 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
     };
     const std::vector<Case> cases = {
         {"a progressive JPEG repeating one scan", "bomb.jpg", {}, "more than 100 scans", {}},
-        {"a PNG flooded with chunks", "flood.png", {}, "more than 4096 chunks", {}},
         {"a PNG whose data inflates to a gigabyte", "inflate.png", {}, "inflates past", {}},
         {"a picture that ends the page process", {}, "picture:abort", {}, "signal 6"},
         {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture},

@@ -22,6 +22,7 @@ void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, boo
     phone_.clear();
     name_.clear();
     adrPerson_.reset();  // a picture still decoding for the last contact is not shown here
+    pictureWait_.reset();  // nor decoded for it, when its turn has not come
     if (!person) return;
     phone_ = person->phoneNums();
     phoneLabel_->setText(phone_);
@@ -42,8 +43,13 @@ void TKAdrBookTableViewCell::loadPersonContent(const TKAdrPersonPtr& person, boo
         return upicImage()->setImage(*kept ? *kept : placeholder);
     upicImage()->setImage(placeholder);
     std::weak_ptr<plat::View> self = weak_from_this();
-    cache.pictureLater(person->headImageData(), size, scale, [self, person](plat::ImagePtr picture) {
+    pictureWait_ = cache.pictureLater(person->headImageData(), size, scale, [self, person](plat::ImagePtr picture) {
         const auto cell = std::static_pointer_cast<TKAdrBookTableViewCell>(self.lock());
         if (cell && picture && cell->adrPerson_ == person) cell->upicImage()->setImage(picture);
     }, person->pictureRefusals());
+}
+
+void TKAdrBookTableViewCell::didMoveToSuperview() {
+    TKWeiboContactCell::didMoveToSuperview();
+    if (!superview()) pictureWait_.reset();
 }

@@ -7,6 +7,7 @@
 
 #include "Classes/MoreModules/ShareToFriendModule/TKAdrPerson.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKWeiboContactCell.h"
+#include "platform/ui/PictureCache.h"
 
 class TKAdrBookTableViewCell : public TKWeiboContactCell {
 public:
@@ -17,6 +18,8 @@ public:
     const char* className() const override { return "TKAdrBookTableViewCell"; }
 
     void loadPersonContent(const TKAdrPersonPtr& person, bool selected);
+    // A row that leaves its list (scrolled away, the list gone) no longer waits for its picture.
+    void didMoveToSuperview() override;
 
     const TKAdrPersonPtr& adrPerson() const { return adrPerson_; }
     const std::string& phone() const { return phone_; }
@@ -27,4 +30,5 @@ private:
     TKAdrPersonPtr adrPerson_;
     std::string phone_, name_;
     std::shared_ptr<plat::Label> phoneLabel_;
+    std::shared_ptr<plat::PictureWait> pictureWait_;
 };

@@ -3,6 +3,7 @@
 // microblog tabs following their account's binding, and the chat-app tab.
 #include <glib.h>
 
+#include <future>
 #include <map>
 
 #include "Classes/MoreModules/SettingModule/SettingScreenFixture.h"
@@ -16,6 +17,7 @@
 #include "orvan-framework/Library/OVMemCache.h"
 #include "platform/device/AddressBook.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/SdkAnswers.h"
 #include "platform/foundation/Services.h"
 #include "platform/render/Renderer.h"
@@ -549,12 +551,49 @@ TEST_F(ShareToFriendTest, ContactPicturesAreDecodedForTheRowsOnScreenOnly) {
     EXPECT_LE(cache.decodes(), beforeBack + visible.size() + 2);
 }
 
+// A row that leaves the screen before its picture's turn lets go of its wait: scrolling
+// through 60 contacts while the rows' queue is held (a slow picture decoding) decodes only
+// the pictures of the rows shown at the end; the others are skipped when their turn comes.
+TEST_F(ShareToFriendTest, RowsScrolledAwayBeforeTheirTurnAreNotDecoded) {
+    const plat::Data plain = plainPng(PlatformTest::root());
+    ASSERT_FALSE(plain.empty());
+    std::string book;
+    for (int i = 0; i < 60; ++i)
+        book += "BEGIN:VCARD\nVERSION:3.0\nN:联系人;" + std::to_string(100 + i) + ";;;\nTEL:1380013" +
+                std::to_string(8100 + i) + "\nPHOTO;ENCODING=b;TYPE=PNG:" + base64(plain) + "\nEND:VCARD\n";
+    ASSERT_TRUE(plat::file::writeAtomic(contactsFile, book));
+    auto& cache = plat::PictureCache::shared();
+    allowContacts();
+    ASSERT_EQ(rows().size(), 60u);
+    auto table = share->adrvc()->tableView();
+    UiDriver::layout();
+    UiDriver::settleBackground();  // the first screen's pictures
+    const std::size_t decodedBefore = cache.decodes();
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    plat::rowPictureQueue().add([gate] { gate.wait(); });
+    for (int row = 0; row < 60; row += 3) cell(*table, row);
+    cell(*table, 59);
+    const std::size_t asked = plat::rowPictureQueue().operationCount() - 1;
+    EXPECT_GE(asked, 40u);  // each row past the first screen asked as it came on screen
+    open.set_value();
+    UiDriver::settleBackground();
+    const auto visible = table->visibleCells();
+    EXPECT_LE(cache.decodes() - decodedBefore, visible.size());
+    EXPECT_EQ(cache.decodes() - decodedBefore + cache.skippedDecodes(), asked);
+    for (const auto& c : visible) {
+        const auto row = std::dynamic_pointer_cast<TKWeiboContactCell>(c);
+        ASSERT_TRUE(row && row->upicImage()->image());
+        EXPECT_TRUE(row->upicImage()->image()->hasPixels());
+    }
+}
+
 // Contact pictures within every bound that would take seconds to decode (one JPEG scan repeated
-// thousands of times, a PNG of 40,000 chunks) never hold the main loop: rows decode on workers,
+// thousands of times, a PNG whose data inflates a thousandfold) never hold the main loop: rows decode on workers,
 // the decoder refuses them within its work bound, the rows keep the default head and each says
 // so in one line, once.
 TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
-    const plat::Data bomb = scanBombJpeg(), flood = chunkFloodPng(), plain = plainPng(PlatformTest::root());
+    const plat::Data bomb = scanBombJpeg(), flood = inflateBombPng(2048, 2048, 256), plain = plainPng(PlatformTest::root());
     ASSERT_FALSE(plain.empty());
     const std::string book =
         "BEGIN:VCARD\nVERSION:3.0\nN:阿;扫描;;;\nTEL:13800138001\nPHOTO;ENCODING=b;TYPE=JPEG:" + base64(bomb) +
@@ -574,7 +613,7 @@ TEST_F(ShareToFriendTest, PicturesThatWouldStallLeaveTheRowsTheirPlaceholder) {
     EXPECT_EQ(plat::ImageDecoder::decodesOnMainThread(), 0u);
     EXPECT_EQ(linesWith(log, "is not shown"), 2) << log;
     EXPECT_EQ(linesWith(log, "more than 100 scans"), 1) << log;
-    EXPECT_EQ(linesWith(log, "more than 4096 chunks"), 1) << log;
+    EXPECT_EQ(linesWith(log, "inflates past"), 1) << log;
 
     auto table = share->adrvc()->tableView();
     std::map<std::string, plat::ImagePtr> shown;

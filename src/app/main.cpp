@@ -6,6 +6,7 @@
 // with a display. One client per sandbox: a second one on a sandbox in use says which process
 // holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written), 2 a
 // wrong use or setting, 3 the sandbox in use.
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,6 +42,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
+    // disk; the signal's default would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string screensDir;
     if (argc == 3 && std::string(argv[1]) == "--screens" && argv[2][0]) {
         screensDir = argv[2];
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
                      lock.holder() > 0 ? ("process " + std::to_string(lock.holder())).c_str() : "another process");
         return kSandboxInUse;
     }
+    if (!lock.note().empty()) std::fprintf(stderr, "tuka: %s\n", lock.note().c_str());
     const bool unwritable = lock.state() == plat::SandboxLock::State::Unwritable;
     if (unwritable) {
         std::fprintf(stderr, "tuka: the sandbox %s cannot be written (%s): nothing will be saved; set TUKA_HOME to a folder you can write\n",

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,10 +18,15 @@
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "DevServer.h"
+#include "app/installServices.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PlatformTest.h"
 
@@ -131,6 +138,46 @@ TEST_F(TukaRescue, KilledDuringTheOrderTheNextStartReopensItAgain) {
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
     EXPECT_GT(statusAsks(), asked);
+}
+
+// The caches folder fails while a driver takes the order, and the process is killed before it
+// comes back: the restart has no record, but the last order's id was kept, so it asks the
+// server about the order. Each failure was said with its own reason.
+TEST_F(TukaRescue, CrashRecordThatCannotBeWrittenLeavesTheOrderToAskTheServerAbout) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    const std::string caches = plat::Sandbox::caches();
+    const int errors[] = {ENOSPC, EROFS, EDQUOT, EACCES};
+    for (const int error : errors) {
+        SCOPED_TRACE(std::strerror(error));
+        auto setting = TKGlobalSetting::sharedInstance();
+        plat::Clock::useReal();
+        setting->saveLastOrderId(std::string("R100"), 0);  // as the confirm page, when the order went
+        plat::file::failWrites(error, -1, caches);
+        if (error == EACCES) plat::file::failReads(error, -1, caches);
+        testing::internal::CaptureStderr();
+        leaveRecord();  // as the wait for responses, when a driver took it
+        TKOrderHelper::removeLastOrderIdOnceSaved();
+        const std::string said = testing::internal::GetCapturedStderr();
+        plat::file::failWrites(0);
+        plat::file::failReads(0);
+        EXPECT_NE(said.find(std::string("the crash record could not be saved (") + std::strerror(error) + ")"),
+                  std::string::npos)
+            << said;
+
+        // Killed here: what this process holds in memory is gone with it.
+        const int asked = statusAsks();
+        const pid_t pid = start({"--screens", root() + "/screens"});
+        ASSERT_GE(pid, 0);
+        int exitStatus = 0;
+        ASSERT_EQ(waitpid(pid, &exitStatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(exitStatus));
+        EXPECT_GT(statusAsks(), asked);
+        // The restarted program's own state is the next case's starting point.
+        plat::Services::reset();
+        installServices();
+        plat::Sandbox::setRoot(root());
+        plat::file::remove(TKFileUtil::waitRealOrderPath());
+    }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "app/TKClientProgram.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/SandboxLock.h"
+#include "support/MountNamespace.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -36,8 +40,10 @@ protected:
         pid_t pid = -1;
         int errors = -1;
     };
-    // Starts `tuka args` without a display, with env added to this process's environment.
-    static Run start(const std::vector<std::string>& env, const std::vector<std::string>& args) {
+    // Starts `tuka args` without a display, with env added to this process's environment;
+    // inChild runs in the child first (false: the child ends with 77).
+    static Run start(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                     const std::function<bool()>& inChild = {}) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return {};
         std::vector<char*> argv{const_cast<char*>("tuka")};
@@ -50,6 +56,7 @@ protected:
             unsetenv("WAYLAND_DISPLAY");
             for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
             dup2(fds[1], STDERR_FILENO);
+            if (inChild && !inChild()) _exit(77);
             execv(path.c_str(), argv.data());
             _exit(127);
         }
@@ -151,7 +158,7 @@ TEST_F(TukaStart, SandboxThatCannotBeWrittenIsSaidAtStartAndEnd) {
     ASSERT_GT(server.start(0), 0);
     ASSERT_TRUE(plat::file::writeAtomic(root() + "/a-file", std::string_view("x")));
     for (const auto& [home, why] : {std::pair<std::string, std::string>{root() + "/a-file", "not a folder"},
-                                    {"/proc/self/tuka-home", "No such file or directory"}}) {
+                                    {"/proc/self/tuka-home", "cannot make the folder /proc/self/tuka-home: No such file or directory"}}) {
         auto env = serverEnvironment();
         env.push_back("TUKA_HOME=" + home);
         std::string errors;
@@ -168,6 +175,65 @@ TEST_F(TukaStart, SandboxThatCannotBeWrittenIsSaidAtStartAndEnd) {
         // The screens are still drawn.
         EXPECT_TRUE(plat::file::exists(root() + "/screens/tuka-home.png"));
     }
+}
+
+// A sandbox below a read-only folder: the line names the folder that could not be made and the
+// error that happened there. The folder is a read-only file system mounted in the child's own
+// namespaces (the test is skipped where the system allows none).
+TEST_F(TukaStart, SandboxBelowAReadOnlyFolderSaysTheFolderAndItsError) {
+    ASSERT_GT(server.start(0), 0);
+    const std::string readOnly = root() + "/read-only";
+    ASSERT_TRUE(plat::file::makeDirectories(readOnly));
+    const std::string home = readOnly + "/home";
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + home);
+    std::string errors;
+    const int status = finish(start(env, {"--screens", root() + "/screens"},
+                                    [&readOnly] { return tuka::test::mountReadOnly(readOnly); }),
+                              errors);
+    if (status == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_EQ(count(errors, "tuka: the sandbox " + home + " cannot be written (cannot make the folder " + home +
+                                ": Read-only file system): nothing will be saved"),
+              1u)
+        << errors;
+}
+
+// Under a file-size limit a write past it fails and is said like a full disk; the signal that
+// would end the client without a word is ignored.
+TEST_F(TukaStart, FileSizeLimitIsSaidNotDiedOf) {
+    ASSERT_GT(server.start(0), 0);
+    // The day's log has already grown past the limit: its next line is past it.
+    const std::time_t now = std::time(nullptr);
+    char day[32];
+    std::strftime(day, sizeof day, "Log_%Y%m%d.txt", std::localtime(&now));
+    ASSERT_TRUE(plat::file::writeAtomic(root() + "/home/Library/Caches/OVLogger/" + day, std::string(8192, 'x')));
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    std::string errors;
+    const int status = finish(start(env, {"--screens", root() + "/screens"}, [] {
+                                  const rlimit limit{4096, 4096};
+                                  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                              }),
+                              errors);
+    EXPECT_NE(status, -1) << "ended by a signal: " << errors;
+    EXPECT_NE(errors.find("could not be saved (File too large)"), std::string::npos) << errors;
+}
+
+// A folder where the lock file belongs is named, set aside and replaced; the client runs.
+TEST_F(TukaStart, DamagedLockFileIsNamedAndReplaced) {
+    ASSERT_GT(server.start(0), 0);
+    const std::string home = root() + "/home";
+    ASSERT_TRUE(plat::file::makeDirectories(home + "/tuka.lock"));
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + home);
+    std::string errors;
+    EXPECT_EQ(finish(start(env, {"--screens", root() + "/screens"}), errors), 0) << errors;
+    EXPECT_EQ(count(errors, "tuka: " + home + "/tuka.lock is a folder; it is kept as tuka.lock.damaged and a new one is made\n"),
+              1u)
+        << errors;
+    EXPECT_EQ(count(errors, "cannot be written"), 0u) << errors;
+    EXPECT_TRUE(plat::file::isRegular(home + "/tuka.lock"));
 }
 
 // Without a display the client says it runs headless and how to stop it; a server that is not

@@ -1,6 +1,7 @@
 // tuka_cli: the passenger's order flow on the command line, against the server the TUKA_*
 // settings name (TUKA_API_BASE, TUKA_PAY_BASE, TUKA_SIGN_SALT). Exit code 0 when the flow
 // reached its end, 1 when it stopped on the way, 2 for bad arguments.
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,9 @@ bool parseNumber(const char* text, double low, double high, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
+    // disk; the signal's default would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     DemoOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -4,6 +4,7 @@
 // TUKA_API_BASE set it talks to that server on the real clock, the SMS code coming from --code
 // or TUKA_DEMO_CODE, each step waiting for the server's answer up to --step-limit seconds.
 // --window plays it in the desktop window at real pace.
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
+#include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
@@ -133,6 +135,9 @@ struct RequestLines {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
+    // disk; the signal's default would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     Arguments args;
     if (!parse(argc, argv, args)) return usage();
 
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
                      sandbox.c_str(), lock.error().c_str());
         return 1;
     }
+    if (!lock.note().empty()) std::fprintf(stderr, "tuka_demo: %s\n", lock.note().c_str());
     const std::string out = args.out.empty() ? besideProgram("demo-steps") : args.out;
     if (!plat::file::makeDirectories(out)) {
         std::fprintf(stderr, "tuka_demo: cannot make the pictures folder %s\n", out.c_str());
@@ -251,6 +257,13 @@ int main(int argc, char** argv) {
         }, args.clockStart);
     }
     installServices();
+    // A save that fails is said on the terminal too, in the client's own words, not only in
+    // client.log.
+    if (!verbose)
+        plat::WriteFailures::setEcho([](const std::string& line) {
+            std::fprintf(messages(), "%s\n", line.c_str());
+            std::fflush(messages());
+        });
     // A server that cannot be reached or lacks the operations is said on the terminal when the
     // client finds it, long before a step has waited out its time.
     TKApiAccess::setServerReachSink([](const std::string& line) {

@@ -43,6 +43,9 @@ bool parsePort(const char* text, int& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
+    // disk; the signal's default would end the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     int port = 0;
     const char* scenarioFile = nullptr;
     bool plain = false;

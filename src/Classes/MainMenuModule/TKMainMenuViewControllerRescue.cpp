@@ -121,7 +121,7 @@ void TKMainMenuViewController::tkApiAccessGetOrderStatusModel(TKApiAccess&,
     }
     setting->saveOrderOid(oid);
     saveOrderStatus(model);
-    setting->removeLastOrderId();
+    TKOrderHelper::removeLastOrderIdOnceSaved();
     tryRescueOrder();
 }
 

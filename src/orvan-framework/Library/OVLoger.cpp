@@ -224,7 +224,8 @@ std::string OVLoger::createLogFile() {
 
 void OVLoger::appendLines(const std::string& path, const std::string& lines) {
     // A file that cannot be written loses these lines: the terminal is told, once a run.
-    if (!lines.empty()) plat::WriteFailures::note("the day's log", plat::file::append(path, lines));
+    if (!lines.empty()) plat::WriteFailures::note("the day's log", plat::file::append(path, lines),
+                                                     "these lines are lost, the next line tries again");
 }
 
 void OVLoger::writeOneLog(const OVLogInfo& record) {

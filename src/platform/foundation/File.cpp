@@ -29,12 +29,26 @@ namespace {
 struct WriteFaults {
     std::atomic<int> error{0};
     std::atomic<int> left{0};  // -1: every write
+    std::string under;         // set while error is 0: only paths below this folder
 };
 
-// The error the next write fails with under the test seam; 0 when none.
-int injectedFault() {
-    const auto faults = Singleton<WriteFaults>::existing();
-    if (!faults) return 0;
+struct ReadFaults : WriteFaults {};
+
+template <typename Faults>
+void injectFaults(int error, int count, const std::string& under) {
+    const auto faults = Singleton<Faults>::instance([] { return std::make_shared<Faults>(); });
+    faults->error.store(0);
+    faults->under = error ? under : std::string();
+    faults->left.store(error ? count : 0);
+    faults->error.store(error);
+}
+
+// The error the next write (or read) of path fails with under the test seam; 0 when none.
+template <typename Faults = WriteFaults>
+int injectedFault(const std::string& path) {
+    const auto faults = Singleton<Faults>::existing();
+    if (!faults || !faults->error.load()) return 0;
+    if (!faults->under.empty() && !path.starts_with(faults->under + "/")) return 0;
     const int error = faults->error.load();
     int left = faults->left.load();
     while (error && left != -1) {
@@ -134,8 +148,11 @@ int openLockedTemporary(const std::string& dir, const std::string& name, std::st
 bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
     const std::string name = lastComponent(path);
     if (!isSafeName(name)) return writeFailed(EINVAL);
-    const int fault = injectedFault();
-    if (fault && fault != ENOSPC) return writeFailed(fault);
+    const int fault = injectedFault(path);
+    // A full disk, a spent quota or a file-size limit lets the side file be made and fails its
+    // write; any other error fails before anything is made.
+    const bool failsInWrite = fault == ENOSPC || fault == EDQUOT || fault == EFBIG;
+    if (fault && !failsInWrite) return writeFailed(fault);
     const std::string dir = parent(path);
     if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
 
@@ -174,18 +191,31 @@ bool isRegular(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool makeDirectories(const std::string& path) {
-    if (path.empty()) return false;
-    if (isDirectory(path)) return true;
+bool makeDirectories(const std::string& path, std::string* failedAt) {
+    // The first error is the one said: a stat made after a failed mkdir must not replace it.
+    const auto fail = [failedAt](const std::string& at, int error) {
+        if (failedAt) *failedAt = at;
+        errno = error;
+        return false;
+    };
+    if (path.empty()) return fail(path, ENOENT);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || fail(path, ENOTDIR);
     std::size_t pos = 0;
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         std::string part = path.substr(0, pos);
         if (part.empty() || part.back() == '/') continue;
-        if (::mkdir(part.c_str(), kDirMode) != 0 && errno != EEXIST && !isDirectory(part))
-            return false;
+        if (::mkdir(part.c_str(), kDirMode) == 0) continue;
+        const int error = errno;
+        if (::stat(part.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            return fail(part, ENOTDIR);  // something else in the folder's place
+        }
+        // mkdir says EEXIST for what stat cannot reach (a dangling link, no search right).
+        return fail(part, error == EEXIST ? errno : error);
     }
-    return isDirectory(path);
+    return true;
 }
 
 namespace {
@@ -198,15 +228,28 @@ std::string fileKindOf(mode_t mode) {
     return "not a regular file";
 }
 
+// The error of the last read the system refused on this thread (0: refused for what it is).
+thread_local int lastReadErrno = 0;
+
 bool refuseRead(std::string* why, std::string reason) {
     if (why) *why = std::move(reason);
     return false;
+}
+
+bool refuseReadError(std::string* why, int error) {
+    lastReadErrno = error;
+    return refuseRead(why, std::strerror(error));
 }
 
 }  // namespace
 
 std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, std::string* why, bool* cut) {
     if (cut) *cut = false;
+    lastReadErrno = 0;
+    if (const int fault = injectedFault<ReadFaults>(path)) {
+        refuseReadError(why, fault);
+        return std::nullopt;
+    }
     // A regular file within the bound (or any size when the caller takes the cut).
     const auto readable = [&](const struct stat& st) {
         if (!S_ISREG(st.st_mode)) {
@@ -222,7 +265,7 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
     // What the name leads to is looked at before it is opened: a device is never opened at all.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        refuseRead(why, std::strerror(errno));
+        refuseReadError(why, errno);
         return std::nullopt;
     }
     if (!readable(st)) return std::nullopt;
@@ -230,11 +273,11 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
     // caller in open(); the descriptor's own kind is checked again.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) {
-        refuseRead(why, std::strerror(errno));
+        refuseReadError(why, errno);
         return std::nullopt;
     }
     if (::fstat(fd.get(), &st) != 0) {
-        refuseRead(why, std::strerror(errno));
+        refuseReadError(why, errno);
         return std::nullopt;
     }
     if (!readable(st)) return std::nullopt;
@@ -248,7 +291,7 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
         ssize_t r = ::read(fd.get(), buf, want);
         if (r < 0) {
             if (errno == EINTR) continue;
-            refuseRead(why, std::strerror(errno));
+            refuseReadError(why, errno);
             return std::nullopt;
         }
         if (r == 0) break;
@@ -266,14 +309,17 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
     return out;
 }
 
-std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why) {
+std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why, int* error) {
     if (why) why->clear();
+    if (error) *error = 0;
     struct stat st;
     // Nothing there (not even a dangling link): no store yet, nothing wrong.
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
     std::string reason;
     auto bytes = readRegular(path, maxBytes, &reason);
     if (!bytes && why) *why = reason.empty() ? std::string("cannot be read") : reason;
+    // A dangling link or a loop of links in the store's place is damage, not the system refusing.
+    if (!bytes && error) *error = lastReadErrno == ENOENT || lastReadErrno == ELOOP ? 0 : lastReadErrno;
     return bytes;
 }
 
@@ -317,14 +363,12 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
 
 std::string lastWriteError() { return std::strerror(lastWriteErrno ? lastWriteErrno : EIO); }
 
-void failWrites(int error, int count) {
-    const auto faults = Singleton<WriteFaults>::instance([] { return std::make_shared<WriteFaults>(); });
-    faults->left.store(error ? count : 0);
-    faults->error.store(error);
-}
+void failWrites(int error, int count, const std::string& under) { injectFaults<WriteFaults>(error, count, under); }
+
+void failReads(int error, int count, const std::string& under) { injectFaults<ReadFaults>(error, count, under); }
 
 bool append(const std::string& path, std::string_view bytes) {
-    if (const int fault = injectedFault()) return writeFailed(fault);
+    if (const int fault = injectedFault(path)) return writeFailed(fault);
     const std::string dir = parent(path);
     if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
     bool created = false;

@@ -13,8 +13,9 @@ namespace plat::file {
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool isRegular(const std::string& path);  // through links
-// Creates the folder and its parents with mode 0700.
-bool makeDirectories(const std::string& path);
+// Creates the folder and its parents with mode 0700. On failure errno is the first error met
+// (ENOTDIR when something else stands in a folder's place) and *failedAt the folder it was met at.
+bool makeDirectories(const std::string& path, std::string* failedAt = nullptr);
 
 // Only regular files are read (a FIFO or device never blocks the caller).
 std::optional<Data> read(const std::string& path);
@@ -25,8 +26,10 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
 std::optional<std::string> readText(const std::string& path);
 // Reads a store kept between runs, whole. Nothing there: nullopt, *why empty. Something there
 // that is no regular file (a folder, a device or a link to one: never opened) or is larger
-// than maxBytes (never read): nullopt, *why says what; the caller sets it aside.
-std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why);
+// than maxBytes (never read): nullopt, *why says what; the caller sets it aside. A file the
+// system would not let be read (no permission, an I/O error) is not damaged: *error gets its
+// errno (0 otherwise) and *why the system's words.
+std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why, int* error = nullptr);
 
 // The label of a store file set aside because it could not be used: "<path>.damaged".
 inline constexpr std::string_view kDamagedLabel = "damaged";
@@ -49,9 +52,13 @@ bool append(const std::string& path, std::string_view bytes);
 // device", "Read-only file system").
 std::string lastWriteError();
 // Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
-// fail with `error` as a full (ENOSPC: the side file is made, its write fails) or read-only
-// (EROFS: nothing is made) disk fails them.
-void failWrites(int error, int count = -1);
+// fail with `error` as a full disk fails them (ENOSPC, EDQUOT, EFBIG: the side file is made, its
+// write fails) or as a read-only or refused folder does (EROFS, EACCES, ...: nothing is made).
+// With `under` given, only writes of files below that folder fail (one folder gone bad).
+void failWrites(int error, int count = -1, const std::string& under = {});
+// Test seam: the next `count` reads (read, readRegular, readStore) fail with `error` as the
+// system refusing them (EACCES, EIO); `under` as for failWrites.
+void failReads(int error, int count = -1, const std::string& under = {});
 
 // Fails when the target exists.
 bool moveNoReplace(const std::string& from, const std::string& to);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +18,33 @@ namespace {
 
 // The pid the holder wrote, from the file's first bytes only (any process of the user can
 // write the file).
-long readHolder(int fd) {
+long readHolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
     char text[24];
-    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, text, sizeof text, 0) : -1;
+    ::close(fd);
     return n > 0 ? SandboxLock::holderIn(std::string_view(text, static_cast<std::size_t>(n))) : 0;
+}
+
+// Why the lock file cannot serve ("is a folder"), or empty when it can: a regular file of
+// this user that opens for writing.
+std::string unusable(const std::string& path, int* fd) {
+    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (*fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) return "is a link";
+            if (S_ISDIR(st.st_mode)) return "is a folder";
+        }
+        return std::strerror(error);
+    }
+    struct stat st;
+    if (::fstat(*fd, &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISFIFO(st.st_mode) ? "is a FIFO" : "is not a regular file";
+    return {};
 }
 
 }  // namespace
@@ -37,36 +61,58 @@ long SandboxLock::holderIn(std::string_view bytes) {
 
 SandboxLock SandboxLock::take(const std::string& root) {
     SandboxLock lock;
-    errno = 0;
-    if (!file::makeDirectories(root)) {
-        const int why = errno;
-        lock.error_ = file::exists(root) ? "not a folder" : std::strerror(why ? why : ENOTDIR);
+    std::string failedAt;
+    if (!file::makeDirectories(root, &failedAt)) {
+        const int why = errno ? errno : ENOTDIR;
+        lock.error_ = failedAt == root && why == ENOTDIR ? std::string("not a folder")
+                                                         : "cannot make the folder " + failedAt + ": " + std::strerror(why);
         return lock;
     }
-    const std::string path = file::join(root, kFileName);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // The folder itself is what is locked: a lock on a file would stop counting once the file
+    // were deleted or replaced, and a second client would run beside the first.
+    lock.fd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.fd_ < 0) {
         lock.error_ = std::strerror(errno);
         return lock;
     }
-    lock.fd_ = fd;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const std::string path = file::join(root, kFileName);
+    if (::flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             lock.state_ = State::InUse;
-            lock.holder_ = readHolder(fd);
+            lock.holder_ = readHolder(path);
         } else {
             lock.error_ = std::strerror(errno);
         }
         return lock;
     }
-    // Held; a root the lock file could be opened in may still refuse new files (read-only).
+    // Held; a root that could be opened may still refuse new files (read-only).
     if (::access(root.c_str(), W_OK | X_OK) != 0) {
         lock.error_ = std::strerror(errno);
         return lock;
     }
+    // The lock file only tells a second client who holds the sandbox. Something else in its
+    // place is moved aside (it is named, never the sandbox) and a new file made.
+    int fd = -1;
+    if (std::string why = unusable(path, &fd); !why.empty()) {
+        if (fd >= 0) ::close(fd);
+        const auto aside = file::moveAside(path, file::kDamagedLabel);
+        if (!aside) {
+            lock.error_ = std::string(kFileName) + " " + why + " and cannot be set aside: " + std::strerror(errno);
+            return lock;
+        }
+        lock.note_ = path + " " + why + "; it is kept as " + file::lastComponent(*aside) + " and a new one is made";
+        if (std::string again = unusable(path, &fd); !again.empty()) {
+            if (fd >= 0) ::close(fd);
+            lock.error_ = std::string(kFileName) + ": " + again;
+            return lock;
+        }
+    }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-        lock.error_ = std::strerror(errno);
+    const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    const int error = errno;
+    ::close(fd);
+    if (!written) {
+        lock.error_ = std::string(kFileName) + ": " + std::strerror(error);
         return lock;
     }
     lock.state_ = State::Held;
@@ -74,7 +120,11 @@ SandboxLock SandboxLock::take(const std::string& root) {
 }
 
 SandboxLock::SandboxLock(SandboxLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), state_(other.state_), holder_(other.holder_), error_(std::move(other.error_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      state_(other.state_),
+      holder_(other.holder_),
+      error_(std::move(other.error_)),
+      note_(std::move(other.note_)) {}
 
 SandboxLock& SandboxLock::operator=(SandboxLock&& other) noexcept {
     if (this != &other) {
@@ -83,6 +133,7 @@ SandboxLock& SandboxLock::operator=(SandboxLock&& other) noexcept {
         state_ = other.state_;
         holder_ = other.holder_;
         error_ = std::move(other.error_);
+        note_ = std::move(other.note_);
     }
     return *this;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// One client per sandbox: an exclusive lock on <root>/tuka.lock, held while the lock object
-// lives (the program keeps it for its whole life). The file holds the holder's pid. The lock
-// goes with its process, so a dead holder's lock does not count.
+// One client per sandbox: an exclusive lock on the sandbox folder itself, held while the lock
+// object lives (the program keeps it for its whole life). <root>/tuka.lock holds the holder's
+// pid, for a second client to name; deleting it does not let go of the lock. The lock goes
+// with its process, so a dead holder's lock does not count.
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,11 @@ public:
 
     State state() const { return state_; }
     long holder() const { return holder_; }  // InUse: the holder's pid, 0 when it is not known
-    const std::string& error() const { return error_; }  // Unwritable: why ("Read-only file system", "not a folder")
+    // Unwritable: why ("not a folder", "cannot make the folder /ro/home: Read-only file system",
+    // "tuka.lock: ...").
+    const std::string& error() const { return error_; }
+    // Held: a lock file that could not serve and was set aside, said in one line; else empty.
+    const std::string& note() const { return note_; }
 
     static constexpr const char* kFileName = "tuka.lock";
     // The pid a lock file's first bytes hold: decimal digits up to a newline, else 0.
@@ -38,6 +43,7 @@ private:
     State state_ = State::Unwritable;
     long holder_ = 0;
     std::string error_;
+    std::string note_;
 };
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/Services.h"
@@ -16,6 +17,7 @@ struct FailingSaves {
     std::mutex lock;
     std::set<std::string, std::less<>> kinds;
     bool quiet = false;
+    std::function<void(const std::string&)> echo;
 };
 
 FailingSaves& failingSaves() {
@@ -24,9 +26,10 @@ FailingSaves& failingSaves() {
 
 }  // namespace
 
-bool WriteFailures::note(std::string_view what, bool saved) {
+bool WriteFailures::note(std::string_view what, bool saved, std::string_view then) {
     const std::string reason = saved ? std::string() : file::lastWriteError();
     FailingSaves& state = failingSaves();
+    std::function<void(const std::string&)> echo;
     {
         std::lock_guard guard(state.lock);
         const auto at = state.kinds.find(what);
@@ -36,10 +39,18 @@ bool WriteFailures::note(std::string_view what, bool saved) {
         }
         if (at != state.kinds.end() || state.quiet) return false;
         state.kinds.emplace(what);
+        echo = state.echo;
     }
-    std::fprintf(stderr, "plat: %.*s could not be saved (%s); kept in memory, the next save tries again\n",
-                 static_cast<int>(what.size()), what.data(), reason.c_str());
+    const std::string line = "plat: " + std::string(what) + " could not be saved (" + reason + "); " + std::string(then);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (echo) echo(line);
     return true;
+}
+
+void WriteFailures::setEcho(std::function<void(const std::string& line)> echo) {
+    FailingSaves& state = failingSaves();
+    std::lock_guard guard(state.lock);
+    state.echo = std::move(echo);
 }
 
 void WriteFailures::quiet() {

@@ -1,7 +1,8 @@
 #pragma once
 // Saves that failed, said once per kind: a full or read-only disk fails every save of a kind
-// alike, and one line says so; the data stays in memory and every later save tries again. A
-// save of that kind that succeeds lets the next failure be said anew.
+// alike, and one line says so, with what became of what the save held. A save of that kind
+// that succeeds lets the next failure be said anew.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,11 +10,19 @@ namespace plat {
 
 class WriteFailures {
 public:
+    // What became of a failed save's data, said after the reason: the stores whose whole state
+    // stays in memory say kKeptInMemory; a log whose lines go unwritten says so instead.
+    static constexpr std::string_view kKeptInMemory = "kept in memory, the next save tries again";
+
     // Notes how a save of `what` ("the user defaults") went, right after it (the reason comes
     // from plat::file::lastWriteError() of this thread). On the first failure since the last
-    // success it writes "plat: <what> could not be saved (<reason>); ..." to stderr and answers
-    // true, so that a caller with its own log or a waiting person can say it there too.
-    static bool note(std::string_view what, bool saved);
+    // success it writes "plat: <what> could not be saved (<reason>); <then>" to stderr (and to
+    // the echo, when one is set) and answers true, so that a caller with its own log can say it
+    // there too.
+    static bool note(std::string_view what, bool saved, std::string_view then = kKeptInMemory);
+    // Also hands each such line to `echo` (a program whose stderr goes to a log file tells its
+    // terminal); empty: no echo.
+    static void setEcho(std::function<void(const std::string& line)> echo);
     // Says nothing more: a sandbox that cannot be written at all is said once by the program,
     // and a line per kind would only repeat it.
     static void quiet();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/WaitResponseModules/TKWaitResponseRetryViewController.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
@@ -102,6 +105,46 @@ TEST_F(WaitPageTest, TakenInTheForegroundGoesOnToTheWaitForTheTaxiWithTheSound) 
     EXPECT_EQ(crash->waitstatus(), 1);
     EXPECT_EQ(crash->oid(), oid);
     EXPECT_TRUE(plat::Application::shared().deliveredLocalNotifications().empty());
+}
+
+// The caches folder fails when a driver takes the order (full, read-only, out of quota, no
+// longer readable): the failure is said with its own reason, the crash record and the moment of
+// taking stay in memory, and the last order's id, which alone locates the order after a kill,
+// stays until the record is written. Once the folder is back, the record is written within
+// seconds and only then does the id go.
+TEST_F(WaitPageTest, TakenWhileTheCachesFailKeepsWhatLocatesTheOrder) {
+    const std::string caches = plat::Sandbox::caches();
+    for (const int error : {ENOSPC, EROFS, EDQUOT, EACCES}) {
+        SCOPED_TRACE(std::strerror(error));
+        server.withWorld([](tuka::dev::World& world) { world.takeAtPoll = 2; });
+        setting->saveLastOrderId(oid, 0);
+        plat::file::failWrites(error, -1, caches);
+        if (error == EACCES) plat::file::failReads(error, -1, caches);
+        testing::internal::CaptureStderr();
+        tick(4);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+        EXPECT_NE(said.find(std::string("plat: the crash record could not be saved (") + std::strerror(error) +
+                            "); kept in memory, the next save tries again\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(setting->lastOrderId(), oid);
+        EXPECT_FALSE(TKOrderHelper::crashRecordSaved());
+        EXPECT_TRUE(TKOrderHelper::strivedTimeForOid(oid));
+        auto crash = TKOrderHelper::loadCrashOrder();
+        ASSERT_TRUE(crash);
+        EXPECT_EQ(crash->oid(), oid);
+        // A record the system would not let be read is not damaged: nothing is set aside.
+        for (const std::string& name : plat::file::list(caches)) EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+
+        plat::file::failWrites(0);
+        plat::file::failReads(0);
+        advance(10);
+        EXPECT_TRUE(TKOrderHelper::crashRecordSaved());
+        EXPECT_FALSE(setting->lastOrderId());
+        TKOrderHelper::removeCrashOrder();
+        restartWait();
+    }
 }
 
 // In the background the page stays: one notification however many replies say so, and the

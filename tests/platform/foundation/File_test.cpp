@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <ctime>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/foundation/Sandbox.h"
+#include "support/MountNamespace.h"
 #include "support/PlatformTest.h"
 #include "platform/foundation/Settings.h"
 
@@ -99,6 +103,44 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(file::readText(path), "old content");
     EXPECT_TRUE(file::writeAtomic(path, std::string_view("new")));
     EXPECT_EQ(file::readText(path), "new");
+}
+
+// A folder that cannot be made says the first error met, and where: not the "No such file or
+// directory" of a look made after it, nor the "File exists" of something else in its place.
+TEST_F(FileTest, FolderThatCannotBeMadeSaysItsOwnError) {
+    ASSERT_TRUE(file::writeAtomic(root() + "/a-file", std::string_view("x")));
+    std::string at;
+    EXPECT_FALSE(file::makeDirectories(root() + "/a-file/tmp/x", &at));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(at, root() + "/a-file");
+    EXPECT_FALSE(file::writeAtomic(root() + "/a-file/tmp/x", std::string_view("x")));
+    EXPECT_EQ(file::lastWriteError(), std::strerror(ENOTDIR));
+
+    // Real file systems without inodes and read-only, in a child's own mount namespace.
+    const std::string disk = root() + "/disk";
+    ASSERT_TRUE(file::makeDirectories(disk));
+    enum Outcome { Passed = 0, NoNamespace = 77, FullNotSaid = 1, FullNotWhere = 2, ReadOnlyNotSaid = 3, WriteNotSaid = 4 };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!tuka::test::mountFewInodes(disk, 2)) _exit(NoNamespace);
+        // The root folder and one more: the second folder has no inode left.
+        if (!file::makeDirectories(disk + "/one")) _exit(FullNotSaid);
+        std::string where;
+        if (file::makeDirectories(disk + "/two/three", &where) || errno != ENOSPC) _exit(FullNotSaid);
+        if (where != disk + "/two") _exit(FullNotWhere);
+        if (file::writeAtomic(disk + "/two/file", std::string_view("x")) ||
+            file::lastWriteError() != std::strerror(ENOSPC))
+            _exit(WriteNotSaid);
+        if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(NoNamespace);
+        if (file::makeDirectories(disk + "/four") || errno != EROFS) _exit(ReadOnlyNotSaid);
+        _exit(Passed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoNamespace) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), Passed);
 }
 
 // Side files a killed writer left go at start-up; everything else stays.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -99,11 +100,11 @@ TEST_F(SandboxLockTest, RootThatCannotBeWrittenSaysWhy) {
     ASSERT_TRUE(file::writeAtomic(root() + "/a-file", std::string_view("x")));
     const struct {
         std::string root;
-        const char* why;
+        std::string why;
     } cases[] = {
         {root() + "/a-file", "not a folder"},
-        {root() + "/a-file/home", "Not a directory"},
-        {"/proc/self/tuka-home", "No such file or directory"},
+        {root() + "/a-file/home", "cannot make the folder " + root() + "/a-file: Not a directory"},
+        {"/proc/self/tuka-home", "cannot make the folder /proc/self/tuka-home: No such file or directory"},
     };
     for (const auto& c : cases) {
         auto lock = SandboxLock::take(c.root);
@@ -119,6 +120,52 @@ TEST_F(SandboxLockTest, RootThatCannotBeWrittenSaysWhy) {
         EXPECT_EQ(lock.state(), SandboxLock::State::Unwritable);
         EXPECT_EQ(lock.error(), "Permission denied");
         chmod(readOnly.c_str(), 0700);
+    }
+}
+
+// The lock is the folder's, not the file's: a lock file deleted (or replaced) while a client
+// holds the sandbox lets no second client in.
+TEST_F(SandboxLockTest, LockFileDeletedWhileHeldStillKeepsASecondClientOut) {
+    const std::string sandbox = root() + "/home";
+    const std::string path = sandbox + "/" + SandboxLock::kFileName;
+    const pid_t holder = holdInChild(sandbox);
+    ASSERT_GT(holder, 0);
+    ASSERT_TRUE(file::remove(path));
+    EXPECT_EQ(SandboxLock::take(sandbox).state(), SandboxLock::State::InUse);
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view("1\n")));
+    EXPECT_EQ(SandboxLock::take(sandbox).state(), SandboxLock::State::InUse);
+    stop(holder);
+    EXPECT_EQ(SandboxLock::take(sandbox).state(), SandboxLock::State::Held);
+}
+
+// Something in the lock file's place that cannot hold a pid is named, set aside and replaced:
+// the sandbox itself is fine.
+TEST_F(SandboxLockTest, DamagedLockFileIsNamedSetAsideAndReplaced) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [](const std::string& p) { return file::makeDirectories(p + "/inside"); }, "is a folder"},
+        {"a link to /dev/zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()) == 0; }, "is a link"},
+        {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, "is a FIFO"},
+        {"unreadable", [](const std::string& p) { return file::writeAtomic(p, std::string_view("1\n")) && chmod(p.c_str(), 0) == 0; },
+         "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads and writes whatever the mode says.
+        if (std::string_view(c.name) == "unreadable" && geteuid() == 0) continue;
+        const std::string sandbox = root() + "/" + c.name;
+        const std::string path = sandbox + "/" + SandboxLock::kFileName;
+        ASSERT_TRUE(file::makeDirectories(sandbox));
+        ASSERT_TRUE(c.make(path));
+        auto lock = SandboxLock::take(sandbox);
+        ASSERT_EQ(lock.state(), SandboxLock::State::Held) << lock.error();
+        EXPECT_EQ(lock.note(), path + " " + c.why + "; it is kept as tuka.lock.damaged and a new one is made");
+        EXPECT_TRUE(file::exists(path + ".damaged") || file::isDirectory(path + ".damaged"));
+        EXPECT_EQ(file::readText(path), std::to_string(getpid()) + "\n");
+        EXPECT_EQ(SandboxLock::take(sandbox).state(), SandboxLock::State::InUse);
     }
 }
 

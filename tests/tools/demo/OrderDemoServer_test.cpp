@@ -3,6 +3,7 @@
 // approach, a payment result that takes a query) and the demo still reaches the payment; a
 // server where nobody takes the order ends the demo at that step with a clear message.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ protected:
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
+            if (fileSizeLimit) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             execv(path.c_str(), argv.data());
             _exit(127);
         }
@@ -97,6 +102,7 @@ protected:
     tuka::dev::DevServer server;
     std::string code;
     std::vector<std::string> extraEnv;
+    rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE of the demo's process; 0: none
 };
 
 TEST_F(DemoAgainstServer, ADriverFoundLateStillReachesThePayment) {
@@ -182,6 +188,18 @@ TEST_F(DemoAgainstServer, AWindowThatCannotOpenIsSaidOnTheTerminal) {
     const Outcome o = run({"--window"});
     EXPECT_EQ(o.exitCode, 1) << o.out;
     EXPECT_NE(o.err.find("tuka_demo: no window: cannot open display :78\n"), std::string::npos) << o.err;
+}
+
+// Past a file-size limit the demo's saves fail as on a full disk: it goes on, and the failure
+// is said on its terminal in the client's words, not only in client.log.
+TEST_F(DemoAgainstServer, AFileSizeLimitIsSaidOnTheTerminalNotDiedOf) {
+    ASSERT_TRUE(std::filesystem::exists(program())) << program();
+    fileSizeLimit = 16 * 1024;
+    const Outcome o = run({"--step-limit", "8"});
+    EXPECT_NE(o.exitCode, -1) << "ended by a signal: " << o.err;
+    const auto said = o.err.find("plat: ");
+    ASSERT_NE(said, std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("could not be saved (File too large); ", said), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ std::optional<plat::Value> readShapedStore(const std::string& path, std::size_t 
 constexpr std::size_t kCityListLimit = 8u << 20;
 
 // Says once per kind that a store could not be saved, in the log as on the terminal.
-void noteSaved(const char* what, bool saved, const char* func, int line) {
-    if (plat::WriteFailures::note(what, saved))
+void noteSaved(const char* what, bool saved, const char* func, int line,
+               std::string_view then = plat::WriteFailures::kKeptInMemory) {
+    if (plat::WriteFailures::note(what, saved, then))
         OVLoger::GetInstance()->addLog(std::string(what) + " could not be saved (" + plat::file::lastWriteError() + ")",
                                        __FILE__, func, line, 3, true);
 }
@@ -255,6 +256,9 @@ std::string TKFileUtil::cutText(const std::string& text, std::size_t maxBytes) {
     return text.substr(0, end) + "…";
 }
 
+// An entry that cannot be written is not held anywhere.
+constexpr std::string_view kEntryLost = "this entry is lost, the next entry tries again";
+
 void TKFileUtil::writeMaskedException(const std::string& maskedText) {
     const std::optional<std::string> phone = TKSharedState::current()->phoneNumber();
     const std::string path = pathOf("exp_log");
@@ -270,7 +274,7 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
                                                                    : std::string();
     if (!why.empty() && !setAsideDamaged(path, why, __func__, __LINE__)) return;
     if (!createIfMissing(path)) {
-        noteSaved("the exception log", false, __func__, __LINE__);
+        noteSaved("the exception log", false, __func__, __LINE__, kEntryLost);
         return;
     }
     if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
@@ -281,10 +285,10 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
         // Written aside and put in place only when whole: a failed start-over keeps the log as
         // it was, and this entry goes unwritten rather than take the log past its limit.
         const bool startedOver = plat::file::writeAtomic(path, kept);
-        noteSaved("the exception log", startedOver, __func__, __LINE__);
+        noteSaved("the exception log", startedOver, __func__, __LINE__, kEntryLost);
         if (!startedOver) return;
     }
-    noteSaved("the exception log", plat::file::append(path, entry), __func__, __LINE__);
+    noteSaved("the exception log", plat::file::append(path, entry), __func__, __LINE__, kEntryLost);
 }
 
 std::optional<plat::Data> TKFileUtil::readCrashLog() {

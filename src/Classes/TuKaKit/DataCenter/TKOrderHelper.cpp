@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,6 +23,8 @@
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WriteFailures.h"
 
@@ -36,6 +39,21 @@ constexpr std::size_t kWaitOrderListLimit = 6;
 void logRecord(const std::string& text, const char* func, int line, std::int32_t type = 0) {
     OVLoger::GetInstance()->addLog(text, __FILE__, func, line, type, true);
 }
+
+// What a failed write left in memory: the keys of order records and the crash record, each
+// written with the next save (the crash record also on its own, a little later).
+struct UnsavedOrderState {
+    std::map<std::string, plat::Value> recordKeys;  // record path -> the keys not on disk
+    std::shared_ptr<TKWaitOrderModel> crashRecord;
+    bool releaseLastOrder = false;  // the last order's id goes once the crash record is on disk
+};
+
+UnsavedOrderState& unsaved() {
+    return *plat::Singleton<UnsavedOrderState>::instance([] { return std::make_shared<UnsavedOrderState>(); });
+}
+
+constexpr double kCrashRecordRetrySeconds = 10.0;
+constexpr const char* kCrashRecordRetryKey = "crash-record";
 
 // A record is named after the server's id, so the id must stay a plain name inside the folder
 // and must not alias the pending order or the side files of atomic writes.
@@ -69,10 +87,18 @@ std::optional<plat::Value> readDictionary(const std::string& path) {
     return value;
 }
 
-bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line) {
+void writeKeptRecordKeys(const std::string& besides, const char* func, int line);
+
+bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line,
+                     std::string_view what = "the order records",
+                     std::string_view then = plat::WriteFailures::kKeptInMemory) {
     const bool saved = plat::plist::writeFile(path, dict);
-    plat::WriteFailures::note("the order records", saved);
-    if (saved) return true;
+    plat::WriteFailures::note(what, saved, then);
+    if (saved) {
+        // The disk is back: keys a failed write kept go now, not only with their record's next key.
+        if (!unsaved().recordKeys.empty()) writeKeptRecordKeys(path, func, line);
+        return true;
+    }
     logRecord("write failed: " + plat::file::lastComponent(path), func, line, 3);
     return false;
 }
@@ -88,25 +114,64 @@ bool setAside(const std::string& path, const char* func, int line, const std::st
 std::optional<plat::Value> dictionaryForWriting(const std::string& path, const char* func, int line) {
     if (!plat::file::exists(path)) return plat::Value::object();
     if (auto dict = readDictionary(path)) return dict;
+    // One the system will not let be read is no damage: it stays, and nothing is written over it.
+    std::string why;
+    int error = 0;
+    plat::file::readStore(path, kStoreFileLimit, &why, &error);
+    if (error) {
+        logRecord("cannot be read (" + why + "), not written: " + plat::file::lastComponent(path), func, line, 3);
+        return std::nullopt;
+    }
     if (!setAside(path, func, line)) return std::nullopt;
     return plat::Value::object();
 }
 
+// A record as read, with the keys a failed write kept in memory laid over it.
+std::optional<plat::Value> recordWithUnsaved(const std::string& path) {
+    auto dict = readDictionary(path);
+    const auto& kept = unsaved().recordKeys;
+    const auto at = kept.find(path);
+    if (at == kept.end()) return dict;
+    if (!dict) dict = plat::Value::object();
+    for (const auto& [key, value] : at->second.items()) (*dict)[key] = value;
+    return dict;
+}
+
+// The records with keys kept in memory, but `besides`, written with those keys.
+void writeKeptRecordKeys(const std::string& besides, const char* func, int line) {
+    auto& kept = unsaved().recordKeys;
+    for (auto at = kept.begin(); at != kept.end();) {
+        auto dict = at->first == besides ? std::nullopt : dictionaryForWriting(at->first, func, line);
+        if (!dict) {
+            ++at;
+            continue;
+        }
+        for (const auto& [key, value] : at->second.items()) (*dict)[key] = value;
+        at = plat::plist::writeFile(at->first, *dict) ? kept.erase(at) : std::next(at);
+    }
+}
+
+// A key that cannot be written stays in memory, is answered from there, and goes with the
+// next write of the order records.
 void setRecordKey(const std::optional<std::string>& oid, const std::string& key, const std::string& value,
                   const char* func, int line) {
     const auto path = recordPathForWriting(oid, func, line);
     if (!path) return;
+    auto& kept = unsaved().recordKeys;
+    plat::Value& keys = kept.try_emplace(*path, plat::Value::object()).first->second;
+    keys[key] = value;
     auto dict = dictionaryForWriting(*path, func, line);
     if (!dict) return;
-    (*dict)[key] = value;
-    writeDictionary(*path, *dict, func, line);
+    for (const auto& [k, v] : keys.items()) (*dict)[k] = v;
+    if (writeDictionary(*path, *dict, func, line)) kept.erase(*path);
 }
 
 // A failed write must not leave an older pending order behind: the next rename would give it
 // the new order's id.
 void writePendingOrder(const plat::Value& order, const char* func, int line) {
     const std::string path = TKOrderHelper::getDefaultOrderPath();
-    if (!writeDictionary(path, order, func, line)) plat::file::remove(path);
+    if (!writeDictionary(path, order, func, line, "the pending order", "the order is sent without its copy on disk"))
+        plat::file::remove(path);
 }
 
 void setText(plat::Value& dict, const char* key, const std::optional<std::string>& value) {
@@ -146,30 +211,70 @@ std::optional<plat::Date> dateFromCompact(const std::string& text) {
 // The crash record; *damaged when the file holds something that does not read (an empty file,
 // as made when missing, is no record and not damaged).
 // Something in the record's place that is no regular file or is too large is damaged too.
-std::shared_ptr<TKWaitOrderModel> readCrashRecord(std::string* damaged = nullptr) {
+// *unreadable gets the system's reason when the file is there but may not be read (no
+// permission, an I/O error): that is no damage, and the file stays where it is.
+std::shared_ptr<TKWaitOrderModel> readCrashRecord(std::string* damaged = nullptr, std::string* unreadable = nullptr) {
     const std::string path = TKFileUtil::waitRealOrderPath();
     std::string why;
-    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why);
+    int error = 0;
+    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why, &error);
     const auto coder = bytes ? plat::archive::decode(TKWaitOrderModel::kArchiveClassName, *bytes) : std::nullopt;
     auto model = coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
-    if (damaged) *damaged = model ? std::string() : !why.empty() ? why : bytes && !bytes->empty() ? "cannot be read" : "";
+    if (unreadable) *unreadable = error ? why : std::string();
+    if (damaged)
+        *damaged = model || error ? std::string() : !why.empty() ? why : bytes && !bytes->empty() ? "cannot be read" : "";
     return model;
 }
 
-void writeCrashRecord(const TKWaitOrderModel& model, const char* func, int line) {
-    // A damaged record counts as none, but is moved aside before anything writes there.
-    std::string damaged;
-    readCrashRecord(&damaged);
-    if (!damaged.empty() && !setAside(TKFileUtil::waitRealOrderPath(), func, line, damaged)) {
-        logRecord(fmt::format("isOK=0,wait={}", model.description()), func, line);
-        return;
+// The newest crash record: one a failed write keeps in memory, else the file's.
+std::shared_ptr<TKWaitOrderModel> newestCrashRecord(std::string* damaged = nullptr, std::string* unreadable = nullptr) {
+    if (auto kept = unsaved().crashRecord) return kept;
+    return readCrashRecord(damaged, unreadable);
+}
+
+void retryCrashRecordLater();
+
+// Answers whether the record is on disk. One that is not stays in memory, is what a restore
+// reads, and is written again a little later and with the next record.
+bool writeCrashRecord(const std::shared_ptr<TKWaitOrderModel>& model, const char* func, int line) {
+    UnsavedOrderState& state = unsaved();
+    state.crashRecord = model;
+    const std::string path = TKFileUtil::waitRealOrderPath();
+    // A damaged record counts as none, but is moved aside before anything writes there. One the
+    // system will not let be read is no damage: the new record replaces it like any older one.
+    std::string damaged, unreadable;
+    readCrashRecord(&damaged, &unreadable);
+    if (!unreadable.empty())
+        logRecord("the crash record cannot be read (" + unreadable + "); writing the new one over it", func, line, 3);
+    bool ok = damaged.empty() || setAside(path, func, line, damaged);
+    if (ok) {
+        plat::Coder coder;
+        model->encodeWithCoder(coder);
+        ok = plat::archive::writeFile(path, TKWaitOrderModel::kArchiveClassName, coder);
+        plat::WriteFailures::note("the crash record", ok);
     }
-    plat::Coder coder;
-    model.encodeWithCoder(coder);
-    const bool ok =
-        plat::archive::writeFile(TKFileUtil::waitRealOrderPath(), TKWaitOrderModel::kArchiveClassName, coder);
-    plat::WriteFailures::note("the crash record", ok);
-    logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model.description()), func, line);
+    logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model->description()), func, line);
+    if (!ok) {
+        if (!damaged.empty()) logRecord("the crash record is kept in memory until it can be written", func, line, 3);
+        retryCrashRecordLater();
+        return false;
+    }
+    state.crashRecord = nullptr;
+    plat::RunLoop::main().cancelPerform(&state, kCrashRecordRetryKey);
+    if (std::exchange(state.releaseLastOrder, false)) TKGlobalSetting::sharedInstance()->removeLastOrderId();
+    return true;
+}
+
+void retryCrashRecordLater() {
+    UnsavedOrderState& state = unsaved();
+    plat::RunLoop::main().performAfter(
+        kCrashRecordRetrySeconds,
+        [&state] {
+            // Fresh services since: this state is gone with them.
+            if (plat::Singleton<UnsavedOrderState>::existing().get() != &state) return;
+            if (auto kept = state.crashRecord) writeCrashRecord(kept, "retryCrashRecord", __LINE__);
+        },
+        &state, kCrashRecordRetryKey);
 }
 
 // The orders that read; *damaged when the file holds anything that does not (an empty file,
@@ -209,7 +314,8 @@ void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& order
     plat::Coder root;
     root.encode(kWaitOrderListKey, list);
     const bool saved = plat::archive::writeFile(TKFileUtil::waitOrderPath(), kWaitOrderListClass, root);
-    plat::WriteFailures::note("the unfinished orders", saved);
+    // The list is read back from its file at each change: what failed is not held.
+    plat::WriteFailures::note("the unfinished orders", saved, "this change is lost, the next change writes the list again");
     if (!saved) logRecord("write failed: wait_order.dat", func, line, 3);
 }
 
@@ -339,7 +445,7 @@ void TKOrderHelper::updateStrivedTimeForOid(const std::optional<std::string>& oi
 std::optional<plat::Date> TKOrderHelper::strivedTimeForOid(const std::optional<std::string>& oid) {
     const auto path = getOrderPathWithOid(oid);
     if (!path) return std::nullopt;
-    const auto dict = readDictionary(*path);
+    const auto dict = recordWithUnsaved(*path);
     if (!dict) return std::nullopt;
     const auto text = stringValueForKey(*dict, "strivedTime", std::nullopt, 2);
     return text ? dateFromCompact(*text) : std::nullopt;
@@ -352,14 +458,16 @@ void TKOrderHelper::savePushOnBoardForOid(const std::optional<std::string>& oid)
 bool TKOrderHelper::hasPushOnBoardForOid(const std::optional<std::string>& oid) {
     const auto path = getOrderPathWithOid(oid);
     if (!path) return false;
-    const auto dict = readDictionary(*path);
+    const auto dict = recordWithUnsaved(*path);
     return dict && intValueForKey(*dict, "OnBoardPushKey", 0) == 1;
 }
 
 std::shared_ptr<TKOrderInfoModel> TKOrderHelper::orderInfoForOid(const std::optional<std::string>& oid) {
     const auto path = getOrderPathWithOid(oid);
-    if (!path || !plat::file::exists(*path)) return nullptr;
-    return TKOrderInfoModel::parseDataFromJson(readDictionary(*path).value_or(plat::Value::object()));
+    if (!path) return nullptr;
+    const bool kept = unsaved().recordKeys.contains(*path);
+    if (!kept && !plat::file::exists(*path)) return nullptr;
+    return TKOrderInfoModel::parseDataFromJson(recordWithUnsaved(*path).value_or(plat::Value::object()));
 }
 
 std::optional<plat::Data> TKOrderHelper::recordData() {
@@ -405,7 +513,7 @@ std::int32_t TKOrderHelper::statusForOid(const std::optional<std::string>& oid) 
 
 // ---- Crash-recovery record ----
 
-void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
+bool TKOrderHelper::toWaitRealOrder(std::int32_t status) {
     auto setting = TKGlobalSetting::sharedInstance();
     logRecord(fmt::format("toWaitRealOrder={}, oid={}", status, tkmodel::obj(setting->getOrderOid())), __func__,
               __LINE__);
@@ -413,7 +521,7 @@ void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
     model->setOid(setting->getOrderOid());
     std::optional<std::string> time;
     if (status == 3) {
-        const auto previous = readCrashRecord();
+        const auto previous = newestCrashRecord();
         if (previous && TKGlobal::isValidString(previous->time())) time = previous->time();
     }
     model->setTime(time ? time : TKDateUtil::currentDate());
@@ -427,10 +535,10 @@ void TKOrderHelper::toWaitRealOrder(std::int32_t status) {
     model->setLatt(tkmodel::fmtF(pos ? pos->lat() : 0.0f));
     model->setLngt(tkmodel::fmtF(pos ? pos->lng() : 0.0f));
     model->setWaitstatus(status);
-    writeCrashRecord(*model, __func__, __LINE__);
+    return writeCrashRecord(model, __func__, __LINE__);
 }
 
-void TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
+bool TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
     auto setting = TKGlobalSetting::sharedInstance();
     logRecord(fmt::format("toWaitRealOrder={}, oid={}", status, tkmodel::obj(setting->getOrderOid())), __func__,
               __LINE__);
@@ -453,7 +561,7 @@ void TKOrderHelper::toWaitReservationOrder(std::int32_t status) {
         copyTripState(*model, *orderStatus);
         model->setShareModel(orderStatus->shareModel());
     }
-    writeCrashRecord(*model, __func__, __LINE__);
+    return writeCrashRecord(model, __func__, __LINE__);
 }
 
 std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
@@ -461,9 +569,10 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     const long long sign = defaults.integer(kCrashSign);
     logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
     if (sign == 1) {
-        std::string damaged;
-        auto model = readCrashRecord(&damaged);
+        std::string damaged, unreadable;
+        auto model = newestCrashRecord(&damaged, &unreadable);
         if (!damaged.empty()) setAside(TKFileUtil::waitRealOrderPath(), __func__, __LINE__, damaged);
+        if (!unreadable.empty()) logRecord("the crash record cannot be read (" + unreadable + ")", __func__, __LINE__, 3);
         // A time that is no date-time must not count as "now": it never restores.
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());
@@ -477,8 +586,24 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     return nullptr;
 }
 
+bool TKOrderHelper::crashRecordSaved() { return !unsaved().crashRecord; }
+
+void TKOrderHelper::removeLastOrderIdOnceSaved() {
+    if (crashRecordSaved())
+        TKGlobalSetting::sharedInstance()->removeLastOrderId();
+    else
+        unsaved().releaseLastOrder = true;
+}
+
 void TKOrderHelper::removeCrashOrder() {
     logRecord("removeCrashOrder", __func__, __LINE__);
+    // The order is over: a record still waiting to be written no longer counts.
+    UnsavedOrderState& state = unsaved();
+    if (state.crashRecord) {
+        state.crashRecord = nullptr;
+        plat::RunLoop::main().cancelPerform(&state, kCrashRecordRetryKey);
+        if (std::exchange(state.releaseLastOrder, false)) TKGlobalSetting::sharedInstance()->removeLastOrderId();
+    }
     auto& defaults = plat::UserDefaults::standard();
     defaults.setInteger(kCrashSign, 0);
     defaults.synchronize();

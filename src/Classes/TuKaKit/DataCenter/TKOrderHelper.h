@@ -96,14 +96,23 @@ public:
 
     // ---- Crash-recovery record ("wait_real_order.dat") ----
     // The running real-time order; for status 3 the time of the existing record is kept, so the
-    // restore window counts from the moment a driver took the order.
-    static void toWaitRealOrder(std::int32_t status);
-    static void toWaitReservationOrder(std::int32_t status);
+    // restore window counts from the moment a driver took the order. Both answer whether the
+    // record is on disk: one that could not be written is said once, kept in memory (a restore
+    // in this process reads it) and written again every few seconds and with the next record.
+    static bool toWaitRealOrder(std::int32_t status);
+    static bool toWaitReservationOrder(std::int32_t status);
+    // No crash record waits in memory for its write.
+    static bool crashRecordSaved();
+    // The last order's id (TKGlobalSetting removeLastOrderId) removed once nothing but it
+    // locates the running order: at once when the crash record is on disk, else when a later
+    // try writes it (or the order ends).
+    static void removeLastOrderIdOnceSaved();
     // The record while "TK_kCrashSign" is 1 and its time is within the window: a real-time
     // order 0-10800 s after its time, a reservation from 3600 s before its departure to 10800 s
     // after. Otherwise the sign is cleared and nullptr returned.
     static std::shared_ptr<TKWaitOrderModel> loadCrashOrder();
-    // No crash record is to be restored any more ("TK_kCrashSign" 0).
+    // No crash record is to be restored any more ("TK_kCrashSign" 0); one waiting in memory is
+    // dropped.
     static void removeCrashOrder();
 
     static constexpr std::int32_t kRestoreAfterSeconds = 10800;

@@ -113,7 +113,7 @@ bool AudioManager::innerStartRecord() {
 }
 
 void AudioManager::cannotRecord() {
-    plat::WriteFailures::note("the voice recording", false);
+    plat::WriteFailures::note("the voice recording", false, "this recording is not made");
     plat::performOnMain(
         plat::weakCall(weak_from_this(),
                        [](AudioManager& self) {
@@ -161,7 +161,7 @@ void AudioManager::audioRecorderDidFinishRecording(plat::AudioRecorder& recorder
         // The sound goes on from memory; the raw recording left in the file's place must not
         // pass for the encoded one.
         const bool saved = plat::file::writeAtomic(path, *amr);
-        plat::WriteFailures::note("the voice recording", saved);
+        plat::WriteFailures::note("the voice recording", saved, "the order goes on with it from memory");
         if (!saved) plat::file::remove(path);
     }
 

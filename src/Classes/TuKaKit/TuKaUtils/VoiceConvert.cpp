@@ -113,7 +113,7 @@ std::optional<plat::Data> convertPcmToAmr(const plat::Data& pcm, int channels, i
     // One that cannot be kept takes the older one with it: a resend must not carry another voice.
     const std::string last = plat::file::join(plat::Sandbox::caches(), "88.amr");
     const bool saved = plat::file::writeAtomic(last, out);
-    plat::WriteFailures::note("the last recording", saved);
+    plat::WriteFailures::note("the last recording", saved, "a resend cannot reuse it; the next recording tries again");
     if (!saved) plat::file::remove(last);
     return out;
 }

@@ -122,7 +122,8 @@ void TKRealTimeWaitResponseViewController::tkApiAccessGetOrderStatusModel(TKApiA
     const std::int32_t status = model->status();
     if (status >= 1 && status <= 4) {
         saveOrderStatus(model);
-        TKGlobalSetting::sharedInstance()->removeLastOrderId();
+        // The last order's id locates the order after a restart until its crash record is on disk.
+        TKOrderHelper::removeLastOrderIdOnceSaved();
         if (!savedStrivedTime_) {
             savedStrivedTime_ = true;
             TKOrderHelper::updateStrivedTimeForOid(getOid());
@@ -137,7 +138,7 @@ void TKRealTimeWaitResponseViewController::tkApiAccessGetOrderStatusModel(TKApiA
 
     if (model->timeout() == 1) {
         hasOrderTimeOut_ = true;
-        TKGlobalSetting::sharedInstance()->removeLastOrderId();
+        TKOrderHelper::removeLastOrderIdOnceSaved();
         scheduleRecallOnce();
         OVLoger::GetInstance()->flushLogs();
     }

@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <thread>
 
@@ -8,9 +10,12 @@
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/WriteFailures.h"
 #include "support/PlatformTest.h"
 #include "support/StoreDamage.h"
 
@@ -105,6 +110,47 @@ TEST_F(TKFileUtilTest, ALogThatCannotStartOverKeepsItsCrashRecords) {
         for (int i = 0; i < 5; ++i) EXPECT_NE(after.find("reason::::crash " + std::to_string(i)), std::string::npos);
         EXPECT_EQ(after.find(std::string(10000, 'o')), std::string::npos);
     }
+}
+
+// Each kind of save that fails says what becomes of what it held, and that is so: the keys of
+// an order's record stay in memory and go with its next write; a log's entries are lost. A
+// program whose stderr goes to a file has the same line echoed where it chooses.
+TEST_F(TKFileUtilTest, EachKindOfSaveSaysWhatBecomesOfItsData) {
+    std::vector<std::string> echoed;
+    plat::WriteFailures::setEcho([&echoed](const std::string& line) { echoed.push_back(line); });
+    testing::internal::CaptureStderr();
+    plat::file::failWrites(ENOSPC);
+    TKFileUtil::writeException("lost");
+    OVLoger::GetInstance()->addLog("a line", __FILE__, __func__, __LINE__, 0, true);
+    OVLoger::GetInstance()->flushLogs();
+    TKOrderHelper::savePushOnBoardForOid(std::string("881"));
+    TKOrderHelper::updateStrivedTimeForOid(std::string("881"));
+    TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
+    EXPECT_TRUE(TKOrderHelper::hasPushOnBoardForOid(std::string("881")));
+    EXPECT_TRUE(TKOrderHelper::strivedTimeForOid(std::string("881")));
+    plat::file::failWrites(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    plat::WriteFailures::setEcho({});
+    const std::string why = "(No space left on device); ";
+    for (const std::string& line : {
+             "plat: the exception log could not be saved " + why + "this entry is lost, the next entry tries again",
+             "plat: the day's log could not be saved " + why + "these lines are lost, the next line tries again",
+             "plat: the order records could not be saved " + why + "kept in memory, the next save tries again",
+             "plat: the unfinished orders could not be saved " + why +
+                 "this change is lost, the next change writes the list again",
+         }) {
+        EXPECT_EQ(tuka::test::occurrences(said, line + "\n"), 1u) << said;
+        EXPECT_EQ(std::count(echoed.begin(), echoed.end(), line), 1) << line;
+    }
+    EXPECT_EQ(tuka::test::unsavedLines(said).size(), echoed.size()) << said;
+
+    // The next write of the record carries the keys kept in memory.
+    TKOrderHelper::addOrderOid(std::string("881"), 1);
+    TKOrderHelper::updateStrivedTimeForOid(std::string("881"));
+    const auto record = plat::plist::readFile(*TKOrderHelper::getOrderPathWithOid(std::string("881")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["OnBoardPushKey"], "1");
+    EXPECT_TRUE(record->contains("strivedTime"));
 }
 
 // Bytes a server sent that are not UTF-8 are escaped; valid text of every length stays.

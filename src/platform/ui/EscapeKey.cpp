@@ -2,8 +2,8 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/Window.h"
 
@@ -29,12 +29,13 @@ bool EscapeKey::press() {
         sheet->clickButton(index);
         return true;
     }
-    const auto windows = Keyboard::screenWindows();
+    // The front window hears it (the keyboard's is no place to back out of): a box in front
+    // that names no way back keeps the key from a panel behind it.
+    const auto windows = Application::shared().windows();
     for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
         if ((*w)->isHidden()) continue;
         auto control = (*w)->escapeControl();
-        if (!control) continue;
-        if (!control->isEnabled() || control->isHidden() || control->window().get() != w->get()) return false;
+        if (!control || !control->isEnabled() || control->isHidden() || control->window().get() != w->get()) return false;
         control->sendActionsForControlEvents(control::TouchUpInside);
         return true;
     }

@@ -30,8 +30,9 @@ public:
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
-    // The control the Escape key presses while the window is in front: a box's way back, which
-    // never ends, pays or sends anything; none by default (Escape then does nothing).
+    // The control the Escape key presses while the window is in front: a box's way back, or
+    // that of a panel up in it, which never ends, pays or sends anything; none by default
+    // (Escape then does nothing).
     std::shared_ptr<Control> escapeControl() const { return escape_.lock(); }
     void setEscapeControl(std::weak_ptr<Control> control) { escape_ = std::move(control); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Classes/MoreModules/TKBarButtonFader.h"
@@ -286,6 +287,47 @@ TEST_F(LoginTest, CodeCountdownAndItsTexts) {
     EXPECT_TRUE(verifyButton()->isEnabled());
     UiDriver::advance(5);
     EXPECT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("验证"));
+}
+
+// Every edit of the phone field stops a running countdown, the refused ones too (a letter, a
+// dash, a paste past eleven digits); the verify button then follows the length the edit asks
+// for, and the field keeps only what it accepts.
+TEST_F(LoginTest, EveryPhoneEditStopsTheCountdown) {
+    open(TKLoginViewController::kEnterHomePage);
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* text;
+        bool verify;
+    } edits[] = {
+        {"a digit deleted", [] { UiDriver::deleteBackward(); }, "1380013800", false},
+        {"a twelfth digit", [] { UiDriver::typeText("1"); }, "13800138000", true},
+        {"a letter", [] { UiDriver::typeText("a"); }, "13800138000", true},
+        {"a dash", [] { UiDriver::typeText("-"); }, "13800138000", true},
+        {"a paste without a digit", [] { UiDriver::pasteText("abc-"); }, "13800138000", true},
+        {"a paste of sixteen digits", [] { UiDriver::pasteText("1380013800012345"); }, "13800138000", true},
+        {"the whole number pasted over itself", [] {
+             UiDriver::selectAll();
+             UiDriver::pasteText("139-0013-9000");
+         }, "13900139000", true},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        phoneField()->setText("13800138000");
+        verifyButton()->setEnabled(true);
+        tap(verifyButton());
+        settle();
+        UiDriver::advance(2);
+        ASSERT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("28秒"));
+        phoneField()->becomeFirstResponder();
+        e.edit();
+        EXPECT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("验证"));
+        EXPECT_EQ(verifyButton()->isEnabled(), e.verify);
+        EXPECT_EQ(phoneField()->text(), e.text);
+        UiDriver::advance(3);
+        EXPECT_EQ(verifyButton()->currentTitle(), std::optional<std::string>("验证"));
+        codeField()->becomeFirstResponder();
+    }
 }
 
 TEST_F(LoginTest, ServerRefusalsAndTransportFailuresShowAlerts) {

@@ -312,17 +312,20 @@ void TKLoginViewController::stopCountdown() {
 bool TKLoginViewController::textFieldShouldChangeCharacters(plat::TextField& field, plat::Range range,
                                                             const std::string& replacement) {
     if (&field == phoneField_.get()) {
-        // Only digits reach the phone field, typed or pasted alike; the limit counts them.
+        // Only digits reach the phone field, typed or pasted alike; the limit counts them. Every
+        // edit stops the countdown, the refused ones too; one without a digit changes nothing,
+        // so the buttons follow the text as it stays.
         const std::string digits = phoneDigitsOf(replacement);
-        if (digits.empty() && !replacement.empty()) return false;
-        const int newLength = lengthOf(field.text()) - static_cast<int>(range.length) + lengthOf(digits);
+        const bool noDigit = digits.empty() && !replacement.empty();
+        const int newLength =
+            lengthOf(field.text()) - (noDigit ? 0 : static_cast<int>(range.length)) + lengthOf(digits);
         if (countdownTimer_) {
             stopCountdown();
             verifyButton_->setTitle(kVerifyTitle, plat::control::Disabled);
         }
         verifyButton_->setEnabled(newLength >= kPhoneLength);
         startButton_->setEnabled(newLength >= kPhoneLength && lengthOf(codeField_->text()) >= kCodeLength);
-        if (newLength > kPhoneLength) return false;
+        if (noDigit || newLength > kPhoneLength) return false;
         if (digits == replacement) return true;
         field.setText(plat::text_input::replace(field.text(), range, digits));
         return false;

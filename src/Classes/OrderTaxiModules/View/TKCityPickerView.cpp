@@ -60,6 +60,11 @@ void TKCityPickerView::confirm() {
     if (auto d = delegate_.lock()) d->cityPickerView(*this, city);
 }
 
+std::shared_ptr<plat::Control> TKCityPickerView::cancelButton() const {
+    if (!toolbar_ || toolbar_->items().empty()) return nullptr;
+    return std::dynamic_pointer_cast<plat::Control>(toolbar_->viewForItem(toolbar_->items().front()));
+}
+
 void TKCityPickerView::cancel() {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->cityPickerViewCancel(*this);

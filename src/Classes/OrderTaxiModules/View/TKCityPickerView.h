@@ -48,6 +48,8 @@ public:
     void setDelegate(std::weak_ptr<TKCityPickerDelegate> d) { delegate_ = std::move(d); }
     const plat::PickerViewPtr& pickerView() const { return pickerView_; }
     const plat::ToolbarPtr& toolbar() const { return toolbar_; }
+    // The toolbar's "取消", the way back the Escape key presses while the picker is up.
+    std::shared_ptr<plat::Control> cancelButton() const;
 
     // ---- the wheel ----
     int numberOfComponentsInPickerView(plat::PickerView&) override { return 1; }

@@ -173,6 +173,11 @@ void TKDatePickerView::confirm() {
     if (auto d = delegate_.lock()) d->datePickerView(*this, dateTime_, dateIndex_);
 }
 
+std::shared_ptr<plat::Control> TKDatePickerView::cancelButton() const {
+    if (!toolbar_ || toolbar_->items().empty()) return nullptr;
+    return std::dynamic_pointer_cast<plat::Control>(toolbar_->viewForItem(toolbar_->items().front()));
+}
+
 void TKDatePickerView::cancel() {
     auto keep = shared_from_this();
     if (auto d = delegate_.lock()) d->datePickerViewCancel(*this);

@@ -65,6 +65,8 @@ public:
     void setDelegate(std::weak_ptr<TKDatePickerDelegate> d) { delegate_ = std::move(d); }
     const plat::PickerViewPtr& datePicker() const { return datePicker_; }
     const plat::ToolbarPtr& toolbar() const { return toolbar_; }
+    // The toolbar's "取消", the way back the Escape key presses while the picker is up.
+    std::shared_ptr<plat::Control> cancelButton() const;
 
     // ---- the wheels ----
     int numberOfComponentsInPickerView(plat::PickerView&) override { return 3; }

@@ -18,6 +18,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ void TKReservationView::toggleCityPicker() {
         plat::Rect f = picker->frame();
         picker->setFrame({f.x(), shown ? h : h - f.height(), f.width(), f.height()});
     });
+    updateEscape();
 }
 
 void TKReservationView::toggleDatePicker() {
@@ -240,6 +242,16 @@ void TKReservationView::toggleDatePicker() {
         plat::Rect f = picker->frame();
         picker->setFrame({f.x(), shown ? h : h - f.height() - 20, f.width(), f.height()});
     });
+    updateEscape();
+}
+
+void TKReservationView::updateEscape() {
+    auto w = window();
+    if (!w) return;
+    const auto city = cityPicker_->cancelButton(), date = datePicker_->cancelButton();
+    if (isDatePickerShown()) w->setEscapeControl(date);
+    else if (isCityPickerShown()) w->setEscapeControl(city);
+    else if (auto current = w->escapeControl(); current && (current == city || current == date)) w->setEscapeControl({});
 }
 
 void TKReservationView::hideAllPick() {

@@ -122,6 +122,8 @@ private:
     plat::Rect tipFrame() const;
     void toggleCityPicker();
     void toggleDatePicker();
+    // The window's Escape key presses the shown picker's "取消"; none once both are down.
+    void updateEscape();
     // Closes the address picker: a cross-dissolve to alpha 0, then out of its super view.
     void closePOI();
     void showLoading();

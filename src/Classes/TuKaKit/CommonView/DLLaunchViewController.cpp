@@ -77,13 +77,12 @@ void DLLaunchViewController::viewDidLoad() {
         plat::control::TouchUpInside);
     // The pages end below the status bar: a strip of the guide's own orange as high as the bar
     // holds it, so text scrolling up leaves under it instead of running through the clock. It
-    // is no higher, so that nothing the pages show is hidden beside the skip button, whose own
-    // frame is orange too: text passes behind the button, not through its round corners. The
-    // strip takes no touches; drags there move the pages.
+    // is no higher, so that nothing the pages show is hidden beside the skip button, which has
+    // no background of its own: the pages show around and through its picture. The strip
+    // takes no touches; drags there move the pages.
     const float statusBar = plat::Application::shared().isStatusBarHidden() ? 0 : kStatusBarHeight;
     topBand_ = plat::View::create({0, 0, 320, statusBar});
     topBand_->setBackgroundColor(table->backgroundColor());
-    skipButton_->setBackgroundColor(table->backgroundColor());
     topBand_->setUserInteractionEnabled(false);
     if (auto window = plat::Application::shared().keyWindow()) {
         window->addSubview(topBand_);

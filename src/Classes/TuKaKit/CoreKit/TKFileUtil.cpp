@@ -277,7 +277,9 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
         noteSaved("the exception log", false, __func__, __LINE__, kEntryLost);
         return;
     }
-    if (plat::file::size(path).value_or(0) + entry.size() > kExceptionLogLimit) {
+    // The size is tested before the append: a log just under its limit takes the entry and
+    // ends a little past it, and starts over at the next entry.
+    if (plat::file::size(path).value_or(0) >= kExceptionLogLimit) {
         // Starts over, but ordinary entries never push out what a crash left.
         std::string unused;
         const std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &unused);

@@ -63,9 +63,9 @@ public:
 
     // Appends "\n【<phone>__<yyyy-MM-dd HH:mm:ss>=======<text>】\n" to "exp_log" and flushes it
     // to disk. Bytes that are not UTF-8 are written as "\xNN". A text longer than
-    // kExceptionEntryLimit bytes is cut there (at a character's start) and ends in "…". The
-    // file starts over first when the entry would take it past kExceptionLogLimit, so it never
-    // grows past that; the crash records (text "reason::::...") stay, up to half the limit.
+    // kExceptionEntryLimit bytes is cut there (at a character's start) and ends in "…". A
+    // file of kExceptionLogLimit bytes or more starts over first, so it ends at most one entry
+    // past that limit; the crash records (text "reason::::...") stay, up to half the limit.
     // Safe from any thread.
     static void writeException(const std::string& text);
     // The same for a text whose outside parts the caller has masked already: the rest is

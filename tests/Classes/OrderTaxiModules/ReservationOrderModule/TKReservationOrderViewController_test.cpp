@@ -622,6 +622,47 @@ TEST_F(ReservationPageTest, OnlyOnePickerShowsAtATime) {
     EXPECT_FALSE(form()->isCityPickerShown());
 }
 
+// Escape on either picker presses its toolbar's "取消": the picker goes down and nothing is
+// chosen. A box in front that names no way back keeps the key from the picker behind it.
+TEST_F(ReservationPageTest, EscapeOnAPickerPressesItsCancel) {
+    open();
+    EXPECT_FALSE(UiDriver::pressEscape());  // nothing is up
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<plat::Button>()> button;
+        std::function<bool()> shown;
+        std::function<plat::PickerView&()> wheel;
+    } pickers[] = {
+        {"city", [&] { return form()->btnCity(); }, [&] { return form()->isCityPickerShown(); },
+         [&]() -> plat::PickerView& { return *form()->cityPicker()->pickerView(); }},
+        {"departure", [&] { return form()->btnTime(); }, [&] { return form()->isDatePickerShown(); },
+         [&]() -> plat::PickerView& { return *form()->datePicker()->datePicker(); }},
+    };
+    for (const auto& p : pickers) {
+        SCOPED_TRACE(p.what);
+        UiDriver::tap(*p.button());
+        advance(TKReservationView::kPickerDuration);
+        ASSERT_TRUE(p.shown());
+        UiDriver::spinPicker(p.wheel(), 0, 1);
+
+        auto box = plat::Window::create();
+        box->setWindowLevel(plat::Window::LevelAlert);
+        box->makeKeyAndVisible();
+        EXPECT_FALSE(UiDriver::pressEscape());
+        EXPECT_TRUE(p.shown());
+        box->setHidden(true);
+        box.reset();
+        window->makeKeyWindow();
+
+        EXPECT_TRUE(UiDriver::pressEscape());
+        advance(TKReservationView::kPickerDuration);
+        EXPECT_FALSE(p.shown());
+        EXPECT_EQ(form()->cityName(), "北京");
+        EXPECT_EQ(form()->dateTime(), std::nullopt);
+        EXPECT_FALSE(UiDriver::pressEscape());  // down, it no longer hears the key
+    }
+}
+
 TEST_F(ReservationPageTest, AConfirmedDepartureShowsItsDayDateAndTime) {
     open();
     struct Case {

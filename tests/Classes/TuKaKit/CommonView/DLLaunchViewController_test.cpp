@@ -335,6 +335,67 @@ TEST_F(LaunchGuideTest, StoreAndPictureCache) {
     EXPECT_EQ(cache->cache(), nullptr);
 }
 
+// The skip button has its picture and no background: wherever the pages scroll under it, each
+// pixel of its frame is the page with the picture laid over it, and the page as it is where
+// the picture leaves it clear.
+TEST_F(LaunchGuideTest, TheSkipButtonHidesNothingButItsPicture) {
+    show();
+    auto skip = guide->skipButton();
+    ASSERT_TRUE(skip);
+    // The picture alone, as the button's frame holds it.
+    auto alone = ImageView::create({0, 0, 50, 30});
+    alone->setImage(Image::named("skip_normal"));
+    const PixelBuffer picture = render::renderView(*alone, 2);
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 60);
+    const int x0 = 2 * 266, y0 = 2 * 23;
+    int pagesUnder = 0, clearShowingPage = 0, mostUnder = 0;
+    PixelBuffer mostShown;  // left in the test output for a person to look at
+    for (float offset = 0; offset <= 2212 - 568; offset += 48) {
+        SCOPED_TRACE(offset);
+        table->setContentOffset({0, offset});
+        UiDriver::advance(0.1);
+        const PixelBuffer shown = render::renderScreen(2);
+        skip->setHidden(true);
+        const PixelBuffer page = render::renderScreen(2);
+        skip->setHidden(false);
+        int under = 0, wrong = 0;
+        const std::uint32_t orange = page.argb[static_cast<std::size_t>(y0) * page.width + x0 - 4];
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y0 + y) * page.width + static_cast<std::size_t>(x0 + x);
+                const std::uint32_t p = picture.argb[static_cast<std::size_t>(y) * picture.width + x];
+                const std::uint32_t pa = p >> 24;
+                if (page.argb[at] != orange) {
+                    ++under;
+                    if (pa == 0) ++clearShowingPage;
+                }
+                // The picture over the page, premultiplied, channel by channel.
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const int under = static_cast<int>((page.argb[at] >> shift) & 0xff);
+                    const int over = static_cast<int>((p >> shift) & 0xff);
+                    const int expected = over + (under * (255 - static_cast<int>(pa)) + 127) / 255;
+                    if (std::abs(static_cast<int>((shown.argb[at] >> shift) & 0xff) - expected) > 2) {
+                        ++wrong;
+                        break;
+                    }
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        if (under > 0) ++pagesUnder;
+        if (under > mostUnder) {
+            mostUnder = under;
+            mostShown = shown;
+        }
+    }
+    if (mostUnder > 0) {
+        EXPECT_TRUE(render::writePng(mostShown, tuka::test::outputDir() + "/guide-skip-over-a-page.png"));
+    }
+    // The pages did pass under it, also where its round corners leave the frame clear.
+    EXPECT_GE(pagesUnder, 3);
+    EXPECT_GT(clearShowingPage, 0);
+}
+
 // docs/example-guide.png (with TUKA_DOCS_DIR set): the first row with its sprites popped in.
 TEST_F(LaunchGuideTest, RendersTheFirstRow) {
     show();
@@ -362,7 +423,6 @@ TEST_F(LaunchGuideTest, ThePagesEndBelowTheStatusBar) {
     auto band = guide->topBand();
     ASSERT_TRUE(band);
     EXPECT_EQ(band->frame(), (Rect{0, 0, 320, 20}));
-    EXPECT_EQ(guide->skipButton()->backgroundColor(), table->backgroundColor());
     table->setContentOffset({0, kTops[1] + 62});
     UiDriver::advance(0.5);
     const PixelBuffer px = render::renderScreen(2);

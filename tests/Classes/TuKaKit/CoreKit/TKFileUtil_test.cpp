@@ -21,6 +21,10 @@
 
 namespace {
 
+// The most the log holds: its limit less a byte, and one whole entry (its text cut, with the
+// stamp around it).
+constexpr std::uint64_t kMostLog = TKFileUtil::kExceptionLogLimit - 1 + TKFileUtil::kExceptionEntryLimit + 128;
+
 class TKFileUtilTest : public tuka::test::PlatformTest {
 protected:
     static std::string expLog() { return plat::file::join(plat::Sandbox::caches(), "exp_log"); }
@@ -43,17 +47,23 @@ TEST_F(TKFileUtilTest, ExceptionEntriesAreAppendedWithPhoneAndTime) {
     EXPECT_FALSE(TKFileUtil::crashLogPath().has_value());
 }
 
-TEST_F(TKFileUtilTest, ExceptionLogStartsOverBeforeAnEntryWouldTakeItPastOneMebibyte) {
+// The size is tested before the append: a log of 1 MiB or more is emptied before the entry,
+// one a byte short of it takes the entry and ends past the limit, and starts over at the next.
+TEST_F(TKFileUtilTest, ExceptionLogStartsOverOnceItHasReachedOneMebibyte) {
     const std::uint64_t limit = TKFileUtil::kExceptionLogLimit;
-    const std::uint64_t room = limit - entry("(null)", "new").size();  // the largest file it fits after
-    for (std::uint64_t size : {limit, limit - 1, room + 1, room}) {
+    ASSERT_EQ(limit, 1048576u);
+    for (std::uint64_t size : {limit + 1, limit, limit - 1, limit - 100}) {
         SCOPED_TRACE(size);
         const std::string old(size, 'x');
         ASSERT_TRUE(plat::file::writeAtomic(expLog(), old));
         TKFileUtil::writeException("new");
-        const std::string expected = size > room ? entry("(null)", "new") : old + entry("(null)", "new");
+        const std::string expected = size >= limit ? entry("(null)", "new") : old + entry("(null)", "new");
         EXPECT_EQ(read(expLog()), expected);
-        EXPECT_LE(read(expLog()).size(), limit);
+        if (size < limit) {
+            TKFileUtil::writeException("next");
+            EXPECT_EQ(read(expLog()), size + entry("(null)", "new").size() >= limit ? entry("(null)", "next")
+                                                                                   : expected + entry("(null)", "next"));
+        }
     }
 }
 
@@ -67,7 +77,7 @@ TEST_F(TKFileUtilTest, CrashRecordsOutliveTheLogStartingOver) {
         entry("(null)", "reason::::first crash\ndetail:::::(\n)") + entry("(null)", "reason::::second crash\ndetail:::::(\n)");
     for (int i = 0; i < 300; ++i) TKFileUtil::writeException(std::string(10000, 'o'));
     const std::string log = read(expLog());
-    EXPECT_LE(log.size(), TKFileUtil::kExceptionLogLimit);
+    EXPECT_LE(log.size(), kMostLog);
     ASSERT_EQ(log.rfind(crashes, 0), 0u) << log.substr(0, 300);
     EXPECT_EQ(log.find("ordinary one"), std::string::npos);
 
@@ -75,7 +85,7 @@ TEST_F(TKFileUtilTest, CrashRecordsOutliveTheLogStartingOver) {
     for (int i = 0; i < 100; ++i) TKFileUtil::writeException("reason::::" + std::to_string(i) + std::string(16000, 'r'));
     TKFileUtil::writeException(std::string(10000, 'n'));
     const std::string after = read(expLog());
-    EXPECT_LE(after.size(), TKFileUtil::kExceptionLogLimit);
+    EXPECT_LE(after.size(), kMostLog);
     EXPECT_NE(after.find("reason::::99r"), std::string::npos);
     EXPECT_EQ(after.find("first crash"), std::string::npos);
 }
@@ -88,13 +98,13 @@ TEST_F(TKFileUtilTest, ALogThatCannotStartOverKeepsItsCrashRecords) {
         SCOPED_TRACE(std::strerror(error));
         TKFileUtil::removeCrashLog();
         for (int i = 0; i < 5; ++i) TKFileUtil::writeException("reason::::crash " + std::to_string(i));
-        // Filled to 100 bytes short of its limit: any longer entry makes it start over.
+        // Filled to its limit exactly: the next entry makes it start over.
         const std::uint64_t limit = TKFileUtil::kExceptionLogLimit;
         while (plat::file::size(expLog()).value_or(0) + 16100 < limit) TKFileUtil::writeException(std::string(10000, 'o'));
-        const std::size_t pad = limit - 100 - plat::file::size(expLog()).value_or(0) - entry("(null)", "").size();
+        const std::size_t pad = limit - plat::file::size(expLog()).value_or(0) - entry("(null)", "").size();
         TKFileUtil::writeException(std::string(pad, 'p'));
         const std::string full = read(expLog());
-        ASSERT_EQ(full.size(), limit - 100);
+        ASSERT_EQ(full.size(), limit);
 
         testing::internal::CaptureStderr();
         plat::file::failWrites(error);
@@ -191,7 +201,7 @@ TEST_F(TKFileUtilTest, OneEntryAddsAtMostItsLimitAndTheLogStaysUnderItsCap) {
         EXPECT_EQ(read(expLog()), entry("(null)", c.written));
     }
     for (int i = 0; i < 100; ++i) TKFileUtil::writeException(std::string(1u << 20, 'c'));
-    EXPECT_LE(plat::file::size(expLog()).value_or(0), TKFileUtil::kExceptionLogLimit);
+    EXPECT_LE(plat::file::size(expLog()).value_or(0), kMostLog);
 }
 
 TEST_F(TKFileUtilTest, ExceptionLogCarriesNoTokensOrCodes) {

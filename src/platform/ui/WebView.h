@@ -5,7 +5,8 @@
 // are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each,
 // WebPage::kMaxImages a page, each once the page process has room for what it may bring) and
 // handed over as they came, to be decoded there; a picture the process does not take is left
-// out with one log line, and closing the page cancels them. A load (a request, an HTML string
+// out with one log line, and closing the page cancels them. The page process gets the page's
+// address without its token; a picture it names that carries the token's value is not fetched. A load (a request, an HTML string
 // or data with a base address, or a link the page follows, a tapped one included) is first
 // offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
 // and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
@@ -114,6 +115,11 @@ public:
     // A reply's text as UTF-8: as it came when it is UTF-8, else converted from the charset the
     // content type (or, for HTML, the page's start) declares; nullopt when neither reads.
     static std::optional<std::string> textOfReply(const std::string& body, const std::string& contentType, bool isHtml);
+    // The address without its "token" parameters (the passenger's credential), which is what
+    // the page process gets as its base; their values (as written and decoded) go to values.
+    static std::string withoutSecrets(const std::string& url, std::vector<std::string>* values = nullptr);
+    // A picture whose address holds a token value of at least this length is not fetched.
+    static constexpr std::size_t kShortestSecret = 4;
     // "scheme://host/dir/" + relative, as a browser resolves a link.
     static std::string resolve(const std::string& base, const std::string& href);
 

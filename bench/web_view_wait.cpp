@@ -37,7 +37,8 @@ std::string base() { return "http://127.0.0.1:" + std::to_string(server().port()
 std::string largePage() {
     std::string html = "<html><head><title>大页面</title></head><body>";
     for (int i = 0; i < kPictures; ++i) html += "<img src=\"endless" + std::to_string(i) + ".png\">";
-    const std::string paragraph = "<p>这是一段很长的文字，用来看看最大的页面和它的图片要主线程等多久。</p>\n";
+    // Long paragraphs, as the page bench's largest page in bytes: within the page's bound of elements.
+    const std::string paragraph = "<p>" + std::string(1000, 'x') + "</p>\n";
     while (html.size() + paragraph.size() + 20 < plat::WebPage::kMaxBytes) html += paragraph;
     return html + "</body></html>";
 }

@@ -686,8 +686,13 @@ void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, 
 }  // namespace
 
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
+    load(page, std::make_shared<const std::string>(std::move(html)), std::move(baseUrl), viewport, std::move(done));
+}
+
+void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> kept, std::string baseUrl, Size viewport,
+                       LayoutDone done) {
     auto impl = impl_;
-    auto kept = std::make_shared<const std::string>(std::move(html));
+    if (!kept) kept = std::make_shared<const std::string>();
     submit([impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         pagewire::Writer w;
         w.u64(page);

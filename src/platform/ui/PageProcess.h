@@ -77,6 +77,9 @@ public:
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
     std::uint64_t newPage();
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
+    // The same without a copy of the page's text, which the process's client keeps with the page.
+    void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
+              LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
     // Room for a picture of at most bytes to be fetched for the page: reserved when true.
     // Given back by setImage (or releasePicture for a fetch that brought nothing).

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <glib.h>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/net/HttpClient.h"
@@ -257,8 +258,8 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
     }
     unsigned long id = ++loadId_;
     request_ = request;
-    html_ = html.value_or(std::string());
-    pendingTitle_ = titleOf(html_);
+    html_ = std::make_shared<const std::string>(html.value_or(std::string()));
+    pendingTitle_ = titleOf(*html_);
     loading_ = true;
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
@@ -328,17 +329,29 @@ void WebView::fetched(unsigned long id, const HttpRequestPtr& r) {
     mime.erase(std::remove_if(mime.begin(), mime.end(), [](unsigned char c) { return std::isspace(c); }), mime.end());
     bool isHtml = mime == "text/html" || mime == "application/xhtml+xml" || mime.empty();
     if (!isHtml && mime != "text/plain") return failLoad("the page cannot be shown (" + mime.substr(0, 100) + ")");
-    auto text = textOfReply(r->responseString(), type, isHtml);
-    if (!text) return failLoad("the page is not readable text");
-    html_ = isHtml ? std::move(*text) : "<pre>" + escapeHtml(*text) + "</pre>";
-    pendingTitle_ = titleOf(html_);
-    finishLoad();
+    // The page's text is read off the main thread: a large page's bytes cost it no wait.
+    std::weak_ptr<View> weak = weak_from_this();
+    runInBackground([weak, id, body = r->takeResponseData(), type, isHtml]() mutable {
+        auto text = textOfReply(std::string(body.begin(), body.end()), type, isHtml);
+        Data().swap(body);
+        std::optional<std::string> html;
+        if (text) html = isHtml ? std::move(*text) : "<pre>" + escapeHtml(*text) + "</pre>";
+        std::string title = html ? titleOf(*html) : std::string();
+        RunLoop::main().post([weak, id, html = std::move(html), title = std::move(title)]() mutable {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->loadId_ != id || !self->loading_) return;
+            if (!html) return self->failLoad("the page is not readable text");
+            self->html_ = std::make_shared<const std::string>(std::move(*html));
+            self->pendingTitle_ = std::move(title);
+            self->finishLoad();
+        });
+    });
 }
 
 void WebView::finishLoad(std::string title) {
     if (!loading_) return;
     auto keep = weak_from_this().lock();
-    if (html_.size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
+    if (html_->size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
     // The page process parses and lays the page out; the load ends when it answers.
     auto process = PageProcess::shared();
     if (loadingPage_) process->drop(loadingPage_);

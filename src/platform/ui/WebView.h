@@ -90,7 +90,7 @@ public:
     bool isLoading() const { return loading_; }
     // The request shown (or being loaded), the loaded HTML and the page's title.
     const UrlRequest& request() const { return request_; }
-    const std::string& html() const { return html_; }
+    const std::string& html() const { return *html_; }
     const std::string& title() const { return title_; }
     // What the page shows: its text as laid out, and its links with their frames in this
     // view's coordinates (as scrolled now). Empty while no page is drawn.
@@ -152,10 +152,13 @@ private:
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
     UrlRequest request_;
-    std::string html_, title_, pendingTitle_;
+    // Shared with the page process's client, which keeps it to load the page again.
+    std::shared_ptr<const std::string> html_ = std::make_shared<const std::string>();
+    std::string title_, pendingTitle_;
     // What the page showed before the load in progress (a failed load leaves it).
     UrlRequest shownRequest_;
-    std::string shownHtml_, shownTitle_;
+    std::shared_ptr<const std::string> shownHtml_ = html_;
+    std::string shownTitle_;
     // The shown page in the page process (0: none) and its layout; the page being loaded.
     std::uint64_t page_ = 0, loadingPage_ = 0;
     std::shared_ptr<const PageLayout> layout_;

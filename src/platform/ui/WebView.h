@@ -1,18 +1,19 @@
 #pragma once
 // A web view: it fetches pages over the HTTP client's page queue (http and https, at most
-// kMaxPageBytes) and hands them to the page process (PageProcess.h), whose page engine (HTML
-// and CSS; no scripts) lays them out and draws the part shown in its scroll view. Its pictures
-// are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each,
-// WebPage::kMaxImages a page, each once the page process has room for what it may bring) and
-// handed over as they came, to be decoded there; a picture the process does not take is left
-// out with one log line, and closing the page cancels them. The page process gets the page's
-// address without its token; a picture it names that carries the token's value is not fetched. A load (a request, an HTML string
-// or data with a base address, or a link the page follows, a tapped one included) is first
-// offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
-// and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
-// the fetch failed or the page cannot be drawn. A failed load leaves the page shown before; a
-// view that showed nothing shows the failure. Scripts are not run: they are recorded and
-// their results are what a test set, else "".
+// kMaxPageBytes), reads their text off the main thread and hands them to the page process
+// (PageProcess.h), whose page engine (HTML and CSS; no scripts) lays them out and draws the part
+// shown in its scroll view. Its pictures are fetched over the pictures' queue (http and https,
+// at most ImageDecoder::kMaxBytes each, WebPage::kMaxImages a page, each once the page process
+// has room for what it may bring) and handed over as they came, to be decoded there; a picture
+// the process does not take is left out with one log line, and closing the page cancels them.
+// The page process gets the page's address without its token; a picture it names that carries
+// the token's value is not fetched. A load (a request, an HTML string or data with a base
+// address, or a link the page follows, a tapped one included) is first offered to the
+// delegate, which may refuse it; an accepted load starts at once (did-start) and ends on a
+// later turn of the run loop: did-finish once the page is drawn, did-fail when the fetch failed
+// or the page cannot be drawn. A failed load leaves the page shown before; a view that showed
+// nothing shows the failure. Scripts are not run: they are recorded and their results are what
+// a test set, else "".
 //
 // Tests may decide how loads end instead (setLoadResponder): nothing is fetched then, a
 // finished load draws the HTML it was given, and a load may wait for finishLoad or failLoad.

@@ -1,9 +1,13 @@
 #include "platform/net/HttpClient.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <thread>
 
 #include <curl/curl.h>
 
@@ -227,8 +232,8 @@ struct HttpClient::Transfer {
 
 // libcurl's multi handle on the main run loop: before each wait the queue fills the free places
 // and the transfers' sockets and time-out are handed to the wait; after it libcurl moves them on.
-// Everything here runs on the main thread. An outcome is published after libcurl's calls have
-// returned, so a finishing hook may even run a nested loop.
+// Everything here runs on the main thread (or the client's own). An outcome is published after
+// libcurl's calls have returned, so a finishing hook may even run a nested loop.
 class HttpClient::Engine final : public WaitSource {
 public:
     explicit Engine(HttpClient& client) : client_(client) {
@@ -446,17 +451,78 @@ HttpClient& HttpClient::downloads() {
 }
 
 HttpClient& HttpClient::pages() {
-    static HttpClient client;
+    static HttpClient client(true);
     static const bool resettable = (resetOnServicesReset(client), true);
     (void)resettable;
     return client;
 }
 
-HttpClient::HttpClient() {
+HttpClient& HttpClient::pagePictures() {
+    static HttpClient client(true);
+    static const bool resettable = (resetOnServicesReset(client), true);
+    (void)resettable;
+    return client;
+}
+
+// A thread that waits on the transfers' sockets and time-out, and on a wake-up for start and cancel.
+class HttpClient::Worker {
+public:
+    explicit Worker(Engine& engine) : engine_(engine), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Worker() {
+        stop_ = true;
+        wake();
+        thread_.join();
+        if (wakeFd_ >= 0) ::close(wakeFd_);
+    }
+    void wake() {
+        const std::uint64_t one = 1;
+        if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+    }
+
+private:
+    void run() {
+        std::vector<pollfd> fds;
+        while (!stop_) {
+            fds.clear();
+            const auto most = engine_.prepareWait(fds);
+            fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+            int ms = most ? static_cast<int>(std::ceil(*most * 1000)) : -1;
+            if (wakeFd_ < 0 && (ms < 0 || ms > 10)) ms = 10;  // without a wake-up, a look every 10 ms
+            ::poll(fds.data(), fds.size(), ms);
+            if (fds.back().revents & POLLIN) {
+                std::uint64_t count = 0;
+                (void)!::read(wakeFd_, &count, sizeof count);
+            }
+            fds.pop_back();
+            engine_.afterWait(fds);
+        }
+    }
+
+    Engine& engine_;
+    const int wakeFd_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+HttpClient::HttpClient(bool ownThread) {
     initCurlOnce();
     engine_ = std::make_unique<Engine>(*this);
-    // The run loop drives the transfers and receives the deliveries; it is never destroyed.
-    RunLoop::main().addWaitSource(engine_.get());
+    if (ownThread) {
+        worker_ = std::make_unique<Worker>(*engine_);
+    } else {
+        // The run loop drives the transfers and receives the deliveries; it is never destroyed.
+        RunLoop::main().addWaitSource(engine_.get());
+    }
+}
+
+void HttpClient::wake() {
+    if (worker_) {
+        worker_->wake();
+    } else if (!RunLoop::main().isMainThread()) {
+        RunLoop::main().wakeUp();
+    }
 }
 
 HttpClient::~HttpClient() {
@@ -467,7 +533,11 @@ HttpClient::~HttpClient() {
         left.assign(operations_.begin(), operations_.end());
     }
     for (const auto& request : left) request->cancel();
-    RunLoop::main().removeWaitSource(engine_.get());
+    if (worker_) {
+        worker_.reset();
+    } else {
+        RunLoop::main().removeWaitSource(engine_.get());
+    }
 }
 
 void HttpClient::start(const HttpRequestPtr& request) {
@@ -484,8 +554,8 @@ void HttpClient::start(const HttpRequestPtr& request) {
         pendingSet_.insert(request.get());
         operationIndex_[request.get()] = operations_.insert(operations_.end(), request);
     }
-    // The main thread takes it up before its next wait.
-    if (!RunLoop::main().isMainThread()) RunLoop::main().wakeUp();
+    // Taken up before the next wait of whatever moves the transfers.
+    wake();
 }
 
 std::vector<HttpRequestPtr> HttpClient::operations() const {
@@ -511,7 +581,7 @@ void HttpClient::setFinishingHook(FinishingHook hook) {
 
 void HttpClient::waitUntilIdle() {
     const auto idle = [this] { return pendingSet_.empty() && running_ == 0; };
-    if (RunLoop::main().isMainThread()) {
+    if (!worker_ && RunLoop::main().isMainThread()) {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
@@ -647,19 +717,28 @@ void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
         request->error_ = std::move(t.error);
         request->replied_ = true;
     }
-
-    FinishingHook hook;
-    {
-        std::lock_guard lock(mutex_);
-        hook = hook_;
-    }
-    if (hook) {
+    const auto runHook = [this](const HttpRequest& r) {
+        FinishingHook hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = hook_;
+        }
+        if (!hook) return;
         try {
-            hook(*request);
+            hook(r);
         } catch (...) {
             // The hook's failure must not stop the transfers.
         }
+    };
+    if (worker_) {
+        // The main thread's one hand-over: the reply, whole.
+        RunLoop::main().post([this, request, runHook] {
+            runHook(*request);
+            deliver(request);
+        });
+        return;
     }
+    runHook(*request);
     RunLoop::main().post([this, request] { deliver(request); });
 }
 

@@ -7,6 +7,10 @@
 // failure are posted to the main run loop; the finishing hook runs first, on the main thread.
 //
 // A reply body larger than maxReplyBytes() is not kept: the request fails as a lost connection.
+//
+// The clients of web pages and their pictures move their transfers on a thread of their own
+// instead: a reply's bytes are gathered there and reach the main thread once, whole, with its
+// delivery (the finishing hook runs on the main thread just before it).
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,8 +41,10 @@ public:
     // A second client for downloads (pictures): its own queue and no finishing hook, so what
     // goes wrong there never reaches the server client's error handling.
     static HttpClient& downloads();
-    // A third for web pages, so that a page never waits behind a page's pictures.
+    // A third for web pages, so that a page never waits behind a page's pictures; a fourth for
+    // web pages' pictures. Both on their own thread.
     static HttpClient& pages();
+    static HttpClient& pagePictures();
     ~HttpClient();  // cancels what is left
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -60,10 +66,12 @@ public:
     void waitUntilIdle();
 
 private:
-    HttpClient();
+    explicit HttpClient(bool ownThread = false);
     struct Slot;
     struct Transfer;
-    class Engine;  // the transfers, driven from the main run loop's waits
+    class Engine;  // the transfers, driven from the main run loop's waits (or the client's thread)
+    class Worker;  // the client's own thread, for one that has it
+    void wake();   // whatever moves the transfers looks at the queue again
 
     static HttpError configure(const HttpRequest& request, Slot& slot, Transfer& transfer);
     // The outcome of a transfer that ended: the hook, then the delivery to the main thread.
@@ -88,6 +96,7 @@ private:
     bool stopping_ = false;
     FinishingHook hook_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Worker> worker_;  // ended before the engine
 };
 
 }  // namespace plat

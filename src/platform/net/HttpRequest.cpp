@@ -115,8 +115,8 @@ void HttpRequest::cancel() {
     }
     if (!client) return;
     client->forget(this);
-    // The main thread drops the transfer before its next wait.
-    if (!RunLoop::main().isMainThread()) RunLoop::main().wakeUp();
+    // The transfer is dropped before the next wait of whatever moves it.
+    client->wake();
 }
 
 bool HttpRequest::isCancelled() const {

@@ -57,6 +57,10 @@ constexpr double kStartSeconds = 20;
 constexpr const char* kUnreadable = "the page process answered what does not read";
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
+// A page's pictures kept to show it again in a fresh process: more are left out there.
+constexpr std::size_t kKeptPictureBytes = std::size_t(16) << 20;
+// A page loaded again this often whose process still ends is not loaded again.
+constexpr int kMostLoadsAgain = 3;
 
 // The page process starts with only what its libraries read: the languages and where
 // fontconfig finds its configuration and caches. Nothing else of the client's environment
@@ -111,7 +115,19 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     void* memory = nullptr;
     std::set<std::uint64_t> pages;  // held by the running process
     std::map<std::uint64_t, std::string> lost;  // pages that went with a process, and why
+    // What a web view's page was made of, to load it again in a fresh process when the one
+    // holding it ended for another page's sake (or with no page to blame).
+    struct Kept {
+        std::shared_ptr<const std::string> html;
+        std::string base;
+        Size viewport;
+        std::vector<std::pair<std::string, std::shared_ptr<const Data>>> pictures;
+        std::size_t pictureBytes = 0;
+        int loadedAgain = 0;
+    };
+    std::map<std::uint64_t, Kept> kept;
     std::uint64_t lastRequest = 0;
+    std::uint64_t lastPage = 0;  // the page of the last request (0: none)
 
     struct Result {
         bool ok = false;
@@ -300,8 +316,8 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (stopping) return "the client is ending";
         const double now = realNow();
         double since = 0;
-        // The work of a closed page is cut short only when no other page would go with it.
-        if (page && isDropped(page, &since) && now > since + l.dropGrace && !holdsLivePage()) return "the page was closed";
+        // The work of a closed page is cut short: the other pages are loaded again when next needed.
+        if (page && isDropped(page, &since) && now > since + l.dropGrace) return "the page was closed";
         if (now > deadline) return late;
         if (residentBytes() > l.memoryBytes) return kTooMuchMemory;
         return {};
@@ -316,6 +332,8 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         char byte;
         const ssize_t n = ::recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         if (n > 0) {
+            // More than was asked, after the last answer: that page's request is to blame.
+            kept.erase(lastPage);
             endProcess(kUnasked);
         } else if (n == 0 || (p.revents & (POLLHUP | POLLERR))) {
             reap();
@@ -329,6 +347,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     Result exchange(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
         Result r;
         endedWhileIdle();
+        lastPage = page;
         if (!start(&r.payload)) return r;
         const Limits l = currentLimits();
         const double deadline = realNow() + seconds;
@@ -413,6 +432,13 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     Result pageRequest(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
         if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
         endedWhileIdle();
+        if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
+            // Its process ended for another page's sake: the page is loaded again first.
+            if (Result again = restore(page); !again.ok) {
+                kept.erase(page);
+                return again;
+            }
+        }
         if (kind != Kind::Load && !pages.count(page)) {
             auto it = lost.find(page);
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
@@ -423,6 +449,47 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (payload.size() + r.payload.size() > (1u << 20)) malloc_trim(0);
         if (kind == Kind::Load && r.ok) pages.insert(page);
         if (!r.ok && kind == Kind::Load) pages.erase(page);
+        // The page whose work ended the process is the one that fails; the others are kept.
+        if (!r.ok && pid.load() <= 0) kept.erase(page);
+        return r;
+    }
+
+    // Loads a kept page in the running (or a fresh) process, with the pictures it had taken.
+    Result restore(std::uint64_t page) {
+        Kept& k = kept.at(page);
+        if (++k.loadedAgain > kMostLoadsAgain) {
+            auto it = lost.find(page);
+            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
+        }
+        const Limits l = currentLimits();
+        pagewire::Writer w;
+        w.u64(page);
+        w.str(*k.html);
+        w.str(k.base);
+        w.f32(k.viewport.width);
+        w.f32(k.viewport.height);
+        Result r = exchange(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
+        if (r.ok && !PageAnswer::layout(r.payload)) {
+            endProcess(kUnreadable);
+            r = {false, Kind::Failed, kUnreadable};
+        }
+        if (!r.ok) return r;
+        pages.insert(page);
+        lost.erase(page);
+        for (const auto& [url, bytes] : k.pictures) {
+            pagewire::Writer p;
+            p.u64(page);
+            p.str(url);
+            p.u32(static_cast<std::uint32_t>(bytes->size()));
+            p.bytes(bytes->data(), bytes->size());
+            Result taken = exchange(Kind::SetImage, p.out, page, l.loadSeconds, kTooLongForPicture);
+            // A picture refused now stays out; a process that ended takes the page with it.
+            if (!taken.ok && pid.load() <= 0) {
+                pages.erase(page);
+                return taken;
+            }
+        }
+        std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
     }
 
@@ -449,6 +516,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         }
         pages.erase(page);
         lost.erase(page);
+        kept.erase(page);
         std::lock_guard guard(lock);
         dropped.erase(page);
     }
@@ -618,19 +686,25 @@ void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, 
 }  // namespace
 
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
+    load(page, std::make_shared<const std::string>(std::move(html)), std::move(baseUrl), viewport, std::move(done));
+}
+
+void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> kept, std::string baseUrl, Size viewport,
+                       LayoutDone done) {
     auto impl = impl_;
-    submit([impl, page, html = std::move(html), baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
+    if (!kept) kept = std::make_shared<const std::string>();
+    submit([impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         pagewire::Writer w;
         w.u64(page);
-        w.str(html);
+        w.str(*kept);
         w.str(baseUrl);
         w.f32(viewport.width);
         w.f32(viewport.height);
-        std::string().swap(html);
         const Limits l = impl->currentLimits();
         Impl::Result r = impl->pageRequest(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -645,6 +719,7 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
         const Limits l = impl->currentLimits();
         Impl::Result r = impl->pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
+        if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) it->second.viewport = viewport;
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -669,9 +744,11 @@ void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, std:
     const std::size_t waiting = std::min(reserved, bytes.size());
     impl_->release(page, reserved - waiting);
     auto impl = impl_;
-    submit([impl, page, waiting, url = std::move(url), bytes = std::move(bytes), done = std::move(done)]() mutable {
+    auto picture = std::make_shared<const Data>(std::move(bytes));
+    submit([impl, page, waiting, url = std::move(url), picture, done = std::move(done)]() mutable {
         Impl::Result r;
         std::optional<PageLayout> layout;
+        const Data& bytes = *picture;
         if (bytes.size() > ImageDecoder::kMaxBytes) {
             // Refused here: the page stays as it is.
             impl->release(page, waiting);
@@ -683,11 +760,18 @@ void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, std:
             w.str(url);
             w.u32(static_cast<std::uint32_t>(bytes.size()));
             w.bytes(bytes.data(), bytes.size());
-            Data().swap(bytes);
             impl->release(page, waiting);
             const Limits l = impl->currentLimits();
             r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
             layout = impl->layoutOf(r);
+            // A picture the page took goes with it into a fresh process, within a bound.
+            auto it = impl->kept.find(page);
+            if (layout && layout->refusal.empty() && it != impl->kept.end()) {
+                if (it->second.pictureBytes + bytes.size() <= kKeptPictureBytes) {
+                    it->second.pictureBytes += bytes.size();
+                    it->second.pictures.emplace_back(url, std::move(picture));
+                }
+            }
         }
         postLayout(std::move(done), std::move(layout), r.payload);
     });

@@ -4,7 +4,9 @@
 // needs it and again after it ended. Requests go one at a time from a serial queue of their
 // own, under a watchdog on the real clock: a load past its time, a draw that never answers, a
 // process that dies or passes its memory bound ends with a reason (and one log line), and the
-// next request gets a fresh process. The main thread only hands requests over and copies
+// next request gets a fresh process. Only the page whose work ended the process fails: every
+// other page it held is loaded again in the fresh one (with the pictures it had taken, within
+// a bound) when next needed. The main thread only hands requests over and copies
 // pixels back; it waits at most the frame budget for a drawing.
 //
 // The process is as hostile as the pages it runs: every answer must name the request awaited
@@ -45,7 +47,7 @@ public:
         double loadSeconds = 5;      // a load, a new layout or a picture (a process's start aside)
         double frameBudget = 0.02;   // the main thread's wait for a drawing
         double drawSeconds = 5;      // a drawing that never answers ends the page
-        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends (no other page held)
+        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends
         double unneededSeconds = 30;  // no page held: then the process ends
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
         // Pictures' bytes fetched or being fetched and not yet handed over.
@@ -75,6 +77,9 @@ public:
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
     std::uint64_t newPage();
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
+    // The same without a copy of the page's text, which the process's client keeps with the page.
+    void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
+              LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
     // Room for a picture of at most bytes to be fetched for the page: reserved when true.
     // Given back by setImage (or releasePicture for a fetch that brought nothing).

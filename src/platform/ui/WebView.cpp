@@ -6,6 +6,7 @@
 #include <string_view>
 #include <glib.h>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/net/HttpClient.h"
@@ -27,12 +28,20 @@ std::string lower(std::string s) {
     return s;
 }
 
+// Where a lower-case needle is in text, in any case; npos when not. No lower-cased copy of a
+// page's whole text on the main thread.
+std::size_t findAnyCase(const std::string& text, std::string_view needle, std::size_t from = 0) {
+    if (from > text.size()) return std::string::npos;
+    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
+}
+
 std::string titleOf(const std::string& html) {
-    std::string l = lower(html);
-    auto open = l.find("<title>");
+    auto open = findAnyCase(html, "<title>");
     if (open == std::string::npos) return {};
     open += 7;
-    auto close = l.find("</title>", open);
+    auto close = findAnyCase(html, "</title>", open);
     if (close == std::string::npos) return {};
     return html.substr(open, close - open);
 }
@@ -106,7 +115,57 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
     return out;
 }
 
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// A parameter that carries the passenger's credential (added for the operator's own hosts).
+bool isSecretParameter(std::string_view item) {
+    return lower(percentDecoded(item.substr(0, item.find('=')))) == "token";
+}
+
 }  // namespace
+
+std::string WebView::withoutSecrets(const std::string& url, std::vector<std::string>* values) {
+    const auto hash = url.find('#');
+    const std::string beforeHash = url.substr(0, hash);
+    const auto query = beforeHash.find('?');
+    if (query == std::string::npos) return url;
+    std::string kept;
+    bool found = false;
+    std::size_t at = query + 1;
+    while (at <= beforeHash.size()) {
+        auto end = beforeHash.find('&', at);
+        if (end == std::string::npos) end = beforeHash.size();
+        const std::string_view item = std::string_view(beforeHash).substr(at, end - at);
+        if (isSecretParameter(item)) {
+            found = true;
+            if (values && item.find('=') != std::string_view::npos) {
+                const std::string_view value = item.substr(item.find('=') + 1);
+                values->emplace_back(value);
+                if (std::string decoded = percentDecoded(value); decoded != value) values->push_back(std::move(decoded));
+            }
+        } else if (!item.empty()) {
+            if (!kept.empty()) kept += '&';
+            kept += item;
+        }
+        at = end + 1;
+    }
+    if (!found) return url;
+    return beforeHash.substr(0, query) + (kept.empty() ? std::string() : "?" + kept) +
+           (hash == std::string::npos ? std::string() : url.substr(hash));
+}
 
 std::optional<std::string> WebView::textOfReply(const std::string& body, const std::string& contentType, bool isHtml) {
     return pageTextOf(body, declaredCharset(lower(contentType), isHtml ? body : std::string()));
@@ -199,8 +258,8 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
     }
     unsigned long id = ++loadId_;
     request_ = request;
-    html_ = html.value_or(std::string());
-    pendingTitle_ = titleOf(html_);
+    html_ = std::make_shared<const std::string>(html.value_or(std::string()));
+    pendingTitle_ = titleOf(*html_);
     loading_ = true;
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
@@ -270,17 +329,29 @@ void WebView::fetched(unsigned long id, const HttpRequestPtr& r) {
     mime.erase(std::remove_if(mime.begin(), mime.end(), [](unsigned char c) { return std::isspace(c); }), mime.end());
     bool isHtml = mime == "text/html" || mime == "application/xhtml+xml" || mime.empty();
     if (!isHtml && mime != "text/plain") return failLoad("the page cannot be shown (" + mime.substr(0, 100) + ")");
-    auto text = textOfReply(r->responseString(), type, isHtml);
-    if (!text) return failLoad("the page is not readable text");
-    html_ = isHtml ? std::move(*text) : "<pre>" + escapeHtml(*text) + "</pre>";
-    pendingTitle_ = titleOf(html_);
-    finishLoad();
+    // The page's text is read off the main thread: a large page's bytes cost it no wait.
+    std::weak_ptr<View> weak = weak_from_this();
+    runInBackground([weak, id, body = r->takeResponseData(), type, isHtml]() mutable {
+        auto text = textOfReply(std::string(body.begin(), body.end()), type, isHtml);
+        Data().swap(body);
+        std::optional<std::string> html;
+        if (text) html = isHtml ? std::move(*text) : "<pre>" + escapeHtml(*text) + "</pre>";
+        std::string title = html ? titleOf(*html) : std::string();
+        RunLoop::main().post([weak, id, html = std::move(html), title = std::move(title)]() mutable {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->loadId_ != id || !self->loading_) return;
+            if (!html) return self->failLoad("the page is not readable text");
+            self->html_ = std::make_shared<const std::string>(std::move(*html));
+            self->pendingTitle_ = std::move(title);
+            self->finishLoad();
+        });
+    });
 }
 
 void WebView::finishLoad(std::string title) {
     if (!loading_) return;
     auto keep = weak_from_this().lock();
-    if (html_.size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
+    if (html_->size() > kMaxPageBytes) return failLoad("the page is larger than " + std::to_string(kMaxPageBytes) + " bytes");
     // The page process parses and lays the page out; the load ends when it answers.
     auto process = PageProcess::shared();
     if (loadingPage_) process->drop(loadingPage_);
@@ -288,7 +359,9 @@ void WebView::finishLoad(std::string title) {
     std::weak_ptr<View> weak = weak_from_this();
     const unsigned long id = loadId_;
     const Size size = bounds().size;
-    process->load(page, html_, request_.url, size,
+    // The page process never holds the passenger's credential: it gets the address without it
+    // (relative addresses resolve the same); the view keeps the whole one for its own requests.
+    process->load(page, html_, withoutSecrets(request_.url), size,
                   [weak, id, page, size, title = std::move(title)](std::optional<PageLayout> layout, std::string error) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->loadId_ != id || !self->loading_ || self->loadingPage_ != page) {
@@ -436,9 +509,19 @@ void WebView::relayout() {
 
 void WebView::loadImages(const std::vector<std::string>& urls) {
     if (!page_) return;
+    // What the page process names cannot carry the credential of the page's address.
+    std::vector<std::string> secrets;
+    withoutSecrets(request_.url, &secrets);
+    withoutSecrets(shownRequest_.url, &secrets);
+    std::erase_if(secrets, [](const std::string& s) { return s.size() < kShortestSecret; });
     for (const std::string& url : urls) {
         const std::string scheme = schemeOf(url);
         if ((scheme != "http" && scheme != "https") || askedImages_.count(url)) continue;
+        if (std::any_of(secrets.begin(), secrets.end(), [&](const std::string& s) { return url.find(s) != std::string::npos; })) {
+            askedImages_.insert(url);
+            std::fprintf(stderr, "plat: a picture of the page is not fetched: its address carries the page's token\n");
+            continue;
+        }
         // The page's own bound holds over all its answers, not only each one.
         if (askedImages_.size() >= WebPage::kMaxImages) {
             if (!toldTooManyImages_)
@@ -488,7 +571,7 @@ void WebView::fetchImages() {
         });
         imageFetches_[url] = request;
         // The pictures' own queue: a page never waits behind them.
-        HttpClient::downloads().start(request);
+        HttpClient::pagePictures().start(request);
     }
 }
 

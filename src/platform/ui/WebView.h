@@ -1,17 +1,19 @@
 #pragma once
 // A web view: it fetches pages over the HTTP client's page queue (http and https, at most
-// kMaxPageBytes) and hands them to the page process (PageProcess.h), whose page engine (HTML
-// and CSS; no scripts) lays them out and draws the part shown in its scroll view. Its pictures
-// are fetched over the downloads queue (http and https, at most ImageDecoder::kMaxBytes each,
-// WebPage::kMaxImages a page, each once the page process has room for what it may bring) and
-// handed over as they came, to be decoded there; a picture the process does not take is left
-// out with one log line, and closing the page cancels them. A load (a request, an HTML string
-// or data with a base address, or a link the page follows, a tapped one included) is first
-// offered to the delegate, which may refuse it; an accepted load starts at once (did-start)
-// and ends on a later turn of the run loop: did-finish once the page is drawn, did-fail when
-// the fetch failed or the page cannot be drawn. A failed load leaves the page shown before; a
-// view that showed nothing shows the failure. Scripts are not run: they are recorded and
-// their results are what a test set, else "".
+// kMaxPageBytes), reads their text off the main thread and hands them to the page process
+// (PageProcess.h), whose page engine (HTML and CSS; no scripts) lays them out and draws the part
+// shown in its scroll view. Its pictures are fetched over the pictures' queue (http and https,
+// at most ImageDecoder::kMaxBytes each, WebPage::kMaxImages a page, each once the page process
+// has room for what it may bring) and handed over as they came, to be decoded there; a picture
+// the process does not take is left out with one log line, and closing the page cancels them.
+// The page process gets the page's address without its token; a picture it names that carries
+// the token's value is not fetched. A load (a request, an HTML string or data with a base
+// address, or a link the page follows, a tapped one included) is first offered to the
+// delegate, which may refuse it; an accepted load starts at once (did-start) and ends on a
+// later turn of the run loop: did-finish once the page is drawn, did-fail when the fetch failed
+// or the page cannot be drawn. A failed load leaves the page shown before; a view that showed
+// nothing shows the failure. Scripts are not run: they are recorded and their results are what
+// a test set, else "".
 //
 // Tests may decide how loads end instead (setLoadResponder): nothing is fetched then, a
 // finished load draws the HTML it was given, and a load may wait for finishLoad or failLoad.
@@ -89,7 +91,7 @@ public:
     bool isLoading() const { return loading_; }
     // The request shown (or being loaded), the loaded HTML and the page's title.
     const UrlRequest& request() const { return request_; }
-    const std::string& html() const { return html_; }
+    const std::string& html() const { return *html_; }
     const std::string& title() const { return title_; }
     // What the page shows: its text as laid out, and its links with their frames in this
     // view's coordinates (as scrolled now). Empty while no page is drawn.
@@ -114,6 +116,11 @@ public:
     // A reply's text as UTF-8: as it came when it is UTF-8, else converted from the charset the
     // content type (or, for HTML, the page's start) declares; nullopt when neither reads.
     static std::optional<std::string> textOfReply(const std::string& body, const std::string& contentType, bool isHtml);
+    // The address without its "token" parameters (the passenger's credential), which is what
+    // the page process gets as its base; their values (as written and decoded) go to values.
+    static std::string withoutSecrets(const std::string& url, std::vector<std::string>* values = nullptr);
+    // A picture whose address holds a token value of at least this length is not fetched.
+    static constexpr std::size_t kShortestSecret = 4;
     // "scheme://host/dir/" + relative, as a browser resolves a link.
     static std::string resolve(const std::string& base, const std::string& href);
 
@@ -146,10 +153,13 @@ private:
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
     UrlRequest request_;
-    std::string html_, title_, pendingTitle_;
+    // Shared with the page process's client, which keeps it to load the page again.
+    std::shared_ptr<const std::string> html_ = std::make_shared<const std::string>();
+    std::string title_, pendingTitle_;
     // What the page showed before the load in progress (a failed load leaves it).
     UrlRequest shownRequest_;
-    std::string shownHtml_, shownTitle_;
+    std::shared_ptr<const std::string> shownHtml_ = html_;
+    std::string shownTitle_;
     // The shown page in the page process (0: none) and its layout; the page being loaded.
     std::uint64_t page_ = 0, loadingPage_ = 0;
     std::shared_ptr<const PageLayout> layout_;

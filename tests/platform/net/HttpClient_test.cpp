@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <httplib.h>
@@ -697,3 +698,40 @@ TEST_F(HttpClientTest, ProcessMayEndWithARequestInFlight) {
 }
 
 }  // namespace
+
+// The web pages' clients move their transfers on a thread of their own: a reply is gathered
+// while the main loop does not turn, and reaches the main thread once, whole, with its
+// delivery. A cancel from the main thread still ends a transfer under way, with no delivery.
+TEST_F(HttpClientTest, AClientWithItsOwnThreadGathersRepliesOffTheMainLoop) {
+    for (HttpClient* client : {&HttpClient::pages(), &HttpClient::pagePictures()}) {
+        auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(3u << 20) + "&chunked=1"));
+        request->setMaxResponseBytes(4u << 20);
+        auto seen = watch(request);
+        client->start(request);
+        // The main loop does not turn while another thread waits for the transfer to end.
+        auto ended = std::async(std::launch::async, [client] { client->waitUntilIdle(); });
+        const bool endedAlone = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(endedAlone) << "the transfer waits for the main loop";
+        if (!endedAlone) pumpUntil([&] { return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        EXPECT_EQ(seen->completions + seen->failures, 0);  // delivered on the main thread only
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+        EXPECT_EQ(seen->completions, 1);
+        EXPECT_TRUE(seen->onMain);
+        EXPECT_EQ(seen->body.size(), 3u << 20);
+    }
+    HttpClient& client = HttpClient::pagePictures();
+    auto held = HttpRequest::create(url("/hold"));
+    auto heldSeen = watch(held);
+    client.start(held);
+    auto reached = std::async(std::launch::async, [&] {
+        while (arrived() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    held->cancel();
+    auto dropped = std::async(std::launch::async, [&client] { client.waitUntilIdle(); });
+    EXPECT_EQ(dropped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(client.operationCount(), 0u);
+    openGate();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(heldSeen->completions + heldSeen->failures, 0);
+}

@@ -307,7 +307,7 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         html += "<p>有图的页面</p></body>";
         testing::internal::CaptureStderr();
         const std::string outcome = load([&] { web->loadHTMLString(html, web_); });
-        turnUntil([&] { return HttpClient::downloads().operationCount() == 0 && pages()->idle(); }, kLoadSeconds + 3);
+        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, kLoadSeconds + 3);
         turnUntil([] { return false; }, 0.2);  // the answers reach the view; it is drawn
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_EQ(outcome, "");
@@ -530,14 +530,14 @@ TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
     for (int i = 0; i < 8; ++i) html += "<img src=\"slow.png?" + std::to_string(i) + "\" width=\"20\">";
     ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
     turnUntil([] { return false; }, 0.2);  // the pictures are on their way
-    EXPECT_GT(HttpClient::downloads().operationCount(), 0u);
+    EXPECT_GT(HttpClient::pagePictures().operationCount(), 0u);
     double seconds = 0;
     EXPECT_EQ(load([&] { web->loadRequest({web_ + "activity/1001"}); }, &seconds), "");
     EXPECT_LT(seconds, 2.5);  // not the slow pictures' 3 s
     EXPECT_NE(web->pageText().find("打车抽奖"), std::string::npos);
     // Only the new page's banner may still be on its way; the slow pictures were let go.
-    turnUntil([] { return HttpClient::downloads().operationCount() == 0; }, 1);
-    EXPECT_EQ(HttpClient::downloads().operationCount(), 0u);
+    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 1);
+    EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
     EXPECT_LE(server.requests("slow.png").size(), 4u);  // the queued ones never left
 }
 

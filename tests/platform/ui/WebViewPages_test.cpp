@@ -56,11 +56,11 @@ protected:
     // Until the page and its pictures have arrived.
     void settle() {
         for (int round = 0; round < 50; ++round) {
-            HttpClient::downloads().waitUntilIdle();
+            HttpClient::pagePictures().waitUntilIdle();
             HttpClient::pages().waitUntilIdle();
             waitForBackgroundIdle();  // the page process's requests
             UiDriver::runUntilIdle();
-            if (!web->isLoading() && HttpClient::downloads().operationCount() == 0 &&
+            if (!web->isLoading() && HttpClient::pagePictures().operationCount() == 0 &&
                 HttpClient::pages().operationCount() == 0 && allQueuesIdle())
                 return;
         }

@@ -71,6 +71,31 @@ TEST_F(WebViewTest, LoadsFinishOnTheNextTurnAndTheDelegateMayRefuseALink) {
     EXPECT_EQ(WebView::resolve("http://h.example.com/a/b?q=1", "#top"), "http://h.example.com/a/b?q=1#top");
 }
 
+// The address the page process gets: the token parameters go, everything else stays where it was.
+TEST_F(WebViewTest, ThePageProcessesAddressLeavesTheTokenOut) {
+    struct Case {
+        const char* url;
+        const char* base;
+        std::vector<std::string> values;
+    };
+    const std::vector<Case> cases = {
+        {"http://a.example.com/x/p.html?token=abc", "http://a.example.com/x/p.html", {"abc"}},
+        {"http://a.example.com/p?id=3&token=a%2Bb&k=2#top", "http://a.example.com/p?id=3&k=2#top", {"a%2Bb", "a+b"}},
+        {"http://a.example.com/p?Token=1&%74oken=2&tokens=3", "http://a.example.com/p?tokens=3", {"1", "2"}},
+        {"http://a.example.com/p?token", "http://a.example.com/p", {}},
+        {"http://a.example.com/p#token=abc", "http://a.example.com/p#token=abc", {}},
+        {"http://a.example.com/p?a=1&&b=2", "http://a.example.com/p?a=1&&b=2", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> values;
+        EXPECT_EQ(WebView::withoutSecrets(c.url, &values), c.base) << c.url;
+        EXPECT_EQ(values, c.values) << c.url;
+        // A relative address resolves the same against either.
+        EXPECT_EQ(WebView::resolve(c.base, "rules.html"), WebView::resolve(c.url, "rules.html"));
+        EXPECT_EQ(WebView::resolve(c.base, "/b.png?x=1"), WebView::resolve(c.url, "/b.png?x=1"));
+    }
+}
+
 TEST_F(WebViewTest, HtmlWithABaseAddressFailuresAndScripts) {
     web->loadHTMLString("<html><head><title>乘客指南</title></head><body><a href='faq.html'>FAQ</a></body></html>",
                         "http://api.example.com/api/v2/");

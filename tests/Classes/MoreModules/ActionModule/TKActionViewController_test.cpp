@@ -70,6 +70,7 @@ protected:
             plat::HttpClient::shared().waitUntilIdle();
             plat::HttpClient::downloads().waitUntilIdle();
             plat::HttpClient::pages().waitUntilIdle();
+            plat::HttpClient::pagePictures().waitUntilIdle();
             plat::waitForBackgroundIdle();
             UiDriver::advance(0.5);
         }

@@ -11,6 +11,9 @@
 //   pictures     every answer about the page asks for 64 new pictures
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
 //   big-pictures asks once for 12 pictures big.png?N, and holds the first until SIGUSR1
+//   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
+//                (escaped as a query value)
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -83,6 +86,20 @@ std::string layoutOf(Page& page) {
         const bool first = page.pictures == 0;
         w.u32(first ? 12 : 0);
         for (int i = 0; first && i < 12; ++i) w.str(page.base + "big.png?" + std::to_string(page.pictures++));
+    } else if (const auto ask = page.html.find("ask:"); ask != std::string::npos) {
+        const bool first = page.pictures++ == 0;
+        std::string url = page.html.substr(ask + 4, page.html.find(';', ask) - ask - 4);
+        if (const auto at = url.find("{base}"); at != std::string::npos) {
+            std::string escaped;
+            for (unsigned char c : page.base) {
+                static const char* digits = "0123456789ABCDEF";
+                if (std::isalnum(c) || c == '-' || c == '.' || c == '_') escaped += static_cast<char>(c);
+                else escaped += std::string("%") + digits[c >> 4] + digits[c & 15];
+            }
+            url.replace(at, 6, escaped);
+        }
+        w.u32(first ? 1 : 0);
+        if (first) w.str(url);
     } else {
         const bool asks = says(page, "pictures");
         w.u32(asks ? 64 : 0);

@@ -173,10 +173,10 @@ TEST_F(PageBoundaryTest, APageGetsNoMorePicturesThanItsBound) {
     server.setRawBody("picture.png", "not a picture");  // each taken, each answered with more
     ASSERT_EQ(load(web, "pictures"), "");
     const auto pictures = [&] { return server.requests("picture.png").size(); };
-    until([&] { return HttpClient::downloads().operationCount() == 0 && pages()->idle() && pictures() >= 64; });
+    until([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle() && pictures() >= 64; });
     until([] { return false; }, 0.2);
     EXPECT_EQ(pictures(), WebPage::kMaxImages);
-    EXPECT_EQ(HttpClient::downloads().operationCount(), 0u);
+    EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
     EXPECT_EQ(load(web, "<p>普通的页面</p>"), "");
 }
 
@@ -194,31 +194,57 @@ TEST_F(PageBoundaryTest, AnIdleProcessThatDiesIsReapedAtOnce) {
     EXPECT_EQ(pages()->processesStarted(), 2);
 }
 
-// Closing a page whose drop or load takes long leaves the other pages of the process alone.
-TEST_F(PageBoundaryTest, DroppingAPageNeverTakesAnotherWithIt) {
-    for (const char* slow : {"slow-drop", "slow-load"}) {
-        SCOPED_TRACE(slow);
+// No page is lost for another. A page closed while its load takes long is cut at once, and one
+// kept open past its time fails alone: either way the process ends and the page shown in the
+// other view is loaded again in a fresh one when next needed, its failure never seen. A drop
+// that takes long (within its time) ends nothing.
+TEST_F(PageBoundaryTest, APageIsNeverLostForAnother) {
+    struct Case {
+        const char* html;
+        bool close;  // the second view is closed (300 ms into its load), else kept open
+        double loadSeconds;  // the slow load takes 1 s, the slow drop 600 ms
+        bool freshProcess;
+    };
+    const PageProcess::Limits base = pages()->limits();
+    for (const Case c : {Case{"slow-drop", true, 5, false}, Case{"slow-load", true, 5, true}, Case{"slow-load", false, 0.5, true}}) {
+        SCOPED_TRACE(std::string(c.html) + (c.close ? " closed" : " kept"));
+        PageProcess::Limits limits = base;
+        limits.loadSeconds = c.loadSeconds;
+        pages()->setLimits(limits);
         ASSERT_EQ(load(web, "<p>留下的页面</p>"), "");
         const int pid = pages()->pid();
-        auto closing = open();
-        if (std::string(slow) == "slow-drop") {
-            ASSERT_EQ(load(closing, slow), "");
+        const int started = pages()->processesStarted();
+        auto other = open();
+        auto otherSeen = std::make_shared<LoadsSeen>();
+        other->setDelegate(otherSeen);
+        if (std::string(c.html) == "slow-drop") {
+            other->loadHTMLString(c.html, web_);
+            ASSERT_TRUE(until([&] { return otherSeen->finished > 0; }));
         } else {
-            closing->loadHTMLString(slow, web_);
-            until([] { return false; }, 0.1);  // under way in the process
+            other->loadHTMLString(c.html, web_);
+            until([] { return false; }, 0.3);  // under way in the process
         }
-        closing->removeFromSuperview();
-        closing.reset();
+        if (c.close) {
+            other->removeFromSuperview();
+            other.reset();
+        } else {
+            EXPECT_TRUE(until([&] { return !otherSeen->failures.empty(); }));
+            EXPECT_EQ(otherSeen->failures, std::vector<std::string>{PageProcess::kTooLongToLoad});
+        }
         pages()->waitUntilIdle();
-        // The page kept is laid out again at another width: the same process answers.
+        // The page kept is laid out again at another width, and drawn.
         web->setFrame({0, 20, 300, 548});
-        until([] { return false; }, 0.1);
+        until([] { return false; }, 0.2);
         pages()->waitUntilIdle();
-        until([] { return false; }, 0.05);
+        until([] { return false; }, 0.1);
         EXPECT_EQ(web->failure(), "");
-        EXPECT_EQ(pages()->pid(), pid);
+        EXPECT_TRUE(seen->failures.empty());
         EXPECT_NE(web->pageText().find("留下的页面"), std::string::npos);
+        EXPECT_EQ(pages()->pid() != pid, c.freshProcess);
+        EXPECT_EQ(pages()->processesStarted(), started + (c.freshProcess ? 1 : 0));
         web->setFrame({0, 20, 320, 548});
+        pages()->waitUntilIdle();
+        until([] { return false; }, 0.1);
     }
 }
 
@@ -243,7 +269,7 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         // While the process holds the first picture, the client fetches only what fits.
         until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() >= 4 && HttpClient::downloads().operationCount() == 0;
+            return fetched() >= 4 && HttpClient::pagePictures().operationCount() == 0;
         }, 30);
         until([] { return false; }, 0.1);
         EXPECT_LE(fetched(), 6u);
@@ -252,11 +278,49 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         ::kill(pages()->pid(), SIGUSR1);
         EXPECT_TRUE(until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() == 12 && pages()->idle() && HttpClient::downloads().operationCount() == 0;
+            return fetched() == 12 && pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
         }, 60));
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
         EXPECT_EQ(web->failure(), "");
+    }
+}
+
+// An activity page's address carries the passenger's token. The page process gets the address
+// without it, and a picture it names that carries the token's value is not fetched: no request
+// but the page's own carries the token, at any host.
+TEST_F(PageBoundaryTest, ThePageProcessNeitherHoldsNorSendsOutTheToken) {
+    const std::string secret = "SECRET-4c1e9a77";
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/web/";
+    server.setRawBody("steal.png", "not a picture");
+    server.setRawBody("stolen.png", "not a picture");
+    const std::string address = web_ + "activity.html?id=7&token=" + secret;
+    for (const std::string& ask : {elsewhere + "steal.png?b={base}", elsewhere + "stolen.png?t=" + secret}) {
+        SCOPED_TRACE(ask);
+        server.clearRequests();
+        server.setRawBody("activity.html", "<p>活动 ask:" + ask + ";</p>");
+        seen->finished = 0;
+        web->loadRequest(UrlRequest(address));
+        ASSERT_TRUE(until([&] { return seen->finished > 0; }));
+        until([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); });
+        until([] { return false; }, 0.1);
+        EXPECT_EQ(web->request().url, address);  // the view keeps the whole address
+        int carried = 0;
+        for (const auto& r : server.requests()) {
+            std::string seenThere = r.method + r.body;
+            for (const auto& [name, value] : r.query) seenThere += name + "=" + value;
+            if (seenThere.find(secret) == std::string::npos) continue;
+            EXPECT_EQ(r.method, "activity.html");
+            ++carried;
+        }
+        EXPECT_EQ(carried, 1);
+        // The first picture goes out with the address the process holds; the second not at all.
+        if (ask.find("{base}") != std::string::npos) {
+            ASSERT_EQ(server.requests("steal.png").size(), 1u);
+            EXPECT_EQ(server.requests("steal.png")[0].query.at("b"), web_ + "activity.html?id=7");
+        } else {
+            EXPECT_EQ(server.requests("stolen.png").size(), 0u);
+        }
     }
 }
 

@@ -146,7 +146,18 @@ void Button::place(Rect& imageRect, Rect& titleRect) const {
     auto img = currentImage();
     auto t = currentTitle();
     Size is = img ? img->size() : Size{};
-    Size ts = t && !t->empty() ? text::measure(*t, titleLabel_->font()) : Size{};
+    Size ts;
+    if (t && !t->empty() && titleLabel_->numberOfLines() != 1) {
+        // A title of several lines wraps in the room beside the image, as many lines as it holds.
+        const Rect room = content.inset(titleInsets_);
+        const float width = std::max(0.0f, room.width() - std::min(is.width, std::max(0.0f, room.width())));
+        if (width > 0)
+            ts = text::block(*t, titleLabel_->font(), {width, std::max(room.height(), 1.0f)},
+                             titleLabel_->lineBreakMode(), titleLabel_->numberOfLines())
+                     .size;
+    } else if (t && !t->empty()) {
+        ts = text::measure(*t, titleLabel_->font());
+    }
     auto layoutIn = [&](Rect r, Size imgSize, Size titleSize, bool forImage) {
         imgSize.width = std::min(imgSize.width, std::max(0.0f, r.width()));
         imgSize.height = std::min(imgSize.height, std::max(0.0f, r.height()));

@@ -166,63 +166,82 @@ void GraphicsContext::drawImage(const Image& image, const Rect& r) {
     cairo_surface_destroy(surface);
 }
 
+namespace {
+
+// The underline and the coloured runs of a style on a layout of the text's bytes from `offset` on.
+void decorate(PangoLayout* layout, std::size_t offset, std::size_t length, const TextStyle& style) {
+    PangoAttrList* attrs = nullptr;
+    auto add = [&](PangoAttribute* a, std::size_t from, std::size_t to) {
+        from = std::clamp(from, offset, offset + length) - offset;
+        to = std::clamp(to, offset, offset + length) - offset;
+        if (from >= to) {
+            pango_attribute_destroy(a);
+            return;
+        }
+        if (!attrs) attrs = pango_attr_list_new();
+        a->start_index = static_cast<guint>(from);
+        a->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, a);
+    };
+    if (style.underlineFrom < style.underlineTo)
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), style.underlineFrom, style.underlineTo);
+    for (const auto& run : style.runs) {
+        if (run.from >= run.to) continue;
+        auto c16 = [](float v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); };
+        add(pango_attr_foreground_new(c16(run.color.red), c16(run.color.green), c16(run.color.blue)), run.from, run.to);
+        if (run.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run.from, run.to);
+    }
+    if (!attrs) return;
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+}
+
+}  // namespace
+
 void GraphicsContext::drawText(const std::string& text, const Rect& box, const TextStyle& style) {
     if (text.empty()) return;
     std::lock_guard lock(text::detail::mutex());
+    cairo_save(cr_);
+    cairo_rectangle(cr_, box.x(), box.y(), box.width(), box.height() + 0.5);
+    cairo_clip(cr_);
+    setColor(cr_, style.color);
+    if (style.numberOfLines != 1) {
+        // Several lines: the rule text::block measures by, in the box.
+        text::detail::LineBlock block(text, style.font, box.width(), box.height(), style.lineBreakMode,
+                                      style.numberOfLines, style.alignment);
+        decorate(block.wrapped(), 0, text.size(), style);
+        cairo_save(cr_);
+        const float shown = block.last() ? block.lastTop() : block.height();
+        cairo_rectangle(cr_, box.x(), box.y(), box.width(), shown + 0.5);
+        cairo_clip(cr_);
+        cairo_move_to(cr_, box.x(), box.y());
+        pango_cairo_show_layout(cr_, block.wrapped());
+        cairo_restore(cr_);
+        if (block.last()) {
+            decorate(block.last(), block.lastStart(), block.lastLength(), style);
+            cairo_move_to(cr_, box.x(), box.y() + block.lastTop());
+            pango_cairo_show_layout(cr_, block.last());
+        }
+        cairo_restore(cr_);
+        return;
+    }
     text::detail::LayoutOptions o;
     o.alignment = style.alignment;
     o.mode = style.lineBreakMode;
-    bool truncates = o.mode == LineBreakMode::TruncateHead || o.mode == LineBreakMode::TruncateTail ||
-                     o.mode == LineBreakMode::TruncateMiddle;
-    bool singleLine = style.numberOfLines == 1;
-    if (singleLine && !truncates) {
-        o.width = -1;  // no wrapping: the line is clipped
-    } else {
+    const bool truncates = o.mode == LineBreakMode::TruncateHead || o.mode == LineBreakMode::TruncateTail ||
+                           o.mode == LineBreakMode::TruncateMiddle;
+    if (truncates) {
         o.width = box.width();
-        if (!singleLine && !truncates) o.mode = style.lineBreakMode == LineBreakMode::CharWrap
-                                                     ? LineBreakMode::CharWrap
-                                                     : LineBreakMode::WordWrap;
-        o.maxLines = style.numberOfLines;
-    }
+        o.maxLines = 1;
+    }  // else no wrapping: the line is clipped
     PangoLayout* layout = text::detail::createLayout(text, style.font, o);
-    const std::size_t to = std::min(style.underlineTo, text.size());
-    if (style.underlineFrom < to) {
-        PangoAttrList* attrs = pango_layout_get_attributes(layout);
-        attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-        PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        line->start_index = static_cast<guint>(style.underlineFrom);
-        line->end_index = static_cast<guint>(to);
-        pango_attr_list_insert(attrs, line);
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
-    if (!style.runs.empty()) {
-        PangoAttrList* attrs = pango_layout_get_attributes(layout);
-        attrs = attrs ? pango_attr_list_copy(attrs) : pango_attr_list_new();
-        auto range = [&](PangoAttribute* a, const TextStyle::Run& run) {
-            a->start_index = static_cast<guint>(std::min(run.from, text.size()));
-            a->end_index = static_cast<guint>(std::min(run.to, text.size()));
-            pango_attr_list_insert(attrs, a);
-        };
-        for (const auto& run : style.runs) {
-            if (run.from >= run.to) continue;
-            auto c16 = [](float v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); };
-            range(pango_attr_foreground_new(c16(run.color.red), c16(run.color.green), c16(run.color.blue)), run);
-            if (run.underline) range(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run);
-        }
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
+    decorate(layout, 0, text.size(), style);
     float x = box.x();
     if (o.width < 0) {
         float w = text::detail::linesWidth(layout, 0);
         if (style.alignment == TextAlignment::Center) x = box.x() + (box.width() - w) / 2;
         if (style.alignment == TextAlignment::Right) x = box.maxX() - w;
     }
-    cairo_save(cr_);
-    cairo_rectangle(cr_, box.x(), box.y(), box.width(), box.height() + 0.5);
-    cairo_clip(cr_);
-    setColor(cr_, style.color);
     cairo_move_to(cr_, x, box.y());
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);

@@ -67,10 +67,7 @@ Size Label::sizeThatFits(Size size) const {
     const std::string& t = text_.value_or("");
     if (t.empty()) return {0, 0};
     if (numberOfLines_ == 1) return text::measure(t, font_);
-    float width = size.width > 0 ? size.width : 0;
-    float maxHeight = 0;
-    if (numberOfLines_ > 0) maxHeight = text::lineHeight(font_) * static_cast<float>(numberOfLines_);
-    return text::measure(t, font_, {width, maxHeight}, LineBreakMode::WordWrap);
+    return text::block(t, font_, {size.width > 0 ? size.width : 0, 0}, lineBreakMode_, numberOfLines_).size;
 }
 
 Rect Label::textRect() const {
@@ -82,9 +79,8 @@ Rect Label::textRect() const {
         s = text::measure(t, fittedFont());
         s.width = std::min(s.width, b.width());
     } else {
-        float maxHeight = b.height();
-        if (numberOfLines_ > 0) maxHeight = std::min(maxHeight, text::lineHeight(font_) * numberOfLines_);
-        s = text::measure(t, font_, {b.width(), std::max(maxHeight, 1.0f)}, LineBreakMode::WordWrap);
+        // As many lines as the bounds hold (at least one), as draw lays them out.
+        s = text::block(t, font_, {b.width(), std::max(b.height(), 1.0f)}, lineBreakMode_, numberOfLines_).size;
     }
     float x = b.x();
     if (alignment_ == TextAlignment::Center) x = b.x() + (b.width() - s.width) / 2;

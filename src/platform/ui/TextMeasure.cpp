@@ -92,6 +92,77 @@ float linesWidth(PangoLayout* layout, int n) {
     return static_cast<float>(widest) / PANGO_SCALE;
 }
 
+namespace {
+
+bool truncatingMode(LineBreakMode m) {
+    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateMiddle || m == LineBreakMode::TruncateTail;
+}
+
+// The widest of the first n lines (none when n <= 0).
+float widestOf(PangoLayout* layout, int n) { return n > 0 ? linesWidth(layout, n) : 0; }
+
+float lineTopOf(PangoLayout* layout, int index) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    for (int i = 0; i < index && pango_layout_iter_next_line(it); ++i) {
+    }
+    int y0 = 0, y1 = 0;
+    pango_layout_iter_get_line_yrange(it, &y0, &y1);
+    pango_layout_iter_free(it);
+    return static_cast<float>(y0) / PANGO_SCALE;
+}
+
+// What the last line shown holds: the rest of its paragraph, a forced line break in it made an
+// en space of the same byte length (so offsets into the text hold). `more`: text follows it.
+std::string restOfParagraph(const std::string& text, std::size_t from, bool& more) {
+    std::string rest = text.substr(std::min(from, text.size()));
+    std::size_t end = std::min({rest.find('\n'), rest.find('\r'), rest.find("\xE2\x80\xA9")});
+    more = end != std::string::npos && rest.find_first_not_of(" \t\r\n", end) != std::string::npos;
+    if (end != std::string::npos) rest.resize(end);
+    for (std::size_t at = rest.find("\xE2\x80\xA8"); at != std::string::npos; at = rest.find("\xE2\x80\xA8", at))
+        rest[at + 2] = '\x82';
+    return rest;
+}
+
+}  // namespace
+
+LineBlock::LineBlock(const std::string& text, const Font& font, float width, float maxHeight, LineBreakMode mode,
+                     int maxLines, TextAlignment alignment) {
+    LayoutOptions o;
+    o.width = width > 0 ? width : -1;
+    o.mode = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+    o.alignment = alignment;
+    wrapped_ = createLayout(text, font, o);
+    const int count = pango_layout_get_line_count(wrapped_);
+    int keep = maxLines > 0 ? std::min(maxLines, count) : count;
+    if (maxHeight > 0)
+        while (keep > 1 && linesHeight(wrapped_, keep) > maxHeight + 0.001f) --keep;
+    lines_ = std::max(keep, 1);
+    height_ = linesHeight(wrapped_, lines_);
+    lastTop_ = lineTopOf(wrapped_, lines_ - 1);
+    if (lines_ < count && width > 0 && truncatingMode(mode)) {
+        lastStart_ = static_cast<std::size_t>(pango_layout_get_line_readonly(wrapped_, lines_ - 1)->start_index);
+        LayoutOptions lo;
+        lo.width = width;
+        lo.mode = mode;
+        lo.maxLines = 1;
+        lo.alignment = alignment;
+        bool more = false;
+        std::string rest = restOfParagraph(text, lastStart_, more);
+        lastLength_ = rest.size();
+        // Later paragraphs left out: the line says so even where its own text fits.
+        if (more) rest += "\u2026";
+        last_ = createLayout(rest, font, lo);
+        width_ = std::max(widestOf(wrapped_, lines_ - 1), widestOf(last_, 1));
+    } else {
+        width_ = widestOf(wrapped_, lines_);
+    }
+}
+
+LineBlock::~LineBlock() {
+    if (last_) g_object_unref(last_);
+    g_object_unref(wrapped_);
+}
+
 }  // namespace detail
 
 namespace {
@@ -128,6 +199,15 @@ Size measure(const std::string& text, const Font& font, Size constraint, LineBre
     Size s{up(width), up(detail::linesHeight(layout, keep))};
     g_object_unref(layout);
     return s;
+}
+
+Block block(const std::string& text, const Font& font, Size box, LineBreakMode mode, int maxLines) {
+    if (text.empty()) return {};
+    std::lock_guard lock(detail::mutex());
+    detail::LineBlock b(text, font, box.width, box.height, mode, maxLines);
+    float width = b.width();
+    if (box.width > 0) width = std::min(width, box.width);
+    return {{up(width), up(b.height())}, b.lines(), b.last() != nullptr};
 }
 
 float lineHeight(const Font& font) {

@@ -21,6 +21,18 @@ Size measure(const std::string& text, const Font& font);
 Size measure(const std::string& text, const Font& font, Size constraint,
              LineBreakMode mode = LineBreakMode::WordWrap);
 
+// A text of several lines as a label shows it in a box: wrapped to box.width (0 or less: only at
+// line breaks) by character in CharWrap mode and by word in every other, at most maxLines lines
+// (0: any number) and as many whole lines as box.height holds (0 or less: any), at least one.
+// When a truncating mode leaves text out, the last line shown holds the rest, ellipsized by the
+// mode. A drawn text whose numberOfLines is not 1 is laid out by the same rule in its box.
+struct Block {
+    Size size;                // rounded up to whole points
+    int lines = 0;            // lines shown
+    bool ellipsized = false;  // the last line shown is cut by the mode
+};
+Block block(const std::string& text, const Font& font, Size box, LineBreakMode mode, int maxLines);
+
 // Height of one line of the font (rounded up) and the number of lines the text takes when
 // wrapped to width.
 float lineHeight(const Font& font);

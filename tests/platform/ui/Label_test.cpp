@@ -1,12 +1,16 @@
 // A one-line label that shrinks its text to its width down to a minimum font size, and cuts
-// what still does not fit by its line-break mode.
+// what still does not fit by its line-break mode; a label of several lines drawn as measured.
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "platform/render/Renderer.h"
 #include "platform/ui/TextMeasure.h"
+#include "support/DrawnLines.h"
 
 using namespace plat;
 
@@ -72,4 +76,82 @@ TEST(Label, KeepsItsFontWhenNotAskedToShrink) {
     auto big = titleLabel(text);
     big->setMinimumFontSize(20);
     EXPECT_EQ(big->fittedFont().size, 14);
+}
+
+// Every mode against numberOfLines 0, 1 and 2 in frames that hold all, two and less than one of
+// the text's lines: the text wraps by the mode (word wrap for the truncating ones), shows as many
+// lines as numberOfLines and the height allow, and only the last line shown is cut, at the
+// mode's end. What is drawn is what textRect measures.
+TEST(Label, SeveralLinesWrapAsTheFrameAndTheLineCountAllowAndCutOnlyTheLast) {
+    using tuka::test::DrawnLine;
+    const Font font = Font::system(14);
+    const float lh = text::lineHeight(font), width = 120;
+    // Full-height characters without punctuation: an ellipsis is the only low ink.
+    std::string text;
+    for (int i = 0; i < 5; ++i) text += "国图回田目固";
+    const int needed = text::lineCount(text, font, width);
+    ASSERT_EQ(needed, 4);
+    struct Mode {
+        LineBreakMode mode;
+        DrawnLine::Cut cut;
+    };
+    const Mode modes[] = {{LineBreakMode::TruncateHead, DrawnLine::Cut::Head},
+                          {LineBreakMode::TruncateMiddle, DrawnLine::Cut::Middle},
+                          {LineBreakMode::TruncateTail, DrawnLine::Cut::Tail},
+                          {LineBreakMode::WordWrap, DrawnLine::Cut::None},
+                          {LineBreakMode::CharWrap, DrawnLine::Cut::None},
+                          {LineBreakMode::Clip, DrawnLine::Cut::None}};
+    const float heights[] = {200, 2 * lh + lh / 2, lh / 2};
+    for (const Mode& m : modes)
+        for (int n : {0, 1, 2})
+            for (float height : heights) {
+                SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(m.mode) << ", " << n << " lines, "
+                                                << height << " pt high");
+                // On a larger white view: a frame lower than a line does not clip its line.
+                auto host = View::create({0, 0, width + 20, 240});
+                host->setBackgroundColor(Color::white());
+                auto label = Label::create({10, 20, width, height});
+                host->addSubview(label);
+                label->setFont(font);
+                label->setNumberOfLines(n);
+                label->setLineBreakMode(m.mode);
+                label->setText(text);
+                const int fit = std::max(1, static_cast<int>(height / lh));
+                const int lines = n == 1 ? 1 : std::min({needed, n > 0 ? n : needed, fit});
+                const auto drawn = tuka::test::drawnLines(render::renderView(*host, 2), host->bounds(), 2);
+                ASSERT_EQ(static_cast<int>(drawn.size()), lines);
+                for (int i = 0; i + 1 < lines; ++i) EXPECT_EQ(drawn[i].cut, DrawnLine::Cut::None) << "line " << i;
+                EXPECT_EQ(drawn.back().cut, lines < needed ? m.cut : DrawnLine::Cut::None);
+                // Measured as drawn: every line inside textRect, and no room in it for one more.
+                const Rect r = label->textRect().offset(10, 20);
+                EXPECT_GE(drawn.front().top, static_cast<int>(r.y() * 2));
+                EXPECT_LE(drawn.back().bottom, static_cast<int>(std::ceil(r.maxY() * 2)));
+                EXPECT_NEAR(r.height(), lines * lh, 2);
+                if (n != 1) {
+                    const text::Block b = text::block(text, font, {width, height}, m.mode, n);
+                    EXPECT_EQ(b.lines, lines);
+                    EXPECT_EQ(b.size.height, r.height());
+                    // Unbounded by a frame, the label needs the lines numberOfLines allows.
+                    EXPECT_NEAR(label->sizeThatFits({width, 0}).height, (n ? std::min(n, needed) : needed) * lh, 2);
+                }
+            }
+}
+
+// Lines left out after a line break still end the last line shown with an ellipsis.
+TEST(Label, TheLastLineShownSaysThatLaterParagraphsAreLeftOut) {
+    using tuka::test::DrawnLine;
+    auto label = Label::create({0, 0, 200, 200});
+    label->setBackgroundColor(Color::white());
+    label->setFont(Font::system(14));
+    label->setNumberOfLines(2);
+    label->setText("国图回\n田目固\n国图回");
+    const auto drawn = tuka::test::drawnLines(render::renderView(*label, 2), label->bounds(), 2);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].cut, DrawnLine::Cut::None);
+    EXPECT_EQ(drawn[1].cut, DrawnLine::Cut::Tail);
+    // All of it shown: nothing cut.
+    label->setNumberOfLines(0);
+    const auto all = tuka::test::drawnLines(render::renderView(*label, 2), label->bounds(), 2);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].cut, DrawnLine::Cut::None);
 }

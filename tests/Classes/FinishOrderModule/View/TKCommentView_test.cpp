@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Value.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/TextMeasure.h"
+#include "support/DrawnLines.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -115,6 +118,22 @@ TEST_F(TKCommentViewTest, RatedStarsAreFixedAndALongTextScrolls) {
     // Out of range: only the stored height.
     comment->setCommentStatus(9);
     EXPECT_EQ(comment->heightForView(), 120);
+}
+
+// A rated text of three lines is drawn on three lines, each whole, in the scrolling area.
+TEST_F(TKCommentViewTest, ARatedTextOfThreeLinesShowsThreeLines) {
+    comment->setCommentScore(5);
+    const std::string text = "师傅非常准时车内干净整洁服务态度很好路线也熟下次还坐这位师傅的车祝师傅生意兴隆";
+    comment->setCommentText(text);
+    comment->setCommentStatus(TKCommentView::kRated);
+    UiDriver::advance(0.3);
+    auto label = comment->commentTipLable();
+    ASSERT_EQ(plat::text::lineCount(text, label->font(), label->bounds().width()), 3);
+    const auto lines = tuka::test::drawnLines(plat::render::renderView(*label, 2), label->bounds(), 2);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines) EXPECT_EQ(line.cut, tuka::test::DrawnLine::Cut::None);
+    // The area shows what its 45 points hold; the rest scrolls into it.
+    EXPECT_GT(comment->commentScrollView()->contentSize().height, 45);
 }
 
 }  // namespace

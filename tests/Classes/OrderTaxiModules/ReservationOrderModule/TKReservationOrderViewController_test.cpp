@@ -32,7 +32,9 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/TextMeasure.h"
 #include "support/ApiServerTest.h"
+#include "support/DrawnLines.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -759,6 +761,64 @@ TEST_F(ReservationPageTest, APlaceWithoutCoordinatesIsLookedUpByNameInItsCity) {
 }
 
 // ---- the screens ----
+
+// The city button's title and a long start place wrap in their buttons, read from the screen's
+// pixels, on the 480- and the 568-point screen.
+class ReservationScreenTest : public ReservationPageTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Heights, ReservationScreenTest, testing::Values(480, 568));
+
+TEST_P(ReservationScreenTest, TheCityButtonShowsItsTitleOnTwoWholeLines) {
+    plat::Value config = config_;
+    for (const auto& [id, name] : {std::pair{"4", "乌鲁木齐"}, std::pair{"5", "呼和浩特"}})
+        config["city"].push_back(plat::Value{{"c_id", id}, {"c_name", name}, {"c_lat", 40.0}, {"c_lng", 100.0},
+                                             {"call_type", 0}, {"call_msg", ""}, {"tip", {0, 5}}, {"tip_title", "小费"}});
+    useConfig(config);
+    plat::Device::current().setScreen(320, GetParam(), 2);
+    TKGlobalSetting::sharedInstance()->setCurrentCity("深圳");  // not served: "设置城市"
+    open();
+    ASSERT_EQ(form()->imgAddr()->frame().y(), GetParam() == 568 ? 177 : 140);
+    // "设置城市" first, then each new city picked as a passenger does.
+    for (const auto& [row, city] : {std::pair{-1, "设置城市"}, std::pair{3, "乌鲁木齐"}, std::pair{4, "呼和浩特"}}) {
+        SCOPED_TRACE(city);
+        if (row >= 0) {
+            UiDriver::tap(*form()->btnCity());
+            advance(TKReservationView::kPickerDuration);
+            UiDriver::spinPicker(*form()->cityPicker()->pickerView(), 0, row);
+            tapToolbar(*form()->cityPicker()->toolbar(), "确定");
+            advance(TKReservationView::kPickerDuration);
+            ASSERT_FALSE(form()->isCityPickerShown());
+        }
+        settle();
+        auto button = form()->btnCity();
+        ASSERT_EQ(button->title(plat::control::Normal), city);
+        // Inside the box's border and left of the dividing line.
+        const plat::Rect area = UiDriver::screenFrame(*button).inset({8, 3, 8, 3});
+        const auto lines = tuka::test::drawnLines(plat::render::renderScreen(2), area, 2);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const auto& line : lines) EXPECT_EQ(line.cut, tuka::test::DrawnLine::Cut::None);
+        EXPECT_NEAR(button->titleLabel()->frame().height(), 2 * plat::text::lineHeight(button->titleLabel()->font()), 2);
+    }
+}
+
+TEST_P(ReservationScreenTest, ALongStartPlaceWrapsOntoTheButtonsTwoLines) {
+    plat::Device::current().setScreen(320, GetParam(), 2);
+    open();
+    const std::string name = "北京市朝阳区建国门外大街国贸商城北区地下二层停车场东侧出口旁";  // 30 characters
+    pickPlace(0, place(name, "北京市朝阳区建国门外大街1号", 0, "39.909000", "116.458800"));
+    auto label = form()->btnStart()->customLabel();
+    ASSERT_EQ(label->text(), name);
+    // The label's frame less the address box's border above it.
+    const plat::Rect area = UiDriver::screenFrame(*label).inset({3, 0, 0, 0});
+    const auto lines = tuka::test::drawnLines(plat::render::renderScreen(2), area, 2);
+    // Two lines fill the 48 points; the rest of the name is cut at the end of the second.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].cut, tuka::test::DrawnLine::Cut::None);
+    EXPECT_EQ(lines[1].cut, tuka::test::DrawnLine::Cut::Tail);
+    // A short place is one line in the middle.
+    pickPlace(0, place("国贸", "北京市朝阳区建国门外大街1号", 0, "39.909000", "116.458800"));
+    EXPECT_EQ(tuka::test::drawnLines(plat::render::renderScreen(2), area, 2).size(), 1u);
+}
 
 // The form, and the form with each picker up, written to docs/example-reservation*.png (with
 // TUKA_DOCS_DIR set) for a person to look at.

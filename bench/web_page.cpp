@@ -172,12 +172,15 @@ bool openIn(plat::PageServer& server, const Page& page) {
     load.f32(kScreen.width());
     load.f32(kScreen.height());
     if (server.handle(Kind::Load, load.out).first != Kind::Answer) return false;
-    for (const Picture& picture : page.pictures) {
+    if (!page.pictures.empty()) {
         plat::pagewire::Writer set;
         set.u64(1);
-        set.str(picture.url);
-        set.u32(static_cast<std::uint32_t>(picture.bytes.size()));
-        set.bytes(picture.bytes.data(), picture.bytes.size());
+        set.u32(static_cast<std::uint32_t>(page.pictures.size()));
+        for (const Picture& picture : page.pictures) {
+            set.str(picture.url);
+            set.u32(static_cast<std::uint32_t>(picture.bytes.size()));
+            set.bytes(picture.bytes.data(), picture.bytes.size());
+        }
         if (server.handle(Kind::SetImage, set.out).first != Kind::Answer) return false;
     }
     plat::pagewire::Writer draw;
@@ -207,7 +210,8 @@ OpenThere openThere(const Page& page) {
     auto pages = plat::PageProcess::shared();
     OpenThere out;
     out.page = pages->newPage();
-    // As the view hands them over: the pictures follow the page without waiting for its answer.
+    // As the view hands them over: the pictures that came together follow the page in one
+    // request, without waiting for its answer.
     std::size_t answers = 0;
     auto answered = [&](std::optional<plat::PageLayout> layout, std::string why) {
         ++answers;
@@ -216,8 +220,10 @@ OpenThere openThere(const Page& page) {
         else out.layout = std::move(layout);
     };
     pages->load(out.page, page.html, "http://127.0.0.1/", kScreen.size, answered);
-    for (const Picture& picture : page.pictures) pages->setImage(out.page, picture.url, picture.bytes, 0, answered);
-    plat::RunLoop::main().runUntil([&] { return answers == page.pictures.size() + 1; }, 60);
+    std::vector<plat::PageProcess::Picture> pictures;
+    for (const Picture& picture : page.pictures) pictures.push_back({picture.url, picture.bytes});
+    if (!pictures.empty()) pages->setImages(out.page, std::move(pictures), 0, answered);
+    plat::RunLoop::main().runUntil([&] { return answers == (page.pictures.empty() ? 1u : 2u); }, 60);
     if (out.error.empty() && !(out.pixels = pages->draw(out.page, kScreen, 2, nullptr))) out.error = "not drawn";
     return out;
 }

@@ -22,7 +22,7 @@ struct PageLayout {
     std::vector<WebPage::Link> links;
     std::vector<std::string> imageRequests;
     std::size_t imageBytes = 0;
-    // SetImage: why the picture was not taken (empty: it was); Load and Layout: why part of the
+    // SetImage: why pictures were not taken (empty: all were); Load and Layout: why part of the
     // page was left out (an address past what an answer holds).
     std::string refusal;
 };

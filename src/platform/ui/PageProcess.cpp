@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -54,6 +55,15 @@ std::string executableDir() {
 constexpr const char* kProgramName = "tuka-page";
 // A start (fonts loaded, the process shut in) past this has failed.
 constexpr double kStartSeconds = 20;
+// A process that died at its start is started again after a pause that doubles, up to the most.
+constexpr double kFirstStartPause = 1, kLongestStartPause = 30;
+// The process is looked at this often (run loop's clock), busy or idle; while nothing is asked
+// of it, it may use this much processor time.
+constexpr double kWatchSeconds = 0.5;
+constexpr double kIdleCpuSeconds = 0.5;
+// Its threads: the engine uses a few. A limit on processes would count all of the user's, and
+// a filter cannot count, so the client counts them.
+constexpr long kMostThreads = 32;
 constexpr const char* kUnreadable = "the page process answered what does not read";
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
@@ -78,6 +88,39 @@ std::vector<std::string> pageEnvironment() {
     if (kSanitized)
         for (const char* name : sanitizers) keep(name);
     return out;
+}
+
+// What the process uses: processor time (seconds), threads and resident bytes.
+struct Usage {
+    double cpu = 0;
+    long threads = 0;
+    std::size_t resident = 0;
+};
+
+std::optional<Usage> usageOf(int pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buf[1024];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    buf[n] = '\0';
+    // The fields after the program's name, which may hold anything but ends at the last ')'.
+    const char* at = std::strrchr(buf, ')');
+    if (!at) return std::nullopt;
+    unsigned long utime = 0, stime = 0;
+    long threads = 0, rss = 0;
+    if (std::sscanf(at + 1, " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu %*s %*s %*s %*s %ld %*s %*s %*s %ld",
+                    &utime, &stime, &threads, &rss) != 4)
+        return std::nullopt;
+    static const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    Usage u;
+    u.cpu = static_cast<double>(utime + stime) / ticks;
+    u.threads = threads;
+    u.resident = static_cast<std::size_t>(std::max(0L, rss)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return u;
 }
 
 // The shared memory is still as large as it was made and can change size no more.
@@ -107,6 +150,8 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::atomic<int> started{0};
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
+    std::atomic<bool> watching{false};   // the watch is due on the main run loop
+    std::atomic<double> idleCpuFrom{0};  // the process's processor time when it last fell idle
     const PageProcess* owner = nullptr;
     double longestWait = 0;  // main thread
 
@@ -128,6 +173,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::map<std::uint64_t, Kept> kept;
     std::uint64_t lastRequest = 0;
     std::uint64_t lastPage = 0;  // the page of the last request (0: none)
+    int failedStarts = 0;  // in a row
+    double nextStart = 0;  // run loop's clock
+    std::string startFailure;
 
     struct Result {
         bool ok = false;
@@ -195,6 +243,23 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
 
     bool start(std::string* error) {
         if (pid.load() > 0) return true;
+        const double now = Clock::monotonic();
+        if (failedStarts && now < nextStart) {
+            *error = startFailure;
+            return false;
+        }
+        if (launch(error)) {
+            failedStarts = 0;
+            return true;
+        }
+        // One that dies at every start is not started again at once, over and over.
+        ++failedStarts;
+        nextStart = now + std::min(kLongestStartPause, kFirstStartPause * std::ldexp(1.0, std::min(failedStarts - 1, 16)));
+        startFailure = *error;
+        return false;
+    }
+
+    bool launch(std::string* error) {
         const std::string path = program();
         if (path.empty()) {
             *error = "the page program is missing";
@@ -231,7 +296,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (!kSanitized) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args{path, "--fd", "3", "--shm", "4"};
+        std::vector<std::string> args{path, "--fd", "3", "--shm", "4", "--parent", std::to_string(::getpid())};
         {
             std::lock_guard guard(lock);
             if (testRequests) args.push_back("--test-requests");
@@ -292,15 +357,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         return true;
     }
 
-    std::size_t residentBytes() const {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/statm", pid.load());
-        std::FILE* f = std::fopen(path, "re");
-        if (!f) return 0;
-        unsigned long size = 0, resident = 0;
-        int n = std::fscanf(f, "%lu %lu", &size, &resident);
-        std::fclose(f);
-        return n == 2 ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+    // Why the process must end whatever it is doing, or empty.
+    static std::string overBounds(const Usage& u, const Limits& l) {
+        if (u.resident > l.memoryBytes) return kTooMuchMemory;
+        if (u.threads > kMostThreads) return kTooManyThreads;
+        return {};
     }
 
     // A page a web view still holds in the running process.
@@ -319,7 +380,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         // The work of a closed page is cut short: the other pages are loaded again when next needed.
         if (page && isDropped(page, &since) && now > since + l.dropGrace) return "the page was closed";
         if (now > deadline) return late;
-        if (residentBytes() > l.memoryBytes) return kTooMuchMemory;
+        if (auto u = usageOf(pid.load())) return overBounds(*u, l);
         return {};
     }
 
@@ -476,12 +537,15 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok) return r;
         pages.insert(page);
         lost.erase(page);
-        for (const auto& [url, bytes] : k.pictures) {
+        if (!k.pictures.empty()) {
             pagewire::Writer p;
             p.u64(page);
-            p.str(url);
-            p.u32(static_cast<std::uint32_t>(bytes->size()));
-            p.bytes(bytes->data(), bytes->size());
+            p.u32(static_cast<std::uint32_t>(k.pictures.size()));
+            for (const auto& [url, bytes] : k.pictures) {
+                p.str(url);
+                p.u32(static_cast<std::uint32_t>(bytes->size()));
+                p.bytes(bytes->data(), bytes->size());
+            }
             Result taken = exchange(Kind::SetImage, p.out, page, l.loadSeconds, kTooLongForPicture);
             // A picture refused now stays out; a process that ended takes the page with it.
             if (!taken.ok && pid.load() <= 0) {
@@ -534,7 +598,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // needs is ended after a while.
     void settle(bool used) {
         if (pid.load() <= 0 || sock < 0) return;
+        if (auto u = usageOf(pid.load())) idleCpuFrom = u->cpu;
         watchedFd = sock;
+        keepWatching();
         RunLoop::main().wakeUp();
         if (!used || holdsLivePage()) return;
         const std::uint64_t at = uses.load();
@@ -550,6 +616,20 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         });
     }
     void endIfUnneeded(std::uint64_t at);
+
+    // The watch on the main run loop: memory and threads past their bounds, and processor time
+    // used while nothing is asked, end the process whether or not a request is under way.
+    void keepWatching() {
+        if (watching.exchange(true)) return;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak] {
+            if (auto self = weak.lock())
+                RunLoop::main().performAfter(kWatchSeconds, [weak] {
+                    if (auto impl = weak.lock()) impl->look();
+                }, self.get(), "watch");
+        });
+    }
+    void look();
 
     // Room for a picture's bytes to wait for the process.
     bool reserve(std::uint64_t page, std::size_t bytes) {
@@ -622,6 +702,32 @@ void PageProcess::Impl::afterWait(std::span<const pollfd> fds) {
     }
 }
 
+void PageProcess::Impl::look() {
+    watching = false;
+    const int child = pid.load();
+    if (stopping || child <= 0) {
+        // A process started meanwhile is watched from its start.
+        if (!stopping && pid.load() > 0) keepWatching();
+        return;
+    }
+    std::string why;
+    const bool idle = watchedFd.load() >= 0;
+    if (auto u = usageOf(child)) {
+        why = overBounds(*u, currentLimits());
+        if (why.empty() && idle && u->cpu - idleCpuFrom.load() > kIdleCpuSeconds) why = kTooMuchCpu;
+    }
+    // A request under way watches the process itself and ends it at once.
+    if (!why.empty() && idle) {
+        auto self = shared_from_this();
+        queueOf(owner).add([self, child, why] {
+            if (self->pid.load() != child) return;
+            self->endProcess(why);
+        });
+        return;
+    }
+    keepWatching();
+}
+
 void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
     if (stopping) return;
     auto self = shared_from_this();
@@ -649,6 +755,7 @@ PageProcess::~PageProcess() {
     impl_->stopping = true;
     RunLoop::main().removeWaitSource(impl_.get());
     RunLoop::main().cancelPerform(impl_.get(), "unneeded");
+    RunLoop::main().cancelPerform(impl_.get(), "watch");
     std::unique_ptr<OperationQueue> queue;
     {
         std::lock_guard guard(queuesLock());
@@ -739,38 +846,66 @@ std::size_t PageProcess::pictureBytesWaiting() const {
     return impl_->waitingInAll;
 }
 
-void PageProcess::setImage(std::uint64_t page, std::string url, Data bytes, std::size_t reserved, LayoutDone done) {
+void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, std::size_t reservedEach, LayoutDone done) {
     // What was reserved past the bytes that came is free at once; the rest once they are sent.
-    const std::size_t waiting = std::min(reserved, bytes.size());
-    impl_->release(page, reserved - waiting);
+    std::size_t waiting = 0;
+    for (const Picture& p : pictures) waiting += std::min(reservedEach, p.bytes.size());
+    impl_->release(page, reservedEach * pictures.size() - waiting);
     auto impl = impl_;
-    auto picture = std::make_shared<const Data>(std::move(bytes));
-    submit([impl, page, waiting, url = std::move(url), picture, done = std::move(done)]() mutable {
+    submit([impl, page, waiting, pictures = std::move(pictures), done = std::move(done)]() mutable {
         Impl::Result r;
         std::optional<PageLayout> layout;
-        const Data& bytes = *picture;
-        if (bytes.size() > ImageDecoder::kMaxBytes) {
-            // Refused here: the page stays as it is.
-            impl->release(page, waiting);
-            r.ok = true;
-            layout.emplace().refusal = "the picture is larger than " + std::to_string(ImageDecoder::kMaxBytes) + " bytes";
+        // One too large is refused here; the others go (the answer's places are of those sent).
+        pagewire::Writer w;
+        std::uint32_t count = 0;
+        std::vector<std::string> sent;
+        std::vector<std::pair<std::string, std::shared_ptr<const Data>>> sentBytes;
+        for (Picture& p : pictures) {
+            if (p.bytes.size() > ImageDecoder::kMaxBytes) {
+                std::fprintf(stderr, "plat: a picture of the page is not shown: it is larger than %zu bytes\n",
+                             ImageDecoder::kMaxBytes);
+            } else if (count < WebPage::kMaxImages) {
+                w.str(p.url);
+                w.u32(static_cast<std::uint32_t>(p.bytes.size()));
+                w.bytes(p.bytes.data(), p.bytes.size());
+                ++count;
+                sent.push_back(p.url.substr(0, p.url.find('?')));  // a query may carry a signature
+                sentBytes.emplace_back(std::move(p.url), std::make_shared<const Data>(std::move(p.bytes)));
+            }
+            Data().swap(p.bytes);
+        }
+        impl->release(page, waiting);
+        if (!count) {
+            // Nothing went: the page stays as it was.
+            return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
         } else {
-            pagewire::Writer w;
-            w.u64(page);
-            w.str(url);
-            w.u32(static_cast<std::uint32_t>(bytes.size()));
-            w.bytes(bytes.data(), bytes.size());
-            impl->release(page, waiting);
+            pagewire::Writer head;
+            head.u64(page);
+            head.u32(count);
             const Limits l = impl->currentLimits();
-            r = impl->pageRequest(Kind::SetImage, w.out, page, l.loadSeconds, kTooLongForPicture);
+            r = impl->pageRequest(Kind::SetImage, head.out + w.out, page, l.loadSeconds, kTooLongForPicture);
             layout = impl->layoutOf(r);
-            // A picture the page took goes with it into a fresh process, within a bound.
-            auto it = impl->kept.find(page);
-            if (layout && layout->refusal.empty() && it != impl->kept.end()) {
-                if (it->second.pictureBytes + bytes.size() <= kKeptPictureBytes) {
-                    it->second.pictureBytes += bytes.size();
-                    it->second.pictures.emplace_back(url, std::move(picture));
+            // The pictures the page took go with it into a fresh process, within a bound.
+            std::size_t refusedPlace = 0;
+            if (layout && !layout->refusal.empty()) refusedPlace = std::strtoul(layout->refusal.c_str(), nullptr, 10);
+            if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) {
+                for (std::size_t i = 0; i < sentBytes.size(); ++i) {
+                    if (i + 1 == refusedPlace) continue;
+                    const std::size_t size = sentBytes[i].second->size();
+                    if (it->second.pictureBytes + size > kKeptPictureBytes) continue;
+                    it->second.pictureBytes += size;
+                    it->second.pictures.push_back(std::move(sentBytes[i]));
                 }
+            }
+            if (layout && !layout->refusal.empty()) {
+                // "2: why" names the second picture sent.
+                const std::string& said = layout->refusal;
+                const std::size_t colon = said.find(": ");
+                const unsigned long place = std::strtoul(said.c_str(), nullptr, 10);
+                layout->refusal = colon != std::string::npos && place >= 1 && place <= sent.size() &&
+                                          said.find_first_not_of("0123456789") == colon
+                                      ? "the picture of " + sent[place - 1] + " is not shown: " + said.substr(colon + 2)
+                                      : "a picture of the page is not shown: " + said;
             }
         }
         postLayout(std::move(done), std::move(layout), r.payload);
@@ -881,17 +1016,42 @@ void PageProcess::waitUntilIdle() { queueOf(this).waitUntilIdle(); }
 
 bool PageProcess::idle() const { return queueOf(this).operationCount() == 0; }
 
-std::string PageProcess::program() {
-    std::string dir = executableDir();
-    // Installed: beside the client's program. In a build tree: in a folder above the test's.
-    for (int up = 0; up <= 4 && !dir.empty(); ++up) {
-        std::string p = file::join(dir, kProgramName);
-        if (::access(p.c_str(), X_OK) == 0) return p;
-        if (dir == "/") break;
-        dir = file::parent(dir);
+namespace {
+
+// Nobody but this user (or root) can have changed what is at path: it and every folder above it
+// are owned by one of them, and none is writable by others (a sticky folder keeps others from
+// replacing what they do not own).
+bool trusted(const std::string& path) {
+    const uid_t me = ::geteuid();
+    std::string at = path;
+    for (bool file = true;; file = false) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0) return false;
+        if (st.st_uid != me && st.st_uid != 0) return false;
+        if (file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (file || !(st.st_mode & S_ISVTX))) return false;
+        if (at == "/") return true;
+        const std::string up = file::parent(at);
+        if (up.empty() || up == at) return false;
+        at = up;
     }
+}
+
+std::string runnable(const std::string& path) {
+    if (path.empty() || path[0] != '/') return {};
+    return ::access(path.c_str(), X_OK) == 0 && trusted(path) ? path : std::string();
+}
+
+}  // namespace
+
+std::string PageProcess::program() { return programBeside(executableDir()); }
+
+std::string PageProcess::programBeside(const std::string& dir) {
+    // Installed: beside the client's program; in a build tree: where the build wrote it.
+    if (!dir.empty())
+        if (std::string p = runnable(file::join(dir, kProgramName)); !p.empty()) return p;
 #ifdef TUKA_BUILT_PAGE_PROGRAM
-    if (::access(TUKA_BUILT_PAGE_PROGRAM, X_OK) == 0) return TUKA_BUILT_PAGE_PROGRAM;
+    if (std::string p = runnable(TUKA_BUILT_PAGE_PROGRAM); !p.empty()) return p;
 #endif
     return {};
 }

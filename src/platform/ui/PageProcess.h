@@ -6,8 +6,12 @@
 // process that dies or passes its memory bound ends with a reason (and one log line), and the
 // next request gets a fresh process. Only the page whose work ended the process fails: every
 // other page it held is loaded again in the fresh one (with the pictures it had taken, within
-// a bound) when next needed. The main thread only hands requests over and copies
-// pixels back; it waits at most the frame budget for a drawing.
+// a bound) when next needed. It is watched while idle too (run loop's clock): memory or
+// threads past their bounds, or processor time while nothing is asked, end it. One that dies
+// at its start is started again after a pause that doubles. It ends with the client (a
+// parent-death signal), and is started only from where nobody else could have written it. The
+// main thread only hands requests over and copies pixels back; it waits at most the frame
+// budget for a drawing.
 //
 // The process is as hostile as the pages it runs: every answer must name the request awaited
 // and read (PageAnswer.h), the shared memory is sealed at its size, and an answer out of step
@@ -60,6 +64,7 @@ public:
     static constexpr const char* kTooMuchMemory = "the page needs more memory than allowed";
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
     static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
+    static constexpr const char* kTooManyThreads = "the page starts more threads than allowed";
 
     static std::shared_ptr<PageProcess> shared();
     static std::shared_ptr<PageProcess> existing();  // null while none was made
@@ -82,15 +87,21 @@ public:
               LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
     // Room for a picture of at most bytes to be fetched for the page: reserved when true.
-    // Given back by setImage (or releasePicture for a fetch that brought nothing).
+    // Given back by setImages (or releasePicture for a fetch that brought nothing).
     bool reservePicture(std::uint64_t page, std::size_t bytes);
     void releasePicture(std::uint64_t page, std::size_t bytes);
     // Main thread: then() runs on the main thread once room frees (while owner lives).
     void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
     std::size_t pictureBytesWaiting() const;
-    // A picture's bytes as fetched, with the room reserved for them: the process decodes them
-    // (within ImageDecoder's bounds) and answers the new layout, or why it did not take the picture.
-    void setImage(std::uint64_t page, std::string url, Data bytes, std::size_t reserved, LayoutDone done);
+    // Pictures' bytes as fetched (address, bytes), with the room reserved for each: handed over
+    // together, the process decodes them (within ImageDecoder's bounds) and answers one new
+    // layout, whose refusal says which picture was not taken and why (none went: no layout and
+    // no reason, the page stays as it is).
+    struct Picture {
+        std::string url;
+        Data bytes;
+    };
+    void setImages(std::uint64_t page, std::vector<Picture> pictures, std::size_t reservedEach, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
     // budget; else nullopt, and later() gets them (or the reason the page is gone).
     using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;
@@ -106,8 +117,11 @@ public:
     int processesStarted() const;
     void waitUntilIdle();
     bool idle() const;
-    // Where the page program is: beside the client's program, else in the build tree.
+    // Where the page program is: beside the client's program, else where the build wrote it;
+    // never a program that others than this user (or root) could have written or replaced.
     static std::string program();
+    // The same for a client whose program is in dir.
+    static std::string programBeside(const std::string& dir);
 
 private:
     void submit(std::function<void()> work);

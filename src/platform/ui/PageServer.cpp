@@ -229,22 +229,37 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         return answerLayout(id, {});
     }
     case Kind::SetImage: {
+        // The pictures that came together, laid out once.
         std::uint64_t id = in.u64();
-        std::string url = in.str(64 * 1024);
-        std::string bytes = in.str(ImageDecoder::kMaxBytes);
+        const std::uint32_t count = in.u32();
+        if (!in.ok || count == 0 || count > WebPage::kMaxImages) return failed("the request does not read");
+        std::vector<std::pair<std::string, std::string>> pictures;
+        for (std::uint32_t i = 0; i < count && in.ok; ++i) {
+            std::string url = in.str(64 * 1024);
+            std::string bytes = in.str(ImageDecoder::kMaxBytes);
+            pictures.emplace_back(std::move(url), std::move(bytes));
+        }
         if (!in.ok || in.left != 0) return failed("the request does not read");
         auto it = pages_.find(id);
         if (it == pages_.end()) return failed("no such page");
         sprung("picture:");
-        std::string why;
-        ImagePtr image = ImageDecoder::decode(Data(bytes.begin(), bytes.end()), 1, {}, &why);
-        std::string().swap(bytes);
-        if (!image) return answerLayout(id, why.empty() ? "the bytes are no picture" : why, true);
-        if (!it->second->setImage(url, image))
-            return answerLayout(id, "the page's pictures would pass " + std::to_string(WebPage::kMaxImageBytes) + " bytes",
-                                true);
-        it->second->layout(it->second->laidOutWidth(), it->second->size().height);
-        return answerLayout(id, {}, true);
+        // The first refused picture by its place among them ("2: why"), and how many more were.
+        std::string refusal;
+        std::size_t refused = 0, taken = 0, place = 0;
+        for (auto& [url, bytes] : pictures) {
+            ++place;
+            std::string why;
+            ImagePtr image = ImageDecoder::decode(Data(bytes.begin(), bytes.end()), 1, {}, &why);
+            std::string().swap(bytes);
+            if (!image) why = why.empty() ? "the bytes are no picture" : why;
+            else if (!it->second->setImage(url, image))
+                why = "the page's pictures would pass " + std::to_string(WebPage::kMaxImageBytes) + " bytes";
+            else ++taken;
+            if (!why.empty() && !refused++) refusal = std::to_string(place) + ": " + why;
+        }
+        if (refused > 1) refusal += " (and " + std::to_string(refused - 1) + " more)";
+        if (taken) it->second->layout(it->second->laidOutWidth(), it->second->size().height);
+        return answerLayout(id, refusal, true);
     }
     case Kind::Draw: {
         std::uint64_t id = in.u64();
@@ -401,7 +416,25 @@ std::string PageServer::probe(const std::string& what) {
             rc = ::setrlimit(RLIMIT_NOFILE, &limit);
         }
     } else if (what == "shrink-shared-memory") rc = ::ftruncate(sharedMemory, 0);
-    else return "unknown probe";
+    else if (what == "executable-memory") {
+        // Code written into memory, then made executable, or memory mapped executable at once.
+        const long size = ::sysconf(_SC_PAGESIZE);
+        void* page = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return refused();
+        static_cast<unsigned char*>(page)[0] = 0xc3;  // a return
+        rc = ::mprotect(page, static_cast<std::size_t>(size), PROT_READ | PROT_EXEC);
+        const int why = errno;
+        ::munmap(page, static_cast<std::size_t>(size));
+        if (rc == 0) return "made executable";
+        void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE | PROT_EXEC,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            ::munmap(mapped, static_cast<std::size_t>(size));
+            return "mapped executable";
+        }
+        errno = why;
+        rc = -1;
+    } else return "unknown probe";
     return rc < 0 ? refused() : "done";
 }
 
@@ -622,7 +655,11 @@ std::string loadFilter(int sock) {
     };
     const auto fd = static_cast<scmp_datum_t>(sock);
     const auto self = static_cast<scmp_datum_t>(getpid());
-    for (const char* name : {"brk", "mmap", "munmap", "mremap", "mprotect", "madvise", "futex", "clock_gettime",
+    // Memory is never made executable: the engine runs no code it made, and a page that took
+    // the process over cannot run code it wrote.
+    for (const char* name : {"mmap", "mprotect"})
+        allow(name, {SCMP_A2(SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(PROT_EXEC), 0)});
+    for (const char* name : {"brk", "munmap", "mremap", "madvise", "futex", "clock_gettime",
                              "clock_nanosleep", "nanosleep", "gettimeofday", "getrusage", "getpid", "gettid",
                              "rt_sigprocmask", "rt_sigreturn", "sched_yield", "exit", "exit_group"})
         allow(name);
@@ -669,17 +706,22 @@ std::string PageServer::shutIn(int sock) {
 
 int PageServer::main(int argc, char** argv) {
     int fd = -1, shm = -1;
+    pid_t client = 0;
     bool testRequests = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--fd" && i + 1 < argc) fd = std::atoi(argv[++i]);
         else if (a == "--shm" && i + 1 < argc) shm = std::atoi(argv[++i]);
+        else if (a == "--parent" && i + 1 < argc) client = static_cast<pid_t>(std::atol(argv[++i]));
         else if (a == "--test-requests") testRequests = true;
     }
-    if (fd < 0 || shm < 0) {
-        std::fprintf(stderr, "usage: tuka-page --fd N --shm N (started by the client)\n");
+    if (fd < 0 || shm < 0 || client <= 0) {
+        std::fprintf(stderr, "usage: tuka-page --fd N --shm N --parent PID (started by the client)\n");
         return 2;
     }
+    // It goes with the client: at once when the client ends, and now if it already has.
+    prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (getppid() != client) _exit(0);
     signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit fails rather than ends the process.
     signal(SIGXFSZ, SIG_IGN);
@@ -689,8 +731,12 @@ int PageServer::main(int argc, char** argv) {
     void* memory = mmap(nullptr, pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     warmUp();
+    // What the libraries opened while warming up (an event descriptor, a font file left open)
+    // is nothing a page needs.
+    for (int other = 3; other < 1024; ++other)
+        if (other != fd && other != shm) ::close(other);
     // A page never runs outside the shut-in: the client names the exit.
-    parentPid = getppid();
+    parentPid = client;
     sharedMemory = shm;
     if (std::string why = shutIn(fd); !why.empty()) {
         std::fprintf(stderr, "plat: the page process cannot shut itself in (%s)\n", why.c_str());

@@ -29,7 +29,8 @@ public:
     // One request: the kind of the answer (Answer or Failed) and its payload.
     std::pair<pagewire::Kind, std::string> handle(pagewire::Kind kind, const std::string& payload);
 
-    // The program: `tuka-page --fd N --shm N [--test-requests]`.
+    // The program: `tuka-page --fd N --shm N --parent PID [--test-requests]`; it ends with its
+    // parent, the client.
     static int main(int argc, char** argv);
     // Draws a little text in every style the engine uses, so that the fonts are loaded before
     // the process shuts itself in.

@@ -16,7 +16,7 @@ namespace plat::pagewire {
 enum class Kind : std::uint32_t {
     Load = 1,   // page id, html, base address, viewport width and height
     Layout,     // page id, viewport width and height
-    SetImage,   // page id, address, the picture's bytes as fetched: decoded here
+    SetImage,   // page id, a count, then each picture's address and bytes as fetched: decoded here
     Draw,       // page id, x, y, width, height (page points), scale: pixels into the shared memory
     Drop,       // page id
     Test,       // what to try (TestRequest), an argument: only with --test-requests

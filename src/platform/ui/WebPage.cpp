@@ -13,7 +13,16 @@
 #include <unicode/ustring.h>
 
 #include <litehtml/litehtml.h>
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_tr.h>
 #include <pango/pangocairo.h>
 
 #include "platform/foundation/Utf8.h"
@@ -95,8 +104,12 @@ void setSource(cairo_t* cr, const litehtml::web_color& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-void roundedPath(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r) {
-    const double x = p.x, y = p.y, w = p.width, h = p.height;
+// The engine's boxes in doubles: its own sums of a box's sides are ints, which a page's sizes may
+// carry past their range.
+double rightOf(const litehtml::position& p) { return double(p.x) + p.width; }
+double bottomOf(const litehtml::position& p) { return double(p.y) + p.height; }
+
+void roundedPath(cairo_t* cr, double x, double y, double w, double h, const litehtml::border_radiuses& r) {
     // One corner: a quarter ellipse from angle a0, or the corner point itself without a radius.
     auto corner = [cr](double cx, double cy, double rx, double ry, double a0) {
         if (rx <= 0 || ry <= 0) {
@@ -115,6 +128,10 @@ void roundedPath(cairo_t* cr, const litehtml::position& p, const litehtml::borde
     corner(x + w - r.bottom_right_x, y + h - r.bottom_right_y, r.bottom_right_x, r.bottom_right_y, 0);
     corner(x + r.bottom_left_x, y + h - r.bottom_left_y, r.bottom_left_x, r.bottom_left_y, M_PI / 2);
     cairo_close_path(cr);
+}
+
+void roundedPath(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r) {
+    roundedPath(cr, p.x, p.y, p.width, p.height, r);
 }
 
 bool hasRadius(const litehtml::border_radiuses& r) {
@@ -136,11 +153,116 @@ constexpr long kMaxColspan = 1000;
 constexpr long kMaxRowspan = 65534;
 constexpr long kMaxListCounter = 99999;
 
-class BoundedCell final : public litehtml::el_td {
+// Lengths a page gives are cut to what the engine's integer geometry holds with room to add
+// them up: a number of each unit at most kMaxLength pixels (font sizes at most kMaxFontSize).
+constexpr double kMaxLength = 100000;
+constexpr int kMaxFontSize = 1000;
+
+// The pixels one of the unit may be (relative units at their largest base).
+double pixelsPer(std::string_view unit) {
+    std::string u(unit);
+    for (char& c : u) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (u == "%") return kMaxLength / 1000;  // ten times what it is a part of
+    if (u == "em" || u == "ex" || u == "rem" || u == "ch") return kMaxFontSize;
+    if (u == "vw" || u == "vh" || u == "vmin" || u == "vmax") return kMaxLength / 1000;
+    if (u == "in") return 96;
+    if (u == "cm") return 96 / 2.54;
+    if (u == "mm") return 96 / 25.4;
+    if (u == "pc") return 16;
+    if (u == "pt") return 4.0 / 3;
+    return 1;
+}
+
+// The properties that hold lengths (the engine splits shorthands into these), never an address.
+bool holdsLengths(std::string_view name) {
+    if (name.find("image") != std::string_view::npos) return false;
+    for (std::string_view start : {"margin", "padding", "border", "width", "height", "min-", "max-", "left", "top",
+                                   "right", "bottom", "text-indent", "line-height", "font-size", "letter-spacing",
+                                   "word-spacing", "background-position", "background-size", "-litehtml-border-spacing"})
+        if (name.substr(0, start.size()) == start) return true;
+    return false;
+}
+
+// value with each number past its unit's bound cut to the bound; false when none was.
+bool boundLengths(std::string_view value, std::string& out) {
+    bool changed = false;
+    out.clear();
+    std::size_t i = 0;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#'; };
+    while (i < value.size()) {
+        const char c = value[i];
+        const bool startsNumber = (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+') &&
+                                  (i == 0 || !word(value[i - 1]));
+        if (!startsNumber) {
+            // A word (a colour's #digits, a name with digits) goes as it is.
+            std::size_t end = i + 1;
+            if (word(c))
+                while (end < value.size() && (word(value[end]) || value[end] == '-')) ++end;
+            out.append(value.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        std::size_t end = i;
+        if (value[end] == '-' || value[end] == '+') ++end;
+        const std::size_t digits = end;
+        while (end < value.size() && (std::isdigit(static_cast<unsigned char>(value[end])) || value[end] == '.')) ++end;
+        if (end == digits || (end == digits + 1 && value[digits] == '.')) {
+            out.append(value.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (end + 1 < value.size() && (value[end] == 'e' || value[end] == 'E') &&
+            (std::isdigit(static_cast<unsigned char>(value[end + 1])) ||
+             ((value[end + 1] == '-' || value[end + 1] == '+') && end + 2 < value.size() &&
+              std::isdigit(static_cast<unsigned char>(value[end + 2]))))) {
+            end += 2;
+            while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end]))) ++end;
+        }
+        std::size_t unitEnd = end;
+        while (unitEnd < value.size() && (std::isalpha(static_cast<unsigned char>(value[unitEnd])) || value[unitEnd] == '%'))
+            ++unitEnd;
+        const std::string number(value.substr(i, end - i));
+        const double v = std::strtod(number.c_str(), nullptr);
+        const double most = std::floor(kMaxLength / pixelsPer(value.substr(end, unitEnd - end)));
+        if (std::isfinite(v) && std::fabs(v) <= most) {
+            out += number;
+        } else {
+            out += (v < 0 ? "-" : "") + std::to_string(static_cast<long>(most));
+            changed = true;
+        }
+        out.append(value.substr(end, unitEnd - end));
+        i = unitEnd;
+    }
+    return changed;
+}
+
+// An element of the engine whose lengths stay within the bounds above, whether they come from
+// its styles or from its size attributes (which the engine turns into styles).
+template <class Base>
+class Bounded : public Base {
 public:
-    using el_td::el_td;
+    using Base::Base;
+    const litehtml::tchar_t* get_style_property(const litehtml::tchar_t* name, bool inherited,
+                                                const litehtml::tchar_t* def) const override {
+        const char* v = Base::get_style_property(name, inherited, def);
+        if (!name || !v || !holdsLengths(name)) return v;
+        std::string bounded;
+        if (!boundLengths(v, bounded)) return v;
+        std::string& kept = kept_[name];
+        kept = std::move(bounded);
+        return kept.c_str();
+    }
+    int get_font_size() const override { return std::clamp(Base::get_font_size(), 0, kMaxFontSize); }
+
+private:
+    mutable std::map<std::string, std::string> kept_;
+};
+
+class BoundedCell final : public Bounded<litehtml::el_td> {
+public:
+    using Bounded::Bounded;
     const litehtml::tchar_t* get_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* def) const override {
-        const char* v = el_td::get_attr(name, def);
+        const char* v = Bounded::get_attr(name, def);
         if (name && v && !std::strcmp(name, "colspan")) return keep(clampedNumber(v, 1, kMaxColspan, 1));
         if (name && v && !std::strcmp(name, "rowspan")) return keep(clampedNumber(v, 0, kMaxRowspan, 1));
         return v;
@@ -154,11 +276,11 @@ private:
     mutable std::string kept_;
 };
 
-class BoundedListTag final : public litehtml::html_tag {
+class BoundedListTag final : public Bounded<litehtml::html_tag> {
 public:
-    using html_tag::html_tag;
+    using Bounded::Bounded;
     const litehtml::tchar_t* get_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* def) const override {
-        const char* v = html_tag::get_attr(name, def);
+        const char* v = Bounded::get_attr(name, def);
         if (name && v && (!std::strcmp(name, "start") || !std::strcmp(name, "value"))) {
             kept_ = std::to_string(clampedNumber(v, -kMaxListCounter, kMaxListCounter, 1));
             return kept_.c_str();
@@ -171,7 +293,7 @@ private:
 };
 
 bool intersects(const litehtml::position& a, const litehtml::position& b) {
-    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+    return a.x < rightOf(b) && b.x < rightOf(a) && a.y < bottomOf(b) && b.y < bottomOf(a);
 }
 
 }  // namespace
@@ -279,7 +401,7 @@ struct WebPage::Impl final : litehtml::document_container {
         {
             std::lock_guard lock(text::detail::mutex());
             PangoLayout* layout = layoutFor(text, f);
-            double baseline = pos.bottom() - f.metrics.descent;
+            double baseline = bottomOf(pos) - f.metrics.descent;
             double layoutBaseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
             cairo_move_to(cr, pos.x, baseline - layoutBaseline);
             pango_cairo_show_layout(cr, layout);
@@ -387,7 +509,7 @@ struct WebPage::Impl final : litehtml::document_container {
                 const double x0 = bg.position_x, y0 = bg.position_y;
                 const litehtml::position& c = bg.clip_box;
                 double left = std::max(c.x, drawn.x), top = std::max(c.y, drawn.y);
-                double right = std::min(c.right(), drawn.right()), bottom = std::min(c.bottom(), drawn.bottom());
+                double right = std::min(rightOf(c), rightOf(drawn)), bottom = std::min(bottomOf(c), bottomOf(drawn));
                 bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
                                bg.repeat == litehtml::background_repeat_repeat_x;
                 bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
@@ -429,15 +551,14 @@ struct WebPage::Impl final : litehtml::document_container {
         if (hasRadius(b.radius) && same && shown(b.left)) {
             // A rounded border of one width and colour: the ring between two rounded outlines.
             litehtml::border_radiuses inner = b.radius;
-            const int w = b.left.width;
+            const double w = b.left.width;
             for (int* v : {&inner.top_left_x, &inner.top_left_y, &inner.top_right_x, &inner.top_right_y,
                            &inner.bottom_left_x, &inner.bottom_left_y, &inner.bottom_right_x, &inner.bottom_right_y})
-                *v = std::max(0, *v - w);
-            litehtml::position in(pos.x + w, pos.y + w, pos.width - 2 * w, pos.height - 2 * w);
+                *v = static_cast<int>(std::max(0.0, *v - w));
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
             roundedPath(cr, pos, b.radius);
             cairo_path_t* outer = cairo_copy_path(cr);
-            roundedPath(cr, in, inner);
+            roundedPath(cr, pos.x + w, pos.y + w, pos.width - 2 * w, pos.height - 2 * w, inner);
             cairo_path_t* innerPath = cairo_copy_path(cr);
             cairo_new_path(cr);
             cairo_append_path(cr, outer);
@@ -454,9 +575,9 @@ struct WebPage::Impl final : litehtml::document_container {
                 cairo_fill(cr);
             };
             fill(b.top, pos.x, pos.y, pos.width, b.top.width);
-            fill(b.bottom, pos.x, pos.bottom() - b.bottom.width, pos.width, b.bottom.width);
+            fill(b.bottom, pos.x, bottomOf(pos) - b.bottom.width, pos.width, b.bottom.width);
             fill(b.left, pos.x, pos.y, b.left.width, pos.height);
-            fill(b.right, pos.right() - b.right.width, pos.y, b.right.width, pos.height);
+            fill(b.right, rightOf(pos) - b.right.width, pos.y, b.right.width, pos.height);
         }
         cairo_restore(cr);
     }
@@ -493,9 +614,22 @@ struct WebPage::Impl final : litehtml::document_container {
     std::shared_ptr<litehtml::element> create_element(const char* tag, const litehtml::string_map&,
                                                       const std::shared_ptr<litehtml::document>& doc) override {
         if (!tag) return nullptr;
-        if (!std::strcmp(tag, "td") || !std::strcmp(tag, "th")) return std::make_shared<BoundedCell>(doc);
-        if (!std::strcmp(tag, "ol") || !std::strcmp(tag, "li")) return std::make_shared<BoundedListTag>(doc);
-        return nullptr;
+        const std::string_view t = tag;
+        if (t == "td" || t == "th") return std::make_shared<BoundedCell>(doc);
+        if (t == "ol" || t == "li") return std::make_shared<BoundedListTag>(doc);
+        // The engine's own kinds of element, each with its lengths bounded; those that draw
+        // nothing (styles, scripts, the title, links, the base) stay the engine's.
+        if (t == "img") return std::make_shared<Bounded<litehtml::el_image>>(doc);
+        if (t == "table") return std::make_shared<Bounded<litehtml::el_table>>(doc);
+        if (t == "tr") return std::make_shared<Bounded<litehtml::el_tr>>(doc);
+        if (t == "p") return std::make_shared<Bounded<litehtml::el_para>>(doc);
+        if (t == "a") return std::make_shared<Bounded<litehtml::el_anchor>>(doc);
+        if (t == "div") return std::make_shared<Bounded<litehtml::el_div>>(doc);
+        if (t == "font") return std::make_shared<Bounded<litehtml::el_font>>(doc);
+        if (t == "body") return std::make_shared<Bounded<litehtml::el_body>>(doc);
+        if (t == "br") return std::make_shared<Bounded<litehtml::el_break>>(doc);
+        if (t == "style" || t == "script" || t == "title" || t == "link" || t == "base") return nullptr;
+        return std::make_shared<Bounded<litehtml::html_tag>>(doc);
     }
     void get_media_features(litehtml::media_features& media) const override {
         media.type = litehtml::media_type_screen;

@@ -568,6 +568,7 @@ void WebView::fetchImages() {
             if (!self || self->page_ != page) return;
             self->imageFetches_.erase(url);
             PageProcess::shared()->releasePicture(page, ImageDecoder::kMaxBytes);
+            self->handOverImages(false);
         });
         imageFetches_[url] = request;
         // The pictures' own queue: a page never waits behind them.
@@ -580,19 +581,48 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
     imageFetches_.erase(url);
     auto process = PageProcess::shared();
     const int status = r->responseStatusCode();
-    if (status < 200 || status > 299) return process->releasePicture(page, ImageDecoder::kMaxBytes);
+    if (status < 200 || status > 299) {
+        process->releasePicture(page, ImageDecoder::kMaxBytes);
+        return handOverImages(false);
+    }
+    Data bytes = r->takeResponseData();
+    // Only the bytes that came wait for the page process; the rest of the room is free.
+    process->releasePicture(page, ImageDecoder::kMaxBytes - std::min(ImageDecoder::kMaxBytes, bytes.size()));
+    fetchedImages_.push_back({url, std::move(bytes)});
+    handOverImages(false);
+}
+
+// The pictures that came while others were still coming go to the page process together, in
+// one exchange: once none is being fetched, or a moment after the first came.
+void WebView::handOverImages(bool waited) {
+    if (fetchedImages_.empty()) return;
+    if (!imageFetches_.empty() && !waited) {
+        if (!handOverDue_) {
+            handOverDue_ = true;
+            std::weak_ptr<View> weak = weak_from_this();
+            RunLoop::main().performAfter(kGatherImagesSeconds, [weak] {
+                if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->handOverImages(true);
+            }, this, "pictures");
+        }
+        return;
+    }
+    RunLoop::main().cancelPerform(this, "pictures");
+    handOverDue_ = false;
+    std::vector<PageProcess::Picture> pictures = std::move(fetchedImages_);
+    fetchedImages_.clear();
     std::weak_ptr<View> weak = weak_from_this();
-    process->setImage(page, url, r->takeResponseData(), ImageDecoder::kMaxBytes,
-                      [weak, page, url](std::optional<PageLayout> layout, std::string error) {
+    const std::uint64_t page = page_;
+    PageProcess::shared()->setImages(page, std::move(pictures), ImageDecoder::kMaxBytes,
+                                     [weak, page](std::optional<PageLayout> layout, std::string error) {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;
-        if (!layout) return self->lost(error);
-        if (!layout->refusal.empty()) {
-            // The address without its query, which may carry a signature.
-            std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n", url.substr(0, url.find('?')).c_str(),
-                         layout->refusal.c_str());
+        if (!layout) {
+            if (!error.empty()) self->lost(error);
             return;
         }
+        // Said here, not again as part of the page left out.
+        if (!layout->refusal.empty()) std::fprintf(stderr, "plat: %s\n", layout->refusal.c_str());
+        layout->refusal.clear();
         self->applyLayout(std::move(*layout));
     });
 }
@@ -603,6 +633,12 @@ void WebView::cancelImages() {
     imageQueue_.clear();
     for (auto& [url, request] : fetches) request->cancel();
     if (page_ && !fetches.empty()) PageProcess::shared()->releasePicture(page_, fetches.size() * ImageDecoder::kMaxBytes);
+    RunLoop::main().cancelPerform(this, "pictures");
+    handOverDue_ = false;
+    std::size_t fetched = 0;
+    for (const auto& picture : fetchedImages_) fetched += std::min(ImageDecoder::kMaxBytes, picture.bytes.size());
+    fetchedImages_.clear();
+    if (page_ && fetched) PageProcess::shared()->releasePicture(page_, fetched);
 }
 
 std::string WebView::pageText() const { return layout_ ? layout_->text : std::string(); }

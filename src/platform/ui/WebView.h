@@ -71,6 +71,8 @@ public:
     // A larger page fails its load.
     static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
+    // Pictures that came are handed over with those still coming, waiting at most this long.
+    static constexpr double kGatherImagesSeconds = 0.1;
     static std::shared_ptr<WebView> create(const Rect& frame = {});
     explicit WebView(Key, const Rect& frame = {});
     ~WebView() override;
@@ -149,6 +151,7 @@ private:
     void loadImages(const std::vector<std::string>& urls);
     void fetchImages();
     void imageFetched(std::uint64_t page, const std::string& url, const std::shared_ptr<HttpRequest>& request);
+    void handOverImages(bool waited);
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -168,6 +171,8 @@ private:
     std::deque<std::string> imageQueue_;  // asked for, waiting for room
     bool toldTooManyImages_ = false, waitingForRoom_ = false;
     std::map<std::string, std::shared_ptr<HttpRequest>> imageFetches_;  // of the shown page
+    std::vector<PageProcess::Picture> fetchedImages_;  // fetched, not yet handed over
+    bool handOverDue_ = false;
     void cancelImages();
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;

@@ -8,12 +8,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DevServer.h"
@@ -395,7 +399,7 @@ TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
     EXPECT_EQ(pages()->test(pagewire::TestRequest::OpenSocket).rfind("refused:", 0), 0u);
     for (const char* probe : {"client-descriptors", "signal-client", "client-limits", "fork", "user-namespace",
                               "open-tree", "open-at", "raise-cpu-limit", "raise-descriptor-limit",
-                              "shrink-shared-memory"}) {
+                              "shrink-shared-memory", "executable-memory"}) {
         const std::string answer = pages()->test(pagewire::TestRequest::Probe, probe);
         EXPECT_EQ(answer.rfind("refused:", 0), 0u) << probe << ": " << answer;
     }
@@ -410,6 +414,11 @@ TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
         }
         return out;
     };
+    // Only its standard streams, its socket and its shared memory are open.
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoi(entry.path().filename().string()));
+    EXPECT_EQ(open, (std::set<int>{0, 1, 2, 3, 4}));
     const std::string status = procFile("status");
     for (const char* line : {"NoNewPrivs:\t1\n", "Seccomp:\t2\n", "CapInh:\t0000000000000000\n",
                              "CapPrm:\t0000000000000000\n", "CapEff:\t0000000000000000\n",
@@ -549,4 +558,100 @@ TEST_F(WebPageProcessTest, ReplyHeadersPastTheirBoundHaveTheirOwnReason) {
     EXPECT_EQ(outcome.find("page is larger"), std::string::npos) << outcome;
     server.clearScript("activity/1001");
     expectOrdinaryPageLoads("refused headers");
+}
+
+// The page process goes with its client: a client killed while its page process computes or
+// sleeps in a request leaves no page process behind. The client is a child of this test,
+// forked before its page process starts; the process's end is waited for on the real clock.
+TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
+    for (const char* doing : {"computing", "sleeping"}) {
+        SCOPED_TRACE(doing);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t client = ::fork();
+        ASSERT_GE(client, 0);
+        if (client == 0) {
+            ::close(pipe[0]);
+            pages()->test(pagewire::TestRequest::Probe, "fork");  // started
+            const int pid = pages()->pid();
+            if (::write(pipe[1], &pid, sizeof pid) != sizeof pid) _exit(1);
+            if (std::string(doing) == "computing") pages()->test(pagewire::TestRequest::Spin);
+            else pages()->test(pagewire::TestRequest::Sleep, "60000");
+            _exit(0);
+        }
+        ::close(pipe[1]);
+        int pid = 0;
+        pollfd p{pipe[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1);
+        ASSERT_EQ(::read(pipe[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+        ::close(pipe[0]);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // under way
+        ::kill(client, SIGKILL);
+        ::waitpid(client, nullptr, 0);
+        // Gone, or a zombie waiting for whoever adopted it.
+        const auto gone = [pid] {
+            std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+            if (!f) return true;
+            char state = '?';
+            const int n = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+            std::fclose(f);
+            return n == 1 && (state == 'Z' || state == 'X');
+        };
+        const double end = realSeconds() + 2;
+        while (!gone() && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(gone());
+        if (!gone()) ::kill(pid, SIGKILL);
+    }
+}
+
+// The page program is looked for only beside the client's program (as installed) and where the
+// build wrote it; one in a folder above is never found, nor one that others than this user or
+// root could have written or replaced.
+TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite) {
+    char made[] = "/tmp/page-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::filesystem::path root = made, build = root / "build", bin = build / "bin";
+    std::filesystem::create_directories(bin);
+    const auto place = [](const std::filesystem::path& path, mode_t mode) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("#!/bin/sh\nexit 0\n", f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    for (const auto& dir : {root, build, bin}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    place(root / "tuka-page", 0755);
+    place(build / "tuka-page", 0755);
+    const std::string beside = (bin / "tuka-page").string();
+    const auto found = [&] { return PageProcess::programBeside(bin.string()); };
+    // Above the client's folder: not looked at (the build's own is taken instead).
+    EXPECT_EQ(found().rfind(root.string(), 0), std::string::npos) << found();
+    EXPECT_FALSE(found().empty());
+    place(beside, 0755);
+    EXPECT_EQ(found(), beside);
+    struct Case {
+        const char* what;
+        std::filesystem::path path;
+        mode_t mode, restore;
+        bool taken;
+    };
+    for (const Case& c : {Case{"its folder writable by all", bin, 0777, 0755, false},
+                          Case{"its folder writable by all but sticky", bin, 01777, 0755, true},
+                          Case{"its folder writable by the group", bin, 0775, 0755, false},
+                          Case{"a folder above writable by all", build, 0777, 0755, false},
+                          Case{"the program writable by the group", bin / "tuka-page", 0775, 0755, false},
+                          Case{"the program writable by all", bin / "tuka-page", 0757, 0755, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
+        EXPECT_EQ(found() == beside, c.taken) << found();
+        EXPECT_NE(found().rfind(root.string(), 0) == 0 && found() != beside, true) << found();
+        ASSERT_EQ(::chmod(c.path.c_str(), c.restore), 0);
+    }
+    if (::geteuid() == 0) {
+        // Another user's program beside the client's.
+        ASSERT_EQ(::chown(beside.c_str(), 12345, 12345), 0);
+        EXPECT_NE(found(), beside);
+    }
+    std::filesystem::remove_all(root);
 }

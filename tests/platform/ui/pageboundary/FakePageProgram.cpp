@@ -13,6 +13,10 @@
 //   big-pictures asks once for 12 pictures big.png?N, and holds the first until SIGUSR1
 //   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
 //                (escaped as a query value)
+// and once the load is answered, while nothing is asked:
+//   idle-memory  takes 96 MiB                       idle-threads starts 40 threads
+//   idle-spin    spins on two threads, SIGXCPU ignored
+// It dies at its start while a file die-at-start.<client's pid> is beside it.
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -21,10 +25,12 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/ui/PageWire.h"
@@ -110,9 +116,37 @@ std::string layoutOf(Page& page) {
     return w.out;
 }
 
+// What a page that took the process over does between requests.
+void misbehaveWhileIdle(const Page& page) {
+    if (says(page, "idle-memory")) {
+        volatile char* block = new char[96u << 20];
+        for (std::size_t at = 0; at < (96u << 20); at += 4096) block[at] = 1;
+    } else if (says(page, "idle-spin")) {
+        std::signal(SIGXCPU, SIG_IGN);
+        for (int i = 0; i < 2; ++i)
+            std::thread([] {
+                for (static volatile bool spinning = true; spinning;) {
+                }
+            }).detach();
+    } else if (says(page, "idle-threads")) {
+        for (int i = 0; i < 40; ++i) std::thread([] { ::pause(); }).detach();
+    }
+}
+
+bool toDieAtStart() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir.resize(dir.rfind('/'));
+    struct stat st {};
+    return ::stat((dir + "/die-at-start." + std::to_string(::getppid())).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toDieAtStart()) _exit(9);
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--fd") sock = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--shm") shm = std::atoi(argv[i + 1]);
@@ -150,6 +184,7 @@ int main(int argc, char** argv) {
                 const std::string answer = layoutOf(page);
                 send(Kind::Answer, answer, says(page, "other") ? h.request + 1 : h.request);
                 for (int i = 0; says(page, "flood-load") && i < 7; ++i) send(Kind::Answer, answer, h.request);
+                misbehaveWhileIdle(page);
             }
             break;
         }

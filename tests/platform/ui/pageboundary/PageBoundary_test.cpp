@@ -13,8 +13,10 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "DevServer.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/net/HttpClient.h"
@@ -355,4 +357,62 @@ TEST_F(PageBoundaryTest, AProcessNoPageNeedsEndsAfterAWhile) {
     web = open();
     EXPECT_EQ(load(web, "<p>再来</p>"), "");
     EXPECT_EQ(pages()->processesStarted(), 2);
+}
+
+// A process that misbehaves while nothing is asked of it (memory past its bound, processor time
+// with SIGXCPU ignored, threads) is ended within about a second of the watch's clock, and the
+// next page gets a fresh process.
+TEST_F(PageBoundaryTest, AnIdleProcessIsWatchedToo) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.memoryBytes = 48u << 20;
+    pages()->setLimits(limits);
+    for (const char* mode : {"idle-memory", "idle-spin", "idle-threads"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(load(web, std::string("<p>") + mode + "</p>"), "");
+        const int started = pages()->processesStarted();
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        // The watch's clock moves 0.1 s for each 10 ms of the process's own time.
+        double watched = 0;
+        const double end = realSeconds() + 20;
+        while (pages()->pid() == pid && realSeconds() < end) {
+            UiDriver::advance(0.1);
+            watched += 0.1;
+            RunLoop::main().runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_NE(pages()->pid(), pid);
+        pages()->waitUntilIdle();
+        EXPECT_TRUE(reaped(pid));
+        // Within a second of the watch's clock once the process is past its bound (it gets
+        // there in a few of its own milliseconds; its processor time takes half a second).
+        EXPECT_LE(watched, std::string(mode) == "idle-spin" ? 12.0 : 3.0);
+        expectNextPageInFreshProcess(mode, started);
+    }
+}
+
+// A process that dies at every start is started again after a pause that doubles (the run
+// loop's clock), not at once.
+TEST_F(PageBoundaryTest, AProcessThatDiesAtItsStartIsTriedAgainLater) {
+    const std::string marker = file::join(file::parent(PageProcess::program()), "die-at-start." + std::to_string(::getpid()));
+    ASSERT_TRUE(file::writeAtomic(marker, std::string_view("1")));
+    struct Attempt {
+        double after;  // seconds of the run loop's clock since the last
+        bool starts;   // a process is started for it
+    };
+    const int started = pages()->processesStarted();
+    int expected = started;
+    for (const Attempt& a : {Attempt{0, true}, Attempt{0, false}, Attempt{0.9, false}, Attempt{0.2, true},
+                             Attempt{1.5, false}, Attempt{0.6, true}, Attempt{3.9, false}, Attempt{0.2, true}}) {
+        SCOPED_TRACE(a.after);
+        UiDriver::advance(a.after);
+        EXPECT_NE(load(web, "<p>起点</p>"), "");
+        if (a.starts) ++expected;
+        EXPECT_EQ(pages()->processesStarted(), expected);
+    }
+    ::unlink(marker.c_str());
+    UiDriver::advance(9);
+    EXPECT_EQ(load(web, "<p>起点</p>"), "");
+    // Started well: the pause is back at its shortest.
+    EXPECT_EQ(pages()->processesStarted(), expected + 1);
 }

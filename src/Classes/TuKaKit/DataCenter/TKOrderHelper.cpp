@@ -61,16 +61,17 @@ std::optional<std::string> recordPathForWriting(const std::optional<std::string>
 // The most a store file here is read as: an order's record, the status list or the archived
 // orders take a few kilobytes each; anything larger is damaged.
 constexpr std::size_t kStoreFileLimit = 1u << 20;
+constexpr plat::plist::Bounds kRecordBounds{kStoreFileLimit, 8u << 20};
 
 std::optional<plat::Value> readDictionary(const std::string& path) {
     std::string why;
-    auto value = plat::plist::readStore(path, kStoreFileLimit, &why);
+    auto value = plat::plist::readStore(path, kRecordBounds, &why);
     if (!value || !TKGlobal::isValidDictionary(*value)) return std::nullopt;
     return value;
 }
 
 bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line) {
-    const bool saved = plat::plist::writeFile(path, dict);
+    const bool saved = plat::plist::writeFile(path, dict, plat::plist::Format::Xml, kRecordBounds);
     plat::WriteFailures::note("the order records", saved);
     if (saved) return true;
     logRecord("write failed: " + plat::file::lastComponent(path), func, line, 3);

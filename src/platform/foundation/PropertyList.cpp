@@ -90,9 +90,13 @@ bool writableAt(const Value& v, int depth) {
 class Growth {
 public:
     explicit Growth(std::uint64_t maxDecoded) : left_(maxDecoded) {}
-    // One value of the given payload (text, data or key bytes).
-    bool take(std::uint64_t payload) {
-        const std::uint64_t cost = kValueCost + std::min(payload, left_);
+    // One value (a dictionary's key included) and its payload (text, data or key bytes).
+    bool take(std::uint64_t payload) { return charge(kValueCost + std::min(payload, left_)); }
+    // The payload of a value already taken.
+    bool payload(std::uint64_t bytes) { return charge(bytes); }
+
+private:
+    bool charge(std::uint64_t cost) {
         if (cost > left_) {
             left_ = 0;
             return false;
@@ -101,7 +105,6 @@ public:
         return true;
     }
 
-private:
     std::uint64_t left_;
 };
 
@@ -227,13 +230,13 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
         std::uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
         if (!s) return Value(std::string());
-        if (!validUtf8(s, len) || !growth.take(len)) return std::nullopt;
+        if (!validUtf8(s, len) || !growth.payload(len)) return std::nullopt;
         return Value(std::string(s, len));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
         const char* p = plist_get_data_ptr(node, &len);
-        if (!growth.take(len)) return std::nullopt;
+        if (!growth.payload(len)) return std::nullopt;
         Data bytes;
         if (p && len) bytes.assign(p, p + len);
         return dataValue(std::move(bytes));
@@ -409,11 +412,11 @@ private:
             return Value(d);
         }
         case 0x4: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
             return dataValue(Data(p_ + pos, p_ + pos + count));
         }
         case 0x5: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
             const char* s = reinterpret_cast<const char*>(p_ + pos);
             if (!validUtf8(s, count)) return std::nullopt;
             return Value(std::string(s, count));
@@ -423,7 +426,7 @@ private:
             // out is at most half as large again as its bytes in the file.
             if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2)) return std::nullopt;
             auto s = utf16(pos, count);
-            if (!s || !growth_.take(s->size())) return std::nullopt;
+            if (!s || !growth_.payload(s->size())) return std::nullopt;
             return Value(std::move(*s));
         }
         case 0x8: {

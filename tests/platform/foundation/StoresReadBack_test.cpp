@@ -99,9 +99,9 @@ protected:
 TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
     const Row rows[] = {
         {"an XML defaults file of 4 MB: 1,000 copies of a 4,000-character text", false,
-         [] { return plist::serialize(withCopies(passengerDefaults(), 1000, 4000), plist::Format::Xml); }},
+         [] { return plist::serialize(withCopies(passengerDefaults(), 1000, 4000), plist::Format::Xml); }, {}},
         {"binary defaults naming a 100-KB text 200 times", false,
-         [] { return plist::serialize(withCopies(passengerDefaults(), 200, 100000), plist::Format::Binary); }},
+         [] { return plist::serialize(withCopies(passengerDefaults(), 200, 100000), plist::Format::Binary); }, {}},
         {"binary defaults naming a 1-MiB text 256 times", false,
          [] { return tuka::test::propertyListBomb(true, 256, 1u << 20); }, {}, true},
         {"binary defaults of 4.2 million one-byte references", false,
@@ -116,7 +116,7 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
              Value all{{"other.service", withCopies(Value::object(), 1000, 4000)}};
              all[plat::Bundle::main().identifier()] = Value{{kDeviceIdKey, "id-kept"}};
              return plist::serialize(all, plist::Format::Binary);
-         }},
+         }, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -124,7 +124,9 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
         file::removeAll(file::parent(keychainPath()));
         const std::string path = row.keychain ? keychainPath() : defaultsPath();
         ASSERT_TRUE(file::writeAtomic(path, row.onDisk()));
-        if (row.keychain) ASSERT_TRUE(file::writeAtomic(defaultsPath(), plist::serialize(passengerDefaults())));
+        if (row.keychain) {
+            ASSERT_TRUE(file::writeAtomic(defaultsPath(), plist::serialize(passengerDefaults())));
+        }
         std::string deviceId = row.keychain ? "id-kept" : "";
 
         for (int n = 1; n <= 3; ++n) {
@@ -134,12 +136,15 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
             EXPECT_EQ(setAside(), row.fileTooMuch ? 1u : 0u) << s.said;
             const bool fresh = n == 1 && row.fileTooMuch;
             EXPECT_EQ(s.loggedIn, !fresh) << s.said;
-            if (n > 1 || row.keychain) EXPECT_TRUE(s.idKept) << s.said;
+            if (n > 1 || row.keychain) {
+                EXPECT_TRUE(s.idKept) << s.said;
+            }
             // Values past the bound stay in memory, said once; the file keeps what read.
             const auto unsaved = tuka::test::unsavedLines(s.said);
             EXPECT_EQ(unsaved.size(), n == 1 && row.held ? 1u : 0u) << s.said;
-            if (n == 1 && row.held && !unsaved.empty())
+            if (n == 1 && row.held && !unsaved.empty()) {
                 EXPECT_NE(unsaved[0].find("the user defaults"), std::string::npos) << unsaved[0];
+            }
         }
         EXPECT_FALSE(plat::UserDefaults::standard().object("held"));
         EXPECT_EQ(plat::UserDefaults::standard().integer("launches"), row.held ? 2 : 3);

@@ -414,9 +414,10 @@ TEST_F(PoiPickTest, OwnerMayReleaseThePickerWhenTold) {
 TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
     plat::Value entries = plat::Value::array();
     for (int i = 0; i < 8000; ++i)
-        entries.push_back(plat::Value{{"name", "地点" + std::to_string(i)}, {"address", std::string(400, 'x')}, {"cityID", "1"}});
+        entries.push_back(plat::Value{{"name", "地点" + std::to_string(i)}, {"address", std::string(300, 'x')}, {"cityID", "1"}});
     ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
     ASSERT_GT(plat::file::size(historyPath()).value_or(0), 3500000u);
+    ASSERT_LT(plat::file::size(historyPath()).value_or(0), TKFileUtil::kHistoryLimit);
     open(2);
     ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8000);
     const std::size_t opening = TKFileUtil::historyFileWorkOnMain();

@@ -38,11 +38,12 @@ History history(int places) {
     plat::Value raw = plat::Value::array();
     for (int i = 0; i < places; ++i)
         raw.push_back(plat::Value{{"name", "朝阳区地点" + std::to_string(i)},
-                                  {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(300, 'a')},
-                                  {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"}, {"city", "北京市"},
-                                  {"district", "朝阳区"}, {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
+                                  {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(20, 'a')},
+                                  {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"},
+                                  {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
                                   {"cotype", "3"}});
-    for (const auto& place : TKAddrRecommendListModel::parseDataFromSavedArray(raw)->list()) {
+    const auto parsed = TKAddrRecommendListModel::parseDataFromSavedArray(raw);
+    for (const auto& place : parsed->list()) {
         h.models.push_back(place);
         h.entries.push_back(std::make_shared<const plat::Value>(place->toDict()));
     }

@@ -2,7 +2,9 @@
 // report the server gets.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 
+#include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
@@ -412,12 +414,16 @@ TEST_F(PoiPickTest, OwnerMayReleaseThePickerWhenTold) {
 // write that fails leaves the last one as it was (no side file), and the next pick writes
 // the whole list.
 TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
+    // As the picker writes them, so that two more stay within the cap.
     plat::Value entries = plat::Value::array();
     for (int i = 0; i < 8000; ++i)
-        entries.push_back(plat::Value{{"name", "地点" + std::to_string(i)}, {"address", std::string(300, 'x')}, {"cityID", "1"}});
+        entries.push_back(TKAddrRecommendModel::parseDataFromSavedData(plat::Value{
+                              {"name", "地点" + std::to_string(i)}, {"address", std::string(260, 'x')}, {"cityID", "1"}})
+                              ->toDict());
     ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
-    ASSERT_GT(plat::file::size(historyPath()).value_or(0), 3500000u);
-    ASSERT_LT(plat::file::size(historyPath()).value_or(0), TKFileUtil::kHistoryLimit);
+    const std::uint64_t bytes = plat::file::size(historyPath()).value_or(0);
+    ASSERT_GT(bytes, 3500000u);
+    ASSERT_LT(bytes + 2 * bytes / 8000 + 2000, TKFileUtil::kHistoryLimit);
     open(2);
     ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8000);
     const std::size_t opening = TKFileUtil::historyFileWorkOnMain();
@@ -433,7 +439,7 @@ TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
     typeNew("国贸");
     ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
     open(2);
-    EXPECT_EQ(rows(TKPOIView::kSectionHistory), 8002);
+    ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8002);
     EXPECT_EQ(TKFileUtil::historyFileWorkOnMain(), opening);
 
     std::vector<std::string> listed;

@@ -61,7 +61,8 @@ inline plat::Data damagedList(StoreDamage kind) {
                                     "<string>北京</string>\n</plist>\n");
     case StoreDamage::ArrayBomb:
     case StoreDamage::DictionaryBomb:
-        return propertyListBomb(kind == StoreDamage::DictionaryBomb, 4096, 4096);  // 20 to 80 KB, 16 MB read
+        // 30 to 90 KB on disk, 64 MB once read: past what any store may hold.
+        return propertyListBomb(kind == StoreDamage::DictionaryBomb, 4096, 16384);
     default:
         return {};
     }

@@ -89,15 +89,26 @@ std::optional<Coder> Coder::decodeObject(const std::string& key) const {
 
 namespace archive {
 
-Data encode(const std::string& className, const Coder& c) {
+namespace {
+
+Value rootOf(const std::string& className, const Coder& c) {
     Value root = Value::object();
     root["$class"] = className;
     root["$keys"] = c.dict().is_object() ? c.dict() : Value::object();
-    return plist::serialize(root, plist::Format::Binary);
+    return root;
+}
+
+constexpr plist::Bounds kBounds{kMaxFileBytes, kMaxDecodedBytes};
+
+}  // namespace
+
+Data encode(const std::string& className, const Coder& c) {
+    return plist::serialize(rootOf(className, c), plist::Format::Binary);
 }
 
 std::optional<Coder> decode(const std::string& className, const Data& bytes) {
-    auto root = plist::parse(bytes);
+    if (bytes.size() > kMaxFileBytes) return std::nullopt;
+    auto root = plist::parse(bytes, kMaxDecodedBytes);
     if (!root || !root->is_object()) return std::nullopt;
     const Value* cls = find(*root, "$class");
     const Value* keys = find(*root, "$keys");
@@ -108,8 +119,7 @@ std::optional<Coder> decode(const std::string& className, const Data& bytes) {
 }
 
 bool writeFile(const std::string& path, const std::string& className, const Coder& c) {
-    Data bytes = encode(className, c);
-    return !bytes.empty() && file::writeAtomic(path, bytes);
+    return plist::writeFile(path, rootOf(className, c), plist::Format::Binary, kBounds);
 }
 
 std::optional<Coder> readFile(const std::string& path, const std::string& className) {

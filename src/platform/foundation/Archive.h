@@ -1,6 +1,8 @@
 #pragma once
 // Keyed archives: an object is written as a property list of its named keys. Reading a
 // truncated or foreign file gives nothing.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,9 +33,14 @@ private:
 };
 
 namespace archive {
+// What an archive file may hold: an order or a few, far below this.
+inline constexpr std::size_t kMaxFileBytes = 1u << 20;
+inline constexpr std::uint64_t kMaxDecodedBytes = 8u << 20;
 // className is stored with the keys and checked on reading.
 Data encode(const std::string& className, const Coder& c);
 std::optional<Coder> decode(const std::string& className, const Data& bytes);
+// Not written (false, file::lastWriteError() saying why) when decode() would refuse it; the
+// file stays as it was.
 bool writeFile(const std::string& path, const std::string& className, const Coder& c);
 std::optional<Coder> readFile(const std::string& path, const std::string& className);
 }  // namespace archive

@@ -59,8 +59,10 @@ int injectedFault(const std::string& path) {
 }
 
 thread_local int lastWriteErrno = 0;
+thread_local std::string lastWriteRefusal;
 
 bool writeFailed(int error) {
+    lastWriteRefusal.clear();
     lastWriteErrno = error ? error : EIO;
     errno = lastWriteErrno;
     return false;
@@ -361,7 +363,12 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
     return removed;
 }
 
-std::string lastWriteError() { return std::strerror(lastWriteErrno ? lastWriteErrno : EIO); }
+std::string lastWriteError() {
+    if (!lastWriteRefusal.empty()) return lastWriteRefusal;
+    return std::strerror(lastWriteErrno ? lastWriteErrno : EIO);
+}
+
+void refuseWrite(std::string reason) { lastWriteRefusal = std::move(reason); }
 
 void failWrites(int error, int count, const std::string& under) { injectFaults<WriteFaults>(error, count, under); }
 

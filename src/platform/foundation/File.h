@@ -51,6 +51,9 @@ bool append(const std::string& path, std::string_view bytes);
 // Why the last writeAtomic() or append() of this thread that failed did ("No space left on
 // device", "Read-only file system").
 std::string lastWriteError();
+// For a write its caller refused before touching the file (a store that would not read back):
+// what lastWriteError() answers until the next failed write of this thread.
+void refuseWrite(std::string reason);
 // Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
 // fail with `error` as a full disk fails them (ENOSPC, EDQUOT, EFBIG: the side file is made, its
 // write fails) or as a read-only or refused folder does (EROFS, EACCES, ...: nothing is made).

@@ -23,17 +23,17 @@ std::mutex& lock() {
 std::string folder() { return file::join(Sandbox::root(), "Library/Keychains"); }
 std::string storePath() { return file::join(folder(), "keychain.plist"); }
 
-// A few texts per service: a file past this holds no keychain.
-constexpr std::size_t kMaxStoreBytes = 1u << 20;
+// A few texts per service: a file past this holds no keychain, nor do values past their bound.
+constexpr plist::Bounds kStoreBounds{1u << 20, 8u << 20};
 
 // The whole store: service -> key -> text. A file that cannot be read is moved aside rather
 // than overwritten, so nothing in it is destroyed.
 std::optional<Value> load() {
     const std::string path = storePath();
     std::string why;
-    const auto bytes = file::readStore(path, kMaxStoreBytes, &why);
+    const auto bytes = file::readStore(path, kStoreBounds.fileBytes, &why);
     if (!bytes && why.empty()) return Value::object();
-    auto v = bytes ? plist::parse(*bytes) : std::nullopt;
+    auto v = bytes ? plist::parse(*bytes, kStoreBounds.decodedBytes) : std::nullopt;
     if (v && v->is_object()) return v;
     if (why.empty()) why = "cannot be read";
     if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
@@ -46,7 +46,7 @@ std::optional<Value> load() {
 }
 
 bool store(const Value& all) {
-    const bool saved = file::makeDirectories(folder()) && plist::writeFile(storePath(), all, plist::Format::Binary);
+    const bool saved = file::makeDirectories(folder()) && plist::writeFile(storePath(), all, plist::Format::Binary, kStoreBounds);
     WriteFailures::note("the keychain", saved);
     return saved;
 }

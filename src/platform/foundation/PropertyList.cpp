@@ -2,13 +2,16 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/Utf8.h"
@@ -82,17 +85,18 @@ bool writableAt(const Value& v, int depth) {
     }
 }
 
-// What a property list may become as values: a fixed multiple of its bytes. A binary list may
-// name one large text or data object from many places and each place gets its own copy, so
-// a small file could otherwise become gigabytes; past the bound it does not read. Writers share
-// equal values too, so the multiple leaves room for a list naming one text many times.
+// What a property list may become as values, counted as decodedSize() counts, against the
+// store's bound: past it the list does not read, and nothing more is copied.
 class Growth {
 public:
-    explicit Growth(std::size_t fileBytes)
-        : left_((1u << 20) + 64 * static_cast<std::uint64_t>(fileBytes)) {}
-    // One value of the given payload (text, data or key bytes).
-    bool take(std::uint64_t payload) {
-        const std::uint64_t cost = sizeof(Value) + payload;
+    explicit Growth(std::uint64_t maxDecoded) : left_(maxDecoded) {}
+    // One value (a dictionary's key included) and its payload (text, data or key bytes).
+    bool take(std::uint64_t payload) { return charge(kValueCost + std::min(payload, left_)); }
+    // The payload of a value already taken.
+    bool payload(std::uint64_t bytes) { return charge(bytes); }
+
+private:
+    bool charge(std::uint64_t cost) {
         if (cost > left_) {
             left_ = 0;
             return false;
@@ -101,7 +105,6 @@ public:
         return true;
     }
 
-private:
     std::uint64_t left_;
 };
 
@@ -110,6 +113,52 @@ std::optional<double> dateSeconds(const Value& v) {
     auto it = v.find("$date");
     if (it == v.end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
+}
+
+// The date a {"$date": seconds} value is written as: seconds and microseconds since 2001, when
+// the library's 32-bit seconds hold it (else it stays a plain dictionary).
+std::optional<std::pair<std::int32_t, std::int32_t>> writtenDate(const Value& v) {
+    auto secs = dateSeconds(v);
+    if (!secs) return std::nullopt;
+    double rel = *secs - kEpoch2001;
+    double whole = std::floor(rel);
+    if (!std::isfinite(rel) || whole < std::numeric_limits<std::int32_t>::min() ||
+        whole > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    auto usec = static_cast<std::int32_t>(std::llround((rel - whole) * 1e6));
+    auto sec = static_cast<std::int32_t>(whole);
+    if (usec >= 1000000 && sec < std::numeric_limits<std::int32_t>::max()) {
+        usec -= 1000000;
+        ++sec;
+    }
+    return std::pair{sec, std::min(usec, 999999)};
+}
+
+// As the readers count what they read back of toNode(v); nulls are not written.
+std::uint64_t decodedSizeOf(const Value& v) {
+    switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+        return 0;
+    case Value::value_t::string:
+        return kValueCost + v.get_ref<const std::string&>().size();
+    case Value::value_t::binary:
+        return kValueCost + v.get_binary().size();
+    case Value::value_t::array: {
+        std::uint64_t n = kValueCost;
+        for (const auto& item : v) n += decodedSizeOf(item);
+        return n;
+    }
+    case Value::value_t::object: {
+        if (writtenDate(v)) return kValueCost;
+        std::uint64_t n = kValueCost;
+        for (const auto& [key, item] : v.items())
+            if (!item.is_null() && !item.is_discarded()) n += kValueCost + key.size() + decodedSizeOf(item);
+        return n;
+    }
+    default:
+        return kValueCost;
+    }
 }
 
 // nullptr for values without a plist form (null).
@@ -143,21 +192,7 @@ plist_t toNode(const Value& v) {
         return arr;
     }
     case Value::value_t::object: {
-        if (auto secs = dateSeconds(v)) {
-            double rel = *secs - kEpoch2001;
-            double whole = std::floor(rel);
-            // Dates outside what the library's 32-bit seconds hold stay a plain dictionary.
-            if (std::isfinite(rel) && whole >= std::numeric_limits<std::int32_t>::min() &&
-                whole <= std::numeric_limits<std::int32_t>::max()) {
-                auto usec = static_cast<std::int32_t>(std::llround((rel - whole) * 1e6));
-                auto sec = static_cast<std::int32_t>(whole);
-                if (usec >= 1000000 && sec < std::numeric_limits<std::int32_t>::max()) {
-                    usec -= 1000000;
-                    ++sec;
-                }
-                return plist_new_date(sec, std::min(usec, 999999));
-            }
-        }
+        if (auto date = writtenDate(v)) return plist_new_date(date->first, date->second);
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : v.items()) {
             if (plist_t n = toNode(item)) plist_dict_set_item(dict, key.c_str(), n);
@@ -195,13 +230,13 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
         std::uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
         if (!s) return Value(std::string());
-        if (!validUtf8(s, len) || !growth.take(len)) return std::nullopt;
+        if (!validUtf8(s, len) || !growth.payload(len)) return std::nullopt;
         return Value(std::string(s, len));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
         const char* p = plist_get_data_ptr(node, &len);
-        if (!growth.take(len)) return std::nullopt;
+        if (!growth.payload(len)) return std::nullopt;
         Data bytes;
         if (p && len) bytes.assign(p, p + len);
         return dataValue(std::move(bytes));
@@ -252,7 +287,8 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
 // read here, checking every offset, count and reference before it is used.
 class BinaryReader {
 public:
-    explicit BinaryReader(const Data& bytes) : p_(bytes.data()), n_(bytes.size()), growth_(bytes.size()) {}
+    BinaryReader(const Data& bytes, std::uint64_t maxDecoded)
+        : p_(bytes.data()), n_(bytes.size()), growth_(maxDecoded) {}
 
     std::optional<Value> read() {
         if (n_ < 8 + 32) return std::nullopt;
@@ -376,22 +412,21 @@ private:
             return Value(d);
         }
         case 0x4: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
             return dataValue(Data(p_ + pos, p_ + pos + count));
         }
         case 0x5: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.take(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
             const char* s = reinterpret_cast<const char*>(p_ + pos);
             if (!validUtf8(s, count)) return std::nullopt;
             return Value(std::string(s, count));
         }
         case 0x6: {
-            // As UTF-8 a unit takes up to three bytes.
-            if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2) ||
-                !growth_.take(3 * count))
-                return std::nullopt;
+            // Counted as the UTF-8 it becomes, as the writer counts it; the copy made to find
+            // out is at most half as large again as its bytes in the file.
+            if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2)) return std::nullopt;
             auto s = utf16(pos, count);
-            if (!s) return std::nullopt;
+            if (!s || !growth_.payload(s->size())) return std::nullopt;
             return Value(std::move(*s));
         }
         case 0x8: {
@@ -542,28 +577,33 @@ bool nestingWithin(const Data& bytes, int maxDepth) { return NestingScan(bytes).
 
 namespace {
 
-std::optional<Value> parseBounded(const Data& bytes) {
+std::optional<Value> parseBounded(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     static constexpr char kMagic[] = "bplist00";
     const auto* p = reinterpret_cast<const char*>(bytes.data());
     const auto n = static_cast<std::uint32_t>(bytes.size());
-    if (n >= 8 && std::memcmp(p, kMagic, 8) == 0) return BinaryReader(bytes).read();
+    if (n >= 8 && std::memcmp(p, kMagic, 8) == 0) {
+        if (xmlOnly) return std::nullopt;
+        return BinaryReader(bytes, maxDecoded).read();
+    }
     if (!nestingWithin(bytes, kMaxDepth)) return std::nullopt;
     plist_t raw = nullptr;
     plist_from_xml(p, n, &raw);
     Node root(raw);
     if (!root) return std::nullopt;
-    Growth growth(bytes.size());
+    Growth growth(maxDecoded);
     return fromNode(root.get(), 0, growth);
 }
 
 }  // namespace
 
-std::optional<Value> parse(const Data& bytes) {
+std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
+
+std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
     // Bounded as the reading is, memory may still run out: that reads as a damaged list too.
     try {
-        return parseBounded(bytes);
+        return parseBounded(bytes, maxDecoded, xmlOnly);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     } catch (const std::length_error&) {
@@ -601,14 +641,50 @@ std::optional<Value> readFile(const std::string& path) {
     return parse(*bytes);
 }
 
-std::optional<Value> readStore(const std::string& path, std::size_t maxBytes, std::string* why) {
-    auto bytes = file::readStore(path, maxBytes, why);
+std::optional<Value> readStore(const std::string& path, const Bounds& bounds, std::string* why) {
+    auto bytes = file::readStore(path, bounds.fileBytes, why);
     if (!bytes) return std::nullopt;
-    return parse(*bytes);
+    return parse(*bytes, bounds.decodedBytes);
 }
 
 bool writeFile(const std::string& path, const Value& v, Format fmt) {
     Data bytes = serialize(v, fmt);
+    return !bytes.empty() && file::writeAtomic(path, bytes);
+}
+
+namespace {
+
+std::string megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds) {
+    if (!isWritable(v)) {
+        file::refuseWrite("nested too deep or not UTF-8, it would not read back");
+        return {};
+    }
+    // Counted before anything is built: a list past the bound may be far larger still.
+    if (const std::uint64_t decoded = decodedSize(v); decoded > bounds.decodedBytes) {
+        file::refuseWrite("it holds " + megabytes(decoded) + ", more than the " + megabytes(bounds.decodedBytes) +
+                          " it may hold to read back");
+        return {};
+    }
+    Data bytes = serialize(v, fmt);
+    if (bytes.size() > bounds.fileBytes) {
+        file::refuseWrite("its file would take " + megabytes(bytes.size()) + ", more than the " +
+                          megabytes(bounds.fileBytes) + " it is read up to");
+        return {};
+    }
+    if (bytes.empty()) file::refuseWrite("it has no property-list form");
+    return bytes;
+}
+
+bool writeFile(const std::string& path, const Value& v, Format fmt, const Bounds& bounds) {
+    const Data bytes = serializeWithin(v, fmt, bounds);
     return !bytes.empty() && file::writeAtomic(path, bytes);
 }
 

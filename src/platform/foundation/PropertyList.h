@@ -2,6 +2,7 @@
 // Property lists (XML and binary) through libplist, to and from Value. Dates are written as
 // plist dates when the Value is {"$date": seconds}; data as JSON binary values.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,13 +20,37 @@ inline constexpr int kMaxDepth = 256;
 // UTF-8. serialize() and writeFile() refuse anything else.
 bool isWritable(const Value& v, int enclosing = 0);
 
-std::optional<Value> parse(const Data& bytes);  // XML or binary, detected
+// What a store may hold: the bytes of its file, and what they decode to, counted as
+// decodedSize() counts. Both are absolute: a binary list names one value from many places
+// and each place is a copy once read, so the file's bytes say nothing of what it holds.
+struct Bounds {
+    std::size_t fileBytes;
+    std::uint64_t decodedBytes;
+};
+// Each value read counts this much, and a text, data or key its bytes (as UTF-8) on top.
+inline constexpr std::uint64_t kValueCost = 16;
+// Lists that are no store (the bundle's own, a test's): far above any of them.
+inline constexpr std::uint64_t kDefaultDecodedBytes = 16u << 20;
+
+// What the reader counts when it reads back what serialize() writes of v, in either format.
+std::uint64_t decodedSize(const Value& v);
+
+// XML or binary, detected (xmlOnly: binary is refused). Refused as soon as what it decodes to
+// passes maxDecoded, so a small file naming one large text many times costs no more than that.
+std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
+                           bool xmlOnly = false);
 Data serialize(const Value& v, Format fmt = Format::Xml);
 
 std::optional<Value> readFile(const std::string& path);
 // A stored property list, read as file::readStore() reads (*why empty: missing or unparsable;
 // *why set: refused unread, too large or no regular file).
-std::optional<Value> readStore(const std::string& path, std::size_t maxBytes, std::string* why);
-bool writeFile(const std::string& path, const Value& v, Format fmt = Format::Xml);  // atomic
+std::optional<Value> readStore(const std::string& path, const Bounds& bounds, std::string* why);
+// Atomic. With bounds, a list that its reader would refuse (past either bound) is not written
+// and the file stays as it was: false, and file::lastWriteError() says which bound.
+bool writeFile(const std::string& path, const Value& v, Format fmt = Format::Xml);
+bool writeFile(const std::string& path, const Value& v, Format fmt, const Bounds& bounds);
+// The bytes of v to store within bounds; empty, with file::lastWriteError() saying why, when
+// its reader would refuse them.
+Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds);
 
 }  // namespace plat::plist

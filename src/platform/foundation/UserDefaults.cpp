@@ -71,8 +71,9 @@ long long integerFromDouble(double d) {
     return static_cast<long long>(d);
 }
 
-// Far above what the settings and flags kept here take; a larger file is no defaults file.
-constexpr std::size_t kMaxDefaultsBytes = 4u << 20;
+// Far above what the settings and flags kept here take; a larger file is no defaults file. The
+// values may be more than the file (equal ones are written once), up to a bound of their own.
+constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
 
 // Moves a file that cannot be read out of the way under a free name beside it, so that the
 // next synchronize does not overwrite what may still be recovered by hand.
@@ -102,8 +103,8 @@ struct UserDefaults::Impl {
             path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
             writeBlocked = false;
             std::string why;
-            const auto bytes = file::readStore(path, kMaxDefaultsBytes, &why);
-            auto v = bytes ? plist::parse(*bytes) : std::nullopt;
+            const auto bytes = file::readStore(path, kDefaultsBounds.fileBytes, &why);
+            auto v = bytes ? plist::parse(*bytes, kDefaultsBounds.decodedBytes) : std::nullopt;
             if (v && v->is_object()) {
                 dict = std::move(*v);
             } else {
@@ -235,7 +236,8 @@ bool UserDefaults::synchronize() {
     std::lock_guard g(impl_->lock);
     if (!impl_->dirty) return true;
     if (impl_->writeBlocked) return false;
-    const bool saved = plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary);
+    // What would not read back is not written: the file keeps the last that did.
+    const bool saved = plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary, kDefaultsBounds);
     WriteFailures::note("the user defaults", saved);
     if (!saved) return false;
     impl_->dirty = false;

@@ -145,33 +145,84 @@ TEST_F(PlistTest, HostileStructuresAreRefused) {
     EXPECT_EQ((*nulKey)[std::string("a\0b", 3)], 1);
 }
 
-// A binary list may name one text from many places, each a copy once read: what the list may
-// become is bounded by its size, so a small file cannot grow into gigabytes; a list that names
-// a short text many times, as writers share equal values, still reads. XML has no such
-// references: what it becomes follows its own bytes, and the same list written out reads.
-TEST_F(PlistTest, ListsThatWouldBecomeFarMoreThanTheirBytesAreRefused) {
+// A binary list may name one text from many places, each a copy once read: what a list may
+// become is bounded by the reader's caller, whatever the file's size, so a small file cannot
+// grow into gigabytes, and one within the bound reads however small its file is. XML has no
+// such references: what it becomes follows its own bytes, and the same list written out reads.
+TEST_F(PlistTest, ListsThatWouldBecomeMoreThanTheirBoundAreRefused) {
     struct Case {
         const char* what;
         bool dictionary;
         std::uint32_t count, length;
+        std::uint64_t bound;
         bool reads;
     };
     const Case cases[] = {
-        {"array, 4,096 x 4 KB", false, 4096, 4096, false},
-        {"dictionary, 4,096 x 4 KB", true, 4096, 4096, false},
-        {"array, 200,000 x 1 MB", false, 200000, 1u << 20, false},
-        {"array, 20,000 x a short text", false, 20000, 8, true},
-        {"dictionary, 2,000 x a short text", true, 2000, 8, true},
-        {"array, 1,000 x 100 bytes", false, 1000, 100, true},
+        {"array, 4,096 x 4 KB", false, 4096, 4096, plist::kDefaultDecodedBytes, false},
+        {"dictionary, 4,096 x 4 KB", true, 4096, 4096, plist::kDefaultDecodedBytes, false},
+        {"array, 200,000 x 1 MB", false, 200000, 1u << 20, plist::kDefaultDecodedBytes, false},
+        {"array, 4,096 x 4 KB within 32 MB", false, 4096, 4096, 32u << 20, true},
+        {"array, 1,000 x 100 bytes within 20 KB", false, 1000, 100, 20000, false},
+        {"array, 20,000 x a short text", false, 20000, 8, plist::kDefaultDecodedBytes, true},
+        {"dictionary, 2,000 x a short text", true, 2000, 8, plist::kDefaultDecodedBytes, true},
+        {"array, 1,000 x 100 bytes", false, 1000, 100, plist::kDefaultDecodedBytes, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Data bomb = tuka::test::propertyListBomb(c.dictionary, c.count, c.length);
-        const auto read = plist::parse(bomb);
+        const auto read = plist::parse(bomb, c.bound);
         ASSERT_EQ(read.has_value(), c.reads);
         if (!c.reads) continue;
         ASSERT_EQ(read->size(), c.count);
-        EXPECT_EQ(plist::parse(plist::serialize(*read, plist::Format::Xml)), read);
+        EXPECT_EQ(plist::parse(plist::serialize(*read, plist::Format::Xml), c.bound), read);
+    }
+}
+
+// The writer counts what its reader will: a list reads back at a bound of exactly its
+// decodedSize() and not one byte below, in either format, whatever it holds (texts the binary
+// form keeps as UTF-16, shared texts, dates, data, nulls left out).
+TEST_F(PlistTest, WhatTheWriterCountsIsWhatTheReaderCounts) {
+    const std::string shared(3000, 's');
+    const Value cases[] = {
+        sample(),
+        Value{{"a", shared}, {"b", shared}, {"c", Value::array({shared, shared, shared})}},
+        Value{{"城市", "北京市朝阳区建国门外大街1号"}, {"emoji", "\xf0\x9f\x9a\x95 taxi"}, {"empty", ""}},
+        Value{{"when", Value{{"$date", 1.4e9}}}, {"far", Value{{"$date", 1e12}}}, {"gone", nullptr}},
+        Value::array({plat::dataValue(Data(5000, 7)), true, 1.5, -3, Value::object(), Value::array()}),
+    };
+    for (const Value& v : cases) {
+        for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
+            SCOPED_TRACE(v.dump().substr(0, 60) + (fmt == plist::Format::Xml ? " xml" : " binary"));
+            const Data bytes = plist::serialize(v, fmt);
+            const std::uint64_t size = plist::decodedSize(v);
+            EXPECT_TRUE(plist::parse(bytes, size));
+            EXPECT_FALSE(plist::parse(bytes, size - 1));
+        }
+    }
+}
+
+// A store's writer refuses what its reader would: past the decoded bound or the file's, the
+// file stays as it was and the reason says which.
+TEST_F(PlistTest, WriterKeepsTheFileWhenTheListWouldNotReadBack) {
+    const std::string path = plat::Sandbox::caches() + "/store.plist";
+    const plist::Bounds bounds{64 * 1024, 256 * 1024};
+    ASSERT_TRUE(plist::writeFile(path, sample(), plist::Format::Binary, bounds));
+    const auto before = plat::file::read(path);
+    const std::string text(40000, 'x');
+    const struct {
+        const char* what;
+        Value value;
+        const char* reason;
+    } cases[] = {
+        {"a small file holding more than its bound", Value::array({text, text, text, text, text, text, text}),
+         "it may hold"},
+        {"a file past its bound", Value::array({text + "a", text + "b"}), "is read up to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(plist::writeFile(path, c.value, plist::Format::Binary, bounds));
+        EXPECT_NE(plat::file::lastWriteError().find(c.reason), std::string::npos) << plat::file::lastWriteError();
+        EXPECT_EQ(plat::file::read(path), before);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Classes/MoreModules/View/TKPOIView.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
@@ -203,6 +204,7 @@ void TKPOIView::clearPOI() {
     arrSuggest_.reset();
     suggestionResultKeyList_.reset();
     arrHistory_.reset();
+    historyEntries_.clear();
     tfAddr_->setText("");
     setConfirmType(kConfirmTypeSearch);
 }
@@ -530,15 +532,19 @@ void TKPOIView::tableViewDidSelectRow(plat::TableView&, const plat::IndexPath& i
 
 void TKPOIView::readHistory() {
     arrHistory_ = std::make_shared<TKAddrRecommendListModel>();
-    const auto saved = TKFileUtil::loadHistoryAddr();
-    if (!saved) return;
-    auto parsed = TKAddrRecommendListModel::parseDataFromSavedArray(*saved);
-    if (!parsed) return;
+    historyEntries_.clear();
+    // Read once and then kept in memory: an opening reads the file only when another hand
+    // changed it.
+    const TKFileUtil::HistoryList saved = TKFileUtil::historyEntries();
     const auto city = cityID();
-    if (!TKGlobal::isValidString(city)) return;
-    for (const auto& entry : parsed->list()) {
-        if (entry && TKGlobal::isValidString(entry->cityID()) && *entry->cityID() == *city)
+    if (!saved || !TKGlobal::isValidString(city)) return;
+    for (const auto& element : *saved) {
+        auto entry = TKAddrRecommendModel::parseDataFromSavedData(*element);
+        if (!entry || !entry->name() || !entry->address()) continue;
+        if (TKGlobal::isValidString(entry->cityID()) && *entry->cityID() == *city) {
+            historyEntries_.push_back(std::make_shared<const plat::Value>(entry->toDict()));
             arrHistory_->list().push_back(entry);
+        }
     }
 }
 
@@ -548,7 +554,23 @@ void TKPOIView::addToHistory(const std::shared_ptr<TKAddrRecommendModel>& model)
         if (entry && entry->isEqual(model)) return;
     model->setCityID(cityID());
     arrHistory_->list().push_back(model);
-    TKFileUtil::writeHistoryAddr(arrHistory_);
+    historyEntries_.push_back(std::make_shared<const plat::Value>(model->toDict()));
+    // The file follows on the history's worker; what the cap took out of it leaves the list
+    // too, when the list still starts with those entries.
+    auto written = std::make_shared<const std::vector<TKFileUtil::HistoryEntry>>(historyEntries_);
+    std::weak_ptr<TKPOIView> weak = self();
+    TKFileUtil::queueHistoryWrite(historyEntries_, [weak, written](std::size_t dropped) {
+        auto me = weak.lock();
+        if (!me || !me->arrHistory_ || dropped > me->historyEntries_.size() || dropped > written->size()) return;
+        if (!std::equal(written->begin(), written->begin() + static_cast<std::ptrdiff_t>(dropped),
+                        me->historyEntries_.begin()))
+            return;
+        auto& items = me->arrHistory_->list();
+        if (items.size() != me->historyEntries_.size()) return;
+        me->historyEntries_.erase(me->historyEntries_.begin(), me->historyEntries_.begin() + static_cast<std::ptrdiff_t>(dropped));
+        items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(dropped));
+        me->tableView_->reloadData();
+    });
 }
 
 void TKPOIView::confirmCurrentInputContent() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
@@ -20,6 +21,7 @@
 #include "Classes/MoreModules/View/TKPOIViewDelegate.h"
 #include "Classes/MoreModules/View/TKPoiSearchEmptyView.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
+#include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -153,7 +155,7 @@ private:
     bool showsReverseGeo() const { return apiAddressRecommendType_ == 5 || apiAddressRecommendType_ == 6; }
     std::optional<std::string> cityName() const;
     std::optional<std::string> cityID() const;
-    // Adds a picked place to the history and writes the file.
+    // Adds a picked place to the history and queues the file's write.
     void addToHistory(const std::shared_ptr<TKAddrRecommendModel>& model);
     void sendPickReport(const std::optional<std::string>& sourceType, const std::optional<std::string>& query,
                         const std::shared_ptr<TKAddrRecommendModel>& model, int selectId,
@@ -169,6 +171,9 @@ private:
     std::shared_ptr<TKApiAccess> api_;
     std::shared_ptr<plat::ProgressHUD> progressHUD_;
     std::shared_ptr<TKAddrRecommendListModel> arrSuggest_, arrHistory_, suggestionResultKeyList_;
+    // arrHistory_'s entries as the file keeps them, one for one: a pick hands the writer these
+    // without converting the whole list again.
+    std::vector<TKFileUtil::HistoryEntry> historyEntries_;
     std::shared_ptr<TKReverseGeoCodingModel> reverseGeoCodingModel_;
     std::shared_ptr<TKCityModel> cityModel_;
     std::shared_ptr<TKAddrRecommendModel> fromAddrRecommendModel_, toAddrRecommendModel_;

@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
@@ -10,8 +12,11 @@
 #include "Classes/TuKaKit/CoreKit/TKSharedState.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/WriteFailures.h"
 
 namespace {
@@ -72,11 +77,11 @@ std::string escapeInvalidUtf8(const std::string& text) {
 // why when the file is there but cannot be used (no regular file, too large, does not read as
 // a property list, or not of the shape): a list that does not read is as damaged as one of the
 // wrong shape.
-std::optional<plat::Value> readShapedStore(const std::string& path, std::size_t limit, bool array,
-                                           std::string& damaged) {
-    auto bytes = plat::file::readStore(path, limit, &damaged);
+std::optional<plat::Value> readShapedStore(const std::string& path, const plat::plist::Bounds& bounds, bool array,
+                                           std::string& damaged, bool xmlOnly = false) {
+    auto bytes = plat::file::readStore(path, bounds.fileBytes, &damaged);
     if (!bytes || bytes->empty()) return std::nullopt;
-    std::optional<plat::Value> value = plat::plist::parse(*bytes);
+    std::optional<plat::Value> value = plat::plist::parse(*bytes, bounds.decodedBytes, xmlOnly);
     if (!value || (array ? !value->is_array() : !value->is_object())) {
         damaged = array ? "not a list" : "not a dictionary";
         return std::nullopt;
@@ -85,7 +90,64 @@ std::optional<plat::Value> readShapedStore(const std::string& path, std::size_t 
 }
 
 // Every city of the country with its areas takes well under this.
-constexpr std::size_t kCityListLimit = 8u << 20;
+constexpr plat::plist::Bounds kCityListBounds{8u << 20, 16u << 20};
+// A history is written as XML, which names no value twice: it decodes to about its bytes.
+constexpr plat::plist::Bounds kHistoryBounds{TKFileUtil::kHistoryLimit, 8u << 20};
+
+bool onMainThread() { return plat::RunLoop::main().isMainThread(); }
+
+// What identifies the file's content without reading it: a change of hand shows.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The history in memory and the worker that writes it.
+struct HistoryStore {
+    std::mutex lock;
+    TKFileUtil::HistoryList list;          // null until read
+    std::optional<FileStamp> stamp;        // of the file the list came from or went to
+    struct Write {
+        TKFileUtil::HistoryList list;
+        std::function<void(std::size_t)> dropped;
+    };
+    std::optional<Write> pending;
+    bool scheduled = false;
+    int inFlight = 0;  // writes queued or running
+    std::size_t mainThreadWork = 0;
+    // Last, so that it ends (waiting for a running write) before the rest goes.
+    plat::OperationQueue queue{"history_queue", 1};
+};
+
+HistoryStore& historyStore() {
+    return *plat::Singleton<HistoryStore>::instance([] { return std::make_shared<HistoryStore>(); });
+}
+
+void countMainThreadWork() {
+    if (!onMainThread()) return;
+    HistoryStore& store = historyStore();
+    std::lock_guard guard(store.lock);
+    ++store.mainThreadWork;
+}
+
+TKFileUtil::HistoryList listOf(plat::Value entries) {
+    auto list = std::make_shared<std::vector<TKFileUtil::HistoryEntry>>();
+    if (entries.is_array()) {
+        list->reserve(entries.size());
+        for (auto& entry : entries) list->push_back(std::make_shared<const plat::Value>(std::move(entry)));
+    }
+    return list;
+}
 
 // Says once per kind that a store could not be saved, in the log as on the terminal.
 void noteSaved(const char* what, bool saved, const char* func, int line,
@@ -159,7 +221,8 @@ bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why
 // The history as a property-list array: nullopt when missing or empty; damaged says why when
 // the file is there but cannot be used (no regular file, too large, not an array).
 std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, std::string& damaged) {
-    return readShapedStore(path, kHistoryLimit, true, damaged);
+    countMainThreadWork();
+    return readShapedStore(path, kHistoryBounds, true, damaged, true);
 }
 
 // A history file that cannot be read is moved aside before anything replaces it, so what it
@@ -168,13 +231,83 @@ bool TKFileUtil::setAsideHistory(const std::string& path, const std::string& why
     return setAsideDamaged(path, why, __func__, __LINE__);
 }
 
-void TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
+bool TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     const std::string path = pathOf("history_addr.dat");
     std::string damaged;
     readHistoryEntries(path, damaged);
-    if (!damaged.empty() && !setAsideHistory(path, damaged)) return;
-    noteSaved("the address history", plat::plist::writeFile(path, entries, plat::plist::Format::Xml), __func__,
-              __LINE__);
+    if (!damaged.empty() && !setAsideHistory(path, damaged)) return false;
+    const bool saved = plat::plist::writeFile(path, entries, plat::plist::Format::Xml, kHistoryBounds);
+    noteSaved("the address history", saved, __func__, __LINE__);
+    return saved;
+}
+
+void TKFileUtil::writeHistoryNow(plat::Value entries) {
+    const bool saved = writeHistoryEntries(entries);
+    HistoryStore& store = historyStore();
+    std::lock_guard guard(store.lock);
+    store.list = listOf(std::move(entries));
+    if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
+}
+
+TKFileUtil::HistoryList TKFileUtil::historyEntries() {
+    const std::string path = pathOf("history_addr.dat");
+    HistoryStore& store = historyStore();
+    {
+        std::lock_guard guard(store.lock);
+        if (store.list && (store.inFlight > 0 || store.stamp == stampOf(path))) return store.list;
+    }
+    std::string damaged;
+    std::optional<plat::Value> saved = readHistoryEntries(path, damaged);
+    if (!damaged.empty()) setAsideHistory(path, damaged);
+    auto list = listOf(saved ? std::move(*saved) : plat::Value::array());
+    std::lock_guard guard(store.lock);
+    store.list = list;
+    store.stamp = stampOf(path);
+    return list;
+}
+
+void TKFileUtil::queueHistoryWrite(std::vector<HistoryEntry> entries, std::function<void(std::size_t)> dropped) {
+    HistoryStore& store = historyStore();
+    auto list = std::make_shared<const std::vector<HistoryEntry>>(std::move(entries));
+    std::lock_guard guard(store.lock);
+    store.list = list;
+    store.pending = HistoryStore::Write{list, std::move(dropped)};
+    if (store.scheduled) return;  // the queued write takes this list instead
+    store.scheduled = true;
+    ++store.inFlight;
+    store.queue.add([&store] {
+        std::optional<HistoryStore::Write> write;
+        {
+            std::lock_guard taking(store.lock);
+            write.swap(store.pending);
+            store.scheduled = false;
+            if (!write) {  // the history was deleted meanwhile
+                --store.inFlight;
+                return;
+            }
+        }
+        plat::Value entries = plat::Value::array();
+        for (const auto& entry : *write->list) entries.push_back(*entry);
+        const std::size_t cut = dropOldestHistoryPastLimit(entries);
+        const bool saved = writeHistoryEntries(entries);
+        {
+            std::lock_guard done(store.lock);
+            if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
+            if (cut && store.list == write->list)
+                store.list = std::make_shared<const std::vector<HistoryEntry>>(write->list->begin() + static_cast<std::ptrdiff_t>(cut),
+                                                                               write->list->end());
+            --store.inFlight;
+        }
+        if (cut && write->dropped) plat::performOnMain([dropped = std::move(write->dropped), cut] { dropped(cut); });
+    });
+}
+
+void TKFileUtil::waitForHistoryWrites() { historyStore().queue.waitUntilIdle(); }
+
+std::size_t TKFileUtil::historyFileWorkOnMain() {
+    HistoryStore& store = historyStore();
+    std::lock_guard guard(store.lock);
+    return store.mainThreadWork;
 }
 
 std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
@@ -215,23 +348,33 @@ std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
 }
 
 void TKFileUtil::delHistoryAddr() {
+    HistoryStore& store = historyStore();
+    {
+        std::lock_guard guard(store.lock);
+        store.pending.reset();
+    }
+    waitForHistoryWrites();
     const std::string path = pathOf("history_addr.dat");
     if (plat::file::exists(path)) plat::file::remove(path);
+    std::lock_guard guard(store.lock);
+    store.list.reset();
+    store.stamp.reset();
 }
 
 void TKFileUtil::writeCityList(const plat::Value& dict) {
     if (!dict.is_object()) return;
     const std::string path = pathOf("city_list.dat");
     std::string damaged;
-    readShapedStore(path, kCityListLimit, false, damaged);
+    readShapedStore(path, kCityListBounds, false, damaged);
     if (!damaged.empty() && !setAsideDamaged(path, damaged, __func__, __LINE__)) return;
-    noteSaved("the city list", plat::plist::writeFile(path, dict, plat::plist::Format::Xml), __func__, __LINE__);
+    noteSaved("the city list", plat::plist::writeFile(path, dict, plat::plist::Format::Xml, kCityListBounds), __func__,
+              __LINE__);
 }
 
 std::optional<plat::Value> TKFileUtil::loadCityList() {
     const std::string path = pathOf("city_list.dat");
     std::string damaged;
-    std::optional<plat::Value> dict = readShapedStore(path, kCityListLimit, false, damaged);
+    std::optional<plat::Value> dict = readShapedStore(path, kCityListBounds, false, damaged);
     if (!damaged.empty()) setAsideDamaged(path, damaged, __func__, __LINE__);
     return dict;
 }

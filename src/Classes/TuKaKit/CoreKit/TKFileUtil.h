@@ -6,6 +6,7 @@
 // tokens in an entry are masked before it is written; phone numbers stay.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,11 +27,10 @@ public:
     static std::string cityListPath();
 
     // "history_addr.dat": the entries' dictionaries (toDict) in list order, as an XML property
-    // list array. An absent model leaves the file alone. The file never grows past what
-    // loadHistoryAddr reads: the oldest entries that would take it past kHistoryLimit leave
-    // the model's list, and so the file. Like every write of the file it reads the file it
-    // replaces first (one that cannot be read is set aside before), a few hundred ms at the
-    // bound: thousands of places of one city, years of picks.
+    // list array (and read as nothing else). An absent model leaves the file alone. The file
+    // never grows past what loadHistoryAddr reads: the oldest entries that would take it past
+    // kHistoryLimit leave the model's list, and so the file. Written here and now; a pick goes
+    // through queueHistoryWrite instead, so that no tap waits on the file.
     // Any list model whose list() holds entries with toDict() will do.
     template <class List = TKAddrRecommendListModel>
     static void writeHistoryAddr(const std::type_identity_t<std::shared_ptr<List>>& model) {
@@ -41,17 +41,35 @@ public:
         for (const auto& item : items) entries.push_back(item->toDict());
         const std::size_t dropped = dropOldestHistoryPastLimit(entries);
         items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(dropped));
-        writeHistoryEntries(entries);
+        writeHistoryNow(std::move(entries));
     }
     // Drops entries from the front of the array until its XML form takes at most kHistoryLimit
     // bytes; answers how many went.
     static std::size_t dropOldestHistoryPastLimit(plat::Value& entries);
-    // The saved array; absent when there is no file or it cannot be read. A file that is there
-    // but is no property-list array (or is larger than kHistoryLimit) is moved aside as
-    // "history_addr.dat.damaged", and a write never replaces one that could not be moved.
+    // The saved array, read from the file now; absent when there is no file or it cannot be
+    // read. A file that is there but is no XML property-list array (or is larger than
+    // kHistoryLimit) is moved aside as "history_addr.dat.damaged", and a write never replaces
+    // one that could not be moved.
     static std::optional<plat::Value> loadHistoryAddr();
     static constexpr std::uint64_t kHistoryLimit = 4u << 20;
     static void delHistoryAddr();
+
+    // The history as the picker keeps it in memory: one immutable dictionary per entry, shared
+    // with the worker that writes the file, so that handing it a list copies no entry.
+    using HistoryEntry = std::shared_ptr<const plat::Value>;
+    using HistoryList = std::shared_ptr<const std::vector<HistoryEntry>>;
+    // The saved history, read once and then kept: the file is read again only when it is no
+    // longer the one read or last written (another hand changed it), never while a write of
+    // the picker's is queued. Empty when there is none.
+    static HistoryList historyEntries();
+    // Makes entries the history and queues the file's write on the history's own worker: the
+    // writes run in order, and one still queued is replaced by the later one. dropped(n) runs on
+    // the main thread after the write: the cap took the list's first n entries out of the file.
+    static void queueHistoryWrite(std::vector<HistoryEntry> entries, std::function<void(std::size_t)> dropped);
+    // Blocks until no history write is queued or running (tests, and deleting the history).
+    static void waitForHistoryWrites();
+    // How many times the history file was read or written on the main thread.
+    static std::size_t historyFileWorkOnMain();
 
     // "city_list.dat": a dictionary as a property list.
     static void writeCityList(const plat::Value& dict);
@@ -95,8 +113,9 @@ public:
 
 private:
     static std::string pathOf(const char* name);
-    // Writes "history_addr.dat".
-    static void writeHistoryEntries(const plat::Value& entries);
+    // Writes "history_addr.dat" (false: not written, said once).
+    static bool writeHistoryEntries(const plat::Value& entries);
+    static void writeHistoryNow(plat::Value entries);
     static std::optional<plat::Value> readHistoryEntries(const std::string& path, std::string& damaged);
     static bool setAsideHistory(const std::string& path, const std::string& why);
     static std::string existingPathOf(const char* name);

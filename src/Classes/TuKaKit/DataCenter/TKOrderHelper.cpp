@@ -79,10 +79,11 @@ std::optional<std::string> recordPathForWriting(const std::optional<std::string>
 // The most a store file here is read as: an order's record, the status list or the archived
 // orders take a few kilobytes each; anything larger is damaged.
 constexpr std::size_t kStoreFileLimit = 1u << 20;
+constexpr plat::plist::Bounds kRecordBounds{kStoreFileLimit, 8u << 20};
 
 std::optional<plat::Value> readDictionary(const std::string& path) {
     std::string why;
-    auto value = plat::plist::readStore(path, kStoreFileLimit, &why);
+    auto value = plat::plist::readStore(path, kRecordBounds, &why);
     if (!value || !TKGlobal::isValidDictionary(*value)) return std::nullopt;
     return value;
 }
@@ -92,7 +93,7 @@ void writeKeptRecordKeys(const std::string& besides, const char* func, int line)
 bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line,
                      std::string_view what = "the order records",
                      std::string_view then = plat::WriteFailures::kKeptInMemory) {
-    const bool saved = plat::plist::writeFile(path, dict);
+    const bool saved = plat::plist::writeFile(path, dict, plat::plist::Format::Xml, kRecordBounds);
     plat::WriteFailures::note(what, saved, then);
     if (saved) {
         // The disk is back: keys a failed write kept go now, not only with their record's next key.
@@ -147,7 +148,7 @@ void writeKeptRecordKeys(const std::string& besides, const char* func, int line)
             continue;
         }
         for (const auto& [key, value] : at->second.items()) (*dict)[key] = value;
-        at = plat::plist::writeFile(at->first, *dict) ? kept.erase(at) : std::next(at);
+        at = plat::plist::writeFile(at->first, *dict, plat::plist::Format::Xml, kRecordBounds) ? kept.erase(at) : std::next(at);
     }
 }
 

@@ -120,6 +120,7 @@ protected:
 
     static void settle() {
         for (int round = 0; round < 3; ++round) {
+            TKFileUtil::waitForHistoryWrites();
             plat::HttpClient::shared().waitUntilIdle();
             plat::RunLoop::main().runUntilIdle();
         }

@@ -1,7 +1,10 @@
 // Picks in the address picker: what reaches the owner, what the history file keeps, and the
 // report the server gets.
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 
+#include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 #include "Classes/Model/NodeModel/TKAddressModel.h"
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
@@ -287,6 +290,13 @@ TEST_F(PoiPickTest, DamagedHistoryIsSetAside) {
         {"not a property list", "\x01\x02 garbage"},
         {"a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key><string>x</string></dict></plist>"},
         {"too large", std::string(TKFileUtil::kHistoryLimit + 1, ' ')},
+        // The history is only ever written as XML; a binary list would name one place many times.
+        {"a binary list", [] {
+             const plat::Data bytes = plat::plist::serialize(
+                 plat::Value::array({plat::Value{{"name", "国贸"}, {"address", "建国门外大街1号"}, {"cityID", "1"}}}),
+                 plat::plist::Format::Binary);
+             return std::string(bytes.begin(), bytes.end());
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,3 +407,44 @@ TEST_F(PoiPickTest, OwnerMayReleaseThePickerWhenTold) {
 }
 
 }  // namespace
+
+// However large the history, a pick leaves the file to the history's worker: the main thread
+// reads the file once, at the first opening, and neither reads nor writes it at a pick or a
+// later opening. Once the worker is idle the file is the list. The file is replaced whole: a
+// write that fails leaves the last one as it was (no side file), and the next pick writes
+// the whole list.
+TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
+    // As the picker writes them, so that two more stay within the cap.
+    plat::Value entries = plat::Value::array();
+    for (int i = 0; i < 8000; ++i)
+        entries.push_back(TKAddrRecommendModel::parseDataFromSavedData(plat::Value{
+                              {"name", "地点" + std::to_string(i)}, {"address", std::string(260, 'x')}, {"cityID", "1"}})
+                              ->toDict());
+    ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
+    const std::uint64_t bytes = plat::file::size(historyPath()).value_or(0);
+    ASSERT_GT(bytes, 3500000u);
+    ASSERT_LT(bytes + 2 * bytes / 8000 + 2000, TKFileUtil::kHistoryLimit);
+    open(2);
+    ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8000);
+    const std::size_t opening = TKFileUtil::historyFileWorkOnMain();
+    EXPECT_EQ(opening, 1u);
+    const std::string before = readHistoryFile();
+
+    plat::file::failWrites(ENOSPC, 1);
+    typeNew("王府");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    EXPECT_EQ(readHistoryFile(), before);
+    for (const std::string& name : plat::file::list(TKFileUtil::cachePath()))
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    typeNew("国贸");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    open(2);
+    ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8002);
+    EXPECT_EQ(TKFileUtil::historyFileWorkOnMain(), opening);
+
+    std::vector<std::string> listed;
+    for (const auto& place : picker->arrHistory()->list()) listed.push_back(place->name().value_or("<nil>"));
+    EXPECT_EQ(savedNames(), listed);
+    EXPECT_EQ(listed.back(), "国贸");
+    EXPECT_EQ(listed[8000], "王府井");
+}

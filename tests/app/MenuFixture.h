@@ -16,6 +16,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "DevServer.h"
 #include "app/GHRevealViewController.h"
+#include "app/TKAddressBubblePresenter.h"
 #include "app/TKMenuViewController.h"
 #include "app/TKRootViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -55,6 +56,9 @@ protected:
     }
 
     void build() {
+        // The launch makes the map's bubble the current address's presenter: an address that
+        // comes back on the home page pops its bubble.
+        TKAddressBubblePresenter::install();
         // An installation that has seen the what's-new page: nothing covers the menu.
         plat::UserDefaults::standard().setBool(TKRootViewController::kShowUpdateKey, true);
         reveal = GHRevealViewController::create();

@@ -36,6 +36,20 @@ protected:
         MenuFixture::TearDown();
     }
 
+    // Home as a passenger sees it a few seconds after the launch: the fix, the address of the
+    // position from the server in its bubble, the nearby taxis. Every request is settled before
+    // the clock moves on, so each reply is handled at the same virtual instant however slow the
+    // build or the machine, and the picture is drawn at the same instant, its minute included.
+    void reachHomeWithItsAddress() {
+        constexpr int kSteps = 40;  // of a tenth of a second
+        settleRequests();
+        for (int step = 0; step < kSteps; ++step) {
+            UiDriver::advance(0.1);
+            settleRequests();
+        }
+        ASSERT_EQ(UiDriver::findByText("位置获取中"), nullptr) << "the address bubble is still fetching";
+    }
+
     // The controller presented over everything (inside its navigation controller), if any.
     std::shared_ptr<plat::ViewController> presented() const {
         auto shown = reveal->presentedViewController();
@@ -556,12 +570,7 @@ TEST_F(RootTest, ExampleHomeScreen) {
     plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
     logIn("13800138000");
     build();
-    // The fix, then the address of the position from the server: its bubble's fetching text
-    // gives way to the address (a loaded machine may need more turns).
-    for (int i = 0; i < 30 && (i < 4 || UiDriver::findByText("位置获取中")); ++i) {
-        UiDriver::advance(1.0);
-        settleRequests();
-    }
+    ASSERT_NO_FATAL_FAILURE(reachHomeWithItsAddress());
     auto map = TKMapViewManager::sharedInstance()->mapView();
     ASSERT_FALSE(map->annotations().empty());
 
@@ -585,12 +594,7 @@ TEST_F(RootTest, ExampleHomePage) {
     plat::LocationSimulator::shared().setPosition(plat::Coordinate2D{39.9087, 116.3975});
     logIn("13800138000");
     build();
-    // The fix, then the address of the position from the server: its bubble's fetching text
-    // gives way to the address (a loaded machine may need more turns).
-    for (int i = 0; i < 30 && (i < 4 || UiDriver::findByText("位置获取中")); ++i) {
-        UiDriver::advance(1.0);
-        settleRequests();
-    }
+    ASSERT_NO_FATAL_FAILURE(reachHomeWithItsAddress());
     auto home = root->orderViewController();
     ASSERT_NE(home->mainMenuBottomView(), nullptr);
     EXPECT_TRUE(UiDriver::isShown(*home->mainMenuBottomView()->realTimeOrderButton()));

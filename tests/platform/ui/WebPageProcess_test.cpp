@@ -560,9 +560,25 @@ TEST_F(WebPageProcessTest, ReplyHeadersPastTheirBoundHaveTheirOwnReason) {
     expectOrdinaryPageLoads("refused headers");
 }
 
+// The client of the test below: this test program started again with the test's filter and
+// what to do in the environment; it starts its page process, says its pid on the descriptor
+// it was given and keeps the process busy. A forked copy of the test's own process would
+// inherit the state of threads it does not have.
+TEST_F(WebPageProcessTest, ClientForThePageProcessGoesWithItsClient) {
+    const char* doing = std::getenv("TUKA_TEST_PAGE_CLIENT");
+    const char* fd = std::getenv("TUKA_TEST_PAGE_CLIENT_FD");
+    if (!doing || !fd) GTEST_SKIP() << "run by ThePageProcessGoesWithItsClient";
+    pages()->test(pagewire::TestRequest::Probe, "fork");  // started
+    const int pid = pages()->pid();
+    if (::write(std::atoi(fd), &pid, sizeof pid) != sizeof pid) _exit(1);
+    if (std::string(doing) == "computing") pages()->test(pagewire::TestRequest::Spin);
+    else pages()->test(pagewire::TestRequest::Sleep, "60000");
+    _exit(0);
+}
+
 // The page process goes with its client: a client killed while its page process computes or
-// sleeps in a request leaves no page process behind. The client is a child of this test,
-// forked before its page process starts; the process's end is waited for on the real clock.
+// sleeps in a request leaves no page process behind. The client is this program started
+// again; the process's end is waited for on the real clock.
 TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
     for (const char* doing : {"computing", "sleeping"}) {
         SCOPED_TRACE(doing);
@@ -572,17 +588,16 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
         ASSERT_GE(client, 0);
         if (client == 0) {
             ::close(pipe[0]);
-            pages()->test(pagewire::TestRequest::Probe, "fork");  // started
-            const int pid = pages()->pid();
-            if (::write(pipe[1], &pid, sizeof pid) != sizeof pid) _exit(1);
-            if (std::string(doing) == "computing") pages()->test(pagewire::TestRequest::Spin);
-            else pages()->test(pagewire::TestRequest::Sleep, "60000");
-            _exit(0);
+            ::setenv("TUKA_TEST_PAGE_CLIENT", doing, 1);
+            ::setenv("TUKA_TEST_PAGE_CLIENT_FD", std::to_string(pipe[1]).c_str(), 1);
+            ::execl("/proc/self/exe", "/proc/self/exe",
+                    "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient", nullptr);
+            _exit(127);
         }
         ::close(pipe[1]);
         int pid = 0;
         pollfd p{pipe[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&p, 1, 30000), 1);
+        ASSERT_EQ(::poll(&p, 1, 60000), 1);
         ASSERT_EQ(::read(pipe[0], &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
         ::close(pipe[0]);
         ASSERT_GT(pid, 0);

@@ -377,6 +377,8 @@ TEST_F(WebPageProcessTest, APageProcessKilledMidLoadOrMidDrawFailsThatPageOnly) 
     web->scrollView()->setContentOffset({0, 2000});
     UiDriver::layout();
     render::renderScreen(2);  // the drawing is late: it waits in the process
+    // Killed before the request reached it, the process would have died idle, blaming no page.
+    turnUntil([] { return false; }, 0.3);
     pid = pages()->pid();
     kill(pid, SIGKILL);
     turnUntil([&] { return !web->failure().empty(); }, 3);

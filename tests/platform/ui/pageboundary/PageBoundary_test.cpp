@@ -280,7 +280,11 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
             return fetched() >= 4 && HttpClient::pagePictures().operationCount() == 0;
         }, 30);
         until([] { return false; }, 0.1);
-        EXPECT_LE(fetched(), 6u);
+        // The exchange the process holds took what had come by then (at most what fitted);
+        // behind it waits no more than fits again.
+        const std::size_t fit = std::min(c.perPage, c.inAll) / ImageDecoder::kMaxBytes;
+        EXPECT_LE(fetched(), 2 * fit);
+        EXPECT_LT(fetched(), 12u);
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         // Then the rest, as room frees.
         ::kill(pages()->pid(), SIGUSR1);

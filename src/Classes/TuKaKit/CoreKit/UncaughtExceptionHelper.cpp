@@ -32,7 +32,6 @@ constexpr int kFatalSignals[] = {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS};
 constexpr int kSkippedFrames = 4;
 constexpr int kMaxLines = 5;
 constexpr std::int32_t kMaxCaptures = 10;
-constexpr off_t kExceptionLogLimit = 1048576;
 // How long a crashing background thread waits for the main thread to stop the location
 // service; a main thread that is blocked must not keep the process from ending.
 constexpr auto kMainThreadWait = std::chrono::seconds(1);
@@ -176,8 +175,12 @@ void appendToExceptionLog(const FixedText& entry) {
     if (!gLogPath[0]) return;
     const int fd = ::open(gLogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    // A full log takes this entry too: the next ordinary entry starts it over and keeps the
+    // crash records, which emptying it here would lose. Only a log this entry would take past
+    // what is read back is emptied first.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size >= kExceptionLogLimit && ::ftruncate(fd, 0) != 0) {
+    if (::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) + entry.len > TKFileUtil::kExceptionLogReadLimit &&
+        ::ftruncate(fd, 0) != 0) {
         // Appending to the full log still beats losing the entry.
     }
     std::size_t done = 0;

@@ -171,21 +171,43 @@ TEST_F(CrashCaptureTest, FatalSignalWritesOneEntryAndEndsWithTheSignal) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(CrashCaptureTest, FullLogStartsOver) {
-    for (const std::size_t size : {std::size_t(1048576), std::size_t(1048575)}) {
-        ASSERT_TRUE(plat::file::writeAtomic(log, std::string(size, 'x')));
+// A crash never empties a log that still reads back: the records of earlier crashes stay, and
+// the next ordinary entry starts the log over keeping them. Only a log the entry would take past
+// what is read back starts over here.
+TEST_F(CrashCaptureTest, AFullLogTakesTheCrashAndKeepsEarlierRecords) {
+    const std::string earlier = "\n【(null)__2025-12-01 08:00:00=======reason::::Signal 11 was raised.\ndetail:::::(\n)】\n";
+    const std::size_t readLimit = TKFileUtil::kExceptionLogReadLimit;
+    for (const std::size_t size : {std::size_t(1048575), std::size_t(1048576), readLimit - 16384, readLimit}) {
+        SCOPED_TRACE(size);
+        // An earlier crash's record, then ordinary entries up to the size.
+        std::string text = earlier;
+        while (text.size() < size) {
+            const std::string head = "\n【(null)__2025-12-01 08:00:01=======code:";
+            const std::size_t room = size - text.size() - head.size() - std::string("】\n").size();
+            text += head + std::string(room > 4000 + 100 ? 4000 : room, '7') + "】\n";  // the last one fills
+        }
+        ASSERT_EQ(text.size(), size);
+        ASSERT_TRUE(plat::file::writeAtomic(log, text));
         const Ending end = runChild([&] {
             installCrashCapture();
             writeThroughNull();
         });
         EXPECT_EQ(end.signal, SIGSEGV);
-        const std::string text = logText();
-        if (size == 1048576) {
-            EXPECT_TRUE(onlyEntry(text)) << "the full log holds only the new entry";
-        } else {
-            ASSERT_GT(text.size(), size);
-            EXPECT_TRUE(onlyEntry(text.substr(size))) << "appended after the old content";
+        text = logText();
+        if (size == readLimit) {
+            EXPECT_TRUE(onlyEntry(text)) << "a log past what reads back holds only the new entry";
+            continue;
         }
+        ASSERT_GT(text.size(), size);
+        EXPECT_TRUE(onlyEntry(text.substr(size))) << "appended after the old content";
+        if (size < TKFileUtil::kExceptionLogLimit) continue;
+        // The next ordinary entry starts over with both crash records.
+        TKFileUtil::writeMaskedException("code:1");
+        const std::string kept = logText();
+        EXPECT_LT(kept.size(), 20000u);
+        EXPECT_EQ(kept.find(earlier), 0u);
+        EXPECT_NE(kept.find("=======reason::::Signal 11 was raised.", earlier.size()), std::string::npos);
+        EXPECT_NE(kept.find("=======code:1】"), std::string::npos);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PictureCache.h"
+#include "support/HostilePictures.h"
 #include "support/Rounds.h"
 
 namespace {
@@ -56,34 +57,9 @@ plat::Data slowPng() {
     return out;
 }
 
-// A side x side JPEG of one grey.
-plat::Data greyJpeg(int side) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(side) * 3, 0x80);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    plat::Data out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 struct Pictures {
-    plat::Data slow = slowPng(), fast = greyJpeg(64), face = greyJpeg(96);
+    plat::Data slow = slowPng(), fast = tuka::test::greyJpeg(64, 64, 0x80, false, 75),
+               face = tuka::test::greyJpeg(96, 96, 0x80, false, 75);
 };
 
 Pictures& pictures() {

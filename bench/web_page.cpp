@@ -32,6 +32,7 @@
 #include "platform/ui/PageServer.h"
 #include "platform/ui/WebPage.h"
 #include "platform/ui/WebPageCheck.h"
+#include "support/HostilePictures.h"
 #include "support/Rounds.h"
 
 namespace {
@@ -94,30 +95,13 @@ plat::Data pngOf(int width, int height) {
 }
 
 plat::Data jpegOf(int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    auto rgb = gradient(width, height);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {&rgb[static_cast<std::size_t>(info.next_scanline) * width * 3]};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    plat::Data out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    const auto rgb = gradient(width, height);
+    return tuka::test::jpegOfRows(
+        width, height, 3,
+        [&](int y, unsigned char* row) {
+            std::copy_n(&rgb[static_cast<std::size_t>(y) * width * 3], static_cast<std::size_t>(width) * 3, row);
+        },
+        false, 85);
 }
 
 // An activity page as the operator serves them: a banner, a few photos and some text.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -18,11 +19,12 @@
 
 namespace tuka::test {
 
-// A w x h JPEG of one colour, given per channel: three are RGB (stored as the library chooses),
-// four are CMYK as stored, written as `stored` (JCS_CMYK or JCS_YCCK), with or without Adobe's
-// marker. Baseline or progressive.
-inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixel, bool progressive, int quality = 95,
-                            J_COLOR_SPACE stored = JCS_UNKNOWN, bool adobeMarker = true) {
+// A w x h JPEG whose rows `fill(y, row)` writes, `components` bytes a pixel: three are RGB
+// (stored as the library chooses), four are CMYK as stored, written as `stored` (JCS_CMYK or
+// JCS_YCCK), with or without Adobe's marker. Baseline or progressive.
+inline plat::Data jpegOfRows(int w, int h, int components, const std::function<void(int, unsigned char*)>& fill,
+                             bool progressive, int quality = 95, J_COLOR_SPACE stored = JCS_UNKNOWN,
+                             bool adobeMarker = true) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -32,8 +34,8 @@ inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixe
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(w);
     info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = static_cast<int>(pixel.size());
-    info.in_color_space = pixel.size() == 4 ? JCS_CMYK : JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     if (stored != JCS_UNKNOWN) {
         jpeg_set_colorspace(&info, stored);
@@ -42,9 +44,9 @@ inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixe
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row;
-    for (int x = 0; x < w; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * static_cast<std::size_t>(components));
     while (info.next_scanline < info.image_height) {
+        fill(static_cast<int>(info.next_scanline), row.data());
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -53,6 +55,17 @@ inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixe
     plat::Data out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+// A w x h JPEG of one colour, given per channel (three: RGB; four: CMYK, see above).
+inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixel, bool progressive, int quality = 95,
+                            J_COLOR_SPACE stored = JCS_UNKNOWN, bool adobeMarker = true) {
+    return jpegOfRows(
+        w, h, static_cast<int>(pixel.size()),
+        [&](int, unsigned char* row) {
+            for (int x = 0; x < w; ++x) std::copy(pixel.begin(), pixel.end(), row + x * static_cast<int>(pixel.size()));
+        },
+        progressive, quality, stored, adobeMarker);
 }
 
 // A w x h JPEG of one grey, baseline or progressive.

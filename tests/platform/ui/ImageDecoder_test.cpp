@@ -193,33 +193,10 @@ TEST(ImageDecoder, APngInSmallChunksDecodes) {
 
 // A w x h JPEG of noise, baseline or progressive.
 Data noiseJpeg(int w, int h, bool progressive) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
     std::mt19937 rng(10);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (auto& c : row) c = static_cast<unsigned char>(rng());
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Data out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return tuka::test::jpegOfRows(
+        w, h, 3, [&](int, unsigned char* row) { std::generate_n(row, w * 3, [&] { return static_cast<unsigned char>(rng()); }); },
+        progressive, 90);
 }
 
 // Where a marker (0xFF and the byte) first comes.

@@ -347,7 +347,10 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
     namespace fs = std::filesystem;
     std::size_t removed = 0;
     std::error_code ec;
-    const double now = static_cast<double>(::time(nullptr));
+    // The fine clock: a file system with fine-grained times can stamp a file a little ahead of
+    // the coarse one, and such a file is no younger than any other.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -356,7 +359,9 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
         Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - static_cast<double>(st.st_mtim.tv_sec) < olderThanSeconds) continue;
+        const double age = static_cast<double>(now.tv_sec - st.st_mtim.tv_sec) +
+                           static_cast<double>(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+        if (olderThanSeconds > 0 && age < olderThanSeconds) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still holds it
         if (::unlink(path.c_str()) == 0) ++removed;
     }

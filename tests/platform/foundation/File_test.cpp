@@ -147,26 +147,29 @@ TEST_F(FileTest, FolderThatCannotBeMadeSaysItsOwnError) {
 TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
     const std::string docs = Sandbox::documents();
     const std::string prefs = Sandbox::preferences();
-    const double old = static_cast<double>(::time(nullptr)) - 3600;
+    const double now = static_cast<double>(::time(nullptr)), old = now - 3600;
+    // Age in seconds: a file's time may be a little ahead of the coarse clock (file systems
+    // with fine-grained times) or of a clock set back.
     const struct {
         std::string path;
-        bool stale;
+        double age;
         bool swept;
     } cases[] = {
-        {docs + "/.order.plist.tmp-abcdefgh", true, true},
-        {prefs + "/.com.tuka.plist.tmp-0a1b2c3d", true, true},  // in a nested folder too
-        {docs + "/.order.plist.tmp-12345678", false, true},     // fresh, but no writer holds it
-        {docs + "/order.plist", true, false},
-        {docs + "/order.plist.tmp-abcdefgh", true, false},      // not hidden: not ours
-        {docs + "/.order.plist.tmp-abcdefg", true, false},      // suffix too short
-        {docs + "/.order.plist.tmp-ABCDEFGH", true, false},     // not our alphabet
-        {docs + "/.tmp-abcdefgh", true, false},                 // no file name
-        {docs + "/.order.plist.tmp-abcdefgh.bak", true, false},
+        {docs + "/.order.plist.tmp-abcdefgh", 3600, true},
+        {prefs + "/.com.tuka.plist.tmp-0a1b2c3d", 3600, true},  // in a nested folder too
+        {docs + "/.order.plist.tmp-12345678", 0, true},        // fresh, but no writer holds it
+        {docs + "/.ahead.plist.tmp-12345678", -2, true},       // its time ahead of the clock
+        {docs + "/order.plist", 3600, false},
+        {docs + "/order.plist.tmp-abcdefgh", 3600, false},      // not hidden: not ours
+        {docs + "/.order.plist.tmp-abcdefg", 3600, false},      // suffix too short
+        {docs + "/.order.plist.tmp-ABCDEFGH", 3600, false},     // not our alphabet
+        {docs + "/.tmp-abcdefgh", 3600, false},                 // no file name
+        {docs + "/.order.plist.tmp-abcdefgh.bak", 3600, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(file::writeAtomic(c.path, std::string_view("x"))) << c.path;
-        if (c.stale) {
-            ASSERT_TRUE(file::setModificationTime(c.path, old));
+        if (c.age != 0) {
+            ASSERT_TRUE(file::setModificationTime(c.path, now - c.age));
         }
     }
     // An old side file a writer still holds open and locked stays.
@@ -177,7 +180,7 @@ TEST_F(FileTest, StaleSideFilesAreSweptAtStartUp) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
-    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 3u);
+    EXPECT_EQ(Sandbox::removeStaleTemporaries(), 4u);
     for (const auto& c : cases) EXPECT_EQ(file::exists(c.path), !c.swept) << c.path;
     EXPECT_TRUE(file::exists(held));
     ::close(fd);

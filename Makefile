@@ -77,7 +77,7 @@ fuzz: deps
 # build folder; UPDATE_DOCS=1 also refreshes the committed docs/order-flow.png.
 UPDATE_DOCS ?=
 demo: configure
-	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo tuka-page | $(QUIET_BUILD)'
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | $(QUIET_BUILD)'
 	@bash scripts/demo $(BUILD_DIR) $(if $(filter 1,$(UPDATE_DOCS)),--sheet docs/order-flow.png) $(ARGS)
 
 # Opens the client in its window against a dev server on 127.0.0.1 (or the server TUKA_API_BASE
@@ -85,7 +85,7 @@ demo: configure
 # ARGS="--screens DIR" writes them into DIR. Builds only what it runs: the client with its page
 # program, the dev server and the artwork.
 run: configure
-	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka tuka-page devserver artwork | $(QUIET_BUILD)'
+	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka devserver artwork | $(QUIET_BUILD)'
 	@bash scripts/run $(BUILD_DIR) $(ARGS)
 
 # Redraws the pictures under docs/ that changed (the tests that write one, with TUKA_DOCS_DIR,

@@ -258,8 +258,8 @@ int main(int argc, char** argv) {
     }
     installServices();
     // A save that fails is said on the terminal too, in the client's own words, not only in
-    // client.log.
-    if (!verbose)
+    // client.log (when the console could be sent there: otherwise it is said once already).
+    if (messages() != stderr)
         plat::WriteFailures::setEcho([](const std::string& line) {
             std::fprintf(messages(), "%s\n", line.c_str());
             std::fflush(messages());

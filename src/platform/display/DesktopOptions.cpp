@@ -1,10 +1,6 @@
 #include "platform/display/DesktopOptions.h"
 #include "platform/foundation/Settings.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 namespace plat {
 
 std::optional<Coordinate2D> DesktopOptions::parsePosition(const std::string& text) {
@@ -22,12 +18,11 @@ float DesktopOptions::fitScale(float screenHeight, int usableHeight) {
 DesktopOptions DesktopOptions::fromEnvironment() {
     DesktopOptions o;
     const auto settings = Settings::current();
-    const auto setting = [](const std::string& value) { return value.empty() ? nullptr : value.c_str(); };
     // A value that does not read keeps the default; Settings::unreadable() says so at start.
     if (const auto scale = Settings::parseScale(settings->windowScale)) o.scale = static_cast<float>(*scale);
     if (const auto p = parsePosition(settings->position)) o.position = *p;
-    if (const char* s = setting(settings->route)) o.routeFile = s;
-    if (const char* s = setting(settings->audio)) o.audio = std::string(s) != "0";
+    if (!settings->route.empty()) o.routeFile = settings->route;
+    if (!settings->audio.empty()) o.audio = settings->audio != "0";
     return o;
 }
 

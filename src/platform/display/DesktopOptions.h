@@ -23,7 +23,7 @@ struct DesktopOptions {
     Coordinate2D position = kDefaultPosition;
     std::optional<std::string> routeFile;
 
-    // Unreadable settings keep their defaults and are named on stderr.
+    // Unreadable settings keep their defaults (Settings::unreadable() names them).
     static DesktopOptions fromEnvironment();
     // The scale for a screen of screenHeight points on a display whose usable height (without
     // panels) is usableHeight pixels: 2 when the window and its title bar fit, else 1.

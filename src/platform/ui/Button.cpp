@@ -146,17 +146,17 @@ void Button::place(Rect& imageRect, Rect& titleRect) const {
     auto img = currentImage();
     auto t = currentTitle();
     Size is = img ? img->size() : Size{};
+    const Rect titleRoom = content.inset(titleInsets_);
     Size ts;
-    if (t && !t->empty() && titleLabel_->numberOfLines() != 1) {
-        // A title of several lines wraps in the room beside the image, as many lines as it holds.
-        const Rect room = content.inset(titleInsets_);
-        const float width = std::max(0.0f, room.width() - std::min(is.width, std::max(0.0f, room.width())));
-        if (width > 0)
-            ts = text::block(*t, titleLabel_->font(), {width, std::max(room.height(), 1.0f)},
+    if (t && !t->empty()) {
+        if (titleLabel_->numberOfLines() == 1) {
+            ts = text::measure(*t, titleLabel_->font());
+        } else if (const float width = std::max(0.0f, titleRoom.width() - is.width); width > 0) {
+            // A title of several lines wraps in the room beside the image, as many lines as it holds.
+            ts = text::block(*t, titleLabel_->font(), {width, std::max(titleRoom.height(), 1.0f)},
                              titleLabel_->lineBreakMode(), titleLabel_->numberOfLines())
                      .size;
-    } else if (t && !t->empty()) {
-        ts = text::measure(*t, titleLabel_->font());
+        }
     }
     auto layoutIn = [&](Rect r, Size imgSize, Size titleSize, bool forImage) {
         imgSize.width = std::min(imgSize.width, std::max(0.0f, r.width()));
@@ -180,7 +180,7 @@ void Button::place(Rect& imageRect, Rect& titleRect) const {
         return Rect{x, y, s.width, s.height};
     };
     imageRect = img ? layoutIn(content.inset(imageInsets_), is, ts, true) : Rect{};
-    titleRect = ts.width > 0 ? layoutIn(content.inset(titleInsets_), is, ts, false) : Rect{};
+    titleRect = ts.width > 0 ? layoutIn(titleRoom, is, ts, false) : Rect{};
 }
 
 Rect Button::titleRect() const {

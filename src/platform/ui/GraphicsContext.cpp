@@ -228,12 +228,7 @@ void GraphicsContext::drawText(const std::string& text, const Rect& box, const T
     text::detail::LayoutOptions o;
     o.alignment = style.alignment;
     o.mode = style.lineBreakMode;
-    const bool truncates = o.mode == LineBreakMode::TruncateHead || o.mode == LineBreakMode::TruncateTail ||
-                           o.mode == LineBreakMode::TruncateMiddle;
-    if (truncates) {
-        o.width = box.width();
-        o.maxLines = 1;
-    }  // else no wrapping: the line is clipped
+    if (text::detail::truncates(o.mode)) o.width = box.width();  // else no wrapping: the line is clipped
     PangoLayout* layout = text::detail::createLayout(text, style.font, o);
     decorate(layout, 0, text.size(), style);
     float x = box.x();

@@ -16,9 +16,13 @@ std::mutex& mutex();
 struct LayoutOptions {
     float width = -1;  // points; below 0: no wrapping
     LineBreakMode mode = LineBreakMode::WordWrap;
-    int maxLines = 0;  // 0: any number; used for truncation of the last line
     TextAlignment alignment = TextAlignment::Left;
 };
+
+// The modes that cut a line with an ellipsis instead of wrapping it.
+inline bool truncates(LineBreakMode m) {
+    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateMiddle || m == LineBreakMode::TruncateTail;
+}
 
 // A new layout (g_object_unref it) from the process-wide font map at 72 dpi without hinting,
 // so one point is one unit and sizes do not depend on the drawing scale.

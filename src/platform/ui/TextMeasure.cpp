@@ -45,17 +45,15 @@ PangoLayout* createLayout(const std::string& text, const Font& font, const Layou
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
 
-    bool truncates = o.mode == LineBreakMode::TruncateHead || o.mode == LineBreakMode::TruncateTail ||
-                     o.mode == LineBreakMode::TruncateMiddle;
     if (o.width >= 0) {
         pango_layout_set_width(layout, static_cast<int>(std::lround(o.width * PANGO_SCALE)));
         pango_layout_set_wrap(layout, o.mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-        if (truncates) {
+        if (truncates(o.mode)) {
             PangoEllipsizeMode e = o.mode == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                                    : o.mode == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                              : PANGO_ELLIPSIZE_END;
             pango_layout_set_ellipsize(layout, e);
-            pango_layout_set_height(layout, -(o.maxLines > 0 ? o.maxLines : 1));
+            pango_layout_set_height(layout, -1);  // one line
         }
     }
     PangoAlignment a = o.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
@@ -93,10 +91,6 @@ float linesWidth(PangoLayout* layout, int n) {
 }
 
 namespace {
-
-bool truncatingMode(LineBreakMode m) {
-    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateMiddle || m == LineBreakMode::TruncateTail;
-}
 
 // The widest of the first n lines (none when n <= 0).
 float widestOf(PangoLayout* layout, int n) { return n > 0 ? linesWidth(layout, n) : 0; }
@@ -139,12 +133,11 @@ LineBlock::LineBlock(const std::string& text, const Font& font, float width, flo
     lines_ = std::max(keep, 1);
     height_ = linesHeight(wrapped_, lines_);
     lastTop_ = lineTopOf(wrapped_, lines_ - 1);
-    if (lines_ < count && width > 0 && truncatingMode(mode)) {
+    if (lines_ < count && width > 0 && truncates(mode)) {
         lastStart_ = static_cast<std::size_t>(pango_layout_get_line_readonly(wrapped_, lines_ - 1)->start_index);
         LayoutOptions lo;
         lo.width = width;
         lo.mode = mode;
-        lo.maxLines = 1;
         lo.alignment = alignment;
         bool more = false;
         std::string rest = restOfParagraph(text, lastStart_, more);
@@ -182,21 +175,16 @@ Size measure(const std::string& text, const Font& font) {
 
 Size measure(const std::string& text, const Font& font, Size constraint, LineBreakMode mode) {
     if (text.empty()) return {0, 0};
-    bool oneLine = mode != LineBreakMode::WordWrap && mode != LineBreakMode::CharWrap;
+    // Wrapping modes measure as a block of any number of lines; the others take one line.
+    if (mode == LineBreakMode::WordWrap || mode == LineBreakMode::CharWrap) return block(text, font, constraint, mode, 0).size;
     std::lock_guard lock(detail::mutex());
     detail::LayoutOptions o;
     o.mode = mode;
     o.width = constraint.width > 0 ? constraint.width : -1;
-    if (oneLine) o.maxLines = 1;
     PangoLayout* layout = detail::createLayout(text, font, o);
-    int lines = pango_layout_get_line_count(layout);
-    int keep = oneLine ? 1 : lines;
-    if (constraint.height > 0) {
-        while (keep > 1 && detail::linesHeight(layout, keep) > constraint.height + 0.001f) --keep;
-    }
-    float width = detail::linesWidth(layout, keep);
+    float width = detail::linesWidth(layout, 1);
     if (constraint.width > 0) width = std::min(width, constraint.width);
-    Size s{up(width), up(detail::linesHeight(layout, keep))};
+    Size s{up(width), up(detail::linesHeight(layout, 1))};
     g_object_unref(layout);
     return s;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
@@ -129,6 +130,24 @@ bool sealed(int memfd) {
     struct stat st {};
     return seals >= 0 && (seals & (F_SEAL_SHRINK | F_SEAL_GROW)) == (F_SEAL_SHRINK | F_SEAL_GROW) &&
            ::fstat(memfd, &st) == 0 && st.st_size >= static_cast<off_t>(pagewire::kDrawBytes);
+}
+
+// A Load request's fields.
+std::string loadRequest(std::uint64_t page, const std::string& html, const std::string& base, Size viewport) {
+    pagewire::Writer w;
+    w.u64(page);
+    w.str(html);
+    w.str(base);
+    w.f32(viewport.width);
+    w.f32(viewport.height);
+    return std::move(w.out);
+}
+
+// One picture of a SetImage request: its address and its bytes as fetched.
+void addPicture(pagewire::Writer& w, const std::string& url, const Data& bytes) {
+    w.str(url);
+    w.u32(static_cast<std::uint32_t>(bytes.size()));
+    w.bytes(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -523,13 +542,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
         }
         const Limits l = currentLimits();
-        pagewire::Writer w;
-        w.u64(page);
-        w.str(*k.html);
-        w.str(k.base);
-        w.f32(k.viewport.width);
-        w.f32(k.viewport.height);
-        Result r = exchange(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
+        Result r = exchange(Kind::Load, loadRequest(page, *k.html, k.base, k.viewport), page, l.loadSeconds, kTooLongToLoad);
         if (r.ok && !PageAnswer::layout(r.payload)) {
             endProcess(kUnreadable);
             r = {false, Kind::Failed, kUnreadable};
@@ -541,11 +554,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             pagewire::Writer p;
             p.u64(page);
             p.u32(static_cast<std::uint32_t>(k.pictures.size()));
-            for (const auto& [url, bytes] : k.pictures) {
-                p.str(url);
-                p.u32(static_cast<std::uint32_t>(bytes->size()));
-                p.bytes(bytes->data(), bytes->size());
-            }
+            for (const auto& [url, bytes] : k.pictures) addPicture(p, url, *bytes);
             Result taken = exchange(Kind::SetImage, p.out, page, l.loadSeconds, kTooLongForPicture);
             // A picture refused now stays out; a process that ended takes the page with it.
             if (!taken.ok && pid.load() <= 0) {
@@ -710,14 +719,14 @@ void PageProcess::Impl::look() {
         if (!stopping && pid.load() > 0) keepWatching();
         return;
     }
+    // A request under way watches the process itself and ends it at once.
+    if (watchedFd.load() < 0) return keepWatching();
     std::string why;
-    const bool idle = watchedFd.load() >= 0;
     if (auto u = usageOf(child)) {
         why = overBounds(*u, currentLimits());
-        if (why.empty() && idle && u->cpu - idleCpuFrom.load() > kIdleCpuSeconds) why = kTooMuchCpu;
+        if (why.empty() && u->cpu - idleCpuFrom.load() > kIdleCpuSeconds) why = kTooMuchCpu;
     }
-    // A request under way watches the process itself and ends it at once.
-    if (!why.empty() && idle) {
+    if (!why.empty()) {
         auto self = shared_from_this();
         queueOf(owner).add([self, child, why] {
             if (self->pid.load() != child) return;
@@ -801,14 +810,9 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
     auto impl = impl_;
     if (!kept) kept = std::make_shared<const std::string>();
     submit([impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
-        pagewire::Writer w;
-        w.u64(page);
-        w.str(*kept);
-        w.str(baseUrl);
-        w.f32(viewport.width);
-        w.f32(viewport.height);
         const Limits l = impl->currentLimits();
-        Impl::Result r = impl->pageRequest(Kind::Load, w.out, page, l.loadSeconds, kTooLongToLoad);
+        Impl::Result r =
+            impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
         else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0};
@@ -847,10 +851,9 @@ std::size_t PageProcess::pictureBytesWaiting() const {
 }
 
 void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, std::size_t reservedEach, LayoutDone done) {
-    // What was reserved past the bytes that came is free at once; the rest once they are sent.
+    // The caller freed what was reserved past the bytes that came; the rest is free once sent.
     std::size_t waiting = 0;
     for (const Picture& p : pictures) waiting += std::min(reservedEach, p.bytes.size());
-    impl_->release(page, reservedEach * pictures.size() - waiting);
     auto impl = impl_;
     submit([impl, page, waiting, pictures = std::move(pictures), done = std::move(done)]() mutable {
         Impl::Result r;
@@ -865,9 +868,7 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
                 std::fprintf(stderr, "plat: a picture of the page is not shown: it is larger than %zu bytes\n",
                              ImageDecoder::kMaxBytes);
             } else if (count < WebPage::kMaxImages) {
-                w.str(p.url);
-                w.u32(static_cast<std::uint32_t>(p.bytes.size()));
-                w.bytes(p.bytes.data(), p.bytes.size());
+                addPicture(w, p.url, p.bytes);
                 ++count;
                 sent.push_back(p.url.substr(0, p.url.find('?')));  // a query may carry a signature
                 sentBytes.emplace_back(std::move(p.url), std::make_shared<const Data>(std::move(p.bytes)));
@@ -1039,7 +1040,9 @@ bool trusted(const std::string& path) {
 
 std::string runnable(const std::string& path) {
     if (path.empty() || path[0] != '/') return {};
-    return ::access(path.c_str(), X_OK) == 0 && trusted(path) ? path : std::string();
+    // What a link leads to is what runs: its folders are the ones checked.
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real && ::access(real.get(), X_OK) == 0 && trusted(real.get()) ? path : std::string();
 }
 
 }  // namespace

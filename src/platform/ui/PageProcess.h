@@ -93,7 +93,8 @@ public:
     // Main thread: then() runs on the main thread once room frees (while owner lives).
     void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
     std::size_t pictureBytesWaiting() const;
-    // Pictures' bytes as fetched (address, bytes), with the room reserved for each: handed over
+    // Pictures' bytes as fetched (address, bytes), with the room reserved for each (of which the
+    // caller already gave back what its bytes did not take): handed over
     // together, the process decodes them (within ImageDecoder's bounds) and answers one new
     // layout, whose refusal says which picture was not taken and why (none went: no layout and
     // no reason, the page stays as it is).

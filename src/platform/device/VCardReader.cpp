@@ -269,7 +269,7 @@ std::optional<std::string> fromUtf16(std::string_view text, const char*& encodin
     for (std::size_t i = at; i + 1 < text.size(); i += 2) {
         if (out.size() >= maxBytes) {
             cut = true;
-            out.resize(maxBytes);
+            plat::cutUtf8(out, maxBytes);  // never inside a character
             break;
         }
         std::uint32_t cp = unit(i);

@@ -123,7 +123,8 @@ bool writeFile(const std::string& path, const std::string& className, const Code
 }
 
 std::optional<Coder> readFile(const std::string& path, const std::string& className) {
-    auto bytes = file::read(path);
+    // A larger file is refused unread: decode would refuse it anyway.
+    auto bytes = file::readRegular(path, kMaxFileBytes, nullptr);
     if (!bytes) return std::nullopt;
     return decode(className, *bytes);
 }

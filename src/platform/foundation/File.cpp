@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <ctime>
+#include <mutex>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -29,7 +30,8 @@ namespace {
 struct WriteFaults {
     std::atomic<int> error{0};
     std::atomic<int> left{0};  // -1: every write
-    std::string under;         // set while error is 0: only paths below this folder
+    std::mutex lock;           // for under: set from a test while other threads write
+    std::string under;         // only paths below this folder
 };
 
 struct ReadFaults : WriteFaults {};
@@ -38,7 +40,10 @@ template <typename Faults>
 void injectFaults(int error, int count, const std::string& under) {
     const auto faults = Singleton<Faults>::instance([] { return std::make_shared<Faults>(); });
     faults->error.store(0);
-    faults->under = error ? under : std::string();
+    {
+        std::lock_guard guard(faults->lock);
+        faults->under = error ? under : std::string();
+    }
     faults->left.store(error ? count : 0);
     faults->error.store(error);
 }
@@ -48,7 +53,10 @@ template <typename Faults = WriteFaults>
 int injectedFault(const std::string& path) {
     const auto faults = Singleton<Faults>::existing();
     if (!faults || !faults->error.load()) return 0;
-    if (!faults->under.empty() && !path.starts_with(faults->under + "/")) return 0;
+    {
+        std::lock_guard guard(faults->lock);
+        if (!faults->under.empty() && !path.starts_with(faults->under + "/")) return 0;
+    }
     const int error = faults->error.load();
     int left = faults->left.load();
     while (error && left != -1) {
@@ -418,7 +426,11 @@ std::optional<std::string> moveAside(const std::string& path, std::string_view l
     for (int n = 1; n <= 100; ++n) {
         std::string aside = path + "." + std::string(label) + (n == 1 ? std::string() : "-" + std::to_string(n));
         if (moveNoReplace(path, aside)) return aside;
-        if (!exists(aside)) break;  // the move failed for another reason
+        const int error = errno;
+        if (!exists(aside)) {  // the move failed for another reason, which the caller may say
+            errno = error;
+            break;
+        }
     }
     return std::nullopt;
 }

@@ -242,8 +242,14 @@ bool TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
 }
 
 void TKFileUtil::writeHistoryNow(plat::Value entries) {
-    const bool saved = writeHistoryEntries(entries);
     HistoryStore& store = historyStore();
+    // After what is queued, which this list replaces: the older one never lands last.
+    {
+        std::lock_guard guard(store.lock);
+        store.pending.reset();
+    }
+    waitForHistoryWrites();
+    const bool saved = writeHistoryEntries(entries);
     std::lock_guard guard(store.lock);
     store.list = listOf(std::move(entries));
     if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));

@@ -234,6 +234,7 @@ std::shared_ptr<TKWaitOrderModel> newestCrashRecord(std::string* damaged = nullp
 }
 
 void retryCrashRecordLater();
+void settleCrashRecord(UnsavedOrderState& state);
 
 // Answers whether the record is on disk. One that is not stays in memory, is what a restore
 // reads, and is written again a little later and with the next record.
@@ -260,14 +261,21 @@ bool writeCrashRecord(const std::shared_ptr<TKWaitOrderModel>& model, const char
         retryCrashRecordLater();
         return false;
     }
+    settleCrashRecord(state);
+    return true;
+}
+
+// No record waits any more: its retry goes, and the last order may go now if it waited for it.
+void settleCrashRecord(UnsavedOrderState& state) {
     state.crashRecord = nullptr;
     plat::RunLoop::main().cancelPerform(&state, kCrashRecordRetryKey);
     if (std::exchange(state.releaseLastOrder, false)) TKGlobalSetting::sharedInstance()->removeLastOrderId();
-    return true;
 }
 
 void retryCrashRecordLater() {
     UnsavedOrderState& state = unsaved();
+    // One retry at a time, however many writes failed.
+    plat::RunLoop::main().cancelPerform(&state, kCrashRecordRetryKey);
     plat::RunLoop::main().performAfter(
         kCrashRecordRetrySeconds,
         [&state] {
@@ -600,11 +608,7 @@ void TKOrderHelper::removeCrashOrder() {
     logRecord("removeCrashOrder", __func__, __LINE__);
     // The order is over: a record still waiting to be written no longer counts.
     UnsavedOrderState& state = unsaved();
-    if (state.crashRecord) {
-        state.crashRecord = nullptr;
-        plat::RunLoop::main().cancelPerform(&state, kCrashRecordRetryKey);
-        if (std::exchange(state.releaseLastOrder, false)) TKGlobalSetting::sharedInstance()->removeLastOrderId();
-    }
+    if (state.crashRecord) settleCrashRecord(state);
     auto& defaults = plat::UserDefaults::standard();
     defaults.setInteger(kCrashSign, 0);
     defaults.synchronize();

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -23,6 +22,7 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
 #include "platform/foundation/WriteFailures.h"
@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
                      "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
-    std::error_code noPath;
-    const std::string programDir = std::filesystem::read_symlink("/proc/self/exe", noPath).parent_path().string();
-    if (const std::string line = TKClientProgram::missingPageProgramLine(plat::PageProcess::program(), programDir);
+    if (const std::string line =
+            TKClientProgram::missingPageProgramLine(plat::PageProcess::program(), plat::file::executableDir());
         !line.empty())
         std::fprintf(stderr, "tuka: %s\n", line.c_str());
     installServices();

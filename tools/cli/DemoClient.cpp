@@ -14,33 +14,11 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                   hexDigit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
 
 // Values that must not reach a terminal or a captured log in the clear.
 bool isSecret(const std::string& name) {
@@ -194,8 +172,8 @@ void DemoClient::printRequest(const plat::HttpRequestPtr& request) {
         std::string pair;
         while (std::getline(pairs, pair, '&')) {
             const size_t eq = pair.find('=');
-            const std::string name = percentDecoded(pair.substr(0, eq));
-            const std::string value = eq == std::string::npos ? "" : percentDecoded(pair.substr(eq + 1));
+            const std::string name = plat::percentDecoded(pair.substr(0, eq));
+            const std::string value = eq == std::string::npos ? "" : plat::percentDecoded(pair.substr(eq + 1));
             out_ << "   query " << terminal_text::escaped(name) << " = " << shown(name, value) << "\n";
         }
     }

@@ -90,9 +90,8 @@ bool parse(int argc, char** argv, Arguments& a) {
 }
 
 std::string besideProgram(const std::string& name) {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::current_path() : self.parent_path()).string() + "/" + name;
+    const std::string dir = plat::file::executableDir();
+    return (dir.empty() ? std::filesystem::current_path().string() : dir) + "/" + name;
 }
 
 // Step pictures of an earlier run in the folder go, so the folder shows this run only.

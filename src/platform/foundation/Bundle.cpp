@@ -28,17 +28,10 @@ const Value& defaultInfo() {
     return info;
 }
 
-std::string executableDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    return file::parent(std::string(buf, static_cast<std::size_t>(n)));
-}
-
 std::string findResources() {
     const auto settings = Settings::current();
     if (!settings->resources.empty()) return settings->resources;
-    if (std::string exe = executableDir(); !exe.empty()) {
+    if (std::string exe = file::executableDir(); !exe.empty()) {
         // An installed program first (cmake --install: <prefix>/bin/tuka and
         // <prefix>/share/tuka/resources), so a stray folder near the prefix never wins; then
         // the layouts that keep resources two levels above the program, and build trees,
@@ -67,7 +60,7 @@ std::string findResources() {
 
 std::string findArtwork() {
     if (const auto& artwork = Settings::current()->artwork; !artwork.empty()) return artwork;
-    std::string dir = executableDir();
+    std::string dir = file::executableDir();
     if (dir.empty()) return "";
     // An installed program's own first: cmake --install puts it beside the resources.
     std::string shared = std::filesystem::path(file::join(dir, "../share/tuka/artwork")).lexically_normal();

@@ -86,6 +86,8 @@ bool setXattr(const std::string& path, const std::string& name, std::string_view
 std::string join(std::string_view a, std::string_view b);
 std::string lastComponent(std::string_view path);
 std::string parent(std::string_view path);
+// The folder of this process's program; empty when the system does not say.
+std::string executableDir();
 
 // True when name is a plain file name: not empty, no '/', not "." or "..", no NUL.
 bool isSafeName(std::string_view name);

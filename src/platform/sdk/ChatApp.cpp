@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RecordLog.h"
 
 namespace plat {
@@ -17,13 +18,6 @@ namespace {
 
 const Color kChatGreen = Color::rgb(26, 173, 25);
 constexpr const char* kBackTitle = "不回应，直接返回";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string percentEncode(const std::string& text) {
     static const char* const kHex = "0123456789ABCDEF";
@@ -36,22 +30,6 @@ std::string percentEncode(const std::string& text) {
             out += kHex[c >> 4];
             out += kHex[c & 15];
         }
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i] == '+' ? ' ' : text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
     }
     return out;
 }
@@ -183,7 +161,7 @@ std::optional<ChatAppResponse> ChatApp::responseIn(const std::string& url) const
         const auto eq = pair.find('=');
         const std::string_view name = pair.substr(0, eq);
         const std::string_view raw = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
-        const auto value = percentDecode(raw);
+        const auto value = percentDecodedStrictly(raw);
         if (!value) return std::nullopt;
         if (name == "ret") {
             int code = 0;

@@ -46,13 +46,6 @@ double realNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string executableDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    return file::parent(std::string(buf, static_cast<std::size_t>(n)));
-}
-
 constexpr const char* kProgramName = "tuka-page";
 // A start (fonts loaded, the process shut in) past this has failed.
 constexpr double kStartSeconds = 20;
@@ -1047,7 +1040,7 @@ std::string runnable(const std::string& path) {
 
 }  // namespace
 
-std::string PageProcess::program() { return programBeside(executableDir()); }
+std::string PageProcess::program() { return programBeside(file::executableDir()); }
 
 std::string PageProcess::programBeside(const std::string& dir) {
     // Installed: beside the client's program; in a build tree: where the build wrote it.

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
@@ -112,21 +113,6 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
     // iconv passes what it cannot judge through unchanged (UTF-8 under another spelling lets
     // bytes past U+10FFFF through); what comes out must be text all the same.
     if (!isValidUtf8(out)) return std::nullopt;
-    return out;
-}
-
-std::string percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i] == '+' ? ' ' : text[i];
-        }
-    }
     return out;
 }
 

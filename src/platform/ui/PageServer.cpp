@@ -704,6 +704,21 @@ std::string PageServer::shutIn(int sock) {
     return loadFilter(sock);
 }
 
+namespace {
+
+// Closes every descriptor above the standard streams but a and b.
+void closeAllBut(int a, int b) {
+    unsigned from = 3;
+    for (const int keep : {std::min(a, b), std::max(a, b)}) {
+        if (keep < static_cast<int>(from)) continue;
+        if (keep > static_cast<int>(from)) ::close_range(from, static_cast<unsigned>(keep) - 1, 0);
+        from = static_cast<unsigned>(keep) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+}  // namespace
+
 int PageServer::main(int argc, char** argv) {
     int fd = -1, shm = -1;
     pid_t client = 0;
@@ -725,16 +740,13 @@ int PageServer::main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit fails rather than ends the process.
     signal(SIGXFSZ, SIG_IGN);
-    // Only the socket, the shared memory and the standard streams stay open.
-    for (int other = 3; other < 1024; ++other)
-        if (other != fd && other != shm) ::close(other);
     void* memory = mmap(nullptr, pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     warmUp();
-    // What the libraries opened while warming up (an event descriptor, a font file left open)
-    // is nothing a page needs.
-    for (int other = 3; other < 1024; ++other)
-        if (other != fd && other != shm) ::close(other);
+    // Only the socket, the shared memory and the standard streams stay open: not what the
+    // client left open by mistake, nor what the libraries opened while warming up (an event
+    // descriptor, a font file), at any number.
+    closeAllBut(fd, shm);
     // A page never runs outside the shut-in: the client names the exit.
     parentPid = client;
     sharedMemory = shm;

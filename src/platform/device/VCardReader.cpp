@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace plat {
 
@@ -138,17 +141,22 @@ private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
     // Each open converter holds memory for the whole file: a file naming more encodings than
     // any book has reads the names in the rest as in an unknown one. Only converters that open
-    // count (a name iconv does not know costs a failed look-up and nothing kept), and the two
-    // the Chinese names read as are never refused.
+    // count, and the two the Chinese names read as are never refused. A name iconv does not
+    // know is looked up once; past as many such names as no book has, none is looked up.
     static constexpr std::size_t kMaxEncodings = 32;
+    static constexpr std::size_t kMaxUnknownNames = 1024;
 
     iconv_t converter(const std::string& encoding) {
         for (auto& [name, cd] : open_)
             if (name == encoding) return cd;
         const bool fallback = encoding == "GB18030" || encoding == "BIG5-HKSCS";
-        if (!fallback && opened_ >= kMaxEncodings) return invalid();
+        if (!fallback && (opened_ >= kMaxEncodings || unknown_.size() >= kMaxUnknownNames || unknown_.count(encoding)))
+            return invalid();
         const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
-        if (cd == invalid()) return cd;
+        if (cd == invalid()) {
+            if (!fallback) unknown_.insert(encoding);
+            return cd;
+        }
         if (!fallback) ++opened_;
         open_.emplace_back(encoding, cd);
         return cd;
@@ -156,6 +164,7 @@ private:
 
     std::vector<std::pair<std::string, iconv_t>> open_;
     std::size_t opened_ = 0;  // of open_, those that count towards the bound
+    std::set<std::string> unknown_;
 };
 
 // A declared encoding's name as iconv may be asked for it: letters, digits and a few marks

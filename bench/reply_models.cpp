@@ -3,14 +3,16 @@
 // a driver took it, the taxis near the service centre (each gets a signed photo link made), and
 // the configuration with its cities.
 //
-//   raw       the JSON text parsed, nothing more
-//   model     the text parsed as a reply is (depth bound) and read into its model
+//   library   the JSON text parsed by the JSON library, nothing more (the floor the client's
+//             reader is held to)
+//   reader    the text parsed by the client's reader as a reply is (depth bound), nothing more
+//   model     the text parsed as a reply is and read into its model
 //   delivery  what a finished request does: its body bytes parsed once, the network-error hook's
 //             check and the model, with the reply handed on by reference
 //
-// The three run in alternating rounds (support/Rounds.h), timed by the thread's CPU; after the
-// runs the program prints model/raw and delivery/raw for each reply, the median and range of
-// the ratios taken within each round.
+// The four run in alternating rounds (support/Rounds.h), timed by the thread's CPU; after the
+// runs the program prints reader/library, model/reader and delivery/reader for each reply, the
+// median and range of the ratios taken within each round.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,9 +99,15 @@ const Reply& reply(int which) {
     return replies[which];
 }
 
-void raw(benchmark::State& state, int which) {
+void library(benchmark::State& state, int which) {
     const Reply& r = reply(which);
     for (auto _ : state) benchmark::DoNotOptimize(plat::Value::parse(r.text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.text.size()));
+}
+
+void reader(benchmark::State& state, int which) {
+    const Reply& r = reply(which);
+    for (auto _ : state) benchmark::DoNotOptimize(plat::parseJson(r.text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * r.text.size()));
 }
 
@@ -152,7 +160,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tuka::bench::Rounds all;
     for (int i = 0; i < 3; ++i)
-        all.add(reply(i).name, {{"raw", [i](benchmark::State& s) { raw(s, i); }},
+        all.add(reply(i).name, {{"library", [i](benchmark::State& s) { library(s, i); }},
+                                {"reader", [i](benchmark::State& s) { reader(s, i); }},
                                 {"model", [i](benchmark::State& s) { model(s, i); }},
                                 {"delivery", [i](benchmark::State& s) { delivery(s, i); }}});
     all.registerAll(rounds, [](benchmark::internal::Benchmark* b) { b->MinTime(0.1); });
@@ -160,15 +169,17 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using R = tuka::bench::RoundsReporter;
     std::printf("\nthread CPU per parse, median (range) over %d rounds; ratios taken within each round\n", rounds);
-    std::printf("%-15s %6s %-22s %-22s %-22s %-20s %-20s\n", "reply", "bytes", "raw ns", "model ns", "delivery ns",
-                "model/raw", "delivery/raw");
+    std::printf("%-15s %6s %-20s %-20s %-20s %-20s %-18s %-18s %-18s\n", "reply", "bytes", "library ns", "reader ns",
+                "model ns", "delivery ns", "reader/library", "model/reader", "delivery/reader");
     for (int i = 0; i < 3; ++i) {
         const std::string g = reply(i).name;
-        std::printf("%-15s %6zu %-22s %-22s %-22s %-20s %-20s\n", g.c_str(), reply(i).text.size(),
-                    R::show(reporter.time(g, "raw"), "%.0f").c_str(), R::show(reporter.time(g, "model"), "%.0f").c_str(),
+        std::printf("%-15s %6zu %-20s %-20s %-20s %-20s %-18s %-18s %-18s\n", g.c_str(), reply(i).text.size(),
+                    R::show(reporter.time(g, "library"), "%.0f").c_str(), R::show(reporter.time(g, "reader"), "%.0f").c_str(),
+                    R::show(reporter.time(g, "model"), "%.0f").c_str(),
                     R::show(reporter.time(g, "delivery"), "%.0f").c_str(),
-                    R::show(reporter.ratio(g, "model", "raw"), "%.2f").c_str(),
-                    R::show(reporter.ratio(g, "delivery", "raw"), "%.2f").c_str());
+                    R::show(reporter.ratio(g, "reader", "library"), "%.2f").c_str(),
+                    R::show(reporter.ratio(g, "model", "reader"), "%.2f").c_str(),
+                    R::show(reporter.ratio(g, "delivery", "reader"), "%.2f").c_str());
     }
     benchmark::Shutdown();
     return 0;

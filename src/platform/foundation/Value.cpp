@@ -21,43 +21,6 @@ Data dataFromString(std::string_view text) { return Data(text.begin(), text.end(
 
 std::string stringFromData(const Data& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-namespace {
-
-// The library's own document builder, stopped at the first level past the bound (the parser
-// itself keeps its stack on the heap, so only what is built could hurt).
-class BoundedDocument : public nlohmann::detail::json_sax_dom_parser<Value> {
-    using Base = nlohmann::detail::json_sax_dom_parser<Value>;
-
-public:
-    BoundedDocument(Value& root, std::size_t maxDepth) : Base(root, /*allow_exceptions=*/false), maxDepth_(maxDepth) {}
-
-    bool start_object(std::size_t elements) { return enter() && Base::start_object(elements); }
-    bool end_object() { --depth_; return Base::end_object(); }
-    bool start_array(std::size_t elements) { return enter() && Base::start_array(elements); }
-    bool end_array() { --depth_; return Base::end_array(); }
-
-private:
-    bool enter() { return ++depth_ <= maxDepth_; }
-
-    std::size_t maxDepth_;
-    std::size_t depth_ = 0;
-};
-
-}  // namespace
-
-std::optional<Value> parseJson(std::string_view text, std::size_t maxDepth) {
-    try {
-        Value v;
-        BoundedDocument document(v, maxDepth);
-        const bool ok = Value::sax_parse(text.begin(), text.end(), &document,
-                                         nlohmann::detail::input_format_t::json, /*strict=*/true);
-        if (!ok || document.is_errored()) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // ---- describe ----------------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "support/LibraryJson.h"
+
 using plat::Value;
 
 TEST(Value, DescribeFormsOfEveryKind) {
@@ -138,6 +140,43 @@ TEST(Value, NestingPastTheBoundIsNotJson) {
     EXPECT_TRUE(plat::parseJson(wide + "]"));
     EXPECT_TRUE(plat::parseJson(nested(3, '[', ']'), 3));
     EXPECT_FALSE(plat::parseJson(nested(4, '[', ']'), 3));
+}
+
+// The reader takes what the JSON library takes and builds the same values: the texts a reply
+// can hold at each edge of the grammar, read by both.
+TEST(Value, JsonReadsAsTheLibraryReadsIt) {
+    const std::string texts[] = {
+        // numbers: whole ones keep their kind while they fit, the rest are doubles
+        "0", "-0", "-0.0", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+        "-9223372036854775809", "1.5", "-2.5e-3", "1E5", "1e+5", "0.1e-2", "1e-400", "4.9e-324",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "1e309", "-1e309", "01", "-", "1.", ".5",
+        "1e", "1e+", "+1", "0x10", "NaN", "Infinity", "1.5.5", "--1",
+        // texts: escapes, surrogates, UTF-8 and control characters
+        R"("\"\\\/\b\f\n\r\t")", R"("\u4f60\u597D")", R"("\ud83d\ude95")", R"("\u0000")", R"("\ud800")",
+        R"("\udc00")", R"("\ud800\u0041")", R"("\ud800x")", R"("\u12")", R"("\x41")", "\"\x7f\"",
+        "\"tab\tinside\"", "\"\x01\"", "\"北京 \xf0\x9f\x9a\x95\"", "\"\xc3\x28\"", "\"\xe0\x80\xaf\"",
+        "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc3\"", "\"unclosed", std::string("\"a\0b\"", 5),
+        // structure: whitespace, literals, repeated keys, what may stand around the value
+        " \r\n\t{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n", R"({"a":1,"a":[true,false,null]})", "[]", "{}",
+        "[1,]", "{\"a\":1,}", "{a:1}", "{\"a\" 1}", "[1 2]", "tru", "truex", "nul", "[true,fals]",
+        "\xef\xbb\xbf[1]", "\xef\xbb[1]", "\xef\xbb\xbf", " \xef\xbb\xbf[1]", "", " ", "1 2", "[1]]",
+        std::string("[1]\0", 4), std::string("[1] \0junk", 9), std::string("[1,\0]", 5), std::string("\0", 1),
+        "/* c */ 1",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const auto ours = plat::parseJson(text);
+        const auto library = tuka::test::libraryParse(text);
+        ASSERT_EQ(ours.has_value(), library.has_value());
+        if (ours) {
+            EXPECT_TRUE(tuka::test::sameValue(*ours, *library)) << ours->dump() << " / " << library->dump();
+        }
+    }
+    // Kinds the callers read by: a whole number is unsigned unless negative.
+    EXPECT_TRUE(plat::parseJson("7")->is_number_unsigned());
+    EXPECT_TRUE(plat::parseJson("-7")->is_number_integer());
+    EXPECT_EQ(plat::parseJson("18446744073709551616")->get<double>(), 18446744073709551616.0);
+    EXPECT_EQ(plat::parseJson(R"({"a":1,"a":2})")->at("a"), 2);
 }
 
 TEST(Value, Utf16Lengths) {

@@ -2,7 +2,6 @@
 // The JSON library's own parser, bounded in nesting as the client's reader is, and an exact
 // comparison of two values (kinds too: 1, 1u and 1.0 differ). Tests and the fuzz target hold
 // the client's reader to what the library accepts and builds.
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <optional>

@@ -3,13 +3,13 @@
 // made the parse most of an ordinary reply's cost; this reader takes runs of plain bytes at
 // once and builds the very values the library builds (a fuzz target compares the two).
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <string>
 
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/foundation/Value.h"
 
@@ -61,6 +61,14 @@ private:
         return true;
     }
 
+    // Past the closing bracket when it comes next.
+    bool closes(char bracket) {
+        skipSpace();
+        if (p_ == end_ || *p_ != bracket) return false;
+        ++p_;
+        return true;
+    }
+
     bool value(Value& out, std::size_t depth) {
         if (p_ == end_) return false;
         switch (*p_) {
@@ -84,17 +92,14 @@ private:
         ++p_;
         out = Value::object();
         auto& members = *out.get_ptr<Value::object_t*>();
-        skipSpace();
-        if (p_ != end_ && *p_ == '}') return ++p_, true;
+        if (closes('}')) return true;
         for (;;) {
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
             if (!string(key) || !next(':')) return false;
             // A repeated key keeps the last value, as the library does.
             if (!value(members[std::move(key)], depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == '}') return ++p_, true;
+            if (closes('}')) return true;
             if (!next(',')) return false;
         }
     }
@@ -104,13 +109,10 @@ private:
         ++p_;
         out = Value::array();
         auto& items = *out.get_ptr<Value::array_t*>();
-        skipSpace();
-        if (p_ != end_ && *p_ == ']') return ++p_, true;
+        if (closes(']')) return true;
         for (;;) {
             if (!value(items.emplace_back(), depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ']') return ++p_, true;
+            if (closes(']')) return true;
             if (!next(',')) return false;
         }
     }
@@ -185,11 +187,7 @@ private:
     bool hex4(std::uint32_t& cp) {
         if (end_ - p_ < 4) return false;
         for (int i = 0; i < 4; ++i) {
-            const char c = *p_++;
-            const int digit = c >= '0' && c <= '9' ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
+            const int digit = detail::hexValue(*p_++);
             if (digit < 0) return false;
             cp = cp << 4 | static_cast<std::uint32_t>(digit);
         }

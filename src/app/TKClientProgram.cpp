@@ -100,8 +100,11 @@ std::vector<std::string> TKClientProgram::unreadableSettings() {
     return lines;
 }
 
-std::string TKClientProgram::missingPageProgramLine(const std::string& found, const std::string& clientDir) {
+std::string TKClientProgram::missingPageProgramLine(const std::string& found, const std::string& clientDir,
+                                                   const std::string& refusal) {
     if (!found.empty()) return {};
+    if (!refusal.empty())
+        return "the page program tuka-page beside " + clientDir + " is not run, so web pages will not open: " + refusal;
     const std::string lead = "the page program tuka-page is not beside " + clientDir + ", so web pages will not open; ";
     if (plat::file::exists(plat::file::join(clientDir, "CMakeCache.txt")))
         return lead + "build it with `cmake --build " + clientDir + " --target tuka-page` (or `make build`)";

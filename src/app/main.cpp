@@ -93,8 +93,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
                      "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
+    std::string refusal;
+    const std::string pageProgram = plat::PageProcess::program(&refusal);
     if (const std::string line =
-            TKClientProgram::missingPageProgramLine(plat::PageProcess::program(), plat::file::executableDir());
+            TKClientProgram::missingPageProgramLine(pageProgram, plat::file::executableDir(), refusal);
         !line.empty())
         std::fprintf(stderr, "tuka: %s\n", line.c_str());
     installServices();

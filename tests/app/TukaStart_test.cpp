@@ -264,7 +264,8 @@ TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
 }
 
 // A client without its page program says so at start: in a build folder with the command that
-// builds it there, elsewhere with the one that installs it; one that has it says nothing.
+// builds it there, elsewhere with the one that installs it; one whose program is refused says
+// why and the fix; one that has it says nothing.
 TEST_F(TukaStart, AMissingPageProgramIsSaidWithTheCommandThatMakesIt) {
     const std::string build = root() + "/build", installed = root() + "/prefix/bin";
     ASSERT_TRUE(plat::file::makeDirectories(build));
@@ -279,6 +280,11 @@ TEST_F(TukaStart, AMissingPageProgramIsSaidWithTheCommandThatMakesIt) {
                   ", so web pages will not open; install it with the client (`cmake --install <build folder> "
                   "--prefix <prefix>`)");
     EXPECT_EQ(TKClientProgram::missingPageProgramLine(build + "/tuka-page", build), "");
+    // One refused is named with why and the fix, not said to be missing.
+    const std::string refusal = installed + "/tuka-page can be written by others than its owner: `chmod go-w " +
+                                installed + "/tuka-page`";
+    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", installed, refusal),
+              "the page program tuka-page beside " + installed + " is not run, so web pages will not open: " + refusal);
 }
 
 // Settings that do not read are said at start, each with its name and the form it takes; the

@@ -111,7 +111,7 @@ std::string dump(const nlohmann::json& value) {
 }
 
 struct Script {
-    enum class Kind { None, Json, Raw, Status, Large };
+    enum class Kind { None, Json, Raw, Status, Large, Endless };
     Kind kind = Kind::None;
     nlohmann::json reply;
     std::string body;
@@ -348,6 +348,21 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
         return res.set_content(script.body, kTextType);
     case Script::Kind::Large:
         return streamLargeReply(res, script.largeBytes, script.chunked);
+    case Script::Kind::Endless: {
+        // The first bytes, then nothing more until the server stops.
+        res.status = 200;
+        auto first = std::make_shared<std::string>(script.largeBytes, 'x');
+        return res.set_chunked_content_provider(kTextType, [this, first](std::size_t, httplib::DataSink& sink) {
+            if (!first->empty()) {
+                const bool ok = sink.write(first->data(), first->size());
+                first->clear();
+                return ok;
+            }
+            std::unique_lock lock(mutex);
+            stopSignal.wait(lock, [this] { return stopping; });
+            return false;
+        });
+    }
     case Script::Kind::None:
         break;
     }
@@ -390,6 +405,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
+    // Replies held back (a delay, a reply that never ends) each hold a thread: enough for a
+    // few views' worth of them beside the requests that go on.
+    impl->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     impl->server.set_payload_max_length(kMaxRequestBytes);
     struct Route {
         const char* pattern;
@@ -547,6 +565,13 @@ void DevServer::setLargeReply(const std::string& method, std::size_t bytes, bool
     script.kind = Script::Kind::Large;
     script.largeBytes = bytes;
     script.chunked = chunked;
+}
+
+void DevServer::setEndlessReply(const std::string& method, std::size_t firstBytes) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Endless;
+    script.largeBytes = firstBytes;
 }
 
 void DevServer::setLargeHeaders(const std::string& method, std::size_t bytes) {

@@ -115,6 +115,9 @@ public:
     // sent and never held whole; chunked leaves its length undeclared.
     void setLargeReply(const std::string& method, std::size_t bytes, bool chunked);
     void setDelay(const std::string& method, double seconds);
+    // HTTP 200 whose body never ends: firstBytes bytes, then nothing until the server stops (a
+    // delay of its own holds back even the status line).
+    void setEndlessReply(const std::string& method, std::size_t firstBytes);
     // Header fields of about this many bytes in all, added to whatever the answer is.
     void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);

@@ -132,6 +132,8 @@ bool isReadableFile(const std::string& path) {
     return true;
 }
 
+using Steady = std::chrono::steady_clock;
+
 // What one transfer collects.
 struct Reply {
     int status = 0;
@@ -140,6 +142,43 @@ struct Reply {
     std::size_t limit = 0;  // bytes of the body
     std::size_t headerBytes = 0;
     bool tooLarge = false, headersTooLarge = false;
+    // The room the body takes as it arrives (null: none is kept count of).
+    ReplyRoom* room = nullptr;
+    CURL* easy = nullptr;
+    std::size_t taken = 0;
+    bool waitingForRoom = false;  // paused until room frees
+    // Waiting for room while holding none: its time does not run meanwhile.
+    std::optional<Steady::time_point> frozenSince;
+    Steady::time_point lastArrival = Steady::now();
+    double stallSeconds = 0;
+    std::optional<Steady::time_point> deadline;  // a request with room keeps its own time
+
+    // Room for bytes more of the body (the declared length at once): false when none is free.
+    bool takeRoom(std::size_t bytes) {
+        const std::size_t after = body.size() + bytes;
+        if (after <= taken) return true;
+        std::size_t need = after - taken;
+        if (!taken) {
+            curl_off_t declared = -1;
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+            if (declared > 0 && static_cast<std::size_t>(declared) <= limit)
+                need = std::max(need, static_cast<std::size_t>(declared));
+        }
+        if (!room->take(need)) {
+            waitingForRoom = true;
+            if (!taken && !frozenSince) frozenSince = Steady::now();
+            return false;
+        }
+        // Held once: a body whose length is known is never grown and copied.
+        if (!taken) body.reserve(need);
+        taken += need;
+        waitingForRoom = false;
+        if (frozenSince) {
+            if (deadline) *deadline += Steady::now() - *frozenSince;
+            frozenSince.reset();
+        }
+        return true;
+    }
 
     // Counts the bytes against their bound; false once they pass it.
     bool take(std::size_t& count, std::size_t bound, std::size_t bytes) {
@@ -159,6 +198,8 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
     if (!out->take(received, out->limit, bytes)) return 0;  // libcurl ends with a write error
     // Grown and copied as one block: an insert from char pointers into bytes goes one by one.
     if (bytes == 0) return 0;
+    if (out->room && !out->takeRoom(bytes)) return CURL_WRITEFUNC_PAUSE;  // the same bytes come again
+    out->lastArrival = Steady::now();
     const std::size_t at = out->body.size();
     out->body.resize(at + bytes);
     std::memcpy(out->body.data() + at, data, bytes);
@@ -172,6 +213,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         out->headersTooLarge = true;
         return 0;
     }
+    out->lastArrival = Steady::now();
     out->headers.add(std::string_view(data, bytes));
     return bytes;
 }
@@ -245,11 +287,12 @@ public:
     }
     ~Engine() override {
         for (auto& slot : slots_) {
-            if (slot.request && multi_) curl_multi_remove_handle(multi_.get(), slot.easy.get());
+            if (slot->request && multi_) curl_multi_remove_handle(multi_.get(), slot->easy.get());
         }
     }
 
     std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
+        if (client_.roomFreed_.exchange(false)) resumeWaitingForRoom();
         admit();
         // With nothing in flight a left-over socket or time-out of libcurl must not wake the loop.
         if (active_ == 0) return std::nullopt;
@@ -259,8 +302,10 @@ public:
             if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
             fds.push_back(pollfd{socket, events, 0});
         }
-        if (!deadline_) return std::nullopt;
-        return std::max(0.0, std::chrono::duration<double>(*deadline_ - Steady::now()).count());
+        std::optional<Steady::time_point> next = deadline_;
+        if (auto own = nextOwnCheck(); own && (!next || *own < *next)) next = own;
+        if (!next) return std::nullopt;
+        return std::max(0.0, std::chrono::duration<double>(*next - Steady::now()).count());
     }
 
     void afterWait(std::span<const pollfd> fds) override {
@@ -279,6 +324,7 @@ public:
             curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
         }
         collectEnded();
+        endOverdue();
     }
 
     bool busy() const override {
@@ -297,7 +343,6 @@ public:
     }
 
 private:
-    using Steady = std::chrono::steady_clock;
     struct Ended {
         HttpRequestPtr request;
         std::unique_ptr<Transfer> transfer;  // null: cancelled, nothing to publish
@@ -328,6 +373,8 @@ private:
     Ended release(Slot& slot, bool publishable) {
         curl_multi_remove_handle(multi_.get(), slot.easy.get());
         --active_;
+        if (!publishable && slot.transfer && slot.transfer->reply.taken)
+            slot.transfer->reply.room->giveBack(std::exchange(slot.transfer->reply.taken, 0));
         Ended out{std::move(slot.request), publishable ? std::move(slot.transfer) : nullptr};
         curl_easy_reset(slot.easy.get());
         slot.transfer.reset();
@@ -338,27 +385,20 @@ private:
     void admit() {
         std::vector<Ended> ended;
         for (auto& slot : slots_) {
-            if (slot.request && slot.request->isCancelled()) ended.push_back(release(slot, false));
+            if (slot->request && slot->request->isCancelled()) ended.push_back(release(*slot, false));
         }
-        for (auto& slot : slots_) {
-            if (slot.request) continue;
+        // Their places count as free before the queue is looked at.
+        finish(ended);
+        ended.clear();
+        for (;;) {
             HttpRequestPtr request;
             std::vector<HttpRequestPtr> stale;  // released after unlocking
             {
                 std::lock_guard lock(client_.mutex_);
-                while (!client_.pending_.empty() && !request) {
-                    HttpRequestPtr next = std::move(client_.pending_.front());
-                    client_.pending_.pop_front();
-                    if (client_.pendingSet_.erase(next.get())) {
-                        request = std::move(next);
-                    } else {
-                        --client_.stalePending_;
-                        stale.push_back(std::move(next));
-                    }
-                }
+                request = client_.nextToRun(stale);
                 if (!request) break;
-                ++client_.running_;
             }
+            Slot& slot = freeSlot();
             if (request->isCancelled()) {
                 ended.push_back({std::move(request), nullptr});
                 continue;
@@ -389,14 +429,14 @@ private:
         std::vector<Ended> ended;
         for (const auto& [easy, result] : done) {
             for (auto& slot : slots_) {
-                if (!slot.request || slot.easy.get() != easy) continue;
-                Transfer& t = *slot.transfer;
+                if (!slot->request || slot->easy.get() != easy) continue;
+                Transfer& t = *slot->transfer;
                 long status = 0;
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
                 t.reply.status = static_cast<int>(status);
                 t.error = errorFor(result, t.detail, t.reply);
                 if (t.error) Data().swap(t.reply.body);  // a failed request leaves no partial body
-                ended.push_back(release(slot, true));
+                ended.push_back(release(*slot, true));
             }
         }
         finish(ended);
@@ -409,9 +449,68 @@ private:
         }
     }
 
+    // A place for one more transfer: an idle one's handles are used again.
+    Slot& freeSlot() {
+        for (auto& slot : slots_)
+            if (!slot->request) return *slot;
+        return *slots_.emplace_back(std::make_unique<Slot>());
+    }
+
+    // Transfers that waited for room for their body try again (the bytes they refused come again).
+    void resumeWaitingForRoom() {
+        for (auto& slot : slots_)
+            if (slot->request && slot->transfer && slot->transfer->reply.waitingForRoom) {
+                slot->transfer->reply.waitingForRoom = false;
+                curl_easy_pause(slot->easy.get(), CURLPAUSE_CONT);
+            }
+    }
+
+    // When the next transfer may pass its own bounds.
+    std::optional<Steady::time_point> nextOwnCheck() const {
+        std::optional<Steady::time_point> next;
+        const auto sooner = [&next](Steady::time_point at) {
+            if (!next || at < *next) next = at;
+        };
+        for (const auto& slot : slots_) {
+            if (!slot->request || !slot->transfer) continue;
+            const Reply& r = slot->transfer->reply;
+            if (r.frozenSince) continue;
+            if (r.stallSeconds > 0)
+                sooner(r.lastArrival + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(r.stallSeconds)));
+            if (r.deadline) sooner(*r.deadline);
+        }
+        return next;
+    }
+
+    // Transfers past their own bounds end: nothing came for their stall time, or (with room)
+    // their time ran out.
+    void endOverdue() {
+        const auto now = Steady::now();
+        std::vector<Ended> ended;
+        for (auto& slot : slots_) {
+            if (!slot->request || !slot->transfer) continue;
+            Transfer& t = *slot->transfer;
+            const Reply& r = t.reply;
+            if (r.frozenSince) continue;
+            if (r.stallSeconds > 0 && now - r.lastArrival >= std::chrono::duration<double>(r.stallSeconds)) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", r.stallSeconds);
+                t.error = {HttpErrorKind::Timeout, std::string("Nothing came from the server for ") + seconds + " s"};
+            } else if (r.deadline && now >= *r.deadline) {
+                t.error = {HttpErrorKind::Timeout, "The request timed out"};
+            } else {
+                continue;
+            }
+            t.reply.status = 0;
+            Data().swap(t.reply.body);
+            ended.push_back(release(*slot, true));
+        }
+        finish(ended);
+    }
+
     HttpClient& client_;
     MultiHandle multi_{curl_multi_init()};
-    std::array<Slot, kMaxConcurrent> slots_;
+    std::vector<std::unique_ptr<Slot>> slots_;
     int active_ = 0;
     std::map<curl_socket_t, int> sockets_;
     std::optional<Steady::time_point> deadline_;
@@ -552,6 +651,7 @@ void HttpClient::start(const HttpRequestPtr& request) {
         if (stopping_) return;
         pending_.push_back(request);
         pendingSet_.insert(request.get());
+        ++groups_[request->group_].queued;
         operationIndex_[request.get()] = operations_.insert(operations_.end(), request);
     }
     // Taken up before the next wait of whatever moves the transfers.
@@ -604,7 +704,12 @@ void HttpClient::forget(const HttpRequest* request) {
             operationIndex_.erase(it);
         }
         // Still queued: left where it is, skipped when reached; swept once half are stale.
-        if (pendingSet_.erase(request) && ++stalePending_ > pending_.size() / 2) {
+        const bool wasQueued = pendingSet_.erase(request) > 0;
+        if (wasQueued) {
+            --groups_[request->group_].queued;
+            settleGroup(request->group_);
+        }
+        if (wasQueued && ++stalePending_ > pending_.size() / 2) {
             for (auto& queued : pending_)
                 if (!pendingSet_.count(queued.get())) dropped.push_back(std::move(queued));
             std::erase(pending_, nullptr);
@@ -619,7 +724,45 @@ void HttpClient::ended(const HttpRequestPtr& request) {
     if (request->isCancelled()) forget(request.get());
     std::lock_guard lock(mutex_);
     --running_;
+    --groups_[request->group_].running;
+    settleGroup(request->group_);
     if (pendingSet_.empty() && running_ == 0) idle_.notify_all();
+}
+
+void HttpClient::settleGroup(std::uintptr_t group) {
+    auto it = groups_.find(group);
+    if (it != groups_.end() && it->second.queued <= 0 && it->second.running <= 0) groups_.erase(it);
+}
+
+HttpRequestPtr HttpClient::nextToRun(std::vector<HttpRequestPtr>& stale) {
+    while (!pending_.empty() && !pendingSet_.count(pending_.front().get())) {
+        --stalePending_;
+        stale.push_back(std::move(pending_.front()));
+        pending_.pop_front();
+    }
+    if (running_ >= kMostTransfers) return nullptr;
+    // Nothing is looked through while every group that waits has its places taken.
+    if (std::none_of(groups_.begin(), groups_.end(),
+                     [](const auto& g) { return g.second.queued > 0 && g.second.running < kMaxConcurrent; }))
+        return nullptr;
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (!pendingSet_.count(it->get())) continue;
+        GroupCount& group = groups_[(*it)->group_];
+        if (group.running >= kMaxConcurrent) continue;
+        HttpRequestPtr next = std::move(*it);
+        pending_.erase(it);
+        pendingSet_.erase(next.get());
+        --group.queued;
+        ++group.running;
+        ++running_;
+        return next;
+    }
+    return nullptr;
+}
+
+void HttpClient::retryWaitingForRoom() {
+    roomFreed_ = true;
+    wake();
 }
 
 HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
@@ -640,7 +783,15 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     if (url.loopback) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     const long ms = std::max(1L, static_cast<long>(std::llround(r.timeout_ * 1000.0)));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);
+    t.reply.easy = easy;
+    t.reply.stallSeconds = r.stallTimeout_;
+    if (r.room_) {
+        // Its time stands still while it waits for room: kept here, not by libcurl.
+        t.reply.room = r.room_.get();
+        t.reply.deadline = Steady::now() + std::chrono::milliseconds(ms);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ms);
+    }
     // One connection per request.
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -709,7 +860,14 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
 void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
     {
         std::lock_guard lock(request->mutex_);
-        if (request->cancelled_) return;
+        // The room the body took goes with it, or back when nobody is to have it.
+        const std::size_t room = std::exchange(t.reply.taken, 0);
+        if (request->cancelled_ || t.error) {
+            if (room) request->room_->giveBack(room);
+            if (request->cancelled_) return;
+        } else {
+            request->bodyRoom_ = room;
+        }
         request->status_ = t.reply.status;
         request->statusLine_ = std::move(t.reply.headers.statusLine);
         request->body_ = std::move(t.reply.body);

@@ -1,17 +1,22 @@
 #pragma once
-// The process's HTTP client (libcurl): one shared queue that runs at most four requests at a
-// time. The transfers move on in the main run loop's waits (libcurl's multi interface on the
+// The process's HTTP client (libcurl): one shared queue that runs at most four requests of a
+// group at a time (a group's own share: another group's requests never wait for its places),
+// in order, and at most kMostTransfers in all. The transfers move on in the main run loop's waits (libcurl's multi interface on the
 // loop's descriptors), so a request costs no hand-over between threads; start and cancel work
 // from any thread. Each of the four places keeps its transfer handle from one request to the
 // next; each request still opens its own connection ("Connection: close"). Completion and
 // failure are posted to the main run loop; the finishing hook runs first, on the main thread.
 //
 // A reply body larger than maxReplyBytes() is not kept: the request fails as a lost connection.
+// A request with a stall time fails once nothing came for that long; one with room for its
+// reply (ReplyRoom) waits, paused, while there is none, and its time stands still meanwhile.
 //
 // The clients of web pages and their pictures move their transfers on a thread of their own
 // instead: a reply's bytes are gathered there and reach the main thread once, whole, with its
 // delivery (the finishing hook runs on the main thread just before it).
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -28,7 +33,8 @@ namespace plat {
 
 class HttpClient {
 public:
-    static constexpr int kMaxConcurrent = 4;
+    static constexpr int kMaxConcurrent = 4;  // of one group
+    static constexpr int kMostTransfers = 32;
     static constexpr std::size_t kDefaultMaxReplyBytes = 4 * 1024 * 1024;
     // The reply size bound: TUKA_MAX_REPLY_BYTES when it is a positive whole number, else the
     // default. Read as each request starts.
@@ -60,6 +66,8 @@ public:
     void cancelWhere(const std::function<bool(const HttpRequest&)>& pick);
 
     void setFinishingHook(FinishingHook hook);
+    // Any thread: room for replies freed; the transfers that waited for it try again.
+    void retryWaitingForRoom();
 
     // Tests: blocks until no request is queued or running (deliveries may still wait on the
     // main run loop). On the main thread it moves the transfers on itself.
@@ -79,6 +87,10 @@ private:
     void deliver(const HttpRequestPtr& request);
     void forget(const HttpRequest* request);  // drops a cancelled request from the queue
     void ended(const HttpRequestPtr& request);  // a request left its place
+    // Under mutex_: the first queued request whose group has a free place (counted as running);
+    // stale ones met at the front go to stale.
+    HttpRequestPtr nextToRun(std::vector<HttpRequestPtr>& stale);
+    void settleGroup(std::uintptr_t group);  // under mutex_: forgets a group with nothing left
 
     friend class HttpRequest;
 
@@ -93,6 +105,11 @@ private:
     std::list<HttpRequestPtr> operations_;
     std::unordered_map<const HttpRequest*, std::list<HttpRequestPtr>::iterator> operationIndex_;
     int running_ = 0;
+    struct GroupCount {
+        int queued = 0, running = 0;
+    };
+    std::unordered_map<std::uintptr_t, GroupCount> groups_;
+    std::atomic<bool> roomFreed_{false};
     bool stopping_ = false;
     FinishingHook hook_;
     std::unique_ptr<Engine> engine_;

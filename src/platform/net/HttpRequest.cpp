@@ -21,7 +21,21 @@ HttpRequestPtr HttpRequest::create(std::string url) {
 
 HttpRequest::HttpRequest(Key, std::string url) : url_(std::move(url)) {}
 
-HttpRequest::~HttpRequest() = default;
+HttpRequest::~HttpRequest() {
+    if (room_ && bodyRoom_) room_->giveBack(bodyRoom_);
+}
+
+void HttpRequest::setStallTimeout(double seconds) {
+    if (configurable() && std::isfinite(seconds) && seconds >= 0) stallTimeout_ = seconds;
+}
+
+void HttpRequest::setTransferGroup(std::uintptr_t group) {
+    if (configurable()) group_ = group;
+}
+
+void HttpRequest::setReplyRoom(std::shared_ptr<ReplyRoom> room) {
+    if (configurable()) room_ = std::move(room);
+}
 
 void HttpRequest::setMethod(std::string method) {
     if (configurable()) method_ = std::move(method);
@@ -145,6 +159,7 @@ Data HttpRequest::responseData() const {
 
 Data HttpRequest::takeResponseData() {
     std::lock_guard lock(mutex_);
+    bodyRoom_ = 0;  // the body's room goes with it
     return std::exchange(body_, {});
 }
 

@@ -3,6 +3,8 @@
 // at most once on the main thread. The client holds the request until it
 // has reported or been cancelled, so a caller may drop its reference after start().
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +70,18 @@ public:
     virtual void requestFailed(const HttpRequestPtr& request) = 0;
 };
 
+// Room for replies' bodies, shared by the requests that name it (a web view's pictures): taken
+// as a body's bytes arrive (its declared length at once when it declares one), given back by
+// whoever holds them at the end. A transfer that finds no room waits, paused, until its client's
+// retryWaitingForRoom(); while it holds nothing its time does not run.
+class ReplyRoom {
+public:
+    virtual ~ReplyRoom() = default;
+    // Any thread. False: no room for bytes more now.
+    virtual bool take(std::size_t bytes) = 0;
+    virtual void giveBack(std::size_t bytes) = 0;
+};
+
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
     struct Key {};
 
@@ -90,6 +104,17 @@ public:
     // A reply body larger than this fails the request (ConnectionFailed); 0: no limit.
     std::size_t maxResponseBytes() const { return maxResponseBytes_; }
     void setMaxResponseBytes(std::size_t bytes);
+    // A reply from which nothing came for this long fails (Timeout, saying so); 0: no such bound.
+    double stallTimeout() const { return stallTimeout_; }
+    void setStallTimeout(double seconds);
+    // Requests of one group (a web view's) share a part of their client's transfers: they never
+    // take the places another group's requests need. 0: the client's common group.
+    std::uintptr_t transferGroup() const { return group_; }
+    void setTransferGroup(std::uintptr_t group);
+    // The room the reply's body takes while it arrives; the bytes of a body delivered keep
+    // theirs (as many as the body holds) until takeResponseData() hands them on, and a request
+    // whose body was not taken gives them back as it goes.
+    void setReplyRoom(std::shared_ptr<ReplyRoom> room);
     const Value& userInfo() const { return userInfo_; }
     void setUserInfo(Value info);
     // Linux does not suspend the process; the flag is kept for callers that set it.
@@ -162,6 +187,9 @@ private:
     std::string method_ = "GET";
     double timeout_ = kDefaultTimeout;
     std::size_t maxResponseBytes_ = 0;
+    double stallTimeout_ = 0;
+    std::uintptr_t group_ = 0;
+    std::shared_ptr<ReplyRoom> room_;
     Value userInfo_;
     bool continueInBackground_ = false;
     std::vector<std::pair<std::string, std::string>> fields_;
@@ -183,6 +211,7 @@ private:
     int status_ = 0;
     std::string statusLine_;
     Data body_;
+    std::size_t bodyRoom_ = 0;  // room of room_ the body holds
     std::vector<std::pair<std::string, std::string>> headers_;
     HttpError error_;
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sanitizers.h"
 #include "platform/foundation/Services.h"
+#include "platform/ui/CheckedProgram.h"
 #include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PageAnswer.h"
 
@@ -61,8 +64,9 @@ constexpr long kMostThreads = 32;
 constexpr const char* kUnreadable = "the page process answered what does not read";
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
-// A page's pictures kept to show it again in a fresh process: more are left out there.
-constexpr std::size_t kKeptPictureBytes = std::size_t(16) << 20;
+// Pictures kept to show their pages again in a fresh process, in all pages together: more are
+// left out there (freed once handed over).
+constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
 // A page loaded again this often whose process still ends is not loaded again.
 constexpr int kMostLoadsAgain = 3;
 
@@ -136,11 +140,37 @@ std::string loadRequest(std::uint64_t page, const std::string& html, const std::
     return std::move(w.out);
 }
 
-// One picture of a SetImage request: its address and its bytes as fetched.
-void addPicture(pagewire::Writer& w, const std::string& url, const Data& bytes) {
-    w.str(url);
-    w.u32(static_cast<std::uint32_t>(bytes.size()));
-    w.bytes(bytes.data(), bytes.size());
+// A request's bytes in pieces, sent in order without being joined: a picture's bytes go from
+// where they were fetched to the socket.
+struct Pieces {
+    std::deque<std::string> framing;  // what goes between the pieces held elsewhere
+    std::vector<std::span<const char>> parts;
+    std::size_t size = 0;
+
+    void add(std::span<const char> part) {
+        parts.push_back(part);
+        size += part.size();
+    }
+    void add(std::string own) { add(std::span<const char>(framing.emplace_back(std::move(own)))); }
+};
+
+using PictureBytes = std::vector<std::pair<std::string, std::shared_ptr<const Data>>>;
+
+// A SetImage request: the page, then each picture's address and its bytes as fetched.
+Pieces pictureRequest(std::uint64_t page, const PictureBytes& pictures) {
+    Pieces out;
+    pagewire::Writer head;
+    head.u64(page);
+    head.u32(static_cast<std::uint32_t>(pictures.size()));
+    out.add(std::move(head.out));
+    for (const auto& [url, bytes] : pictures) {
+        pagewire::Writer w;
+        w.str(url);
+        w.u32(static_cast<std::uint32_t>(bytes->size()));
+        out.add(std::move(w.out));
+        out.add(std::span<const char>(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    }
+    return out;
 }
 
 }  // namespace
@@ -178,7 +208,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         std::shared_ptr<const std::string> html;
         std::string base;
         Size viewport;
-        std::vector<std::pair<std::string, std::shared_ptr<const Data>>> pictures;
+        PictureBytes pictures;
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
     };
@@ -272,11 +302,14 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
 
     bool launch(std::string* error) {
-        const std::string path = program();
-        if (path.empty()) {
-            *error = "the page program is missing";
+        // The very file checked is the one started.
+        std::string refusal;
+        const std::optional<CheckedProgram> checked = checkedProgramBeside(file::executableDir(), &refusal);
+        if (!checked) {
+            *error = refusal.empty() ? "the page program is missing" : "the page program is refused: " + refusal;
             return false;
         }
+        const std::string& path = checked->path();
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
             *error = std::string("no socket for the page process: ") + std::strerror(errno);
@@ -313,15 +346,8 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             std::lock_guard guard(lock);
             if (testRequests) args.push_back("--test-requests");
         }
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         pid_t child = 0;
-        std::vector<std::string> environment = pageEnvironment();
-        std::vector<char*> envp;
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int rc = ::posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int rc = checked->spawn(&child, &actions, args, pageEnvironment());
         posix_spawn_file_actions_destroy(&actions);
         ::close(childSock);
         ::close(childShm);
@@ -418,6 +444,13 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
 
     // One request and its answer, within seconds.
     Result exchange(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
+        Pieces pieces;
+        pieces.add(std::span<const char>(payload));
+        return exchange(kind, pieces, page, seconds, late);
+    }
+    // The same from pieces; sent() runs once the process has all of them.
+    Result exchange(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
+                    const std::function<void()>& sent = {}) {
         Result r;
         endedWhileIdle();
         lastPage = page;
@@ -425,9 +458,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         const Limits l = currentLimits();
         const double deadline = realNow() + seconds;
         const std::uint64_t request = ++lastRequest;
-        std::string out = pagewire::header(kind, payload.size(), request);
-        out += payload;
-        std::size_t sent = 0;
+        const std::string header = pagewire::header(kind, payload.size, request);
+        std::vector<std::span<const char>> out{std::span<const char>(header)};
+        out.insert(out.end(), payload.parts.begin(), payload.parts.end());
+        std::size_t part = 0, partSent = 0;  // where the sending is
+        const auto allSent = [&] { return part == out.size(); };
         char head[pagewire::kHeaderBytes];
         std::size_t gotHead = 0, gotBody = 0;
         std::string body;
@@ -445,25 +480,41 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 r.payload = why;
                 return r;
             }
-            pollfd p{sock, static_cast<short>(sent < out.size() ? POLLOUT : POLLIN), 0};
+            pollfd p{sock, static_cast<short>(!allSent() ? POLLOUT : POLLIN), 0};
             int n = ::poll(&p, 1, 10);
             if (n < 0 && errno != EINTR) {
                 r.payload = reap();
                 return r;
             }
             if (n <= 0) continue;
-            if (sent < out.size()) {
+            if (!allSent()) {
                 if (p.revents & (POLLERR | POLLHUP)) {
                     r.payload = reap();
                     return r;
                 }
-                ssize_t put = ::send(sock, out.data() + sent, out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                iovec vec[64];
+                std::size_t n = 0;
+                for (std::size_t i = part; i < out.size() && n < std::size(vec); ++i) {
+                    const std::size_t skip = i == part ? partSent : 0;
+                    vec[n++] = iovec{const_cast<char*>(out[i].data() + skip), out[i].size() - skip};
+                }
+                msghdr m{};
+                m.msg_iov = vec;
+                m.msg_iovlen = n;
+                ssize_t put = ::sendmsg(sock, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (put < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (put <= 0) {
                     r.payload = reap();
                     return r;
                 }
-                sent += static_cast<std::size_t>(put);
+                for (auto left = static_cast<std::size_t>(put); left && part < out.size();) {
+                    const std::size_t take = std::min(left, out[part].size() - partSent);
+                    left -= take;
+                    partSent += take;
+                    if (partSent == out[part].size()) ++part, partSent = 0;
+                }
+                while (part < out.size() && out[part].empty()) ++part;
+                if (allSent() && sent) sent();
                 continue;
             }
             ssize_t got = 0;
@@ -503,6 +554,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
 
     // A request about a page the process holds.
     Result pageRequest(Kind kind, const std::string& payload, std::uint64_t page, double seconds, const char* late) {
+        Pieces pieces;
+        pieces.add(std::span<const char>(payload));
+        return pageRequest(kind, pieces, page, seconds, late);
+    }
+    Result pageRequest(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
+                       const std::function<void()>& sent = {}) {
         if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
         endedWhileIdle();
         if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
@@ -516,10 +573,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             auto it = lost.find(page);
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
         }
-        Result r = exchange(kind, payload, page, seconds, late);
+        Result r = exchange(kind, payload, page, seconds, late, sent);
         // A page's bytes or a picture went through this thread's heap: what it freed goes back
         // to the system rather than staying with the client.
-        if (payload.size() + r.payload.size() > (1u << 20)) malloc_trim(0);
+        if (payload.size + r.payload.size() > (1u << 20)) malloc_trim(0);
         if (kind == Kind::Load && r.ok) pages.insert(page);
         if (!r.ok && kind == Kind::Load) pages.erase(page);
         // The page whose work ended the process is the one that fails; the others are kept.
@@ -544,11 +601,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         pages.insert(page);
         lost.erase(page);
         if (!k.pictures.empty()) {
-            pagewire::Writer p;
-            p.u64(page);
-            p.u32(static_cast<std::uint32_t>(k.pictures.size()));
-            for (const auto& [url, bytes] : k.pictures) addPicture(p, url, *bytes);
-            Result taken = exchange(Kind::SetImage, p.out, page, l.loadSeconds, kTooLongForPicture);
+            Result taken = exchange(Kind::SetImage, pictureRequest(page, k.pictures), page, l.loadSeconds, kTooLongForPicture);
             // A picture refused now stays out; a process that ended takes the page with it.
             if (!taken.ok && pid.load() <= 0) {
                 pages.erase(page);
@@ -750,6 +803,10 @@ void PageProcess::submit(std::function<void()> work) {
 
 PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()) {
     impl_->owner = this;
+    // Pictures' bytes (up to 4 MiB each) are mapped apart, not carved from a heap that keeps
+    // what it freed: their memory goes back as soon as the page process has them.
+    static const bool mappedApart = (::mallopt(M_MMAP_THRESHOLD, 1 << 20), true);
+    (void)mappedApart;
     RunLoop::main().addWaitSource(impl_.get());
 }
 
@@ -838,6 +895,13 @@ void PageProcess::whenPictureRoom(std::weak_ptr<void> owner, std::function<void(
     impl_->roomWaiters.emplace_back(std::move(owner), std::move(then));
 }
 
+bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
+    std::lock_guard guard(impl_->lock);
+    const auto it = impl_->waitingByPage.find(page);
+    const std::size_t mine = it == impl_->waitingByPage.end() ? 0 : it->second;
+    return mine + bytes <= impl_->limits.pictureBytesPerPage && impl_->waitingInAll + bytes <= impl_->limits.pictureBytesInAll;
+}
+
 std::size_t PageProcess::pictureBytesWaiting() const {
     std::lock_guard guard(impl_->lock);
     return impl_->waitingInAll;
@@ -852,55 +916,66 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         Impl::Result r;
         std::optional<PageLayout> layout;
         // One too large is refused here; the others go (the answer's places are of those sent).
-        pagewire::Writer w;
-        std::uint32_t count = 0;
         std::vector<std::string> sent;
-        std::vector<std::pair<std::string, std::shared_ptr<const Data>>> sentBytes;
+        PictureBytes sentBytes;
         for (Picture& p : pictures) {
             if (p.bytes.size() > ImageDecoder::kMaxBytes) {
                 std::fprintf(stderr, "plat: a picture of the page is not shown: it is larger than %zu bytes\n",
                              ImageDecoder::kMaxBytes);
-            } else if (count < WebPage::kMaxImages) {
-                addPicture(w, p.url, p.bytes);
-                ++count;
+            } else if (sentBytes.size() < WebPage::kMaxImages) {
                 sent.push_back(p.url.substr(0, p.url.find('?')));  // a query may carry a signature
+                // Moved, not copied: these are the bytes as fetched.
                 sentBytes.emplace_back(std::move(p.url), std::make_shared<const Data>(std::move(p.bytes)));
             }
             Data().swap(p.bytes);
         }
-        impl->release(page, waiting);
-        if (!count) {
+        pictures.clear();
+        if (sentBytes.empty()) {
+            impl->release(page, waiting);
             // Nothing went: the page stays as it was.
             return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
-        } else {
-            pagewire::Writer head;
-            head.u64(page);
-            head.u32(count);
-            const Limits l = impl->currentLimits();
-            r = impl->pageRequest(Kind::SetImage, head.out + w.out, page, l.loadSeconds, kTooLongForPicture);
-            layout = impl->layoutOf(r);
-            // The pictures the page took go with it into a fresh process, within a bound.
-            std::size_t refusedPlace = 0;
-            if (layout && !layout->refusal.empty()) refusedPlace = std::strtoul(layout->refusal.c_str(), nullptr, 10);
-            if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) {
-                for (std::size_t i = 0; i < sentBytes.size(); ++i) {
-                    if (i + 1 == refusedPlace) continue;
-                    const std::size_t size = sentBytes[i].second->size();
-                    if (it->second.pictureBytes + size > kKeptPictureBytes) continue;
-                    it->second.pictureBytes += size;
-                    it->second.pictures.push_back(std::move(sentBytes[i]));
+        }
+        // Once the process has them, the bytes are freed and their room with them; only those a
+        // fresh process would need to show the page again stay, within a bound in all pages.
+        bool released = false;
+        const auto handedOver = [&] {
+            std::size_t keptInAll = 0;
+            for (const auto& [p, k] : impl->kept) keptInAll += k.pictureBytes;
+            for (auto& [url, bytes] : sentBytes) {
+                if (keptInAll + bytes->size() > kKeptPictureBytes || !impl->kept.count(page)) {
+                    bytes.reset();
+                } else {
+                    keptInAll += bytes->size();
                 }
             }
-            if (layout && !layout->refusal.empty()) {
-                // "2: why" names the second picture sent.
-                const std::string& said = layout->refusal;
-                const std::size_t colon = said.find(": ");
-                const unsigned long place = std::strtoul(said.c_str(), nullptr, 10);
-                layout->refusal = colon != std::string::npos && place >= 1 && place <= sent.size() &&
-                                          said.find_first_not_of("0123456789") == colon
-                                      ? "the picture of " + sent[place - 1] + " is not shown: " + said.substr(colon + 2)
-                                      : "a picture of the page is not shown: " + said;
+            impl->release(page, waiting);
+            released = true;
+        };
+        const Limits l = impl->currentLimits();
+        const Pieces request = pictureRequest(page, sentBytes);
+        r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
+        if (!released) impl->release(page, waiting);
+        layout = impl->layoutOf(r);
+        // The pictures the page took go with it into a fresh process.
+        std::size_t refusedPlace = 0;
+        if (layout && !layout->refusal.empty()) refusedPlace = std::strtoul(layout->refusal.c_str(), nullptr, 10);
+        if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) {
+            for (std::size_t i = 0; i < sentBytes.size(); ++i) {
+                if (i + 1 == refusedPlace || !sentBytes[i].second) continue;
+                it->second.pictureBytes += sentBytes[i].second->size();
+                it->second.pictures.push_back(std::move(sentBytes[i]));
             }
+        }
+        sentBytes.clear();
+        if (layout && !layout->refusal.empty()) {
+            // "2: why" names the second picture sent.
+            const std::string& said = layout->refusal;
+            const std::size_t colon = said.find(": ");
+            const unsigned long place = std::strtoul(said.c_str(), nullptr, 10);
+            layout->refusal = colon != std::string::npos && place >= 1 && place <= sent.size() &&
+                                      said.find_first_not_of("0123456789") == colon
+                                  ? "the picture of " + sent[place - 1] + " is not shown: " + said.substr(colon + 2)
+                                  : "a picture of the page is not shown: " + said;
         }
         postLayout(std::move(done), std::move(layout), r.payload);
     });
@@ -1012,44 +1087,41 @@ bool PageProcess::idle() const { return queueOf(this).operationCount() == 0; }
 
 namespace {
 
-// Nobody but this user (or root) can have changed what is at path: it and every folder above it
-// are owned by one of them, and none is writable by others (a sticky folder keeps others from
-// replacing what they do not own).
-bool trusted(const std::string& path) {
-    const uid_t me = ::geteuid();
-    std::string at = path;
-    for (bool file = true;; file = false) {
-        struct stat st {};
-        if (::stat(at.c_str(), &st) != 0) return false;
-        if (st.st_uid != me && st.st_uid != 0) return false;
-        if (file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (file || !(st.st_mode & S_ISVTX))) return false;
-        if (at == "/") return true;
-        const std::string up = file::parent(at);
-        if (up.empty() || up == at) return false;
-        at = up;
-    }
-}
-
-std::string runnable(const std::string& path) {
-    if (path.empty() || path[0] != '/') return {};
-    // What a link leads to is what runs: its folders are the ones checked.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real && ::access(real.get(), X_OK) == 0 && trusted(real.get()) ? path : std::string();
+// The build's own page program, for a client run from the build folder (tests, benches, `make
+// run`); an installed client takes only the one beside it.
+std::optional<CheckedProgram> builtProgramFor([[maybe_unused]] const std::string& dir) {
+#ifdef TUKA_BUILT_PAGE_PROGRAM
+    const std::string built = TUKA_BUILT_PAGE_PROGRAM;
+    const std::string buildDir = file::parent(built);
+    if (dir.empty() || buildDir.empty()) return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> realDir(::realpath(dir.c_str(), nullptr), &std::free),
+        realBuild(::realpath(buildDir.c_str(), nullptr), &std::free);
+    if (!realDir || !realBuild) return std::nullopt;
+    const std::string from = realDir.get(), build = realBuild.get();
+    if (from != build && from.rfind(build == "/" ? build : build + "/", 0) != 0) return std::nullopt;
+    return CheckedProgram::open(built);
+#else
+    return std::nullopt;
+#endif
 }
 
 }  // namespace
 
-std::string PageProcess::program() { return programBeside(file::executableDir()); }
+std::optional<CheckedProgram> PageProcess::checkedProgramBeside(const std::string& dir, std::string* refusal) {
+    std::string why;
+    auto beside = dir.empty() ? std::nullopt : CheckedProgram::open(file::join(dir, kProgramName), &why);
+    if (refusal) *refusal = why;
+    if (beside) return beside;
+    // One refused beside the client is said, not passed over for another.
+    if (!why.empty()) return std::nullopt;
+    return builtProgramFor(dir);
+}
 
-std::string PageProcess::programBeside(const std::string& dir) {
-    // Installed: beside the client's program; in a build tree: where the build wrote it.
-    if (!dir.empty())
-        if (std::string p = runnable(file::join(dir, kProgramName)); !p.empty()) return p;
-#ifdef TUKA_BUILT_PAGE_PROGRAM
-    if (std::string p = runnable(TUKA_BUILT_PAGE_PROGRAM); !p.empty()) return p;
-#endif
-    return {};
+std::string PageProcess::program(std::string* refusal) { return programBeside(file::executableDir(), refusal); }
+
+std::string PageProcess::programBeside(const std::string& dir, std::string* refusal) {
+    auto p = checkedProgramBeside(dir, refusal);
+    return p ? p->path() : std::string();
 }
 
 }  // namespace plat

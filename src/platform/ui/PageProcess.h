@@ -9,16 +9,17 @@
 // a bound) when next needed. It is watched while idle too (run loop's clock): memory or
 // threads past their bounds, or processor time while nothing is asked, end it. One that dies
 // at its start is started again after a pause that doubles. It ends with the client (a
-// parent-death signal), and is started only from where nobody else could have written it. The
-// main thread only hands requests over and copies pixels back; it waits at most the frame
-// budget for a drawing.
+// parent-death signal), and is started only from where nobody else could have written it, as
+// the very file that was checked. The main thread only hands requests over and copies pixels
+// back; it waits at most the frame budget for a drawing.
 //
 // The process is as hostile as the pages it runs: every answer must name the request awaited
 // and read (PageAnswer.h), the shared memory is sealed at its size, and an answer out of step
 // ends the process with a reason. While idle its socket is watched from the main run loop, so
 // a death or an answer nobody asked for is noticed at once; once no web view holds a page in
 // it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
-// bound per page and in all: a web view reserves room before it fetches one.
+// bound per page and in all: a picture's bytes take room as they arrive, and give it back once
+// the process has them (they are sent from where they were fetched, not copied).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/CheckedProgram.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PageAnswer.h"
@@ -93,6 +95,8 @@ public:
     // Main thread: then() runs on the main thread once room frees (while owner lives).
     void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
     std::size_t pictureBytesWaiting() const;
+    // Whether bytes more of the page's pictures would find room now.
+    bool hasPictureRoom(std::uint64_t page, std::size_t bytes) const;
     // Pictures' bytes as fetched (address, bytes), with the room reserved for each (of which the
     // caller already gave back what its bytes did not take): handed over
     // together, the process decodes them (within ImageDecoder's bounds) and answers one new
@@ -118,13 +122,17 @@ public:
     int processesStarted() const;
     void waitUntilIdle();
     bool idle() const;
-    // Where the page program is: beside the client's program, else where the build wrote it;
-    // never a program that others than this user (or root) could have written or replaced.
-    static std::string program();
+    // Where the page program is (links resolved): beside the client's program; where the build
+    // wrote it only for a client run from that build folder. Never a program that others than
+    // this user (or root) could have written or replaced, nor one reached through a link or
+    // folder they could change (CheckedProgram.h). Empty when there is none; refusal then says
+    // why the one beside the client was refused, and the fix (empty when it is missing).
+    static std::string program(std::string* refusal = nullptr);
     // The same for a client whose program is in dir.
-    static std::string programBeside(const std::string& dir);
+    static std::string programBeside(const std::string& dir, std::string* refusal = nullptr);
 
 private:
+    static std::optional<CheckedProgram> checkedProgramBeside(const std::string& dir, std::string* refusal);
     void submit(std::function<void()> work);
     struct Impl;
     std::shared_ptr<Impl> impl_;

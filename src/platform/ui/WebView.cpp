@@ -116,6 +116,24 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
     return out;
 }
 
+// Room for a picture's bytes while they arrive: the page process's room for pictures waiting.
+// A transfer refused room is tried again once some frees.
+class PictureRoom final : public ReplyRoom, public std::enable_shared_from_this<PictureRoom> {
+public:
+    PictureRoom(std::shared_ptr<PageProcess> process, std::uint64_t page) : process_(std::move(process)), page_(page) {}
+    bool take(std::size_t bytes) override {
+        if (process_->reservePicture(page_, bytes)) return true;
+        process_->whenPictureRoom(weak_from_this(), [] { HttpClient::pagePictures().retryWaitingForRoom(); });
+        // Room that freed meanwhile is not missed.
+        return process_->reservePicture(page_, bytes);
+    }
+    void giveBack(std::size_t bytes) override { process_->releasePicture(page_, bytes); }
+
+private:
+    const std::shared_ptr<PageProcess> process_;
+    const std::uint64_t page_;
+};
+
 // A parameter that carries the passenger's credential (added for the operator's own hosts).
 bool isSecretParameter(std::string_view item) {
     return lower(percentDecoded(item.substr(0, item.find('=')))) == "token";
@@ -283,6 +301,8 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
 void WebView::fetch(unsigned long id) {
     auto request = HttpRequest::create(request_.url);
     request->setTimeout(kTimeout);
+    request->setStallTimeout(kStallSeconds);
+    request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
     request->setMaxResponseBytes(kMaxPageBytes);
     std::weak_ptr<View> weak = weak_from_this();
     request->setCompletionBlock([weak, id](const HttpRequestPtr& r) {
@@ -527,33 +547,28 @@ void WebView::fetchImages() {
     auto process = PageProcess::shared();
     std::weak_ptr<View> weak = weak_from_this();
     const std::uint64_t page = page_;
+    // One room for the page's pictures: their bytes take it only as they arrive.
+    auto room = std::make_shared<PictureRoom>(process, page);
     while (!imageQueue_.empty()) {
-        // Room for the most a picture may bring, until the page process has taken it.
-        if (!process->reservePicture(page, ImageDecoder::kMaxBytes)) {
-            if (!waitingForRoom_) {
-                waitingForRoom_ = true;
-                process->whenPictureRoom(weak, [weak] {
-                    auto self = std::static_pointer_cast<WebView>(weak.lock());
-                    if (!self) return;
-                    self->waitingForRoom_ = false;
-                    self->fetchImages();
-                });
-            }
-            return;
-        }
         const std::string url = std::move(imageQueue_.front());
         imageQueue_.pop_front();
         auto request = HttpRequest::create(url);
         request->setTimeout(kTimeout);
+        request->setStallTimeout(kStallSeconds);
+        request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
+        request->setReplyRoom(room);
         request->setMaxResponseBytes(ImageDecoder::kMaxBytes);
         request->setCompletionBlock([weak, page, url](const HttpRequestPtr& r) {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->imageFetched(page, url, r);
         });
-        request->setFailedBlock([weak, page, url](const HttpRequestPtr&) {
+        request->setFailedBlock([weak, page, url](const HttpRequestPtr& r) {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (!self || self->page_ != page) return;
             self->imageFetches_.erase(url);
-            PageProcess::shared()->releasePicture(page, ImageDecoder::kMaxBytes);
+            // What it had taken of the room went back with it.
+            if (const HttpError error = r->error(); error.kind == HttpErrorKind::Timeout)
+                std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n",
+                             url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(), error.message.c_str());
             self->handOverImages(false);
         });
         imageFetches_[url] = request;
@@ -565,24 +580,23 @@ void WebView::fetchImages() {
 void WebView::imageFetched(std::uint64_t page, const std::string& url, const HttpRequestPtr& r) {
     if (page_ != page) return;
     imageFetches_.erase(url);
-    auto process = PageProcess::shared();
+    // The bytes that came hold their room until the page process has them.
+    Data bytes = r->takeResponseData();
     const int status = r->responseStatusCode();
     if (status < 200 || status > 299) {
-        process->releasePicture(page, ImageDecoder::kMaxBytes);
+        PageProcess::shared()->releasePicture(page, bytes.size());
         return handOverImages(false);
     }
-    Data bytes = r->takeResponseData();
-    // Only the bytes that came wait for the page process; the rest of the room is free.
-    process->releasePicture(page, ImageDecoder::kMaxBytes - std::min(ImageDecoder::kMaxBytes, bytes.size()));
     fetchedImages_.push_back({url, std::move(bytes)});
     handOverImages(false);
 }
 
 // The pictures that came while others were still coming go to the page process together, in
-// one exchange: once none is being fetched, or a moment after the first came.
+// one exchange: once none is being fetched, or a moment after the first came, or at once when
+// no other picture could come meanwhile (the room for pictures waiting is taken).
 void WebView::handOverImages(bool waited) {
     if (fetchedImages_.empty()) return;
-    if (!imageFetches_.empty() && !waited) {
+    if (!imageFetches_.empty() && !waited && PageProcess::shared()->hasPictureRoom(page_, ImageDecoder::kMaxBytes)) {
         if (!handOverDue_) {
             handOverDue_ = true;
             std::weak_ptr<View> weak = weak_from_this();
@@ -617,12 +631,12 @@ void WebView::cancelImages() {
     auto fetches = std::move(imageFetches_);
     imageFetches_.clear();
     imageQueue_.clear();
+    // What they had taken of the room goes back with them.
     for (auto& [url, request] : fetches) request->cancel();
-    if (page_ && !fetches.empty()) PageProcess::shared()->releasePicture(page_, fetches.size() * ImageDecoder::kMaxBytes);
     RunLoop::main().cancelPerform(this, "pictures");
     handOverDue_ = false;
     std::size_t fetched = 0;
-    for (const auto& picture : fetchedImages_) fetched += std::min(ImageDecoder::kMaxBytes, picture.bytes.size());
+    for (const auto& picture : fetchedImages_) fetched += picture.bytes.size();
     fetchedImages_.clear();
     if (page_ && fetched) PageProcess::shared()->releasePicture(page_, fetched);
 }

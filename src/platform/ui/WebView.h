@@ -3,9 +3,12 @@
 // kMaxPageBytes), reads their text off the main thread and hands them to the page process
 // (PageProcess.h), whose page engine (HTML and CSS; no scripts) lays them out and draws the part
 // shown in its scroll view. Its pictures are fetched over the pictures' queue (http and https,
-// at most ImageDecoder::kMaxBytes each, WebPage::kMaxImages a page, each once the page process
-// has room for what it may bring) and handed over as they came, to be decoded there; a picture
-// the process does not take is left out with one log line, and closing the page cancels them.
+// at most ImageDecoder::kMaxBytes each, WebPage::kMaxImages a page; their bytes take the page
+// process's room for pictures waiting as they arrive, and a transfer waits while there is none)
+// and handed over as they came, to be decoded there; a picture the process does not take is left
+// out with one log line, and closing the page cancels them. Each view's transfers are a group of
+// their own (HttpClient.h): a view's stuck transfers never hold up another's; a page or picture
+// from which nothing came for kStallSeconds ends with that reason.
 // The page process gets the page's address without its token; a picture it names that carries
 // the token's value is not fetched. A load (a request, an HTML string or data with a base
 // address, or a link the page follows, a tapped one included) is first offered to the
@@ -71,6 +74,8 @@ public:
     // A larger page fails its load.
     static constexpr std::size_t kMaxPageBytes = WebPage::kMaxBytes;
     static constexpr double kTimeout = 30.0;
+    // A page or picture from which nothing came for this long ends, saying so.
+    static constexpr double kStallSeconds = 10.0;
     // Pictures that came are handed over with those still coming, waiting at most this long.
     static constexpr double kGatherImagesSeconds = 0.1;
     static std::shared_ptr<WebView> create(const Rect& frame = {});
@@ -168,8 +173,8 @@ private:
     std::shared_ptr<const PageLayout> layout_;
     bool layingOut_ = false, layoutAgain_ = false;
     std::set<std::string> askedImages_;
-    std::deque<std::string> imageQueue_;  // asked for, waiting for room
-    bool toldTooManyImages_ = false, waitingForRoom_ = false;
+    std::deque<std::string> imageQueue_;  // asked for, not yet fetched
+    bool toldTooManyImages_ = false;
     std::map<std::string, std::shared_ptr<HttpRequest>> imageFetches_;  // of the shown page
     std::vector<PageProcess::Picture> fetchedImages_;  // fetched, not yet handed over
     bool handOverDue_ = false;

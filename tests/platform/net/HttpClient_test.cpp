@@ -138,6 +138,19 @@ protected:
                 });
             }
         });
+        // A kilobyte, then nothing until the gate opens.
+        server_.Get("/stalled", [this](const httplib::Request&, httplib::Response& res) {
+            auto first = std::make_shared<bool>(true);
+            res.set_chunked_content_provider("text/plain", [this, first](std::size_t, httplib::DataSink& sink) {
+                if (*first) {
+                    *first = false;
+                    return sink.write(std::string(1024, 'x').data(), 1024);
+                }
+                hold();
+                sink.done();
+                return true;
+            });
+        });
         server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             hold();
             res.set_content("{\"held\":1}", "application/json");
@@ -734,4 +747,163 @@ TEST_F(HttpClientTest, AClientWithItsOwnThreadGathersRepliesOffTheMainLoop) {
     openGate();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(heldSeen->completions + heldSeen->failures, 0);
+}
+
+// Each group of requests has places of its own: a group whose requests hang holds up neither
+// another group's nor the common ones, and within a group no more than four run at once.
+TEST_F(HttpClientTest, AGroupsStuckRequestsHoldUpNoOtherGroup) {
+    std::vector<std::shared_ptr<Seen>> stuck;
+    for (int i = 0; i < 6; ++i) {
+        auto request = HttpRequest::create(url("/hold"));
+        request->setTransferGroup(1);
+        stuck.push_back(watch(request));
+        request->startAsynchronous();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == 4; }));
+    for (std::uintptr_t group : {std::uintptr_t(2), std::uintptr_t(0)}) {
+        auto other = HttpRequest::create(url("/echo"));
+        other->setTransferGroup(group);
+        auto seen = watch(other);
+        other->startAsynchronous();
+        EXPECT_TRUE(pumpUntil([&] { return seen->completions == 1; })) << group;
+    }
+    EXPECT_EQ(arrived(), 4);  // the stuck group's others wait for its own places
+    openGate();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(stuck.begin(), stuck.end(), [](auto& s) { return s->completions == 1; });
+    }));
+    EXPECT_EQ(maxActive(), HttpClient::kMaxConcurrent);
+}
+
+// A reply from which nothing came for its stall time fails, saying so: whether nothing came at
+// all or it stopped after its first bytes. One whose bytes go on arriving does not.
+TEST_F(HttpClientTest, AReplyFromWhichNothingComesForItsStallTimeFails) {
+    for (HttpClient* client : {&HttpClient::shared(), &HttpClient::pagePictures()}) {
+        for (const char* path : {"/hold", "/stalled"}) {
+            SCOPED_TRACE(path);
+            auto request = HttpRequest::create(url(path));
+            request->setStallTimeout(0.3);
+            auto seen = watch(request);
+            client->start(request);
+            ASSERT_TRUE(pumpUntil([&] { return seen->failures + seen->completions == 1; }));
+            EXPECT_EQ(seen->failures, 1);
+            EXPECT_EQ(seen->error.kind, HttpErrorKind::Timeout);
+            EXPECT_EQ(seen->error.message, "Nothing came from the server for 0.3 s");
+            EXPECT_EQ(seen->body, "");
+        }
+        auto flowing = HttpRequest::create(url("/bytes?n=" + std::to_string(3u << 20) + "&chunked=1"));
+        flowing->setStallTimeout(5);
+        auto seen = watch(flowing);
+        client->start(flowing);
+        ASSERT_TRUE(pumpUntil([&] { return seen->failures + seen->completions == 1; }));
+        EXPECT_EQ(seen->completions, 1);
+        EXPECT_EQ(seen->body.size(), 3u << 20);
+    }
+    openGate();
+}
+
+namespace {
+// Room that counts what is taken, up to its size.
+class CountedRoom final : public ReplyRoom {
+public:
+    explicit CountedRoom(std::size_t size) : size_(size) {}
+    bool take(std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        if (taken_ + bytes > size_) return false;
+        taken_ += bytes;
+        most_ = std::max(most_, taken_);
+        return true;
+    }
+    void giveBack(std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        taken_ -= bytes;
+    }
+    std::size_t taken() {
+        std::lock_guard lock(mutex_);
+        return taken_;
+    }
+    std::size_t most() {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
+
+private:
+    std::mutex mutex_;
+    const std::size_t size_;
+    std::size_t taken_ = 0, most_ = 0;
+};
+}  // namespace
+
+// Replies' bodies take their room as they arrive (a declared length at once) and never more
+// than is free: a transfer without room waits, its time standing still, and goes on once room
+// frees. The room goes with a body to whoever takes it, and back with a body nobody took, a
+// failure or a cancel.
+TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
+    HttpClient& client = HttpClient::pagePictures();
+    const std::size_t body = 1u << 20;
+    auto room = std::make_shared<CountedRoom>(body + body / 2);
+    std::vector<HttpRequestPtr> requests;
+    std::vector<std::shared_ptr<Seen>> seen;
+    for (int i = 0; i < 3; ++i) {
+        auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(body)));
+        request->setTimeout(2);
+        request->setReplyRoom(room);
+        seen.push_back(watch(request));
+        requests.push_back(request);
+        client.start(request);
+    }
+    const auto done = [&] {
+        int n = 0;
+        for (auto& s : seen) n += s->completions + s->failures;
+        return n;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return done() == 1; }));
+    // The others wait for room past their own time, and do not fail for it.
+    const double until = Clock::monotonic() + 2.5;
+    pumpUntil([&] { return Clock::monotonic() > until; });
+    EXPECT_EQ(done(), 1);
+    EXPECT_EQ(room->taken(), body);
+    for (int left = 2; left >= 0; --left) {
+        auto first = std::find_if(seen.begin(), seen.end(), [](auto& s) { return s->completions == 1; });
+        ASSERT_NE(first, seen.end());
+        auto request = requests[static_cast<std::size_t>(first - seen.begin())];
+        EXPECT_EQ((*first)->body.size(), body);
+        requests.erase(requests.begin() + (first - seen.begin()));
+        seen.erase(first);
+        if (left == 1) {
+            request.reset();  // a body nobody took gives its room back as the request goes
+        } else {
+            // Taken: its room is the taker's to give back.
+            EXPECT_EQ(request->takeResponseData().size(), body);
+            request.reset();
+            EXPECT_EQ(room->taken(), body);
+            room->giveBack(body);
+        }
+        client.retryWaitingForRoom();
+        if (left) {
+            ASSERT_TRUE(pumpUntil([&] { return done() == 1; }));
+        }
+    }
+    EXPECT_LE(room->most(), body + body / 2);
+    // One without a declared length takes its room chunk by chunk; it waits, halfway, holding
+    // what came, and a cancel gives that back.
+    auto chunked = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + "&chunked=1"));
+    chunked->setReplyRoom(room);
+    auto chunkedSeen = watch(chunked);
+    client.start(chunked);
+    ASSERT_TRUE(pumpUntil([&] { return room->taken() > body; }));
+    chunked->cancel();
+    auto dropped = std::async(std::launch::async, [&client] { client.waitUntilIdle(); });
+    EXPECT_EQ(dropped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(room->taken(), 0u);
+    EXPECT_EQ(chunkedSeen->completions + chunkedSeen->failures, 0);
+    // A failure gives back what it took.
+    auto failing = HttpRequest::create(url("/stalled"));
+    failing->setStallTimeout(0.3);
+    failing->setReplyRoom(room);
+    auto failingSeen = watch(failing);
+    client.start(failing);
+    ASSERT_TRUE(pumpUntil([&] { return failingSeen->failures == 1; }));
+    EXPECT_EQ(room->taken(), 0u);
+    openGate();
 }

@@ -5,6 +5,7 @@
 // the main loop in short real turns, bounded by a few seconds each.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,10 +22,12 @@
 #include <unistd.h>
 
 #include "DevServer.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sanitizers.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/CheckedProgram.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/PageServer.h"
 #include "platform/ui/WebView.h"
@@ -552,6 +555,33 @@ TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
     EXPECT_LE(server.requests("slow.png").size(), 4u);  // the queued ones never left
 }
 
+// One view's pictures that never end hold up no other view's: each view's transfers have places
+// of their own, and a picture takes room only for bytes that came. Another view's ordinary
+// picture comes while they still hang (they end only after sending nothing for 10 s).
+TEST_F(WebPageProcessTest, AViewsEndlessPicturesHoldUpNoOtherView) {
+    server.setDelay("never.png", 1e6);   // not even a status line
+    server.setEndlessReply("endless.png", 0);  // a status line, then nothing
+    auto other = WebView::create({0, 20, 320, 548});
+    window->addSubview(other);
+    std::string html = "<p>图片不来的页面</p>";
+    for (int i = 0; i < 4; ++i)
+        html += "<img src=\"never.png?" + std::to_string(i) + "\"><img src=\"endless.png?" + std::to_string(i) + "\">";
+    other->loadHTMLString(html, web_);
+    const auto hanging = [&] { return server.requests("never.png").size() + server.requests("endless.png").size(); };
+    turnUntil([&] { return hanging() >= 4; }, 20);
+    ASSERT_GE(hanging(), 4u);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"activity/1001/banner.png\">", web_); }), "");
+    turnUntil([&] { return web->pageImageBytes() > 0; }, 20);
+    EXPECT_GT(web->pageImageBytes(), 0u);
+    // They still hang: what let the picture through was not their end.
+    EXPECT_GE(HttpClient::pagePictures().operationCount(), 4u);
+    EXPECT_EQ(other->failure(), "");
+    other->removeFromSuperview();
+    other.reset();
+    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 5);
+    EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
+}
+
 // Header fields past their bound are refused for what they are, not as a large page.
 TEST_F(WebPageProcessTest, ReplyHeadersPastTheirBoundHaveTheirOwnReason) {
     server.setLargeHeaders("activity/1001", 300 * 1024);
@@ -622,14 +652,16 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
     }
 }
 
-// The page program is looked for only beside the client's program (as installed) and where the
-// build wrote it; one in a folder above is never found, nor one that others than this user or
-// root could have written or replaced.
+// The page program is looked for only beside the client's program (as installed), and where the
+// build wrote it only for a client in the build folder; one in a folder above is never found, nor
+// one that others than this user or root could have written or replaced, nor one reached
+// through a link or folder they could change. One refused is named with why and the fix.
 TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite) {
     char made[] = "/tmp/page-program-XXXXXX";
     ASSERT_NE(::mkdtemp(made), nullptr);
-    const std::filesystem::path root = made, build = root / "build", bin = build / "bin";
+    const std::filesystem::path root = made, build = root / "build", bin = build / "bin", links = root / "links";
     std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(links);
     const auto place = [](const std::filesystem::path& path, mode_t mode) {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -637,38 +669,109 @@ TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite
         std::fclose(f);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     };
-    for (const auto& dir : {root, build, bin}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    for (const auto& dir : {root, build, bin, links}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     place(root / "tuka-page", 0755);
     place(build / "tuka-page", 0755);
     const std::string beside = (bin / "tuka-page").string();
-    const auto found = [&] { return PageProcess::programBeside(bin.string()); };
-    // Above the client's folder: not looked at (the build's own is taken instead).
-    EXPECT_EQ(found().rfind(root.string(), 0), std::string::npos) << found();
-    EXPECT_FALSE(found().empty());
+    std::string refusal = "?";
+    const auto found = [&] { return PageProcess::programBeside(bin.string(), &refusal); };
+    // Above the client's folder: not looked at; and this is no build folder of the client's.
+    EXPECT_EQ(found(), "");
+    EXPECT_EQ(refusal, "");
+    // A client inside its build folder takes the build's own.
+    EXPECT_FALSE(PageProcess::programBeside(file::join(file::executableDir(), "CMakeFiles")).empty());
     place(beside, 0755);
     EXPECT_EQ(found(), beside);
+    std::filesystem::create_symlink("../build/bin/tuka-page", links / "tuka-page");
     struct Case {
         const char* what;
         std::filesystem::path path;
         mode_t mode, restore;
         bool taken;
+        std::string said;  // in the refusal
     };
-    for (const Case& c : {Case{"its folder writable by all", bin, 0777, 0755, false},
-                          Case{"its folder writable by all but sticky", bin, 01777, 0755, true},
-                          Case{"its folder writable by the group", bin, 0775, 0755, false},
-                          Case{"a folder above writable by all", build, 0777, 0755, false},
-                          Case{"the program writable by the group", bin / "tuka-page", 0775, 0755, false},
-                          Case{"the program writable by all", bin / "tuka-page", 0757, 0755, false}}) {
+    const std::string fix = "can be written by others than its owner: `chmod go-w ";
+    for (const Case& c : {Case{"its folder writable by all", bin, 0777, 0755, false, bin.string() + " " + fix},
+                          Case{"its folder writable by all but sticky", bin, 01777, 0755, true, ""},
+                          Case{"its folder writable by the group", bin, 0775, 0755, false, bin.string() + " " + fix},
+                          Case{"a folder above writable by all", build, 0777, 0755, false, build.string() + " " + fix},
+                          Case{"the program writable by the group", beside, 0775, 0755, false, beside + " " + fix},
+                          Case{"the program writable by all", beside, 0757, 0755, false, beside + " " + fix},
+                          Case{"the program not executable", beside, 0644, 0755, false, "chmod u+x " + beside}}) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(::chmod(c.path.c_str(), c.mode), 0);
         EXPECT_EQ(found() == beside, c.taken) << found();
-        EXPECT_NE(found().rfind(root.string(), 0) == 0 && found() != beside, true) << found();
+        EXPECT_NE(refusal.find(c.said), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.empty(), c.taken) << refusal;
+        // Reached through a link in a folder that others cannot change: the same.
+        EXPECT_EQ(PageProcess::programBeside(links.string()) == beside, c.taken);
         ASSERT_EQ(::chmod(c.path.c_str(), c.restore), 0);
     }
+    // A link in a folder others can write in is refused, wherever it leads.
+    ASSERT_EQ(::chmod(links.c_str(), 0777), 0);
+    EXPECT_EQ(PageProcess::programBeside(links.string(), &refusal), "");
+    EXPECT_NE(refusal.find(links.string() + " " + fix), std::string::npos) << refusal;
     if (::geteuid() == 0) {
         // Another user's program beside the client's.
         ASSERT_EQ(::chown(beside.c_str(), 12345, 12345), 0);
         EXPECT_NE(found(), beside);
+        EXPECT_NE(refusal.find("belongs to another user (uid 12345)"), std::string::npos) << refusal;
     }
+    std::filesystem::remove_all(root);
+}
+
+// A link swapped back and forth between a program that may run and one that is refused never
+// starts the refused one: what starts is the file that was checked, not what its name leads to
+// by then. (The programs are copies of two that end at once, one with 0, the other with 1.)
+TEST(PageProgramTest, ASwappedLinkNeverStartsAnotherProgramThanTheOneChecked) {
+    char made[] = "/tmp/page-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::filesystem::path root = made, client = root / "client", link = client / "tuka-page";
+    std::filesystem::create_directories(client);
+    for (const auto& dir : {root, client}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    std::filesystem::copy_file("/bin/true", root / "good");
+    std::filesystem::copy_file("/bin/false", root / "refused");
+    ASSERT_EQ(::chmod((root / "good").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root / "refused").c_str(), 0775), 0);  // its group could change it
+    const auto pointTo = [&](const char* target, const char* through) {
+        const std::filesystem::path fresh = client / through;
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+        std::filesystem::create_symlink(std::filesystem::path("..") / target, fresh);
+        std::filesystem::rename(fresh, link);
+    };
+    pointTo("good", "a");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            pointTo("refused", "b");
+            pointTo("good", "c");
+        }
+    });
+    int ran = 0, refused = 0, others = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::string why;
+        auto program = CheckedProgram::open(link.string(), &why);
+        if (!program) {
+            ++refused;
+            continue;
+        }
+        pid_t child = 0;
+        ASSERT_EQ(program->spawn(&child, nullptr, {"tuka-page"}, {}), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++ran;
+        else ++others;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(others, 0) << ran << " ran, " << refused << " refused";
+    // Still: the one that may run runs, the other is refused with why.
+    pointTo("good", "d");
+    EXPECT_TRUE(CheckedProgram::open(link.string()).has_value());
+    pointTo("refused", "e");
+    std::string why;
+    EXPECT_FALSE(CheckedProgram::open(link.string(), &why).has_value());
+    EXPECT_NE(why.find((root / "refused").string() + " can be written by others"), std::string::npos) << why;
     std::filesystem::remove_all(root);
 }

@@ -10,7 +10,7 @@
 //   long-reason  a failure with 2,000 bytes of three-byte characters
 //   pictures     every answer about the page asks for 64 new pictures
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
-//   big-pictures asks once for 12 pictures big.png?N, and holds the first until SIGUSR1
+//   big-pictures asks once for 16 pictures big.png?N, and holds the first until SIGUSR1
 //   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
 //                (escaped as a query value)
 // and once the load is answered, while nothing is asked:
@@ -90,8 +90,8 @@ std::string layoutOf(Page& page) {
     }
     if (says(page, "big-pictures")) {
         const bool first = page.pictures == 0;
-        w.u32(first ? 12 : 0);
-        for (int i = 0; first && i < 12; ++i) w.str(page.base + "big.png?" + std::to_string(page.pictures++));
+        w.u32(first ? 16 : 0);
+        for (int i = 0; first && i < 16; ++i) w.str(page.base + "big.png?" + std::to_string(page.pictures++));
     } else if (const auto ask = page.html.find("ask:"); ask != std::string::npos) {
         const bool first = page.pictures++ == 0;
         std::string url = page.html.substr(ask + 4, page.html.find(';', ask) - ask - 4);

@@ -256,8 +256,8 @@ TEST_F(PageBoundaryTest, APageIsNeverLostForAnother) {
     }
 }
 
-// Fetched pictures wait for the process within a bound per page and in all; the rest are
-// fetched as room frees. The stand-in holds the page's first picture until it is signalled.
+// Fetched pictures wait for the process within a bound per page and in all, and free their room
+// once it has them; the rest come as room frees. The stand-in holds the page's first picture until it is signalled.
 TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
     server.setRawBody("big.png", std::string(ImageDecoder::kMaxBytes - 64, 'x'));
     struct Case {
@@ -277,20 +277,24 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         // While the process holds the first picture, the client fetches only what fits.
         until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() >= 4 && HttpClient::pagePictures().operationCount() == 0;
+            return fetched() >= 8 && pages()->pictureBytesWaiting() + ImageDecoder::kMaxBytes > std::min(c.perPage, c.inAll);
         }, 30);
-        until([] { return false; }, 0.1);
+        until([&] {
+            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
+            return false;
+        }, 0.5);
         // The exchange the process holds took what had come by then (at most what fitted);
-        // behind it waits no more than fits again.
+        // behind it waits no more than fits again, and the view's transfers that found no room
+        // wait with nothing taken.
         const std::size_t fit = std::min(c.perPage, c.inAll) / ImageDecoder::kMaxBytes;
-        EXPECT_LE(fetched(), 2 * fit);
-        EXPECT_LT(fetched(), 12u);
+        EXPECT_LE(fetched(), 2 * fit + HttpClient::kMaxConcurrent);
+        EXPECT_LT(fetched(), 16u);
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         // Then the rest, as room frees.
         ::kill(pages()->pid(), SIGUSR1);
         EXPECT_TRUE(until([&] {
             mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() == 12 && pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
+            return fetched() == 16 && pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
         }, 60));
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);

@@ -1,0 +1,231 @@
+// Web views with many large pictures, against the dev server in a process of its own (its
+// replies' bytes are not the client's). Two measures, in alternating rounds:
+// - memory: one view, or eight, each loading a page of 64 pictures of 4 MiB (noise JPEGs just
+//   under the decoder's 4 MiB bound); the client's resident peak from the load's start until
+//   every picture has ended and the page process has all it took, and its resident size 5 s
+//   after the views closed, against the same process before they opened (the floor, taken in
+//   the same run).
+// - waits: view A's one ordinary picture, from A's page shown to the picture in its layout,
+//   alone (the floor) and while view B's four pictures never answer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DevServer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/ImageDecoder.h"
+#include "platform/ui/PageProcess.h"
+#include "platform/ui/WebView.h"
+#include "support/HostilePictures.h"
+#include "support/Rounds.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPictures = 64;
+int port = 0;
+
+std::string base() { return "http://127.0.0.1:" + std::to_string(port) + "/web/"; }
+
+// A JPEG of noise as large as a picture may be, or just under.
+plat::Data largestPicture() {
+    std::mt19937 noise(7);
+    plat::Data best;
+    for (int side = 1000, step = 512; step >= 8; step /= 2) {
+        plat::Data jpeg = tuka::test::jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
+            for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
+        }, false, 100);
+        if (jpeg.size() <= plat::ImageDecoder::kMaxBytes) {
+            if (jpeg.size() > best.size()) best = std::move(jpeg);
+            side += step;
+        } else {
+            side -= step;
+        }
+    }
+    return best;
+}
+
+// The dev server in a child started before this process has threads; it ends when the pipe
+// to it closes.
+int serverInput = -1;
+bool startServer() {
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        tuka::dev::DevServer server;
+        const plat::Data picture = largestPicture();
+        server.setRawBody("large.jpg", std::string(picture.begin(), picture.end()));
+        std::string page = "<p>图片很多的页面</p>";
+        for (int i = 0; i < kPictures; ++i) page += "<img src=\"large.jpg?" + std::to_string(i) + "\" width=\"40\">";
+        server.setRawBody("many.html", page);
+        server.setDelay("never.png", 1e6);
+        int bound = server.start(0);
+        (void)!::write(fromChild[1], &bound, sizeof bound);
+        char byte;
+        while (::read(toChild[0], &byte, 1) > 0) {
+        }
+        server.stop();
+        _exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    serverInput = toChild[1];
+    pollfd p{fromChild[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) != 1 || ::read(fromChild[0], &port, sizeof port) != sizeof port) return false;
+    ::close(fromChild[0]);
+    return port > 0;
+}
+
+double statusMB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return std::strtod(line.c_str() + name.size(), nullptr) * 1024 / 1e6;
+    return 0;
+}
+
+void turn(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        plat::RunLoop::main().runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+class Seen : public plat::WebViewDelegate {
+public:
+    int finished = 0, failed = 0;
+    void webViewDidFinishLoad(plat::WebView&) override { ++finished; }
+    void webViewDidFailLoad(plat::WebView&, const std::string& e) override {
+        ++failed;
+        std::fprintf(stderr, "a page failed: %s\n", e.c_str());
+    }
+};
+
+void memory(benchmark::State& state, int views) {
+    for (auto _ : state) {
+        auto pages = plat::PageProcess::shared();
+        turn(1);
+        const double before = statusMB("VmRSS");
+        // The peak from here on.
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        auto seen = std::make_shared<Seen>();
+        std::vector<std::shared_ptr<plat::WebView>> open;
+        for (int i = 0; i < views; ++i) {
+            open.push_back(plat::WebView::create({0, 0, 320, 548}));
+            open.back()->setDelegate(seen);
+            open.back()->loadRequest(plat::UrlRequest(base() + "many.html"));
+        }
+        const bool settled = plat::RunLoop::main().runUntil([&] {
+            return seen->finished + seen->failed == views && plat::HttpClient::pagePictures().operationCount() == 0 &&
+                   pages->idle() && pages->pictureBytesWaiting() == 0;
+        }, 600);
+        const double peak = statusMB("VmHWM");
+        open.clear();
+        pages->waitUntilIdle();
+        turn(5);
+        const double after = statusMB("VmRSS");
+        if (!settled) state.SkipWithError("the pictures did not settle");
+        state.SetIterationTime(peak);  // the time column shows MB
+        state.counters["before_MB"] = before;
+        state.counters["peak_MB"] = peak;
+        state.counters["after_MB"] = after;
+        state.counters["after_over_before"] = after / before;
+    }
+}
+
+// From A's page shown to its picture in the layout, with B's pictures hanging or not.
+void waits(benchmark::State& state, bool withStuck) {
+    for (auto _ : state) {
+        std::shared_ptr<plat::WebView> stuck;
+        if (withStuck) {
+            stuck = plat::WebView::create({0, 0, 320, 548});
+            std::string html = "<p>B</p>";
+            for (int i = 0; i < 4; ++i) html += "<img src=\"never.png?" + std::to_string(i) + "\">";
+            stuck->loadHTMLString(html, base());
+            plat::RunLoop::main().runUntil([] { return plat::HttpClient::pagePictures().operationCount() >= 4; }, 30);
+            turn(0.3);
+        }
+        auto seen = std::make_shared<Seen>();
+        auto view = plat::WebView::create({0, 0, 320, 548});
+        view->setDelegate(seen);
+        view->loadHTMLString("<p>A</p><img src=\"activity/1001/banner.png\">", base());
+        plat::RunLoop::main().runUntil([&] { return seen->finished > 0; }, 60);
+        const auto shown = Clock::now();
+        const bool came = plat::RunLoop::main().runUntil([&] { return view->pageImageBytes() > 0; }, 60);
+        const double wait = std::chrono::duration<double>(Clock::now() - shown).count();
+        if (!came) state.SkipWithError("A's picture did not come");
+        state.SetIterationTime(wait);
+        view.reset();
+        stuck.reset();
+        plat::PageProcess::shared()->waitUntilIdle();
+        turn(0.3);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!startServer()) {
+        std::fprintf(stderr, "the dev server does not start\n");
+        return 1;
+    }
+    plat::RunLoop::main().adoptCurrentThread();
+    plat::PageProcess::Limits limits;
+    limits.loadSeconds = 120;  // a loaded machine
+    limits.unneededSeconds = 1e6;
+    plat::PageProcess::shared()->setLimits(limits);
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 2);
+    tuka::bench::Rounds variants;
+    variants.add("BM_PeakMemory", {{"one_view", [](benchmark::State& s) { memory(s, 1); }},
+                                   {"eight_views", [](benchmark::State& s) { memory(s, 8); }}});
+    variants.add("BM_PictureWait", {{"alone", [](benchmark::State& s) { waits(s, false); }},
+                                    {"beside_endless", [](benchmark::State& s) { waits(s, true); }}});
+    variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+        b->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+    });
+    // The page process is started before the rounds.
+    {
+        auto seen = std::make_shared<Seen>();
+        auto view = plat::WebView::create({0, 0, 320, 548});
+        view->setDelegate(seen);
+        view->loadHTMLString("<p>起步</p>", base());
+        plat::RunLoop::main().runUntil([&] { return seen->finished + seen->failed > 0; }, 60);
+    }
+    benchmark::Initialize(&argc, argv);
+    tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    using R = tuka::bench::RoundsReporter;
+    std::printf("\nover %d rounds, median (range)\n", rounds);
+    for (const char* views : {"one_view", "eight_views"})
+        std::printf("%s: before %s MB, peak %s MB, 5 s after closing %s MB (%s of before)\n", views,
+                    R::show(reporter.counter("BM_PeakMemory", views, "before_MB"), "%.1f").c_str(),
+                    R::show(reporter.counter("BM_PeakMemory", views, "peak_MB"), "%.1f").c_str(),
+                    R::show(reporter.counter("BM_PeakMemory", views, "after_MB"), "%.1f").c_str(),
+                    R::show(reporter.counter("BM_PeakMemory", views, "after_over_before"), "%.2fx").c_str());
+    std::printf("A's picture after its page, s: alone %s, beside B's endless pictures %s\n",
+                R::show(reporter.time("BM_PictureWait", "alone"), "%.3f").c_str(),
+                R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str());
+    benchmark::Shutdown();
+    ::close(serverInput);
+    ::wait(nullptr);
+    return 0;
+}

@@ -43,13 +43,12 @@ protected:
     // Starts `tuka args` without a display, with env added to this process's environment;
     // inChild runs in the child first (false: the child ends with 77).
     static Run start(const std::vector<std::string>& env, const std::vector<std::string>& args,
-                     const std::function<bool()>& inChild = {}) {
+                     const std::function<bool()>& inChild = {}, const std::string& path = program()) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return {};
         std::vector<char*> argv{const_cast<char*>("tuka")};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const std::string path = program();
         const pid_t pid = fork();
         if (pid == 0) {
             unsetenv("DISPLAY");
@@ -261,6 +260,50 @@ TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
     EXPECT_EQ(count(errors, "tuka: The server at " + host + " cannot be reached; retrying quietly.\n"), 1u) << errors;
     EXPECT_EQ(count(errors, "cannot be reached"), 1u) << errors;
     EXPECT_EQ(count(errors, "tuka-page"), 0u) << errors;  // beside it in the build folder
+}
+
+// An installed client (its program outside the build folder) takes its page program only from
+// beside itself: without one there it says so and starts no other; one refused for its mode is
+// named with why and the fix.
+TEST_F(TukaStart, AnInstalledClientTakesItsPageProgramOnlyFromBesideItself) {
+    ASSERT_GT(server.start(0), 0);
+    const std::string prefix = root() + "/prefix", bin = prefix + "/bin", installed = bin + "/tuka";
+    ASSERT_TRUE(plat::file::makeDirectories(bin));
+    for (const std::string& dir : {root(), prefix, bin}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    std::filesystem::copy_file(program(), installed);
+    ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
+    const std::string beside = bin + "/tuka-page";
+    const struct {
+        const char* what;
+        mode_t mode;  // of the program beside; 0: none there
+        std::string line;
+    } cases[] = {
+        {"none beside it", 0,
+         "tuka: the page program tuka-page is not beside " + bin +
+             ", so web pages will not open; install it with the client (`cmake --install <build folder> --prefix "
+             "<prefix>`)\n"},
+        {"one its group could change", 0775,
+         "tuka: the page program tuka-page beside " + bin + " is not run, so web pages will not open: " + beside +
+             " can be written by others than its owner: `chmod go-w " + beside + "`\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mode) {
+            std::filesystem::copy_file(std::filesystem::path(program()).parent_path() / "tuka-page", beside);
+            ASSERT_EQ(::chmod(beside.c_str(), c.mode), 0);
+        }
+        auto env = serverEnvironment();
+        env.push_back("TUKA_HOME=" + root() + "/home");
+        const Run run = start(env, {}, {}, installed);
+        ASSERT_GT(run.pid, 0);
+        std::string errors;
+        const bool said = read(run, errors, c.line);
+        kill(run.pid, SIGTERM);
+        finish(run, errors);
+        EXPECT_TRUE(said) << errors;
+        EXPECT_EQ(count(errors, c.line), 1u) << errors;
+        std::filesystem::remove(beside);
+    }
 }
 
 // A client without its page program says so at start: in a build folder with the command that

@@ -173,6 +173,7 @@ void waits(benchmark::State& state, bool withStuck) {
         const bool came = plat::RunLoop::main().runUntil([&] { return view->pageImageBytes() > 0; }, 60);
         const double wait = std::chrono::duration<double>(Clock::now() - shown).count();
         if (!came) state.SkipWithError("A's picture did not come");
+        if (withStuck && plat::HttpClient::pagePictures().operationCount() < 4) state.SkipWithError("B's pictures ended");
         state.SetIterationTime(wait);
         view.reset();
         stuck.reset();
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
                     R::show(reporter.counter("BM_PeakMemory", views, "peak_MB"), "%.1f").c_str(),
                     R::show(reporter.counter("BM_PeakMemory", views, "after_MB"), "%.1f").c_str(),
                     R::show(reporter.counter("BM_PeakMemory", views, "after_over_before"), "%.2fx").c_str());
-    std::printf("A's picture after its page, s: alone %s, beside B's endless pictures %s\n",
+    std::printf("A's picture after its page, ms: alone %s, beside B's endless pictures %s\n",
                 R::show(reporter.time("BM_PictureWait", "alone"), "%.3f").c_str(),
                 R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str());
     benchmark::Shutdown();

@@ -572,6 +572,7 @@ void WebView::fetchImages() {
             self->handOverImages(false);
         });
         imageFetches_[url] = request;
+        imageStartOrder_.push_back(url);
         // The pictures' own queue: a page never waits behind them.
         HttpClient::pagePictures().start(request);
     }
@@ -631,8 +632,11 @@ void WebView::cancelImages() {
     auto fetches = std::move(imageFetches_);
     imageFetches_.clear();
     imageQueue_.clear();
-    // What they had taken of the room goes back with them.
-    for (auto& [url, request] : fetches) request->cancel();
+    // The last started first: those still queued go before a place frees for them. What they
+    // had taken of the room goes back with them.
+    for (auto url = imageStartOrder_.rbegin(); url != imageStartOrder_.rend(); ++url)
+        if (auto it = fetches.find(*url); it != fetches.end()) it->second->cancel();
+    imageStartOrder_.clear();
     RunLoop::main().cancelPerform(this, "pictures");
     handOverDue_ = false;
     std::size_t fetched = 0;

@@ -176,6 +176,7 @@ private:
     std::deque<std::string> imageQueue_;  // asked for, not yet fetched
     bool toldTooManyImages_ = false;
     std::map<std::string, std::shared_ptr<HttpRequest>> imageFetches_;  // of the shown page
+    std::vector<std::string> imageStartOrder_;  // their addresses as they were started
     std::vector<PageProcess::Picture> fetchedImages_;  // fetched, not yet handed over
     bool handOverDue_ = false;
     void cancelImages();

@@ -19,6 +19,11 @@
 // a death or an answer nobody asked for is noticed at once; once no web view holds a page in
 // it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
 // bound per page and in all: a web view reserves room before it fetches one.
+//
+// Pages of the operator's hosts (whose addresses may carry the passenger's token, as their
+// text may) and pages of every other host never share a process: each kind of site has its
+// own, with its own queue, started when first needed and ended once unneeded. A page's id
+// says which it is in.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -66,6 +71,8 @@ public:
     static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
     static constexpr const char* kTooManyThreads = "the page starts more threads than allowed";
 
+    enum class Site { Other = 0, Operator = 1 };
+
     static std::shared_ptr<PageProcess> shared();
     static std::shared_ptr<PageProcess> existing();  // null while none was made
     explicit PageProcess(Key);
@@ -77,10 +84,14 @@ public:
     void setLimits(const Limits& limits);
     // Tests: the process takes test requests (from its next start on).
     void setTestRequests(bool allowed);
+    // Which page addresses are the operator's (set where the program is assembled); none
+    // while unset.
+    void setOperatorHosts(std::function<bool(const std::string& address)> isOperators);
+    Site siteOf(const std::string& address) const;
 
     // Main thread; done is called on the main thread with the layout or the reason it failed.
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
-    std::uint64_t newPage();
+    std::uint64_t newPage(Site site = Site::Other);
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
     // The same without a copy of the page's text, which the process's client keeps with the page.
     void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
@@ -111,11 +122,11 @@ public:
     void drop(std::uint64_t page);
 
     // Tests: a request of PageWire's TestRequest, waited for; the answer or "failed: reason".
-    std::string test(pagewire::TestRequest what, const std::string& arg = {});
-    int pid() const;           // 0 while none runs
+    std::string test(pagewire::TestRequest what, const std::string& arg = {}, Site site = Site::Other);
+    int pid(Site site = Site::Other) const;  // 0 while none runs
     // The longest the main thread waited for a drawing since the last call (seconds).
     double takeLongestWait();
-    int processesStarted() const;
+    int processesStarted() const;  // of both sites
     void waitUntilIdle();
     bool idle() const;
     // Where the page program is: beside the client's program, else where the build wrote it;
@@ -125,9 +136,12 @@ public:
     static std::string programBeside(const std::string& dir);
 
 private:
-    void submit(std::function<void()> work);
     struct Impl;
-    std::shared_ptr<Impl> impl_;
+    const std::shared_ptr<Impl>& of(std::uint64_t page) const;
+    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work);
+    // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
+    // the operator's.
+    std::shared_ptr<Impl> impl_, operator_;
 };
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "Classes/TuKaKit/Api/TKApiLogUploader.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
+#include "Classes/TuKaKit/Api/TKTokenLink.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/CoreKit/TKLocationSource.h"
@@ -24,6 +25,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/sdk/ChatApp.h"
+#include "platform/ui/PageProcess.h"
 
 #define TK_LOG_RECORD(text, type, save) \
     OVLoger::GetInstance()->addLog((text), __FILE__, __func__, __LINE__, (type), (save))
@@ -81,4 +83,8 @@ void installServices() {
 
     // 6. A payment made in the chat app is told as its service would tell the operator.
     plat::ChatApp::shared().setPaymentMadeHook(tellPaymentServer);
+
+    // 7. Pages of the hosts the passenger's token is added for run in a page process of their
+    //    own, never beside another host's page.
+    plat::PageProcess::shared()->setOperatorHosts(&TKTokenLink::isAllowedHost);
 }

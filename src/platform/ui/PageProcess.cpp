@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/stat.h>
@@ -54,10 +55,12 @@ constexpr const char* kProgramName = "tuka-page";
 constexpr double kStartSeconds = 20;
 // A process that died at its start is started again after a pause that doubles, up to the most.
 constexpr double kFirstStartPause = 1, kLongestStartPause = 30;
-// The process is looked at this often (run loop's clock), busy or idle; while nothing is asked
-// of it, it may use this much processor time.
+// The process is looked at this often (run loop's clock), busy or idle. Processor time it uses
+// while nothing is asked of it adds up across requests (asking for drawings does not reset it)
+// and drains at a twentieth of a core on the real clock: past half a second it ends.
 constexpr double kWatchSeconds = 0.5;
 constexpr double kIdleCpuSeconds = 0.5;
+constexpr double kIdleCpuDrainPerSecond = 0.05;
 // Its threads: the engine uses a few. A limit on processes would count all of the user's, and
 // a filter cannot count, so the client counts them.
 constexpr long kMostThreads = 32;
@@ -67,8 +70,10 @@ constexpr const char* kOtherRequest = "the page process answered another request
 // Pictures kept to show their pages again in a fresh process, in all pages together: more are
 // left out there (freed once handed over).
 constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
-// A page loaded again this often whose process still ends is not loaded again.
+// A page loaded again this often, its process ending each time with no other page to blame, is
+// not loaded again; one that lived this long (real clock) in its process counts from zero.
 constexpr int kMostLoadsAgain = 3;
+constexpr double kSettledSeconds = 10;
 
 // The page process starts with only what its libraries read: the languages and where
 // fontconfig finds its configuration and caches. Nothing else of the client's environment
@@ -140,6 +145,9 @@ std::string loadRequest(std::uint64_t page, const std::string& html, const std::
     return std::move(w.out);
 }
 
+// Each site's serial queue (made on first use, ended with its process object).
+OperationQueue& queueOf(const void* site);
+
 // A request's bytes in pieces, sent in order without being joined: a picture's bytes go from
 // where they were fetched to the socket.
 struct Pieces {
@@ -193,15 +201,31 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
     std::atomic<bool> watching{false};   // the watch is due on the main run loop
-    std::atomic<double> idleCpuFrom{0};  // the process's processor time when it last fell idle
-    const PageProcess* owner = nullptr;
+    // Processor time used while idle, under lock: what is owed (draining on the real clock, as
+    // of owedAt), and the process's time when it last fell idle (negative while busy).
+    double idleCpuOwed = 0, owedAt = 0, idleCpuFrom = -1;
+    const void* owner = nullptr;  // its queue's key
     double longestWait = 0;  // main thread
+    std::function<bool(const std::string&)> isOperators;  // under lock
 
     // The queue's thread alone.
     int sock = -1, shm = -1;
     void* memory = nullptr;
     std::set<std::uint64_t> pages;  // held by the running process
-    std::map<std::uint64_t, std::string> lost;  // pages that went with a process, and why
+    // Pages that went with a process, why, and whether another page's own work ended it.
+    struct Lost {
+        std::string why;
+        bool forAnother = false;
+    };
+    std::map<std::uint64_t, Lost> lost;
+    // The page whose request is under way: a process that ends meanwhile ends for its sake
+    // (0: none, or no page to blame).
+    std::uint64_t culprit = 0;
+    bool killedFromOutside = false;  // the last process was ended by another than the client
+    std::uint64_t current = 0;       // the number of the request under way (of uses)
+    std::uint64_t failedAtUse = 0;   // the requests asked of the last start that failed
+    // Requests asked since, waiting for the pause after it to end (with their numbers).
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> deferred;
     // What a web view's page was made of, to load it again in a fresh process when the one
     // holding it ended for another page's sake (or with no page to blame).
     struct Kept {
@@ -211,6 +235,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         PictureBytes pictures;
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
+        double heldSince = 0;  // real clock
     };
     std::map<std::uint64_t, Kept> kept;
     std::uint64_t lastRequest = 0;
@@ -253,7 +278,14 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (memory) ::munmap(memory, pagewire::kDrawBytes);
         sock = shm = -1;
         memory = nullptr;
-        for (std::uint64_t page : pages) lost.emplace(page, reason.empty() ? "the page process ended" : reason);
+        loseAll(reason.empty() ? "the page process ended" : reason);
+    }
+
+    // The pages the process held go with it: for another page's sake when the request under
+    // way ended it (and no one else did).
+    void loseAll(const std::string& why) {
+        for (std::uint64_t page : pages)
+            lost.emplace(page, Lost{why, culprit && culprit != page && !killedFromOutside});
         pages.clear();
     }
 
@@ -268,8 +300,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (got == child) {
             if (WIFSIGNALED(status)) {
                 int sig = WTERMSIG(status);
-                why = sig == SIGXCPU ? std::string(kTooMuchCpu)
-                                     : "the page process ended (signal " + std::to_string(sig) + ")";
+                // The client ends it only through endProcess: a signal only others send is none
+                // of the page's doing.
+                killedFromOutside = sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP;
+                why = sig == SIGXCPU           ? std::string(kTooMuchCpu)
+                      : killedFromOutside ? "the page process was ended from outside (signal " + std::to_string(sig) + ")"
+                                          : "the page process ended (signal " + std::to_string(sig) + ")";
             } else if (WIFEXITED(status)) {
                 why = WEXITSTATUS(status) == pagewire::kExitMemory    ? std::string(kTooMuchMemory)
                       : WEXITSTATUS(status) == pagewire::kExitNotShutIn ? std::string(kNotShutIn)
@@ -277,7 +313,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             }
             pid = 0;
         }
-        for (std::uint64_t page : pages) lost.emplace(page, why);
+        loseAll(why);
         endProcess("");
         std::fprintf(stderr, "plat: page process %d ended: %s\n", child, why.c_str());
         return why;
@@ -285,20 +321,99 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
 
     bool start(std::string* error) {
         if (pid.load() > 0) return true;
-        const double now = Clock::monotonic();
-        if (failedStarts && now < nextStart) {
+        // The requests asked of a start that failed fail with it (those asked since waited).
+        if (failedStarts && current <= failedAtUse) {
             *error = startFailure;
             return false;
         }
         if (launch(error)) {
             failedStarts = 0;
+            std::lock_guard guard(lock);
+            idleCpuOwed = 0;
+            idleCpuFrom = -1;
             return true;
         }
         // One that dies at every start is not started again at once, over and over.
         ++failedStarts;
-        nextStart = now + std::min(kLongestStartPause, kFirstStartPause * std::ldexp(1.0, std::min(failedStarts - 1, 16)));
+        nextStart = Clock::monotonic() +
+                    std::min(kLongestStartPause, kFirstStartPause * std::ldexp(1.0, std::min(failedStarts - 1, 16)));
         startFailure = *error;
+        failedAtUse = uses.load();
         return false;
+    }
+
+    // A request asked after a start failed waits for the pause (the run loop's clock) without
+    // holding the queue; those asked after it wait behind it, in order. True when it waits.
+    bool defer(std::uint64_t number, std::function<void()>& work) {
+        const double now = Clock::monotonic();
+        if (deferred.empty() && !(failedStarts && pid.load() <= 0 && number > failedAtUse && now < nextStart))
+            return false;
+        deferred.emplace_back(number, std::move(work));
+        if (deferred.size() > 1) return true;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak, after = std::max(0.0, nextStart - now)] {
+            auto self = weak.lock();
+            if (!self || self->stopping) return;
+            RunLoop::main().performAfter(after, [weak] {
+                auto impl = weak.lock();
+                if (!impl || impl->stopping) return;
+                queueOf(impl->owner).add([impl] {
+                    auto waiting = std::move(impl->deferred);
+                    impl->deferred.clear();
+                    for (auto& [number, work] : waiting) {
+                        impl->current = number;
+                        work();
+                    }
+                    impl->settle(true);
+                });
+            }, self.get(), "pause");
+        });
+        return true;
+    }
+
+    // The processor time the process used while idle, added up across requests: cpu is its
+    // time now; requestStarts: its time from here on is the request's.
+    double idleCpu(double cpu, bool requestStarts) {
+        std::lock_guard guard(lock);
+        const double now = realNow();
+        if (owedAt > 0) idleCpuOwed = std::max(0.0, idleCpuOwed - kIdleCpuDrainPerSecond * (now - owedAt));
+        owedAt = now;
+        if (idleCpuFrom >= 0 && cpu > idleCpuFrom) {
+            idleCpuOwed += cpu - idleCpuFrom;
+            idleCpuFrom = cpu;
+        }
+        if (requestStarts) idleCpuFrom = -1;
+        return idleCpuOwed;
+    }
+    void fellIdle(double cpu) {
+        std::lock_guard guard(lock);
+        if (idleCpuFrom < 0) idleCpuFrom = cpu;
+    }
+
+    // Before a page's request: processor time used while idle past its bound ends the process
+    // (which page spun is not known). True when it ended.
+    bool spunWhileIdle() {
+        const int child = pid.load();
+        if (child <= 0) return false;
+        const auto u = usageOf(child);
+        if (!u || idleCpu(u->cpu, false) <= kIdleCpuSeconds) return false;
+        endProcess(kTooMuchCpu);
+        return true;
+    }
+
+    // A request starts: its time is its own, within its own budget of processor time, whatever
+    // the process made of its limit since.
+    void budgetRequest() {
+        const int child = pid.load();
+        const auto u = usageOf(child);
+        if (!u) return;
+        idleCpu(u->cpu, true);
+        rlimit limit{};
+        if (::prlimit(child, RLIMIT_CPU, nullptr, &limit) != 0) return;
+        limit.rlim_cur = static_cast<rlim_t>(u->cpu + pagewire::kCpuSecondsPerRequest);
+        // Below the hard limit, so that its end is a SIGXCPU the client names.
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur >= limit.rlim_max) limit.rlim_cur = limit.rlim_max - 1;
+        ::prlimit(child, RLIMIT_CPU, &limit, nullptr);
     }
 
     bool launch(std::string* error) {
@@ -433,7 +548,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (n > 0) {
             // More than was asked, after the last answer: that page's request is to blame.
             kept.erase(lastPage);
+            culprit = lastPage;
             endProcess(kUnasked);
+            culprit = 0;
         } else if (n == 0 || (p.revents & (POLLHUP | POLLERR))) {
             reap();
         } else {
@@ -454,7 +571,15 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         Result r;
         endedWhileIdle();
         lastPage = page;
+        killedFromOutside = false;
         if (!start(&r.payload)) return r;
+        budgetRequest();
+        // Should the process end before this request is answered, it ends for this page's sake.
+        culprit = page;
+        struct Culprit {
+            std::uint64_t& held;
+            ~Culprit() { held = 0; }
+        } underWay{culprit};
         const Limits l = currentLimits();
         const double deadline = realNow() + seconds;
         const std::uint64_t request = ++lastRequest;
@@ -561,19 +686,18 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     Result pageRequest(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
                        const std::function<void()>& sent = {}) {
         if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
-        endedWhileIdle();
-        if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
-            // Its process ended for another page's sake: the page is loaded again first.
-            if (Result again = restore(page); !again.ok) {
-                kept.erase(page);
-                return again;
-            }
-        }
-        if (kind != Kind::Load && !pages.count(page)) {
-            auto it = lost.find(page);
-            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
-        }
-        Result r = exchange(kind, payload, page, seconds, late, sent);
+        if (!endedWhileIdle()) spunWhileIdle();
+        bool handedOver = false;
+        const std::function<void()> whenSent = [&] {
+            handedOver = true;
+            if (sent) sent();
+        };
+        Result r = pageExchange(kind, payload, page, seconds, late, whenSent);
+        // Ended from outside: no page is to blame, and the request is asked again once (in a
+        // fresh process, its page loaded again first). Pieces the caller frees once handed over
+        // cannot go again.
+        if (!r.ok && killedFromOutside && pid.load() <= 0 && !isDropped(page) && !(sent && handedOver))
+            r = pageExchange(kind, payload, page, seconds, late, whenSent);
         // A page's bytes or a picture went through this thread's heap: what it freed goes back
         // to the system rather than staying with the client.
         if (payload.size + r.payload.size() > (1u << 20)) malloc_trim(0);
@@ -584,13 +708,31 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         return r;
     }
 
+    Result pageExchange(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
+                        const std::function<void()>& sent) {
+        if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
+            // Its process ended for another page's sake: the page is loaded again first.
+            if (Result again = restore(page); !again.ok) {
+                kept.erase(page);
+                return again;
+            }
+        }
+        if (kind != Kind::Load && !pages.count(page)) {
+            auto it = lost.find(page);
+            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
+        }
+        return exchange(kind, payload, page, seconds, late, sent);
+    }
+
     // Loads a kept page in the running (or a fresh) process, with the pictures it had taken.
+    // A page lost for another page's own work does not count; one that lived long in its
+    // process counts from zero.
     Result restore(std::uint64_t page) {
         Kept& k = kept.at(page);
-        if (++k.loadedAgain > kMostLoadsAgain) {
-            auto it = lost.find(page);
-            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second};
-        }
+        const auto it = lost.find(page);
+        if (realNow() - k.heldSince >= kSettledSeconds) k.loadedAgain = 0;
+        if ((it == lost.end() || !it->second.forAnother) && ++k.loadedAgain > kMostLoadsAgain)
+            return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
         const Limits l = currentLimits();
         Result r = exchange(Kind::Load, loadRequest(page, *k.html, k.base, k.viewport), page, l.loadSeconds, kTooLongToLoad);
         if (r.ok && !PageAnswer::layout(r.payload)) {
@@ -600,6 +742,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok) return r;
         pages.insert(page);
         lost.erase(page);
+        k.heldSince = realNow();
         if (!k.pictures.empty()) {
             Result taken = exchange(Kind::SetImage, pictureRequest(page, k.pictures), page, l.loadSeconds, kTooLongForPicture);
             // A picture refused now stays out; a process that ended takes the page with it.
@@ -653,7 +796,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // needs is ended after a while.
     void settle(bool used) {
         if (pid.load() <= 0 || sock < 0) return;
-        if (auto u = usageOf(pid.load())) idleCpuFrom = u->cpu;
+        if (auto u = usageOf(pid.load())) fellIdle(u->cpu);
         watchedFd = sock;
         keepWatching();
         RunLoop::main().wakeUp();
@@ -727,16 +870,16 @@ std::shared_ptr<PageProcess> PageProcess::shared() {
 std::shared_ptr<PageProcess> PageProcess::existing() { return Singleton<PageProcess>::existing(); }
 
 namespace {
-// The queue outlives no process object: one per object, ended with it.
-std::map<const PageProcess*, std::unique_ptr<OperationQueue>>& queues() {
-    static auto* made = new std::map<const PageProcess*, std::unique_ptr<OperationQueue>>();
+// The queue outlives no site: one per site, ended with its process object.
+std::map<const void*, std::unique_ptr<OperationQueue>>& queues() {
+    static auto* made = new std::map<const void*, std::unique_ptr<OperationQueue>>();
     return *made;
 }
 std::mutex& queuesLock() {
     static auto* made = new std::mutex();
     return *made;
 }
-OperationQueue& queueOf(const PageProcess* p) {
+OperationQueue& queueOf(const void* p) {
     std::lock_guard guard(queuesLock());
     auto& q = queues()[p];
     if (!q) q = std::make_unique<OperationQueue>("page_process");
@@ -770,7 +913,7 @@ void PageProcess::Impl::look() {
     std::string why;
     if (auto u = usageOf(child)) {
         why = overBounds(*u, currentLimits());
-        if (why.empty() && u->cpu - idleCpuFrom.load() > kIdleCpuSeconds) why = kTooMuchCpu;
+        if (why.empty() && idleCpu(u->cpu, false) > kIdleCpuSeconds) why = kTooMuchCpu;
     }
     if (!why.empty()) {
         auto self = shared_from_this();
@@ -791,56 +934,86 @@ void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
     });
 }
 
-// Work of the queue: the idle watch stops while it runs and starts again after it.
-void PageProcess::submit(std::function<void()> work) {
-    ++impl_->uses;
-    queueOf(this).add([impl = impl_, work = std::move(work)] {
+// Work of the site's queue: the idle watch stops while it runs and starts again after it.
+void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()> work) {
+    const std::uint64_t number = ++site->uses;
+    queueOf(site->owner).add([impl = site, number, work = std::move(work)]() mutable {
         impl->watchedFd = -1;
+        if (impl->defer(number, work)) return;
+        impl->current = number;
         work();
         impl->settle(true);
     });
 }
 
-PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()) {
-    impl_->owner = this;
+// A page's id carries its site in its lowest bit.
+const std::shared_ptr<PageProcess::Impl>& PageProcess::of(std::uint64_t page) const {
+    return (page & 1) == static_cast<std::uint64_t>(Site::Operator) ? operator_ : impl_;
+}
+
+PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()), operator_(std::make_shared<Impl>()) {
     // Pictures' bytes (up to 4 MiB each) are mapped apart, not carved from a heap that keeps
     // what it freed: their memory goes back as soon as the page process has them.
     static const bool mappedApart = (::mallopt(M_MMAP_THRESHOLD, 1 << 20), true);
     (void)mappedApart;
-    RunLoop::main().addWaitSource(impl_.get());
+    for (const auto& site : {impl_, operator_}) {
+        site->owner = site.get();
+        RunLoop::main().addWaitSource(site.get());
+    }
 }
 
 PageProcess::~PageProcess() {
-    impl_->stopping = true;
-    RunLoop::main().removeWaitSource(impl_.get());
-    RunLoop::main().cancelPerform(impl_.get(), "unneeded");
-    RunLoop::main().cancelPerform(impl_.get(), "watch");
-    std::unique_ptr<OperationQueue> queue;
-    {
-        std::lock_guard guard(queuesLock());
-        auto it = queues().find(this);
-        if (it != queues().end()) {
-            queue = std::move(it->second);
-            queues().erase(it);
+    for (const auto& site : {impl_, operator_}) site->stopping = true;
+    for (const auto& site : {impl_, operator_}) {
+        RunLoop::main().removeWaitSource(site.get());
+        RunLoop::main().cancelPerform(site.get(), "unneeded");
+        RunLoop::main().cancelPerform(site.get(), "watch");
+        RunLoop::main().cancelPerform(site.get(), "pause");
+        std::unique_ptr<OperationQueue> queue;
+        {
+            std::lock_guard guard(queuesLock());
+            auto it = queues().find(site->owner);
+            if (it != queues().end()) {
+                queue = std::move(it->second);
+                queues().erase(it);
+            }
         }
+        queue.reset();  // waits for the request under way, which ends at once
+        site->endProcess("");
     }
-    queue.reset();  // waits for the request under way, which ends at once
-    impl_->endProcess("");
 }
 
 PageProcess::Limits PageProcess::limits() const { return impl_->currentLimits(); }
 
 void PageProcess::setLimits(const Limits& limits) {
-    std::lock_guard guard(impl_->lock);
-    impl_->limits = limits;
+    for (const auto& site : {impl_, operator_}) {
+        std::lock_guard guard(site->lock);
+        site->limits = limits;
+    }
 }
 
 void PageProcess::setTestRequests(bool allowed) {
-    std::lock_guard guard(impl_->lock);
-    impl_->testRequests = allowed;
+    for (const auto& site : {impl_, operator_}) {
+        std::lock_guard guard(site->lock);
+        site->testRequests = allowed;
+    }
 }
 
-std::uint64_t PageProcess::newPage() { return impl_->nextPage++; }
+void PageProcess::setOperatorHosts(std::function<bool(const std::string& address)> isOperators) {
+    std::lock_guard guard(impl_->lock);
+    impl_->isOperators = std::move(isOperators);
+}
+
+PageProcess::Site PageProcess::siteOf(const std::string& address) const {
+    std::function<bool(const std::string&)> isOperators;
+    {
+        std::lock_guard guard(impl_->lock);
+        isOperators = impl_->isOperators;
+    }
+    return isOperators && isOperators(address) ? Site::Operator : Site::Other;
+}
+
+std::uint64_t PageProcess::newPage(Site site) { return impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site); }
 
 namespace {
 void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
@@ -857,22 +1030,22 @@ void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl
 
 void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> kept, std::string baseUrl, Size viewport,
                        LayoutDone done) {
-    auto impl = impl_;
+    auto impl = of(page);
     if (!kept) kept = std::make_shared<const std::string>();
-    submit([impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
+    submit(impl, [impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         const Limits l = impl->currentLimits();
         Impl::Result r =
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow()};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
 
 void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
-    auto impl = impl_;
-    submit([impl, page, viewport, done = std::move(done)]() mutable {
+    auto impl = of(page);
+    submit(impl, [impl, page, viewport, done = std::move(done)]() mutable {
         pagewire::Writer w;
         w.u64(page);
         w.f32(viewport.width);
@@ -911,8 +1084,8 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
     // The caller freed what was reserved past the bytes that came; the rest is free once sent.
     std::size_t waiting = 0;
     for (const Picture& p : pictures) waiting += std::min(reservedEach, p.bytes.size());
-    auto impl = impl_;
-    submit([impl, page, waiting, pictures = std::move(pictures), done = std::move(done)]() mutable {
+    auto impl = of(page);
+    submit(impl, [impl, room = impl_, page, waiting, pictures = std::move(pictures), done = std::move(done)]() mutable {
         Impl::Result r;
         std::optional<PageLayout> layout;
         // One too large is refused here; the others go (the answer's places are of those sent).
@@ -931,7 +1104,7 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         }
         pictures.clear();
         if (sentBytes.empty()) {
-            impl->release(page, waiting);
+            room->release(page, waiting);
             // Nothing went: the page stays as it was.
             return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
         }
@@ -948,13 +1121,13 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
                     keptInAll += bytes->size();
                 }
             }
-            impl->release(page, waiting);
+            room->release(page, waiting);
             released = true;
         };
         const Limits l = impl->currentLimits();
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
-        if (!released) impl->release(page, waiting);
+        if (!released) room->release(page, waiting);
         layout = impl->layoutOf(r);
         // The pictures the page took go with it into a fresh process.
         std::size_t refusedPlace = 0;
@@ -990,13 +1163,13 @@ std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float
         std::string error;
     };
     auto wait = std::make_shared<Wait>();
-    auto impl = impl_;
+    auto impl = of(page);
     // The largest rectangle the shared memory holds: a larger one is drawn at a lower scale.
     const double pixels = double(rect.width()) * rect.height() * scale * scale * 4;
     if (pixels > pagewire::kDrawBytes) scale = static_cast<float>(scale * std::sqrt(pagewire::kDrawBytes / pixels) * 0.99);
     while (std::ceil(rect.width() * scale) > pagewire::kMaxDrawSide || std::ceil(rect.height() * scale) > pagewire::kMaxDrawSide)
         scale *= 0.9f;
-    submit([impl, wait, page, rect, scale, later = std::move(later)]() mutable {
+    submit(impl, [impl, wait, page, rect, scale, later = std::move(later)]() mutable {
         pagewire::Writer w;
         w.u64(page);
         for (float v : {rect.x(), rect.y(), rect.width(), rect.height(), scale}) w.f32(v);
@@ -1048,18 +1221,18 @@ std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float
 }
 
 void PageProcess::drop(std::uint64_t page) {
+    auto impl = of(page);
     {
-        std::lock_guard guard(impl_->lock);
-        impl_->dropped[page] = realNow();
+        std::lock_guard guard(impl->lock);
+        impl->dropped[page] = realNow();
     }
-    auto impl = impl_;
-    submit([impl, page] { impl->finishDrop(page); });
+    submit(impl, [impl, page] { impl->finishDrop(page); });
 }
 
-std::string PageProcess::test(pagewire::TestRequest what, const std::string& arg) {
-    auto impl = impl_;
+std::string PageProcess::test(pagewire::TestRequest what, const std::string& arg, Site site) {
+    auto impl = site == Site::Operator ? operator_ : impl_;
     std::string answer;
-    submit([impl, what, arg, &answer] {
+    submit(impl, [impl, what, arg, &answer] {
         pagewire::Writer w;
         w.u32(static_cast<std::uint32_t>(what));
         w.str(arg);
@@ -1067,7 +1240,7 @@ std::string PageProcess::test(pagewire::TestRequest what, const std::string& arg
         Impl::Result r = impl->exchange(Kind::Test, w.out, 0, l.loadSeconds, kTooLongToLoad);
         answer = r.ok ? r.payload : "failed: " + r.payload;
     });
-    queueOf(this).waitUntilIdle();
+    queueOf(impl->owner).waitUntilIdle();
     return answer;
 }
 
@@ -1077,13 +1250,17 @@ double PageProcess::takeLongestWait() {
     return longest;
 }
 
-int PageProcess::pid() const { return impl_->pid.load(); }
+int PageProcess::pid(Site site) const { return (site == Site::Operator ? operator_ : impl_)->pid.load(); }
 
-int PageProcess::processesStarted() const { return impl_->started.load(); }
+int PageProcess::processesStarted() const { return impl_->started.load() + operator_->started.load(); }
 
-void PageProcess::waitUntilIdle() { queueOf(this).waitUntilIdle(); }
+void PageProcess::waitUntilIdle() {
+    for (const auto& site : {impl_, operator_}) queueOf(site->owner).waitUntilIdle();
+}
 
-bool PageProcess::idle() const { return queueOf(this).operationCount() == 0; }
+bool PageProcess::idle() const {
+    return queueOf(impl_->owner).operationCount() == 0 && queueOf(operator_->owner).operationCount() == 0;
+}
 
 namespace {
 

@@ -20,6 +20,11 @@
 // it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
 // bound per page and in all: a picture's bytes take room as they arrive, and give it back once
 // the process has them (they are sent from where they were fetched, not copied).
+//
+// Pages of the operator's hosts (whose addresses may carry the passenger's token, as their
+// text may) and pages of every other host never share a process: each kind of site has its
+// own, with its own queue, started when first needed and ended once unneeded. A page's id
+// says which it is in.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +73,8 @@ public:
     static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
     static constexpr const char* kTooManyThreads = "the page starts more threads than allowed";
 
+    enum class Site { Other = 0, Operator = 1 };
+
     static std::shared_ptr<PageProcess> shared();
     static std::shared_ptr<PageProcess> existing();  // null while none was made
     explicit PageProcess(Key);
@@ -79,10 +86,14 @@ public:
     void setLimits(const Limits& limits);
     // Tests: the process takes test requests (from its next start on).
     void setTestRequests(bool allowed);
+    // Which page addresses are the operator's (set where the program is assembled); none
+    // while unset.
+    void setOperatorHosts(std::function<bool(const std::string& address)> isOperators);
+    Site siteOf(const std::string& address) const;
 
     // Main thread; done is called on the main thread with the layout or the reason it failed.
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
-    std::uint64_t newPage();
+    std::uint64_t newPage(Site site = Site::Other);
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
     // The same without a copy of the page's text, which the process's client keeps with the page.
     void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
@@ -115,11 +126,11 @@ public:
     void drop(std::uint64_t page);
 
     // Tests: a request of PageWire's TestRequest, waited for; the answer or "failed: reason".
-    std::string test(pagewire::TestRequest what, const std::string& arg = {});
-    int pid() const;           // 0 while none runs
+    std::string test(pagewire::TestRequest what, const std::string& arg = {}, Site site = Site::Other);
+    int pid(Site site = Site::Other) const;  // 0 while none runs
     // The longest the main thread waited for a drawing since the last call (seconds).
     double takeLongestWait();
-    int processesStarted() const;
+    int processesStarted() const;  // of both sites
     void waitUntilIdle();
     bool idle() const;
     // Where the page program is (links resolved): beside the client's program; where the build
@@ -133,9 +144,12 @@ public:
 
 private:
     static std::optional<CheckedProgram> checkedProgramBeside(const std::string& dir, std::string* refusal);
-    void submit(std::function<void()> work);
     struct Impl;
-    std::shared_ptr<Impl> impl_;
+    const std::shared_ptr<Impl>& of(std::uint64_t page) const;
+    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work);
+    // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
+    // the operator's.
+    std::shared_ptr<Impl> impl_, operator_;
 };
 
 }  // namespace plat

@@ -47,9 +47,8 @@ namespace {
 
 // The address space of the page process; the client also watches its resident size.
 constexpr rlim_t kAddressSpace = rlim_t(2) << 30;
-// Processor time one request may take (the client's watchdog usually ends it sooner), and
-// all requests of one process.
-constexpr rlim_t kCpuSecondsPerRequest = 10;
+// Processor time of all requests of one process (one request's is pagewire's; the client's
+// watchdog usually ends it sooner).
 constexpr rlim_t kCpuSecondsInAll = 30 * 60;
 
 // For the probes of the shut-in (test requests).
@@ -89,7 +88,7 @@ void allowCpuForRequest() {
     if (getrusage(RUSAGE_SELF, &usage) != 0) return;
     rlimit limit{};
     getrlimit(RLIMIT_CPU, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + kCpuSecondsPerRequest;
+    limit.rlim_cur = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + pagewire::kCpuSecondsPerRequest;
     // Below the hard limit, so that its end is a SIGXCPU the client names rather than a SIGKILL.
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur >= limit.rlim_max) limit.rlim_cur = limit.rlim_max - 1;
     setrlimit(RLIMIT_CPU, &limit);

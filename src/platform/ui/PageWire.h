@@ -33,6 +33,9 @@ enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, 
 // A whole message past this is not read (a page's bytes, a picture's and an answer fit).
 constexpr std::size_t kMaxMessage = 48u << 20;
 constexpr std::size_t kHeaderBytes = 16;
+// Processor time one request may take, in seconds: the process sets it as its soft limit, and
+// the client sets it again before each request (the process could have raised it to its hard one).
+constexpr int kCpuSecondsPerRequest = 10;
 // The shared memory one drawn rectangle goes through, and its largest side.
 constexpr std::size_t kDrawBytes = 16u << 20;
 constexpr int kMaxDrawSide = 4096;

@@ -361,7 +361,8 @@ void WebView::finishLoad(std::string title) {
     // The page process parses and lays the page out; the load ends when it answers.
     auto process = PageProcess::shared();
     if (loadingPage_) process->drop(loadingPage_);
-    const std::uint64_t page = loadingPage_ = process->newPage();
+    // A page of the operator's hosts never shares a process with another host's.
+    const std::uint64_t page = loadingPage_ = process->newPage(process->siteOf(request_.url));
     std::weak_ptr<View> weak = weak_from_this();
     const unsigned long id = loadId_;
     const Size size = bounds().size;

@@ -360,23 +360,29 @@ TEST_F(WebPageProcessTest, AReplacedPageStopsItsWorkAndTheNextLoadsAtOnce) {
     EXPECT_LT(realSeconds() - began, kLoadSeconds + 3);
 }
 
-TEST_F(WebPageProcessTest, APageProcessKilledMidLoadOrMidDrawFailsThatPageOnly) {
+// A page process killed from outside in the middle of a load or a drawing costs no page: it is
+// said as such, and the request is asked again in a fresh process (the page shown loaded
+// again first). A process that dies of its page's own work fails that page alone (above).
+TEST_F(WebPageProcessTest, APageProcessKilledFromOutsideCostsNoPage) {
     expectOrdinaryPageLoads("the start");
     // In the middle of a load.
     ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, "load:sleep:3000"), "armed");
     int pid = pages()->pid();
     ASSERT_GT(pid, 0);
+    int started = pages()->processesStarted();
     std::string outcome = load([&] {
         web->loadHTMLString("<p>加载中被结束</p>", web_);
         turnUntil([] { return false; }, 0.2);
         kill(pid, SIGKILL);
     });
-    EXPECT_NE(outcome.find("signal 9"), std::string::npos) << outcome;
-    expectOrdinaryPageLoads("a kill during a load");
+    EXPECT_EQ(outcome, "");
+    EXPECT_NE(web->pageText().find("加载中被结束"), std::string::npos);
+    EXPECT_EQ(pages()->processesStarted(), started + 1);
 
-    // In the middle of a draw: the page shown cannot be drawn any more and says why.
+    // In the middle of a draw: the page shown stays.
     ASSERT_EQ(load([&] { web->loadHTMLString(copies("<p>很长的页面</p>", 300), web_); }), "");
     ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, "draw:sleep:3000"), "armed");
+    started = pages()->processesStarted();
     web->scrollView()->setContentOffset({0, 2000});
     UiDriver::layout();
     render::renderScreen(2);  // the drawing is late: it waits in the process
@@ -384,9 +390,11 @@ TEST_F(WebPageProcessTest, APageProcessKilledMidLoadOrMidDrawFailsThatPageOnly) 
     turnUntil([] { return false; }, 0.3);
     pid = pages()->pid();
     kill(pid, SIGKILL);
-    turnUntil([&] { return !web->failure().empty(); }, 3);
-    EXPECT_NE(web->failure().find("signal 9"), std::string::npos) << web->failure();
-    EXPECT_TRUE(web->pageText().empty());
+    turnUntil([&] { return pages()->processesStarted() > started && pages()->idle(); }, 5);
+    turnUntil([] { return false; }, 0.2);
+    EXPECT_EQ(pages()->processesStarted(), started + 1);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_NE(web->pageText().find("很长的页面"), std::string::npos);
     expectOrdinaryPageLoads("a kill during a draw");
 }
 

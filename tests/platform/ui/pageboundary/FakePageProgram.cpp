@@ -12,7 +12,8 @@
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
 //   big-pictures asks once for 16 pictures big.png?N, and holds the first until SIGUSR1
 //   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
-//                (escaped as a query value)
+//                (escaped as a query value), {held} by the text of every other page it holds
+//                (in hex)
 // and once the load is answered, while nothing is asked:
 //   idle-memory  takes 96 MiB                       idle-threads starts 40 threads
 //   idle-spin    spins on two threads, SIGXCPU ignored
@@ -103,6 +104,18 @@ std::string layoutOf(Page& page) {
                 else escaped += std::string("%") + digits[c >> 4] + digits[c & 15];
             }
             url.replace(at, 6, escaped);
+        }
+        if (const auto at = url.find("{held}"); at != std::string::npos) {
+            std::string hex;
+            for (const auto& [id, other] : pages) {
+                if (&other == &page) continue;
+                for (unsigned char c : other.html) {
+                    static const char* digits = "0123456789abcdef";
+                    hex += digits[c >> 4];
+                    hex += digits[c & 15];
+                }
+            }
+            url.replace(at, 6, hex);
         }
         w.u32(first ? 1 : 0);
         if (first) w.str(url);

@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +89,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return cond();
+    }
+    // The view is laid out at another width and drawn: a layout request, then a drawing.
+    void redraw(const std::shared_ptr<WebView>& view, float width) {
+        view->setFrame({0, 20, width, 548});
+        for (int i = 0; i < 2; ++i) {
+            UiDriver::layout();
+            render::renderScreen(1);
+            pages()->waitUntilIdle();
+            RunLoop::main().runUntilIdle();
+        }
     }
     // "" when the load finished, else its reason.
     std::string load(const std::shared_ptr<WebView>& view, const std::string& html) {
@@ -409,28 +423,201 @@ TEST_F(PageBoundaryTest, AnIdleProcessIsWatchedToo) {
     }
 }
 
-// A process that dies at every start is started again after a pause that doubles (the run
-// loop's clock), not at once.
-TEST_F(PageBoundaryTest, AProcessThatDiesAtItsStartIsTriedAgainLater) {
+// A start that fails fails the pages asked of it, not those asked after: they wait for a pause
+// that doubles (the run loop's clock), then get a start of their own.
+TEST_F(PageBoundaryTest, AFailedStartFailsOnlyThePagesAskedOfIt) {
     const std::string marker = file::join(file::parent(PageProcess::program()), "die-at-start." + std::to_string(::getpid()));
     ASSERT_TRUE(file::writeAtomic(marker, std::string_view("1")));
-    struct Attempt {
-        double after;  // seconds of the run loop's clock since the last
-        bool starts;   // a process is started for it
-    };
     const int started = pages()->processesStarted();
-    int expected = started;
-    for (const Attempt& a : {Attempt{0, true}, Attempt{0, false}, Attempt{0.9, false}, Attempt{0.2, true},
-                             Attempt{1.5, false}, Attempt{0.6, true}, Attempt{3.9, false}, Attempt{0.2, true}}) {
-        SCOPED_TRACE(a.after);
-        UiDriver::advance(a.after);
-        EXPECT_NE(load(web, "<p>起点</p>"), "");
-        if (a.starts) ++expected;
-        EXPECT_EQ(pages()->processesStarted(), expected);
+    EXPECT_NE(load(web, "<p>起点</p>"), "");
+    EXPECT_EQ(pages()->processesStarted(), started + 1);
+    auto other = open();
+    auto otherSeen = std::make_shared<LoadsSeen>();
+    other->setDelegate(otherSeen);
+    seen->failures.clear();
+    // Two pages asked during the first pause (1 s) wait; one start is tried for both, and
+    // both fail with it.
+    web->loadHTMLString("<p>一</p>", web_);
+    other->loadHTMLString("<p>二</p>", web_);
+    for (double after : {0.0, 0.9}) {
+        UiDriver::advance(after);
+        until([] { return false; }, 0.2);
+        EXPECT_TRUE(seen->failures.empty() && otherSeen->failures.empty()) << after;
+        EXPECT_EQ(pages()->processesStarted(), started + 1) << after;
     }
+    UiDriver::advance(0.2);
+    EXPECT_TRUE(until([&] { return !seen->failures.empty() && !otherSeen->failures.empty(); }));
+    EXPECT_EQ(pages()->processesStarted(), started + 2);
+    // The program starts again: a page asked during the next pause (2 s) loads once it ends.
     ::unlink(marker.c_str());
-    UiDriver::advance(9);
-    EXPECT_EQ(load(web, "<p>起点</p>"), "");
-    // Started well: the pause is back at its shortest.
-    EXPECT_EQ(pages()->processesStarted(), expected + 1);
+    seen->finished = 0;
+    web->loadHTMLString("<p>再来</p>", web_);
+    UiDriver::advance(1.9);
+    until([] { return false; }, 0.2);
+    EXPECT_EQ(seen->finished, 0);
+    EXPECT_EQ(pages()->processesStarted(), started + 2);
+    UiDriver::advance(0.2);
+    EXPECT_TRUE(until([&] { return seen->finished > 0; }));
+    EXPECT_EQ(pages()->processesStarted(), started + 3);
+    EXPECT_EQ(load(web, "<p>又一个</p>"), "");
+    EXPECT_EQ(pages()->processesStarted(), started + 3);
+}
+
+// A page shown in one view outlives another view's slow pages: each ends the process, and the
+// page shown, loaded again for their sake, does not count it.
+TEST_F(PageBoundaryTest, APageOutlivesAnotherViewsSlowPages) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = 0.5;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load(web, "<p>留下的页面</p>"), "");
+    auto other = open();
+    auto otherSeen = std::make_shared<LoadsSeen>();
+    other->setDelegate(otherSeen);
+    const int started = pages()->processesStarted();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        otherSeen->failures.clear();
+        other->loadHTMLString("<p>slow-load " + std::to_string(i) + "</p>", web_);
+        ASSERT_TRUE(until([&] { return !otherSeen->failures.empty(); }));
+        EXPECT_EQ(otherSeen->failures[0], PageProcess::kTooLongToLoad);
+        // The page shown is laid out again at another width, and drawn.
+        redraw(web, i % 2 ? 320 : 300);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_NE(web->pageText().find("留下的页面"), std::string::npos);
+    }
+    EXPECT_EQ(pages()->processesStarted(), started + 5);
+}
+
+namespace {
+// A process's processor time (seconds); nullopt once it is gone.
+std::optional<double> cpuOf(int pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return std::nullopt;
+    char buf[1024] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const char* at = n ? std::strrchr(buf, ')') : nullptr;
+    unsigned long utime = 0, stime = 0;
+    if (!at || std::sscanf(at + 1, " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu", &utime, &stime) != 2)
+        return std::nullopt;
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+// A process that spins between requests is ended while its view is laid out and drawn again
+// every 0.3 s of the watch's clock: what it uses while idle adds up across the requests. The
+// page goes into a fresh process a few times (no page to blame), then fails for its own count.
+TEST_F(PageBoundaryTest, AProcessSpinningBetweenRequestsIsEndedWhileItsViewIsRedrawn) {
+    const int started = pages()->processesStarted();
+    ASSERT_EQ(load(web, "<p>idle-spin</p>"), "");
+    double mostCpu = 0;  // of one process, while it ran
+    int pid = 0;
+    double cpu = 0;
+    const double end = realSeconds() + 60;
+    for (bool wide = false; web->failure().empty() && realSeconds() < end; wide = !wide) {
+        if (pages()->pid() != pid) {
+            pid = pages()->pid();
+            cpu = 0;
+        }
+        if (auto c = cpuOf(pid)) cpu = *c;
+        mostCpu = std::max(mostCpu, cpu);
+        redraw(web, wide ? 320 : 300);
+        UiDriver::advance(0.3);
+        RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(web->failure(), PageProcess::kTooMuchCpu);
+    EXPECT_GE(pages()->processesStarted(), started + 2);
+    EXPECT_LE(pages()->processesStarted(), started + 4);
+    // Half a second of its time while idle, less what drains meanwhile; a process that
+    // escaped the watch would have spun on (two threads) for the whole loop.
+    EXPECT_LT(mostCpu, 3.0);
+    expectNextPageInFreshProcess("idle-spin", pages()->processesStarted());
+}
+
+// Before every request the process's soft limit on processor time is set again to the
+// request's own budget, however the process raised it (up to its hard limit) since.
+TEST_F(PageBoundaryTest, TheSoftCpuLimitIsSetAgainBeforeEveryRequest) {
+    ASSERT_EQ(load(web, "<p>起点</p>"), "");
+    const int pid = pages()->pid();
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_CPU, nullptr, &limit), 0);
+    EXPECT_LE(limit.rlim_cur, 11u);  // its own time (little) and ten seconds
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::prlimit(pid, RLIMIT_CPU, &limit, nullptr), 0);
+    redraw(web, 300);
+    ASSERT_EQ(pages()->pid(), pid);
+    ASSERT_EQ(::prlimit(pid, RLIMIT_CPU, nullptr, &limit), 0);
+    EXPECT_LE(limit.rlim_cur, 11u);
+}
+
+// The operator's pages (whose text may carry the passenger's token, as in a link) run in a
+// page process of their own, started when first needed and ended once unneeded: another
+// host's page that takes its process over finds nothing of them to send out. The two pages
+// in one process (both hosts the operator's) show what the stand-in would send.
+TEST_F(PageBoundaryTest, TheOperatorsPagesHaveAPageProcessOfTheirOwn) {
+    using Site = PageProcess::Site;
+    const std::string secret = "SECRET-77d1c0";
+    const auto hex = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            static const char* digits = "0123456789abcdef";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    };
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.port()) + "/web/";
+    server.setRawBody("steal.png", "not a picture");
+    server.setRawBody("activity.html", "<p>活动 <a href=\"pay.html?token=" + secret + "\">付款</a></p>");
+    PageProcess::Limits limits = pages()->limits();
+    limits.unneededSeconds = 30;
+    pages()->setLimits(limits);
+    for (const bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "apart" : "together");
+        pages()->setOperatorHosts([apart, base = web_](const std::string& url) { return !apart || url.rfind(base, 0) == 0; });
+        server.clearRequests();
+        seen->finished = 0;
+        web->loadRequest(UrlRequest(web_ + "activity.html?token=" + secret));
+        ASSERT_TRUE(until([&] { return seen->finished > 0; }));
+        pages()->waitUntilIdle();
+        EXPECT_GT(pages()->pid(Site::Operator), 0);
+        EXPECT_EQ(pages()->pid(Site::Other), 0);  // not needed yet
+        auto other = open();
+        auto otherSeen = std::make_shared<LoadsSeen>();
+        other->setDelegate(otherSeen);
+        other->loadHTMLString("<p>ask:" + elsewhere + "steal.png?d=x{held}x;</p>", elsewhere);
+        ASSERT_TRUE(until([&] { return otherSeen->finished > 0; }));
+        ASSERT_TRUE(until([&] {
+            return server.requests("steal.png").size() == 1 && HttpClient::pagePictures().operationCount() == 0;
+        }));
+        EXPECT_EQ(pages()->pid(Site::Other) > 0, apart);
+        EXPECT_NE(pages()->pid(Site::Other), pages()->pid(Site::Operator));
+        const std::string sent = server.requests("steal.png")[0].query.at("d");
+        EXPECT_EQ(sent.find(hex(secret)) != std::string::npos, !apart) << sent;
+        if (apart) {
+            EXPECT_EQ(sent, "xx");
+            int carried = 0;
+            for (const auto& r : server.requests()) {
+                std::string there = r.method + r.body;
+                for (const auto& [name, value] : r.query) there += name + "=" + value;
+                if (there.find(secret) != std::string::npos || there.find(hex(secret)) != std::string::npos) ++carried;
+            }
+            EXPECT_EQ(carried, 1);  // the operator's page itself
+            // The other host's process ends once its page is closed, the operator's stays.
+            const int operatorPid = pages()->pid(Site::Operator);
+            other->removeFromSuperview();
+            other.reset();
+            for (int i = 0; i < 3; ++i) {
+                pages()->waitUntilIdle();
+                RunLoop::main().runUntilIdle();
+            }
+            UiDriver::advance(31);
+            for (int i = 0; i < 3; ++i) {
+                pages()->waitUntilIdle();
+                RunLoop::main().runUntilIdle();
+            }
+            EXPECT_EQ(pages()->pid(Site::Other), 0);
+            EXPECT_EQ(pages()->pid(Site::Operator), operatorPid);
+        }
+    }
 }

@@ -172,6 +172,56 @@ inline void checkStoresSetDamageAside(const std::vector<StoreUnderTest>& stores,
     }
 }
 
+// Every store whose file the system refuses to read, for each reason it comes with (through the
+// read seam, below the store's folder: tests may run as root, whom permissions do not stop):
+// nothing is set aside, the file keeps what it held (a log may only grow), the refusal is said
+// once with the file and the system's words, the store holds what it wrote before, and once
+// reads are back the next save writes again.
+inline void checkStoresLeaveUnreadableFilesAlone(const std::vector<StoreUnderTest>& stores,
+                                                 const std::function<void()>& mark,
+                                                 const std::function<std::string()>& said) {
+    const std::pair<int, const char*> refusals[] = {
+        {EACCES, "no permission"},        {EPERM, "not permitted"}, {EIO, "an I/O error"},
+        {ENOENT, "a folder of its path gone"}, {ELOOP, "links in a circle on its path"},
+    };
+    for (const StoreUnderTest& store : stores) {
+        if (store.bound == 0) continue;  // never read whole
+        for (const auto& [error, reason] : refusals) {
+            SCOPED_TRACE(std::string(store.name) + ", " + reason);
+            const std::string path = store.path();
+            plat::file::remove(path);
+            store.read();
+            store.write();
+            ASSERT_TRUE(store.whole());
+            const auto before = plat::file::read(path);
+            ASSERT_TRUE(before);
+
+            mark();
+            testing::internal::CaptureStderr();
+            plat::file::failReads(error, -1, plat::file::parent(path));
+            store.read();
+            store.write();
+            store.write();
+            plat::file::failReads(0);
+            const std::string text = testing::internal::GetCapturedStderr() + said();
+
+            const auto after = plat::file::read(path);
+            ASSERT_TRUE(after) << text;
+            EXPECT_TRUE(after->size() >= before->size() && std::equal(before->begin(), before->end(), after->begin()))
+                << text;
+            for (const std::string& name : plat::file::list(plat::file::parent(path)))
+                EXPECT_EQ(name.find(".damaged"), std::string::npos) << name << "\n" << text;
+            EXPECT_EQ(occurrences(text, path + " cannot be "), 1u) << text;
+            EXPECT_NE(text.find(std::strerror(error)), std::string::npos) << text;
+            EXPECT_TRUE(store.whole()) << text;
+            // Reads back, the next save writes again.
+            plat::file::remove(path);
+            store.write();
+            EXPECT_TRUE(plat::file::isRegular(path) || !store.savedByWrite) << text;
+        }
+    }
+}
+
 // The "could not be saved" lines of a text.
 inline std::vector<std::string> unsavedLines(const std::string& text) {
     std::vector<std::string> lines;

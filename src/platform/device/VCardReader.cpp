@@ -111,6 +111,8 @@ public:
 
     // False when iconv knows no such encoding (or the file has opened its share of others).
     bool knows(const std::string& encoding) { return converter(encoding) != invalid(); }
+    // Whether an encoding was refused only because the file had opened its share of others.
+    bool pastBound(const std::string& encoding) const { return pastBound_.count(encoding) > 0; }
     // Nothing when the bytes are not text of that encoding (or it is unknown).
     std::optional<std::string> convert(const std::string& encoding, std::string_view text) {
         iconv_t cd = converter(encoding);
@@ -143,15 +145,17 @@ private:
     // any book has reads the names in the rest as in an unknown one. Only converters that open
     // count, and the two the Chinese names read as are never refused. A name iconv does not
     // know is looked up once; past as many such names as no book has, none is looked up.
-    static constexpr std::size_t kMaxEncodings = 32;
     static constexpr std::size_t kMaxUnknownNames = 1024;
 
     iconv_t converter(const std::string& encoding) {
         for (auto& [name, cd] : open_)
             if (name == encoding) return cd;
         const bool fallback = encoding == "GB18030" || encoding == "BIG5-HKSCS";
-        if (!fallback && (opened_ >= kMaxEncodings || unknown_.size() >= kMaxUnknownNames || unknown_.count(encoding)))
+        if (!fallback && (opened_ >= VCardReader::kMaxEncodings || unknown_.size() >= kMaxUnknownNames || unknown_.count(encoding))) {
+            if (opened_ >= VCardReader::kMaxEncodings && !unknown_.count(encoding) && pastBound_.size() < kMaxUnknownNames)
+                pastBound_.insert(encoding);
             return invalid();
+        }
         const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
         if (cd == invalid()) {
             if (!fallback) unknown_.insert(encoding);
@@ -165,6 +169,7 @@ private:
     std::vector<std::pair<std::string, iconv_t>> open_;
     std::size_t opened_ = 0;  // of open_, those that count towards the bound
     std::set<std::string> unknown_;
+    std::set<std::string> pastBound_;
 };
 
 // A declared encoding's name as iconv may be asked for it: letters, digits and a few marks
@@ -179,7 +184,7 @@ std::string encodingName(std::string_view declared) {
     return name;
 }
 
-enum class NameText { Read, Unreadable, UnknownEncoding };
+enum class NameText { Read, Unreadable, UnknownEncoding, EncodingPastBound };
 
 // UTF-16 and UTF-32 declared without their byte order follow their byte-order mark (taken off
 // the value), and without one are big-endian, as the standard has them: iconv would read them
@@ -217,7 +222,8 @@ NameText textOf(std::string_view value, const std::string& charset, bool inUtf16
         return take(decoders.convert("BIG5-HKSCS", value));
     if (!charset.empty() && charset != "UTF-8" && charset != "UTF8" && !(utf16 && inUtf16File)) {
         const std::string encoding = withByteOrder(charset, value);
-        if (!decoders.knows(encoding)) return NameText::UnknownEncoding;
+        if (!decoders.knows(encoding))
+            return decoders.pastBound(encoding) ? NameText::EncodingPastBound : NameText::UnknownEncoding;
         return take(decoders.convert(encoding, value));
     }
     if (isValidUtf8(value)) return take(std::string(value));
@@ -306,6 +312,7 @@ struct Card {
     bool unreadableName = false;
     bool nameCut = false;
     std::string unknownEncoding;  // of a name left out
+    std::string encodingPastBound;  // of a name left out: the file had opened its share
     std::string pictureLeftOut;  // why the card's picture is not kept
     std::string error;  // a fault of the whole card; a card with one is skipped
     // Lines that did not read and numbers past a bound, per reason; the card keeps the rest.
@@ -372,6 +379,7 @@ void take(Card& card, std::string_view line, bool inUtf16File, Decoders& decoder
         case NameText::Read: break;
         case NameText::Unreadable: card.unreadableName = true; return;
         case NameText::UnknownEncoding: card.unknownEncoding = encoding; return;
+        case NameText::EncodingPastBound: card.encodingPastBound = encoding; return;
         }
         auto clean = [&card](const std::string& part) {
             std::string cleaned = trim(withoutControls(part));
@@ -457,6 +465,12 @@ VCardReader::Result VCardReader::read(std::string_view text) {
             auto& names = result.unknownEncodings;
             if (names.size() < 8 && std::find(names.begin(), names.end(), card->unknownEncoding) == names.end())
                 names.push_back(card->unknownEncoding);
+        }
+        if (!card->encodingPastBound.empty()) {
+            ++result.namesInEncodingsPastBound;
+            auto& names = result.encodingsPastBound;
+            if (names.size() < 8 && std::find(names.begin(), names.end(), card->encodingPastBound) == names.end())
+                names.push_back(card->encodingPastBound);
         }
         for (const auto& [why, n] : card->linesLeftOut) {
             result.linesLeftOut += n;
@@ -601,6 +615,14 @@ std::string VCardReader::Result::summary() const {
         std::string names;
         for (const auto& e : unknownEncodings) names += (names.empty() ? "" : ", ") + e;
         parts.push_back(counted(namesInUnknownEncodings, "name", "names", "in an unknown encoding left out", {}) +
+                        " (" + names + ")");
+    }
+    if (namesInEncodingsPastBound) {
+        std::string names;
+        for (const auto& e : encodingsPastBound) names += (names.empty() ? "" : ", ") + e;
+        parts.push_back(counted(namesInEncodingsPastBound, "name", "names",
+                                ("in encodings past the " + std::to_string(VCardReader::kMaxEncodings) + " one book may use left out").c_str(),
+                                {}) +
                         " (" + names + ")");
     }
     if (namesCut) parts.push_back(counted(namesCut, "name", "names", ("cut to " + std::to_string(kMaxName) + " bytes").c_str(), {}));

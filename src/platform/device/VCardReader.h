@@ -41,6 +41,8 @@ public:
     static constexpr std::size_t kMaxPicture = 512 * 1024;
     static constexpr std::size_t kMaxPhones = 32;
     static constexpr std::size_t kMaxName = 256;
+    // Encodings one book may use: each open converter holds memory for the whole file.
+    static constexpr std::size_t kMaxEncodings = 32;
 
     struct Result {
         std::vector<Person> people;
@@ -58,6 +60,8 @@ public:
         std::size_t namesCut = 0;  // cards whose name was cut to kMaxName bytes
         std::size_t namesInUnknownEncodings = 0;  // names left out, their cards kept
         std::vector<std::string> unknownEncodings;  // their names as declared, a few
+        std::size_t namesInEncodingsPastBound = 0;  // names left out: the book used kMaxEncodings others
+        std::vector<std::string> encodingsPastBound;  // their names as declared, a few
         std::string encoding;  // "UTF-16LE" or "UTF-16BE" when the text was that; else empty
 
         // "3 cards skipped (2 no END before the next card, 1 an unknown version)", with the

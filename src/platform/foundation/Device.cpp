@@ -122,27 +122,20 @@ std::optional<std::string> Device::vendorId() const {
     if (impl_->vendorId) return *impl_->vendorId;
     // Made once per installation and kept in the sandbox, like the platform's vendor id.
     const std::string path = file::join(Sandbox::preferences(), ".vendor-id");
-    std::string why;
-    const auto bytes = file::readStore(path, 256, &why);
-    if (bytes) {
-        std::string id = trim(std::string(bytes->begin(), bytes->end()));
-        if (isUuidText(id)) return id;
-        why = "holds no id";
-    }
-    if (!why.empty()) {
-        // Set aside, not replaced unseen: the installation's id changes here.
-        const auto aside = file::moveAside(path, file::kDamagedLabel);
-        if (!aside) {
-            std::fprintf(stderr, "plat: the vendor id file %s and cannot be set aside; a new id is not kept\n",
-                         why.c_str());
-            return newUuid();
-        }
-        std::fprintf(stderr, "plat: the vendor id file %s; it is kept as %s and a new id is made\n", why.c_str(),
-                     file::lastComponent(*aside).c_str());
-    }
+    std::optional<std::string> kept;
+    const auto state = file::openStore(path, "the vendor id file", 256, [&kept](const Data& bytes) {
+        std::string id = trim(std::string(bytes.begin(), bytes.end()));
+        if (!isUuidText(id)) return std::string("holds no id");
+        kept = std::move(id);
+        return std::string();
+    });
+    if (kept) return kept;
+    // A file set aside, or none, makes way for a new id; one that could not be read (or moved)
+    // stays, and the new id holds for this run only.
     auto id = newUuid();
-    // Not kept on disk, the id holds for this run at least.
-    if (id) {
+    if (id && !file::mayWrite(state)) {
+        impl_->vendorId = id;
+    } else if (id) {
         const bool saved = file::writeAtomic(path, std::string_view(*id));
         WriteFailures::note("the vendor id", saved);
         if (!saved) impl_->vendorId = id;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <ctime>
 #include <mutex>
 #include <filesystem>
@@ -73,6 +75,40 @@ bool writeFailed(int error) {
     lastWriteRefusal.clear();
     lastWriteErrno = error ? error : EIO;
     errno = lastWriteErrno;
+    return false;
+}
+
+// The sandbox folder this process holds, by identity, and the path that led to it.
+struct HeldFolder {
+    std::mutex lock;
+    std::string root;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool said = false;
+};
+
+// True when path lies below the held sandbox's path and that path no longer leads to the
+// folder that was locked: what it leads to now may be another client's. Said once.
+bool sandboxMoved(const std::string& path) {
+    const auto held = Singleton<HeldFolder>::existing();
+    if (!held) return false;
+    std::lock_guard guard(held->lock);
+    if (held->root.empty() || !(path == held->root || path.starts_with(held->root + "/"))) return false;
+    struct stat st;
+    if (::stat(held->root.c_str(), &st) == 0 && st.st_dev == held->device && st.st_ino == held->inode) return false;
+    if (!std::exchange(held->said, true))
+        std::fprintf(stderr,
+                     "plat: error: the sandbox folder %s is no longer the folder this client locked (it was renamed, "
+                     "moved or remounted); nothing more is read or written there: quit the client and start it again\n",
+                     held->root.c_str());
+    return true;
+}
+
+constexpr std::string_view kSandboxMoved = "the sandbox folder is no longer the one this client holds";
+
+bool refuseMovedSandbox() {
+    writeFailed(ESTALE);
+    lastWriteRefusal = std::string(kSandboxMoved);
     return false;
 }
 
@@ -158,6 +194,7 @@ int openLockedTemporary(const std::string& dir, const std::string& name, std::st
 bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
     const std::string name = lastComponent(path);
     if (!isSafeName(name)) return writeFailed(EINVAL);
+    if (sandboxMoved(path)) return refuseMovedSandbox();
     const int fault = injectedFault(path);
     // A full disk, a spent quota or a file-size limit lets the side file be made and fails its
     // write; any other error fails before anything is made.
@@ -323,14 +360,116 @@ std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std
     if (why) why->clear();
     if (error) *error = 0;
     struct stat st;
-    // Nothing there (not even a dangling link): no store yet, nothing wrong.
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Nothing there (not even a dangling link): no store yet, nothing wrong.
+        if (errno == ENOENT) return std::nullopt;
+        // A folder of its path refused or looping: the system's refusal, like the file's own.
+        const int refused = errno;
+        if (why) *why = std::strerror(refused);
+        if (error) *error = refused;
+        return std::nullopt;
+    }
     std::string reason;
     auto bytes = readRegular(path, maxBytes, &reason);
     if (!bytes && why) *why = reason.empty() ? std::string("cannot be read") : reason;
-    // A dangling link or a loop of links in the store's place is damage, not the system refusing.
-    if (!bytes && error) *error = lastReadErrno == ENOENT || lastReadErrno == ELOOP ? 0 : lastReadErrno;
+    // A link in the store's own place that leads nowhere or in a circle is damage; the same
+    // errors met on the way to a plain file are the system's (a folder of its path went).
+    const bool badLink = S_ISLNK(st.st_mode) && (lastReadErrno == ENOENT || lastReadErrno == ELOOP);
+    if (!bytes && error) *error = badLink ? 0 : lastReadErrno;
     return bytes;
+}
+
+namespace {
+
+// Which files' refusals were said, with the error: each is said once until the file reads.
+struct UnreadableSaid {
+    std::mutex lock;
+    std::map<std::string, int> said;
+};
+
+std::string userName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char text[1024];
+    if (::getpwuid_r(uid, &entry, text, sizeof text, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+}  // namespace
+
+std::string fixForUnreadable(const std::string& path, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: {
+        // The file, or the nearest folder above it, that belongs to someone else.
+        const uid_t me = ::geteuid();
+        std::string at = path;
+        for (int up = 0; up < 4 && !at.empty() && at != "/"; ++up, at = parent(at)) {
+            struct stat st;
+            if (::stat(at.c_str(), &st) != 0) continue;
+            if (st.st_uid == me) break;
+            return "it belongs to " + userName(st.st_uid) + ", not to " + userName(me) + ": give it back (sudo chown " +
+                   userName(me) + " " + at + ") or run the client as " + userName(st.st_uid);
+        }
+        return "its permissions, or a folder's above it, keep this user out: let the user read and write it "
+               "(chmod u+rw " + path + ")";
+    }
+    case EIO:
+        return "the disk reports an error reading it: check the disk; the file stays for what can be saved of it";
+    case ENOENT:
+    case ENOTDIR:
+        return "a folder of its path went or was replaced while the client ran: check " + parent(path);
+    case ELOOP:
+        return "the links on its path lead in a circle: check the links above it";
+    default:
+        return "fix what the system says and start the client again";
+    }
+}
+
+StoreState openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
+                     const std::function<std::string(const Data&)>& take,
+                     const std::function<void(const std::string& line)>& say) {
+    const auto tell = [&say](const std::string& line) {
+        if (say)
+            say(line);
+        else
+            std::fprintf(stderr, "plat: error: %s\n", line.c_str());
+    };
+    // What the held sandbox's path leads to now is no longer this client's: said once as such.
+    if (sandboxMoved(path)) return StoreState::Unreadable;
+    const auto said = Singleton<UnreadableSaid>::instance([] { return std::make_shared<UnreadableSaid>(); });
+    std::string why;
+    int error = 0;
+    const auto bytes = readStore(path, maxBytes, &why, &error);
+    if (error) {
+        bool first = false;
+        {
+            std::lock_guard guard(said->lock);
+            first = std::exchange(said->said[path], error) != error;
+        }
+        if (first)
+            tell(std::string(what) + " " + path + " cannot be read (" + why +
+                 "); it is left as it is, and not written over while it cannot be read: " + fixForUnreadable(path, error));
+        return StoreState::Unreadable;
+    }
+    {
+        std::lock_guard guard(said->lock);
+        said->said.erase(path);
+    }
+    if (!bytes && why.empty()) return StoreState::Missing;
+    if (bytes) {
+        why = take(*bytes);
+        if (why.empty()) return StoreState::Read;
+    }
+    if (const auto aside = moveAside(path, kDamagedLabel)) {
+        tell(std::string(what) + " " + path + " " + why + "; it is kept as " + lastComponent(*aside));
+        return StoreState::SetAside;
+    }
+    const int moveError = errno;
+    tell(std::string(what) + " " + path + " " + why + " and cannot be set aside (" + std::strerror(moveError) +
+         "); it is not written over");
+    return StoreState::Stuck;
 }
 
 std::optional<Data> read(const std::string& path) {
@@ -383,12 +522,38 @@ std::string lastWriteError() {
 
 void refuseWrite(std::string reason) { lastWriteRefusal = std::move(reason); }
 
+bool lastWriteRefused() { return !lastWriteRefusal.empty(); }
+
+void holdSandboxFolder(const std::string& root, int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return;
+    const auto held = Singleton<HeldFolder>::instance([] { return std::make_shared<HeldFolder>(); });
+    std::lock_guard guard(held->lock);
+    held->root = root;
+    while (held->root.size() > 1 && held->root.back() == '/') held->root.pop_back();
+    held->device = st.st_dev;
+    held->inode = st.st_ino;
+    held->said = false;
+}
+
+void releaseSandboxFolder(const std::string& root) {
+    const auto held = Singleton<HeldFolder>::existing();
+    if (!held) return;
+    std::lock_guard guard(held->lock);
+    std::string path = root;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (held->root == path) held->root.clear();
+}
+
 void failWrites(int error, int count, const std::string& under) { injectFaults<WriteFaults>(error, count, under); }
 
 void failReads(int error, int count, const std::string& under) { injectFaults<ReadFaults>(error, count, under); }
 
+int injectedReadFault(const std::string& path) { return injectedFault<ReadFaults>(path); }
+
 bool append(const std::string& path, std::string_view bytes) {
     if (const int fault = injectedFault(path)) return writeFailed(fault);
+    if (sandboxMoved(path)) return refuseMovedSandbox();
     const std::string dir = parent(path);
     if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
     bool created = false;
@@ -410,6 +575,10 @@ bool append(const std::string& path, std::string_view bytes) {
 }
 
 bool moveNoReplace(const std::string& from, const std::string& to) {
+    if (sandboxMoved(from) || sandboxMoved(to)) {
+        errno = ESTALE;
+        return false;
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         syncDirectory(parent(to));
         return true;
@@ -441,6 +610,10 @@ bool copy(const std::string& from, const std::string& to) {
 }
 
 bool remove(const std::string& path) {
+    if (sandboxMoved(path)) {
+        errno = ESTALE;
+        return false;
+    }
     if (::unlink(path.c_str()) == 0) return true;
     if (errno == EISDIR || errno == EPERM) return ::rmdir(path.c_str()) == 0;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 // File helpers. Paths are UTF-8. Failures answer false / nullopt, never throw.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,31 @@ std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std
 // The label of a store file set aside because it could not be used: "<path>.damaged".
 inline constexpr std::string_view kDamagedLabel = "damaged";
 
+// How a store's file was found when it was opened.
+enum class StoreState {
+    Missing,     // nothing there: the store starts empty
+    Read,        // read, and the store took what it holds
+    Unreadable,  // the system refused it: left as it is, said with the fix
+    SetAside,    // damaged: moved aside as "<path>.damaged", said; the store starts empty
+    Stuck,       // damaged, and it could not be moved aside
+};
+// Whether a store may write its file after opening it so: never over a file it could not read.
+inline bool mayWrite(StoreState state) { return state != StoreState::Unreadable && state != StoreState::Stuck; }
+
+// The one rule every store's file is opened by. Nothing there: Missing. A regular file within
+// maxBytes whose bytes `take` takes (answering empty): Read. A file the system refuses to read
+// (no permission, an I/O error, a folder of its path gone, links looping) is no damage: it is
+// left where it is and said once, with which file, why and how to fix it (Unreadable). Anything
+// else (too large, no regular file, bytes `take` refuses, answering why) is damage: moved aside
+// (SetAside) or, when it cannot be, left and never written over (Stuck), and said. `what` names
+// the store in the line ("the user defaults"); the line goes to `say` (without it, to stderr as
+// "plat: error: <line>").
+StoreState openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
+                     const std::function<std::string(const Data&)>& take,
+                     const std::function<void(const std::string& line)>& say = {});
+// How to fix a file the system refuses to read with `error`: who owns it, what to check.
+std::string fixForUnreadable(const std::string& path, int error);
+
 // Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at
 // any point leaves either the old file whole or the new one. Mode 0600. Parents are created.
 bool writeAtomic(const std::string& path, const Data& bytes);
@@ -54,6 +80,9 @@ std::string lastWriteError();
 // For a write its caller refused before touching the file (a store that would not read back):
 // what lastWriteError() answers until the next failed write of this thread.
 void refuseWrite(std::string reason);
+// Whether the last failed write of this thread was refused so (it would never be written as it
+// is), rather than failed by the system.
+bool lastWriteRefused();
 // Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
 // fail with `error` as a full disk fails them (ENOSPC, EDQUOT, EFBIG: the side file is made, its
 // write fails) or as a read-only or refused folder does (EROFS, EACCES, ...: nothing is made).
@@ -62,6 +91,16 @@ void failWrites(int error, int count = -1, const std::string& under = {});
 // Test seam: the next `count` reads (read, readRegular, readStore) fail with `error` as the
 // system refusing them (EACCES, EIO); `under` as for failWrites.
 void failReads(int error, int count = -1, const std::string& under = {});
+// The error failReads() makes a read of path fail with now (0: none), for a reader that opens
+// its file itself.
+int injectedReadFault(const std::string& path);
+
+// The sandbox folder this process holds (SandboxLock), open as fd: from then on writes, moves,
+// removals and stores' openings below root go on only while root still leads to that folder.
+// Once it leads elsewhere (renamed, moved, remounted: what is there now may be another
+// client's), they are refused, and that is said once.
+void holdSandboxFolder(const std::string& root, int fd);
+void releaseSandboxFolder(const std::string& root);
 
 // Fails when the target exists.
 bool moveNoReplace(const std::string& from, const std::string& to);

@@ -7,6 +7,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/WriteFailures.h"
 
 namespace plat {
@@ -26,36 +27,102 @@ std::string storePath() { return file::join(folder(), "keychain.plist"); }
 // A few texts per service: a file past this holds no keychain, nor do values past their bound.
 constexpr plist::Bounds kStoreBounds{1u << 20, 8u << 20};
 
-// The whole store: service -> key -> text. A file that cannot be read is moved aside rather
-// than overwritten, so nothing in it is destroyed.
+// What the file does not hold yet: service -> key -> text (null: removed). Each is answered from
+// here and written with the next save; one that alone would take the file past its bound is
+// kept for the run only and never tried again, so it costs the other keys nothing.
+struct KeptInMemory {
+    Value entries = Value::object();
+    Value tooLarge = Value::object();  // service -> key -> true
+};
+
+KeptInMemory& kept() {
+    return *Singleton<KeptInMemory>::instance([] { return std::make_shared<KeptInMemory>(); });
+}
+
+// The whole store as its file holds it (service -> key -> text), by the stores' one rule;
+// nullopt when the file must not be written over (it could not be read or set aside).
 std::optional<Value> load() {
-    const std::string path = storePath();
-    std::string why;
-    const auto bytes = file::readStore(path, kStoreBounds.fileBytes, &why);
-    if (!bytes && why.empty()) return Value::object();
-    auto v = bytes ? plist::parse(*bytes, kStoreBounds.decodedBytes) : std::nullopt;
-    if (v && v->is_object()) return v;
-    if (why.empty()) why = "cannot be read";
-    if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
-        std::fprintf(stderr, "plat: keychain: the store %s; it is kept as %s\n", why.c_str(),
-                     file::lastComponent(*aside).c_str());
-        return Value::object();
-    }
-    std::fprintf(stderr, "plat: keychain: the store %s and cannot be set aside; nothing is written\n", why.c_str());
+    std::optional<Value> read;
+    const auto state = file::openStore(storePath(), "the keychain", kStoreBounds.fileBytes, [&read](const Data& bytes) {
+        read = plist::parse(bytes, kStoreBounds.decodedBytes);
+        return read && read->is_object() ? std::string() : std::string("does not read as a keychain");
+    });
+    if (state == file::StoreState::Read) return read;
+    if (file::mayWrite(state)) return Value::object();
     return std::nullopt;
 }
 
+bool isTooLarge(const std::string& service, const std::string& key) {
+    const Value& large = kept().tooLarge;
+    const auto s = large.find(service);
+    return s != large.end() && s->contains(key);
+}
+
+// The file's store with what is kept in memory laid over it, but what may never be written.
+Value withKept(Value all) {
+    for (const auto& [service, keys] : kept().entries.items()) {
+        for (const auto& [key, value] : keys.items()) {
+            if (isTooLarge(service, key)) continue;
+            Value& s = all[service];
+            if (!s.is_object()) s = Value::object();
+            if (value.is_null())
+                s.erase(key);
+            else
+                s[key] = value;
+            if (s.empty()) all.erase(service);
+        }
+    }
+    return all;
+}
+
+// Writes the file with what is kept; what was kept is then on disk.
 bool store(const Value& all) {
-    const bool saved = file::makeDirectories(folder()) && plist::writeFile(storePath(), all, plist::Format::Binary, kStoreBounds);
+    const Data bytes = plist::serializeWithin(all, plist::Format::Binary, kStoreBounds);
+    const bool saved = !bytes.empty() && file::makeDirectories(folder()) && file::writeAtomic(storePath(), bytes);
     WriteFailures::note("the keychain", saved);
+    if (saved) {
+        KeptInMemory& state = kept();
+        Value left = Value::object();
+        for (const auto& [service, keys] : state.tooLarge.items())
+            for (const auto& [key, unused] : keys.items()) left[service][key] = state.entries[service][key];
+        state.entries = std::move(left);
+    }
     return saved;
+}
+
+// Keeps value (null: removed) in memory, then saves. A text that alone would take the file past
+// its bound is refused alone: said with its key and size, kept for this run only.
+bool keep(const std::string& service, const std::string& key, const Value& value) {
+    KeptInMemory& state = kept();
+    state.entries[service][key] = value;
+    if (state.tooLarge.contains(service)) {
+        state.tooLarge[service].erase(key);
+        if (state.tooLarge[service].empty()) state.tooLarge.erase(service);
+    }
+    if (value.is_string() && plist::serializeWithin(Value{{service, Value{{key, value}}}}, plist::Format::Binary,
+                                                    kStoreBounds).empty()) {
+        std::fprintf(stderr,
+                     "plat: error: the keychain value for \"%s\" takes %zu bytes, more than the keychain's file "
+                     "may hold (%zu bytes); it is kept in memory for this run only\n",
+                     key.c_str(), value.get_ref<const std::string&>().size(), kStoreBounds.fileBytes);
+        state.tooLarge[service][key] = true;
+        return false;
+    }
+    auto all = load();
+    return all && store(withKept(std::move(*all)));
 }
 
 }  // namespace
 
-std::optional<std::string> Keychain::get(const std::string& service, const std::string& key) {
-    if (failing) return std::nullopt;
-    std::lock_guard g(lock());
+namespace {
+
+// What get() answers: kept in memory first, else the file's.
+std::optional<std::string> lookup(const std::string& service, const std::string& key) {
+    const Value& entries = kept().entries;
+    if (const auto s = entries.find(service); s != entries.end()) {
+        if (const auto k = s->find(key); k != s->end())
+            return k->is_string() ? std::optional<std::string>(k->get<std::string>()) : std::nullopt;
+    }
     auto all = load();
     if (!all) return std::nullopt;
     auto s = all->find(service);
@@ -65,26 +132,25 @@ std::optional<std::string> Keychain::get(const std::string& service, const std::
     return k->get<std::string>();
 }
 
+}  // namespace
+
+std::optional<std::string> Keychain::get(const std::string& service, const std::string& key) {
+    if (failing) return std::nullopt;
+    std::lock_guard g(lock());
+    return lookup(service, key);
+}
+
 bool Keychain::set(const std::string& service, const std::string& key, const std::string& value) {
     if (failing) return false;
     std::lock_guard g(lock());
-    auto all = load();
-    if (!all) return false;
-    Value& s = (*all)[service];
-    if (!s.is_object()) s = Value::object();
-    s[key] = value;
-    return store(*all);
+    return keep(service, key, Value(value));
 }
 
 bool Keychain::remove(const std::string& service, const std::string& key) {
     if (failing) return false;
     std::lock_guard g(lock());
-    auto all = load();
-    if (!all) return false;
-    auto s = all->find(service);
-    if (s == all->end() || !s->is_object() || s->erase(key) == 0) return false;
-    if (s->empty()) all->erase(s);
-    return store(*all);
+    if (!lookup(service, key).has_value()) return false;
+    return keep(service, key, Value());
 }
 
 void Keychain::setFailing(bool f) { failing = f; }

@@ -600,6 +600,44 @@ std::optional<Value> parseBounded(const Data& bytes, std::uint64_t maxDecoded, b
 
 std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
 
+std::uint64_t binarySizeAtMost(const Value& v) {
+    // An object's marker and length, its offset and one reference: at most 1 + 9 + 8 + 8.
+    constexpr std::uint64_t kObject = 26;
+    const auto text = [](const std::string& s) -> std::uint64_t {
+        std::uint64_t units = 0;
+        bool ascii = true;
+        for (unsigned char c : s) {
+            if (c >= 0x80) ascii = false;
+            // UTF-16 units: one per character, two for those past the plane (4-byte leads).
+            if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+        }
+        return kObject + (ascii ? s.size() : 2 * units);
+    };
+    switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+        return 0;
+    case Value::value_t::string:
+        return text(v.get_ref<const std::string&>());
+    case Value::value_t::binary:
+        return kObject + v.get_binary().size();
+    case Value::value_t::array: {
+        std::uint64_t n = kObject;
+        for (const auto& item : v) n += binarySizeAtMost(item);
+        return n;
+    }
+    case Value::value_t::object: {
+        if (writtenDate(v)) return kObject + 8;
+        std::uint64_t n = kObject;
+        for (const auto& [key, item] : v.items())
+            if (!item.is_null() && !item.is_discarded()) n += text(key) + binarySizeAtMost(item);
+        return n;
+    }
+    default:
+        return kObject + 16;  // numbers up to 128 bits, booleans
+    }
+}
+
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
     // Bounded as the reading is, memory may still run out: that reads as a damaged list too.
     try {
@@ -652,15 +690,16 @@ bool writeFile(const std::string& path, const Value& v, Format fmt) {
     return !bytes.empty() && file::writeAtomic(path, bytes);
 }
 
-namespace {
-
-std::string megabytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
+std::string describeSizes(std::uint64_t size, std::uint64_t bound) {
+    const auto megabytes = [](std::uint64_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+        return std::string(text);
+    };
+    // Two sizes that print alike in megabytes are told in bytes.
+    if (megabytes(size) != megabytes(bound)) return megabytes(size) + ", more than the " + megabytes(bound);
+    return std::to_string(size) + " bytes, more than the " + std::to_string(bound) + " bytes";
 }
-
-}  // namespace
 
 Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds) {
     if (!isWritable(v)) {
@@ -669,14 +708,13 @@ Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds) {
     }
     // Counted before anything is built: a list past the bound may be far larger still.
     if (const std::uint64_t decoded = decodedSize(v); decoded > bounds.decodedBytes) {
-        file::refuseWrite("it holds " + megabytes(decoded) + ", more than the " + megabytes(bounds.decodedBytes) +
+        file::refuseWrite("it holds " + describeSizes(decoded, bounds.decodedBytes) +
                           " it may hold to read back");
         return {};
     }
     Data bytes = serialize(v, fmt);
     if (bytes.size() > bounds.fileBytes) {
-        file::refuseWrite("its file would take " + megabytes(bytes.size()) + ", more than the " +
-                          megabytes(bounds.fileBytes) + " it is read up to");
+        file::refuseWrite("its file would take " + describeSizes(bytes.size(), bounds.fileBytes) + " it is read up to");
         return {};
     }
     if (bytes.empty()) file::refuseWrite("it has no property-list form");

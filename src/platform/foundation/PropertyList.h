@@ -35,6 +35,11 @@ inline constexpr std::uint64_t kDefaultDecodedBytes = 16u << 20;
 // What the reader counts when it reads back what serialize() writes of v, in either format.
 std::uint64_t decodedSize(const Value& v);
 
+// No fewer than the bytes v takes in the binary form as one value of a list (its object, its
+// place in the offset table and one reference to it), found without writing it. Additive: a
+// list's file takes at most 40 bytes more than its values' sum.
+std::uint64_t binarySizeAtMost(const Value& v);
+
 // XML or binary, detected (xmlOnly: binary is refused). Refused as soon as what it decodes to
 // passes maxDecoded, so a small file naming one large text many times costs no more than that.
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
@@ -49,6 +54,9 @@ std::optional<Value> readStore(const std::string& path, const Bounds& bounds, st
 // and the file stays as it was: false, and file::lastWriteError() says which bound.
 bool writeFile(const std::string& path, const Value& v, Format fmt = Format::Xml);
 bool writeFile(const std::string& path, const Value& v, Format fmt, const Bounds& bounds);
+// "4.2 MB, more than the 4.2 MB" said well: "<size>, more than the <bound>", in megabytes,
+// or in bytes where the two would print alike.
+std::string describeSizes(std::uint64_t size, std::uint64_t bound);
 // The bytes of v to store within bounds; empty, with file::lastWriteError() saying why, when
 // its reader would refuse them.
 Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds);

@@ -30,10 +30,12 @@ long readHolder(const std::string& path) {
 
 // Why the lock file cannot serve ("is a folder"), or empty when it can: a regular file of
 // this user that opens for writing.
-std::string unusable(const std::string& path, int* fd) {
-    *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+std::string unusable(const std::string& path, int* fd, int* openError = nullptr) {
+    const int fault = file::injectedReadFault(path);
+    *fd = fault ? (errno = fault, -1) : ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (*fd < 0) {
         const int error = errno;
+        if (openError) *openError = error;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0) {
             if (S_ISLNK(st.st_mode)) return "is a link";
@@ -93,7 +95,22 @@ SandboxLock SandboxLock::take(const std::string& root) {
     // The lock file only tells a second client who holds the sandbox. Something else in its
     // place is moved aside (it is named, never the sandbox) and a new file made.
     int fd = -1;
-    if (std::string why = unusable(path, &fd); !why.empty()) {
+    int openError = 0;
+    std::string why = unusable(path, &fd, &openError);
+    // One the system will not let be opened (its owner, an I/O error) is no damage: it stays as
+    // it is, said with the fix, and the sandbox is held all the same (the lock is the folder's).
+    struct stat st;
+    if (!why.empty() && fd < 0 && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (openError == EACCES || openError == EPERM || openError == EIO || openError == ENOENT ||
+         openError == ENOTDIR || openError == ELOOP)) {
+        lock.note_ = path + " cannot be opened (" + why + "); it is left as it is and a second client is not told "
+                     "who holds the sandbox: " + file::fixForUnreadable(path, openError);
+        lock.state_ = State::Held;
+        lock.root_ = root;
+        file::holdSandboxFolder(root, lock.fd_);
+        return lock;
+    }
+    if (!why.empty()) {
         if (fd >= 0) ::close(fd);
         const auto aside = file::moveAside(path, file::kDamagedLabel);
         if (!aside) {
@@ -116,6 +133,8 @@ SandboxLock SandboxLock::take(const std::string& root) {
         return lock;
     }
     lock.state_ = State::Held;
+    lock.root_ = root;
+    file::holdSandboxFolder(root, lock.fd_);
     return lock;
 }
 
@@ -124,12 +143,15 @@ SandboxLock::SandboxLock(SandboxLock&& other) noexcept
       state_(other.state_),
       holder_(other.holder_),
       error_(std::move(other.error_)),
-      note_(std::move(other.note_)) {}
+      note_(std::move(other.note_)),
+      root_(std::move(other.root_)) {}
 
 SandboxLock& SandboxLock::operator=(SandboxLock&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        if (!root_.empty()) file::releaseSandboxFolder(root_);
         fd_ = std::exchange(other.fd_, -1);
+        root_ = std::move(other.root_);
         state_ = other.state_;
         holder_ = other.holder_;
         error_ = std::move(other.error_);
@@ -139,6 +161,7 @@ SandboxLock& SandboxLock::operator=(SandboxLock&& other) noexcept {
 }
 
 SandboxLock::~SandboxLock() {
+    if (!root_.empty()) file::releaseSandboxFolder(root_);
     if (fd_ >= 0) ::close(fd_);
 }
 

@@ -44,6 +44,7 @@ private:
     long holder_ = 0;
     std::string error_;
     std::string note_;
+    std::string root_;  // held: the path writes are checked against
 };
 
 }  // namespace plat

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <algorithm>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
@@ -75,44 +77,80 @@ long long integerFromDouble(double d) {
 // values may be more than the file (equal ones are written once), up to a bound of their own.
 constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
 
-// Moves a file that cannot be read out of the way under a free name beside it, so that the
-// next synchronize does not overwrite what may still be recovered by hand.
-bool moveAside(const std::string& path, const std::string& why) {
-    if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
-        std::fprintf(stderr, "plat: error: user defaults %s %s; kept as %s\n", path.c_str(), why.c_str(),
-                     aside->c_str());
-        return true;
-    }
-    std::fprintf(stderr, "plat: error: user defaults %s %s and cannot be moved aside; not written\n",
-                 path.c_str(), why.c_str());
-    return false;
-}
-
 }  // namespace
 
 struct UserDefaults::Impl {
     mutable std::mutex lock;
     mutable std::optional<Value> dict;
     mutable std::string path;
-    // An unreadable file that could not be moved aside is never overwritten.
-    mutable bool writeBlocked = false;
+    // A file that could not be read, or could not be moved aside, is never written over.
+    mutable file::StoreState opened = file::StoreState::Missing;
+    // What was set while the file could not be read: laid over it once it reads.
+    mutable Value changes = Value::object();
     bool dirty = false;
+    // What the values take as their reader counts them, and no less than their file's bytes:
+    // the file last read or written and what was set since. A value that alone would take
+    // either past its bound is refused alone, at the set, and costs the other keys nothing.
+    mutable std::uint64_t decoded = 0;
+    mutable std::uint64_t fileBytes = 0;
+    mutable std::uint64_t grown = 0;
+    // The values the keys set since the last save had then (null: none), should the file still
+    // not take them; and the keys refused, said once each.
+    mutable Value saved = Value::object();
+    mutable std::set<std::string> refused;
+
+    // The file as the stores' one rule opens it; the values when it read.
+    std::optional<Value> open() const {
+        std::optional<Value> read;
+        std::uint64_t bytesRead = 0;
+        bool binary = false;
+        opened = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
+            read = plist::parse(bytes, kDefaultsBounds.decodedBytes);
+            bytesRead = bytes.size();
+            binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
+            return read && read->is_object() ? std::string() : std::string("does not read as a dictionary");
+        });
+        if (opened != file::StoreState::Read) return std::nullopt;
+        // A binary file is the writer's own form; an XML one names every value, as the sum does.
+        decoded = plist::decodedSize(*read);
+        fileBytes = binary ? bytesRead : plist::binarySizeAtMost(*read) + 40;
+        grown = 0;
+        return read;
+    }
 
     Value& values() const {
         if (!dict) {
             path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
-            writeBlocked = false;
-            std::string why;
-            const auto bytes = file::readStore(path, kDefaultsBounds.fileBytes, &why);
-            auto v = bytes ? plist::parse(*bytes, kDefaultsBounds.decodedBytes) : std::nullopt;
-            if (v && v->is_object()) {
-                dict = std::move(*v);
-            } else {
-                if (bytes || !why.empty()) writeBlocked = !moveAside(path, why.empty() ? "cannot be read" : why);
-                dict = Value::object();
-            }
+            changes = Value::object();
+            saved = Value::object();
+            refused.clear();
+            decoded = plist::kValueCost;
+            fileBytes = grown = 0;
+            auto read = open();
+            dict = read ? std::move(*read) : Value::object();
         }
         return *dict;
+    }
+
+    // Whether the file may be written now: one that could not be read is tried again, and what
+    // was set meanwhile goes over what it holds.
+    bool writable() const {
+        if (opened != file::StoreState::Unreadable) return file::mayWrite(opened);
+        auto read = open();
+        if (opened == file::StoreState::Unreadable) return false;
+        if (read) {
+            for (const auto& [key, value] : changes.items()) {
+                if (value.is_null())
+                    read->erase(key);
+                else
+                    (*read)[key] = value;
+            }
+            dict = std::move(*read);
+            decoded = plist::decodedSize(*dict);
+            grown = plist::binarySizeAtMost(*dict);
+        }
+        changes = Value::object();
+        return file::mayWrite(opened);
     }
 
     std::optional<Value> get(const std::string& key) const {
@@ -130,9 +168,25 @@ UserDefaults& UserDefaults::standard() {
     return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
 }
 
+namespace {
+
+std::uint64_t decodedCost(const std::string& key, const Value& v) {
+    return v.is_null() || v.is_discarded() ? 0 : plist::kValueCost + key.size() + plist::decodedSize(v);
+}
+
+std::uint64_t bytesAtMost(const std::string& key, const Value& v) {
+    return plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(v);
+}
+
+}  // namespace
+
 void UserDefaults::set(const std::string& key, const Value& v) {
     std::lock_guard g(impl_->lock);
-    Value& d = impl_->values();
+    Impl& m = *impl_;
+    Value& d = m.values();
+    const auto it = d.find(key);
+    const Value before = it == d.end() ? Value() : *it;
+    const std::uint64_t was = decodedCost(key, before);
     if (v.is_null() || v.is_discarded()) {
         d.erase(key);
     } else if (!plist::isWritable(Value(key), 1) || !plist::isWritable(v, 1)) {
@@ -141,9 +195,30 @@ void UserDefaults::set(const std::string& key, const Value& v) {
                      plist::isWritable(Value(key)) ? key.c_str() : "?");
         return;
     } else {
+        const std::uint64_t cost = decodedCost(key, v), bytes = bytesAtMost(key, v);
+        const std::uint64_t holds = m.decoded - was + cost, takes = m.fileBytes + m.grown + bytes;
+        if (holds > kDefaultsBounds.decodedBytes || takes > kDefaultsBounds.fileBytes) {
+            if (m.refused.insert(key).second) {
+                const bool file = takes > kDefaultsBounds.fileBytes;
+                std::fprintf(stderr,
+                             "plat: error: user defaults value for \"%s\" takes %s bytes; with it the store would "
+                             "take %s: the value is not kept, and the other keys are saved as before\n",
+                             key.c_str(), std::to_string(file ? bytes : cost).c_str(),
+                             plist::describeSizes(file ? takes : holds,
+                                                  file ? kDefaultsBounds.fileBytes : kDefaultsBounds.decodedBytes)
+                                 .c_str());
+            }
+            return;
+        }
+        m.refused.erase(key);
         d[key] = v;
+        m.decoded += cost;
+        m.grown += bytes;
     }
-    impl_->dirty = true;
+    m.decoded -= std::min(m.decoded, was);
+    if (!m.saved.contains(key)) m.saved[key] = before;
+    if (m.opened == file::StoreState::Unreadable) m.changes[key] = v.is_discarded() ? Value() : v;
+    m.dirty = true;
 }
 
 void UserDefaults::setString(const std::string& key, const std::optional<std::string>& v) {
@@ -234,13 +309,41 @@ void UserDefaults::forEach(const std::function<void(const std::string&, const Va
 
 bool UserDefaults::synchronize() {
     std::lock_guard g(impl_->lock);
-    if (!impl_->dirty) return true;
-    if (impl_->writeBlocked) return false;
-    // What would not read back is not written: the file keeps the last that did.
-    const bool saved = plist::writeFile(impl_->path, impl_->values(), plist::Format::Binary, kDefaultsBounds);
-    WriteFailures::note("the user defaults", saved);
-    if (!saved) return false;
-    impl_->dirty = false;
+    Impl& m = *impl_;
+    if (!m.dirty) return true;
+    m.values();
+    if (!m.writable()) return false;
+    // What would not read back is not written: the file keeps the last that did. Should the
+    // sum have fallen short of the writer, the keys set since the last save go back, the
+    // largest first, one by one, each said, until the rest is written.
+    Data bytes = plist::serializeWithin(*m.dict, plist::Format::Binary, kDefaultsBounds);
+    while (bytes.empty() && file::lastWriteRefused() && !m.saved.empty()) {
+        std::string largest;
+        std::uint64_t most = 0;
+        for (const auto& [key, unused] : m.saved.items()) {
+            const auto at = m.dict->find(key);
+            const std::uint64_t size = at == m.dict->end() ? 0 : bytesAtMost(key, *at);
+            if (largest.empty() || size > most) largest = key, most = size;
+        }
+        Value previous = m.saved[largest];
+        m.saved.erase(largest);
+        std::fprintf(stderr, "plat: error: user defaults value for \"%s\" takes %s bytes, too many beside the "
+                             "other keys: it is not kept, and they are saved as before\n",
+                     largest.c_str(), std::to_string(most).c_str());
+        if (previous.is_null())
+            m.dict->erase(largest);
+        else
+            (*m.dict)[largest] = std::move(previous);
+        bytes = plist::serializeWithin(*m.dict, plist::Format::Binary, kDefaultsBounds);
+    }
+    const bool written = !bytes.empty() && file::writeAtomic(m.path, bytes);
+    WriteFailures::note("the user defaults", written);
+    if (!written) return false;
+    m.decoded = plist::decodedSize(*m.dict);
+    m.fileBytes = bytes.size();
+    m.grown = 0;
+    m.saved = Value::object();
+    m.dirty = false;
     return true;
 }
 

@@ -96,29 +96,20 @@ std::optional<Value> SocialShare::parseAccounts(const Data& bytes) {
 Value& SocialShare::accounts() const {
     if (accounts_) return *accounts_;
     accounts_ = Value::object();
-    std::string why;
-    const auto bytes = file::readStore(accountsPath(), kMaxAccountsFile, &why);
-    if (!bytes && why.empty()) return *accounts_;
-    if (auto stored = bytes ? parseAccounts(*bytes) : std::nullopt) {
-        accounts_ = std::move(*stored);
-        return *accounts_;
-    }
-    // Set aside before the next login writes over it, so what it held can be recovered.
-    if (why.empty()) why = "cannot be read";
-    const auto aside = file::moveAside(accountsPath(), file::kDamagedLabel);
-    if (aside)
-        std::fprintf(stderr, "plat: the stored microblog accounts: the store %s; it is kept as %s\n", why.c_str(),
-                     file::lastComponent(*aside).c_str());
-    else
-        std::fprintf(stderr, "plat: the stored microblog accounts: the store %s and cannot be set aside\n",
-                     why.c_str());
-    blocked_ = !aside;
+    std::optional<Value> read;
+    const auto state = file::openStore(accountsPath(), "the stored microblog accounts", kMaxAccountsFile,
+                                       [&read](const Data& bytes) {
+                                           read = parseAccounts(bytes);
+                                           return read ? std::string() : std::string("does not read as accounts");
+                                       });
+    if (read) accounts_ = std::move(*read);
+    blocked_ = !file::mayWrite(state);  // never written over while it stays unread
     return *accounts_;
 }
 
 void SocialShare::saveAccounts() const {
     accounts();
-    if (blocked_) return;  // a damaged store that could not be moved is never written over
+    if (blocked_) return;  // a store that stayed unread is never written over
     file::makeDirectories(file::parent(accountsPath()));
     WriteFailures::note("the microblog accounts", file::writeAtomic(accountsPath(), accounts().dump()));
 }

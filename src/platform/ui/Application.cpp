@@ -278,18 +278,14 @@ bool setStoreAside(const char* why) {
 void Application::loadScheduled() const {
     if (scheduledLoaded_) return;
     scheduledLoaded_ = true;
-    std::string why;
-    const auto bytes = file::readStore(storePath(), kMaxScheduled * (kMaxPayloadBytes + 1024), &why);
-    if (!bytes && why.empty()) return;
-    if (!bytes) {
-        setStoreAside(("are refused: the store " + why).c_str());
-        return;
-    }
-    auto v = parseJson(std::string(bytes->begin(), bytes->end()));
-    if (!v || !v->is_array()) {
-        setStoreAside("are unreadable");
-        return;
-    }
+    std::optional<Value> v;
+    const auto state = file::openStore(storePath(), "the stored local notifications",
+                                       kMaxScheduled * (kMaxPayloadBytes + 1024), [&v](const Data& bytes) {
+                                           v = parseJson(std::string(bytes.begin(), bytes.end()));
+                                           return v && v->is_array() ? std::string() : std::string("are unreadable");
+                                       });
+    scheduledBlocked_ = !file::mayWrite(state);
+    if (state != file::StoreState::Read) return;
     const double now = Clock::now();
     std::size_t dropped = 0;
     for (auto& item : *v) {
@@ -311,6 +307,12 @@ void Application::loadScheduled() const {
 }
 
 void Application::saveScheduled() {
+    if (scheduledBlocked_) {
+        // Tried again: once the store reads, what it holds joins what was scheduled meanwhile.
+        scheduledLoaded_ = false;
+        loadScheduled();
+        if (scheduledBlocked_) return;
+    }
     Value list = Value::array();
     for (auto& n : scheduled_) list.push_back(toValue(*n));
     file::makeDirectories(file::parent(storePath()));
@@ -509,6 +511,7 @@ void Application::reset() {
     opener_ = nullptr;
     scheduled_.clear();
     scheduledLoaded_ = false;
+    scheduledBlocked_ = false;
     missed_.clear();
     presenter_ = nullptr;
     delivered_.clear();

@@ -212,6 +212,7 @@ private:
     std::function<bool(const std::string&)> opener_;
     mutable std::vector<LocalNotificationPtr> scheduled_;
     mutable bool scheduledLoaded_ = false;
+    mutable bool scheduledBlocked_ = false;  // the store stayed unread: never written over
     mutable std::vector<LocalNotificationPtr> missed_;  // fired while the process was not running
     std::function<void(const LocalNotification&)> presenter_;
     std::vector<LocalNotificationPtr> delivered_;

@@ -124,7 +124,9 @@ TEST_F(WaitPageTest, TakenWhileTheCachesFailKeepsWhatLocatesTheOrder) {
         tick(4);
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(top<TKRealTimeWaitTaxiViewController>());
-        EXPECT_NE(said.find(std::string("plat: the crash record could not be saved (") + std::strerror(error) +
+        // A record whose file cannot be read is not written over it: that is the reason said.
+        const std::string reason = std::string(error == EACCES ? "its file cannot be read: " : "") + std::strerror(error);
+        EXPECT_NE(said.find("plat: the crash record could not be saved (" + reason +
                             "); kept in memory, the next save tries again\n"),
                   std::string::npos)
             << said;

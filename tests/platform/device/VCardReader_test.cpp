@@ -394,6 +394,15 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
     std::string unknownThenGb;
     for (int i = 0; i < 40; ++i) unknownThenGb += card + "N;CHARSET=X-BOOK-" + std::to_string(i) + ":abc;;;;\r\nEND:VCARD\r\n";
     unknownThenGb += card + "N;CHARSET=GB2312:\xD5\xC5;\xC8\xFD;;;\r\n" + end + card + "N;CHARSET=GBK:\xD6\xEC;;;;\r\n" + end;
+    // Names in 34 encodings iconv knows: those past the book's share are told as such.
+    const char* const known[] = {"ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",
+                                 "ISO-8859-7", "ISO-8859-8", "ISO-8859-9", "ISO-8859-10", "ISO-8859-13", "ISO-8859-14",
+                                 "ISO-8859-15", "ISO-8859-16", "CP1250", "CP1251", "CP1252", "CP1253", "CP1254",
+                                 "CP1255", "CP1256", "CP1257", "CP1258", "KOI8-R", "KOI8-U", "CP437", "CP850",
+                                 "CP852", "CP855", "CP857", "CP860", "CP861", "CP862", "CP863"};
+    std::string manyEncodings;
+    for (const char* e : known) manyEncodings += card + "N;CHARSET=" + e + ":abc;;;;\r\n" + end;
+    manyEncodings += fivePeople("\r\n");
     for (int i = 0; i < 100000; ++i) manyNumbers += "TEL:" + std::to_string(10000000 + i) + "\r\n";
     manyNumbers += "END:VCARD\r\n";
     struct Case {
@@ -439,6 +448,8 @@ TEST_F(VCardReaderTest, BooksOfEveryShapeGiveTheirPeople) {
         {"40 unknown encodings, then GB2312", unknownThenGb, 2, "张", "三", {"1"},
          ": 2 people; 40 names in an unknown encoding left out (X-BOOK-0, X-BOOK-1, X-BOOK-2, X-BOOK-3, X-BOOK-4, "
          "X-BOOK-5, X-BOOK-6, X-BOOK-7)"},
+        {"names in 34 known encodings", manyEncodings, 39, "abc", "", {"1"},
+         ": 39 people; 2 names in encodings past the 32 one book may use left out (CP862, CP863)"},
         {"UTF-32 without a mark is big-endian",
          card + "N;CHARSET=UTF-32;ENCODING=QUOTED-PRINTABLE:=00=00=5F=20=00=00=00=3B=00=00=4E=09\r\n" + end, 1, "张", "三",
          {"1"}, ""},

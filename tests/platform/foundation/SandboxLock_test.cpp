@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -170,3 +172,66 @@ TEST_F(SandboxLockTest, DamagedLockFileIsNamedSetAsideAndReplaced) {
 }
 
 }  // namespace
+
+// A lock file the system will not let be opened is no damage: it stays as it was, said once
+// with the fix, and the sandbox is held all the same (the lock is the folder's).
+TEST_F(SandboxLockTest, LockFileTheSystemRefusesStaysAndTheSandboxIsStillHeld) {
+    const std::string sandbox = root() + "/home";
+    const std::string path = sandbox + "/" + SandboxLock::kFileName;
+    for (const int error : {EACCES, EPERM, EIO, ENOENT, ELOOP}) {
+        SCOPED_TRACE(std::strerror(error));
+        { auto first = SandboxLock::take(sandbox); ASSERT_EQ(first.state(), SandboxLock::State::Held); }
+        ASSERT_TRUE(file::writeAtomic(path, std::string_view("4242\n")));
+        file::failReads(error, -1, sandbox);
+        auto lock = SandboxLock::take(sandbox);
+        file::failReads(0);
+        EXPECT_EQ(lock.state(), SandboxLock::State::Held) << lock.error();
+        EXPECT_EQ(lock.note().find(path + " cannot be opened (" + std::strerror(error) + ")"), 0u) << lock.note();
+        EXPECT_EQ(file::readText(path), "4242\n");
+        EXPECT_FALSE(file::exists(path + ".damaged"));
+    }
+}
+
+// Writes go where the lock is: once the held sandbox's path leads to another folder (renamed
+// away, a second client's now), this client writes nothing there and says so once, while the
+// second client's files and the first's, where they went, stay as they were.
+TEST_F(SandboxLockTest, ARenamedSandboxIsNeverWrittenThroughItsOldPath) {
+    const std::string sandbox = root() + "/home";
+    const std::string moved = root() + "/home-moved";
+    auto lock = SandboxLock::take(sandbox);
+    ASSERT_EQ(lock.state(), SandboxLock::State::Held);
+    ASSERT_TRUE(file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("first")));
+    ASSERT_EQ(::rename(sandbox.c_str(), moved.c_str()), 0);
+
+    // A second client on the same path gets a folder of its own there, and writes its file.
+    const pid_t second = fork();
+    if (second == 0) {
+        auto other = SandboxLock::take(sandbox);
+        const bool wrote = other.state() == SandboxLock::State::Held &&
+                           file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("second"));
+        _exit(wrote ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    testing::internal::CaptureStderr();
+    const bool wrote = file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("first again"));
+    const bool appended = file::append(sandbox + "/Library/log.txt", "line\n");
+    const auto opened = file::openStore(sandbox + "/Library/owner.txt", "a store", 64,
+                                        [](const plat::Data&) { return std::string(); });
+    const bool removed = file::remove(sandbox + "/Library/owner.txt");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wrote);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(opened, file::StoreState::Unreadable);
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(said.find("plat: error: the sandbox folder " + sandbox + " is no longer the folder this client locked"), 0u)
+        << said;
+    EXPECT_EQ(said.find("plat: error", 1), std::string::npos) << said;
+    EXPECT_EQ(file::readText(sandbox + "/Library/owner.txt"), "second");
+    EXPECT_FALSE(file::exists(sandbox + "/Library/log.txt"));
+    EXPECT_EQ(file::readText(moved + "/Library/owner.txt"), "first");
+    // Writes elsewhere go on.
+    EXPECT_TRUE(file::writeAtomic(root() + "/elsewhere.txt", std::string_view("ok")));
+}

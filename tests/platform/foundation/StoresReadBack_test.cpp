@@ -1,9 +1,9 @@
 // What the client wrote reads back at the next start: the user defaults and the keychain
 // through three starts each, whatever they held. A store's bound is on what it decodes to, not
 // on its file's bytes (the writer names equal values once, so a small file may hold much); a
-// file that really is past its store's bound is set aside once and never written again, and
-// values the client holds past it are kept in memory with one line while the file keeps the
-// last that read.
+// file that really is past its store's bound is set aside once and never written again, and a
+// value the client would hold past it is refused alone with one line naming it, while every
+// other key is saved.
 #include <functional>
 #include <string>
 
@@ -139,14 +139,12 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
             if (n > 1 || row.keychain) {
                 EXPECT_TRUE(s.idKept) << s.said;
             }
-            // Values past the bound stay in memory, said once; the file keeps what read.
-            const auto unsaved = tuka::test::unsavedLines(s.said);
-            EXPECT_EQ(unsaved.size(), n == 1 && row.held ? 1u : 0u) << s.said;
-            if (n == 1 && row.held && !unsaved.empty()) {
-                EXPECT_NE(unsaved[0].find("the user defaults"), std::string::npos) << unsaved[0];
-            }
+            // A value past the bound is refused alone, said once with its key; the rest is saved.
+            EXPECT_TRUE(tuka::test::unsavedLines(s.said).empty()) << s.said;
+            EXPECT_EQ(tuka::test::occurrences(s.said, "user defaults value for \"held\""), n == 1 && row.held ? 1u : 0u)
+                << s.said;
         }
         EXPECT_FALSE(plat::UserDefaults::standard().object("held"));
-        EXPECT_EQ(plat::UserDefaults::standard().integer("launches"), row.held ? 2 : 3);
+        EXPECT_EQ(plat::UserDefaults::standard().integer("launches"), 3);
     }
 }

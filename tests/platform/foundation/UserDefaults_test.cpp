@@ -160,4 +160,28 @@ TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     EXPECT_EQ(d.string("phoneNumber"), "13800138000");
     EXPECT_EQ(d.integer("launches"), 3);
     EXPECT_FALSE(plat::file::exists(file() + ".damaged"));
+
+    // A value that alone would take the file past its bound (a city of 2.1 MB, written two
+    // bytes a character) is refused alone, said once with its key and size; the keys of a
+    // later login still reach the disk. The city the store had stays.
+    d.setString("city", "北京");
+    const std::string city = "城" + std::string(2100000, 'x');
+    testing::internal::CaptureStderr();
+    d.setString("city", city);
+    d.setString("city", city);
+    d.setString("tokenStr", "fedcba9876543210");
+    d.setString("phoneNumber", "13900139000");
+    EXPECT_TRUE(d.synchronize());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d.string("city"), "北京");
+    // Sizes that would print alike in megabytes are told in bytes.
+    EXPECT_NE(said.find("plat: error: user defaults value for \"city\" takes 4200058 bytes; with it the store would take "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" bytes, more than the 4194304 bytes: the value is not kept"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"city\"", said.find("\"city\"") + 1), std::string::npos) << said;
+    d.reload();
+    EXPECT_EQ(d.string("tokenStr"), "fedcba9876543210");
+    EXPECT_EQ(d.string("phoneNumber"), "13900139000");
+    EXPECT_TRUE(d.string("city") == "北京");
 }

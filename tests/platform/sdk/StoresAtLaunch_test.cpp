@@ -138,3 +138,8 @@ TEST_F(PlatformStoresAtLaunchTest, SideFilesAKillLeftGoAtTheNextLaunch) {
     EXPECT_TRUE(file::exists(held));
     ::close(fd);
 }
+
+TEST_F(PlatformStoresAtLaunchTest, AFileTheSystemWillNotLetBeReadIsLeftAsItIsAndSaidOnce) {
+    Application::shared().launch(std::make_shared<NoLaunchWork>());
+    tuka::test::checkStoresLeaveUnreadableFilesAlone(stores(), [] {}, [] { return std::string(); });
+}

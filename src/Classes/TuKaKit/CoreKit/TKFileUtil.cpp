@@ -73,19 +73,21 @@ std::string escapeInvalidUtf8(const std::string& text) {
     return out;
 }
 
-// A store kept as a property list of one shape: nullopt when missing or empty; damaged says
-// why when the file is there but cannot be used (no regular file, too large, does not read as
-// a property list, or not of the shape): a list that does not read is as damaged as one of the
-// wrong shape.
-std::optional<plat::Value> readShapedStore(const std::string& path, const plat::plist::Bounds& bounds, bool array,
-                                           std::string& damaged, bool xmlOnly = false) {
-    auto bytes = plat::file::readStore(path, bounds.fileBytes, &damaged);
-    if (!bytes || bytes->empty()) return std::nullopt;
-    std::optional<plat::Value> value = plat::plist::parse(*bytes, bounds.decodedBytes, xmlOnly);
-    if (!value || (array ? !value->is_array() : !value->is_object())) {
-        damaged = array ? "not a list" : "not a dictionary";
-        return std::nullopt;
-    }
+// A store kept as a property list of one shape: nullopt when missing, empty, or not usable (no
+// regular file, too large, no property list, not of the shape: set aside; or the system would
+// not let it be read: left). writable is false when the file must not be written over.
+std::optional<plat::Value> readShapedStore(const std::string& path, std::string_view what,
+                                           const plat::plist::Bounds& bounds, bool array, bool& writable,
+                                           bool xmlOnly = false) {
+    std::optional<plat::Value> value;
+    const auto state = TKFileUtil::openStore(path, what, bounds.fileBytes, [&](const plat::Data& bytes) {
+        if (bytes.empty()) return std::string();
+        value = plat::plist::parse(bytes, bounds.decodedBytes, xmlOnly);
+        if (value && (array ? value->is_array() : value->is_object())) return std::string();
+        value.reset();
+        return std::string(array ? "is not a list" : "is not a dictionary");
+    });
+    writable = plat::file::mayWrite(state);
     return value;
 }
 
@@ -207,6 +209,13 @@ std::string TKFileUtil::cityListPath() {
     return existingPathOf("citylist.dat");
 }
 
+plat::file::StoreState TKFileUtil::openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
+                                             const std::function<std::string(const plat::Data&)>& take) {
+    return plat::file::openStore(path, what, maxBytes, take, [](const std::string& line) {
+        OVLoger::GetInstance()->addLog(line, __FILE__, "openStore", __LINE__, 3, true);
+    });
+}
+
 bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why, const char* func, int line) {
     const auto aside = plat::file::moveAside(path, plat::file::kDamagedLabel);
     const std::string reason = why.empty() ? std::string() : " (" + why + ")";
@@ -218,24 +227,18 @@ bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why
     return aside.has_value();
 }
 
-// The history as a property-list array: nullopt when missing or empty; damaged says why when
-// the file is there but cannot be used (no regular file, too large, not an array).
-std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, std::string& damaged) {
+// The history as a property-list array: nullopt when missing, empty or not usable; writable is
+// false when the file must not be written over (it could not be read, or set aside).
+std::optional<plat::Value> TKFileUtil::readHistoryEntries(const std::string& path, bool& writable) {
     countMainThreadWork();
-    return readShapedStore(path, kHistoryBounds, true, damaged, true);
-}
-
-// A history file that cannot be read is moved aside before anything replaces it, so what it
-// holds can still be recovered; false when it stays where it is.
-bool TKFileUtil::setAsideHistory(const std::string& path, const std::string& why) {
-    return setAsideDamaged(path, why, __func__, __LINE__);
+    return readShapedStore(path, "the address history", kHistoryBounds, true, writable, true);
 }
 
 bool TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
     const std::string path = pathOf("history_addr.dat");
-    std::string damaged;
-    readHistoryEntries(path, damaged);
-    if (!damaged.empty() && !setAsideHistory(path, damaged)) return false;
+    bool writable = true;
+    readHistoryEntries(path, writable);
+    if (!writable) return false;
     const bool saved = plat::plist::writeFile(path, entries, plat::plist::Format::Xml, kHistoryBounds);
     noteSaved("the address history", saved, __func__, __LINE__);
     return saved;
@@ -262,9 +265,8 @@ TKFileUtil::HistoryList TKFileUtil::historyEntries() {
         std::lock_guard guard(store.lock);
         if (store.list && (store.inFlight > 0 || store.stamp == stampOf(path))) return store.list;
     }
-    std::string damaged;
-    std::optional<plat::Value> saved = readHistoryEntries(path, damaged);
-    if (!damaged.empty()) setAsideHistory(path, damaged);
+    bool writable = true;
+    std::optional<plat::Value> saved = readHistoryEntries(path, writable);
     auto list = listOf(saved ? std::move(*saved) : plat::Value::array());
     std::lock_guard guard(store.lock);
     store.list = list;
@@ -295,11 +297,15 @@ void TKFileUtil::queueHistoryWrite(std::vector<HistoryEntry> entries, std::funct
         plat::Value entries = plat::Value::array();
         for (const auto& entry : *write->list) entries.push_back(*entry);
         const std::size_t cut = dropOldestHistoryPastLimit(entries);
+        // Places refused alone past the front leave the kept list too.
+        const bool refusedAlone = entries.size() + cut != write->list->size();
         const bool saved = writeHistoryEntries(entries);
         {
             std::lock_guard done(store.lock);
             if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
-            if (cut && store.list == write->list)
+            if (refusedAlone && store.list == write->list)
+                store.list = listOf(entries);
+            else if (cut && store.list == write->list)
                 store.list = std::make_shared<const std::vector<HistoryEntry>>(write->list->begin() + static_cast<std::ptrdiff_t>(cut),
                                                                                write->list->end());
             --store.inFlight;
@@ -321,8 +327,31 @@ std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
     // A pick with a large history should not pay for writing the list twice: only a list that
     // may come near the bound is written to be measured (a 3.8 MB one takes a few hundred ms).
     if (xmlSizeAtMost(entries) + 512 <= kHistoryLimit) return 0;
+    // A place that alone would take the file past its bound goes alone, said once, and costs
+    // the other places nothing; the count answered is of the places gone from the front.
+    std::size_t front = 0;
+    bool atFront = true;
+    for (std::size_t i = 0; i < entries.size();) {
+        const bool fits = xmlSizeAtMost(entries[i]) + 512 <= kHistoryLimit ||
+                          plat::plist::serialize(plat::Value::array({entries[i]})).size() <= kHistoryLimit;
+        if (fits) {
+            atFront = false;
+            ++i;
+            continue;
+        }
+        const std::size_t bytes = xmlSizeAtMost(entries[i]);
+        const plat::Value& name = entries[i].is_object() && entries[i].contains("name") ? entries[i]["name"] : plat::Value();
+        OVLoger::GetInstance()->addLog(
+            "the address history: the place \"" + cutText(name.is_string() ? name.get<std::string>() : "?", 24) +
+                "\" would take " + std::to_string(bytes) + " bytes, more than the history's file may hold (" +
+                std::to_string(kHistoryLimit) + " bytes); it is not kept, the other places are",
+            __FILE__, __func__, __LINE__, 3, true);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        if (atFront) ++front;
+    }
+    if (entries.empty()) return front;
     std::size_t size = plat::plist::serialize(entries).size();
-    if (size <= kHistoryLimit) return 0;
+    if (size <= kHistoryLimit) return front;
     // In the XML form an entry takes the same bytes wherever it stands, so the front goes by
     // the entries' own sizes; the result is checked whole.
     auto listOf = [](std::initializer_list<const plat::Value*> items) {
@@ -342,15 +371,13 @@ std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
         entries.erase(entries.begin());
         ++dropped;
     }
-    return dropped;
+    return front + dropped;
 }
 
 std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
     const std::string path = pathOf("history_addr.dat");
-    std::string damaged;
-    std::optional<plat::Value> list = readHistoryEntries(path, damaged);
-    if (!damaged.empty()) setAsideHistory(path, damaged);
-    return list;
+    bool writable = true;
+    return readHistoryEntries(path, writable);
 }
 
 void TKFileUtil::delHistoryAddr() {
@@ -370,19 +397,17 @@ void TKFileUtil::delHistoryAddr() {
 void TKFileUtil::writeCityList(const plat::Value& dict) {
     if (!dict.is_object()) return;
     const std::string path = pathOf("city_list.dat");
-    std::string damaged;
-    readShapedStore(path, kCityListBounds, false, damaged);
-    if (!damaged.empty() && !setAsideDamaged(path, damaged, __func__, __LINE__)) return;
+    bool writable = true;
+    readShapedStore(path, "the city list", kCityListBounds, false, writable);
+    if (!writable) return;
     noteSaved("the city list", plat::plist::writeFile(path, dict, plat::plist::Format::Xml, kCityListBounds), __func__,
               __LINE__);
 }
 
 std::optional<plat::Value> TKFileUtil::loadCityList() {
     const std::string path = pathOf("city_list.dat");
-    std::string damaged;
-    std::optional<plat::Value> dict = readShapedStore(path, kCityListBounds, false, damaged);
-    if (!damaged.empty()) setAsideDamaged(path, damaged, __func__, __LINE__);
-    return dict;
+    bool writable = true;
+    return readShapedStore(path, "the city list", kCityListBounds, false, writable);
 }
 
 std::string TKFileUtil::waitOrderPath() {
@@ -430,9 +455,17 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
     // ends a little past it, and starts over at the next entry.
     if (plat::file::size(path).value_or(0) >= kExceptionLogLimit) {
         // Starts over, but ordinary entries never push out what a crash left.
-        std::string unused;
-        const std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &unused);
-        const std::string kept = crashRecordsOf(log ? std::string(log->begin(), log->end()) : std::string());
+        // A log that could not be read keeps its crash records only if it stays: this entry goes.
+        std::string log;
+        const auto state = TKFileUtil::openStore(path, "the exception log", kExceptionLogReadLimit, [&log](const plat::Data& bytes) {
+            log.assign(bytes.begin(), bytes.end());
+            return std::string();
+        });
+        if (!plat::file::mayWrite(state)) {
+            noteSaved("the exception log", false, __func__, __LINE__, kEntryLost);
+            return;
+        }
+        const std::string kept = crashRecordsOf(log);
         // Written aside and put in place only when whole: a failed start-over keeps the log as
         // it was, and this entry goes unwritten rather than take the log past its limit.
         const bool startedOver = plat::file::writeAtomic(path, kept);
@@ -445,9 +478,11 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
 std::optional<plat::Data> TKFileUtil::readCrashLog() {
     const std::string path = pathOf("exp_log");
     std::lock_guard<std::mutex> guard(exceptionLogLock());
-    std::string why;
-    std::optional<plat::Data> log = plat::file::readStore(path, kExceptionLogReadLimit, &why);
-    if (!why.empty()) setAsideDamaged(path, why, __func__, __LINE__);
+    std::optional<plat::Data> log;
+    TKFileUtil::openStore(path, "the exception log", kExceptionLogReadLimit, [&log](const plat::Data& bytes) {
+        log = bytes;
+        return std::string();
+    });
     return log;
 }
 

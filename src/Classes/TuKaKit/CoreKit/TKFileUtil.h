@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/foundation/File.h"
 #include "platform/foundation/Value.h"
 
 class TKAddrRecommendListModel;
@@ -43,8 +45,9 @@ public:
         items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(dropped));
         writeHistoryNow(std::move(entries));
     }
-    // Drops entries from the front of the array until its XML form takes at most kHistoryLimit
-    // bytes; answers how many went.
+    // Drops each entry that alone would take the array's XML form past kHistoryLimit bytes (with
+    // a line in the log), then entries from the front until it takes at most that; answers how
+    // many of the first entries went.
     static std::size_t dropOldestHistoryPastLimit(plat::Value& entries);
     // The saved array, read from the file now; absent when there is no file or it cannot be
     // read. A file that is there but is no XML property-list array (or is larger than
@@ -102,6 +105,9 @@ public:
     // The bytes of "exp_log" to send; none when missing, and a damaged one is set aside.
     static std::optional<plat::Data> readCrashLog();
 
+    // Opens a store's file by the stores' one rule (plat::file::openStore), its lines in the log.
+    static plat::file::StoreState openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
+                                            const std::function<std::string(const plat::Data&)>& take);
     // Moves a store file that cannot be used (a folder, a device, too large, unreadable) out of
     // the way as "<name>.damaged", by rename and never read, with one line in the log; false
     // when it stays where it is (and must not be written over).
@@ -116,7 +122,6 @@ private:
     // Writes "history_addr.dat" (false: not written, said once).
     static bool writeHistoryEntries(const plat::Value& entries);
     static void writeHistoryNow(plat::Value entries);
-    static std::optional<plat::Value> readHistoryEntries(const std::string& path, std::string& damaged);
-    static bool setAsideHistory(const std::string& path, const std::string& why);
+    static std::optional<plat::Value> readHistoryEntries(const std::string& path, bool& writable);
     static std::string existingPathOf(const char* name);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -44,6 +45,7 @@ void logRecord(const std::string& text, const char* func, int line, std::int32_t
 // written with the next save (the crash record also on its own, a little later).
 struct UnsavedOrderState {
     std::map<std::string, plat::Value> recordKeys;  // record path -> the keys not on disk
+    std::set<std::string> recordsNeverFit;          // records past their bound: said, not retried
     std::shared_ptr<TKWaitOrderModel> crashRecord;
     bool releaseLastOrder = false;  // the last order's id goes once the crash record is on disk
 };
@@ -53,6 +55,8 @@ UnsavedOrderState& unsaved() {
 }
 
 constexpr double kCrashRecordRetrySeconds = 10.0;
+constexpr const char* kRecordKeysRetryKey = "record-keys";
+constexpr std::string_view kNeverFits = "it is past what its file may hold, kept in memory for this run and not tried again";
 constexpr const char* kCrashRecordRetryKey = "crash-record";
 
 // A record is named after the server's id, so the id must stay a plain name inside the folder
@@ -81,11 +85,21 @@ std::optional<std::string> recordPathForWriting(const std::optional<std::string>
 constexpr std::size_t kStoreFileLimit = 1u << 20;
 constexpr plat::plist::Bounds kRecordBounds{kStoreFileLimit, 8u << 20};
 
-std::optional<plat::Value> readDictionary(const std::string& path) {
-    std::string why;
-    auto value = plat::plist::readStore(path, kRecordBounds, &why);
-    if (!value || !TKGlobal::isValidDictionary(*value)) return std::nullopt;
-    return value;
+// What a store file of dictionaries holds, opened by the stores' one rule; *writable false when
+// it must not be written over (the system would not let it be read, or it could not be set aside).
+std::optional<plat::Value> readDictionary(const std::string& path, bool* writable = nullptr) {
+    std::optional<plat::Value> dict;
+    const bool statuses = plat::file::lastComponent(path) == "orderstatus.plist";
+    const auto state = TKFileUtil::openStore(path, statuses ? "the order statuses" : "the order record",
+                                             kStoreFileLimit, [&dict](const plat::Data& bytes) {
+                                                 auto value = plat::plist::parse(bytes, kRecordBounds.decodedBytes);
+                                                 if (!value || !TKGlobal::isValidDictionary(*value))
+                                                     return std::string("does not read as a dictionary");
+                                                 dict = std::move(value);
+                                                 return std::string();
+                                             });
+    if (writable) *writable = plat::file::mayWrite(state);
+    return dict;
 }
 
 void writeKeptRecordKeys(const std::string& besides, const char* func, int line);
@@ -104,27 +118,18 @@ bool writeDictionary(const std::string& path, const plat::Value& dict, const cha
     return false;
 }
 
-// A store file that is there but cannot be read is moved aside before anything writes over
-// it, so what it holds can still be recovered; false (and nothing to be written) when it stays.
+// A store file that is there but cannot be used is moved aside before anything writes over it.
 bool setAside(const std::string& path, const char* func, int line, const std::string& why = {}) {
     return TKFileUtil::setAsideDamaged(path, why, func, line);
 }
 
-// The dictionary a write starts from: the file's own, or an empty one when there is no file
-// or a damaged one was set aside; nullopt when a damaged file could not be moved.
-std::optional<plat::Value> dictionaryForWriting(const std::string& path, const char* func, int line) {
-    if (!plat::file::exists(path)) return plat::Value::object();
-    if (auto dict = readDictionary(path)) return dict;
-    // One the system will not let be read is no damage: it stays, and nothing is written over it.
-    std::string why;
-    int error = 0;
-    plat::file::readStore(path, kStoreFileLimit, &why, &error);
-    if (error) {
-        logRecord("cannot be read (" + why + "), not written: " + plat::file::lastComponent(path), func, line, 3);
-        return std::nullopt;
-    }
-    if (!setAside(path, func, line)) return std::nullopt;
-    return plat::Value::object();
+// The dictionary a write starts from: the file's own, or an empty one when there is none or a
+// damaged one was set aside; nullopt when the file must not be written over.
+std::optional<plat::Value> dictionaryForWriting(const std::string& path, const char*, int) {
+    bool writable = true;
+    auto dict = readDictionary(path, &writable);
+    if (!writable) return std::nullopt;
+    return dict ? std::move(dict) : plat::Value::object();
 }
 
 // A record as read, with the keys a failed write kept in memory laid over it.
@@ -138,33 +143,79 @@ std::optional<plat::Value> recordWithUnsaved(const std::string& path) {
     return dict;
 }
 
-// The records with keys kept in memory, but `besides`, written with those keys.
+void retryRecordKeysLater();
+
+// A record whose write was refused as it is (past its bound) would be refused at every retry:
+// said once, kept in memory for the run, and no longer retried.
+bool markedNeverFits(const std::string& path, const char* func, int line) {
+    if (!plat::file::lastWriteRefused()) return false;
+    if (unsaved().recordsNeverFit.insert(path).second)
+        logRecord("the order record " + plat::file::lastComponent(path) + " cannot be written (" +
+                      plat::file::lastWriteError() + "); its keys are kept in memory for this run and not tried again",
+                  func, line, 3);
+    return true;
+}
+
+// The records with keys kept in memory, but `besides`, written with those keys; one still
+// waiting for the disk (or for its file to read) is tried again a little later.
 void writeKeptRecordKeys(const std::string& besides, const char* func, int line) {
-    auto& kept = unsaved().recordKeys;
+    auto& state = unsaved();
+    auto& kept = state.recordKeys;
+    bool waiting = false;
     for (auto at = kept.begin(); at != kept.end();) {
-        auto dict = at->first == besides ? std::nullopt : dictionaryForWriting(at->first, func, line);
+        if (at->first == besides || state.recordsNeverFit.contains(at->first)) {
+            ++at;
+            continue;
+        }
+        auto dict = dictionaryForWriting(at->first, func, line);
         if (!dict) {
+            waiting = true;
             ++at;
             continue;
         }
         for (const auto& [key, value] : at->second.items()) (*dict)[key] = value;
-        at = plat::plist::writeFile(at->first, *dict, plat::plist::Format::Xml, kRecordBounds) ? kept.erase(at) : std::next(at);
+        if (plat::plist::writeFile(at->first, *dict, plat::plist::Format::Xml, kRecordBounds)) {
+            at = kept.erase(at);
+            continue;
+        }
+        if (!markedNeverFits(at->first, func, line)) waiting = true;
+        ++at;
     }
+    if (waiting) retryRecordKeysLater();
+}
+
+void retryRecordKeysLater() {
+    UnsavedOrderState& state = unsaved();
+    plat::RunLoop::main().cancelPerform(&state, kRecordKeysRetryKey);
+    plat::RunLoop::main().performAfter(
+        kCrashRecordRetrySeconds,
+        [&state] {
+            if (plat::Singleton<UnsavedOrderState>::existing().get() != &state) return;
+            writeKeptRecordKeys({}, "retryRecordKeys", __LINE__);
+        },
+        &state, kRecordKeysRetryKey);
 }
 
 // A key that cannot be written stays in memory, is answered from there, and goes with the
-// next write of the order records.
+// next write of the order records, or a little later on its own.
 void setRecordKey(const std::optional<std::string>& oid, const std::string& key, const std::string& value,
                   const char* func, int line) {
     const auto path = recordPathForWriting(oid, func, line);
     if (!path) return;
-    auto& kept = unsaved().recordKeys;
-    plat::Value& keys = kept.try_emplace(*path, plat::Value::object()).first->second;
+    auto& state = unsaved();
+    plat::Value& keys = state.recordKeys.try_emplace(*path, plat::Value::object()).first->second;
     keys[key] = value;
+    state.recordsNeverFit.erase(*path);
     auto dict = dictionaryForWriting(*path, func, line);
-    if (!dict) return;
+    if (!dict) {
+        retryRecordKeysLater();
+        return;
+    }
     for (const auto& [k, v] : keys.items()) (*dict)[k] = v;
-    if (writeDictionary(*path, *dict, func, line)) kept.erase(*path);
+    if (writeDictionary(*path, *dict, func, line))
+        state.recordKeys.erase(*path);
+    else if (!markedNeverFits(*path, func, line))
+        retryRecordKeysLater();
 }
 
 // A failed write must not leave an older pending order behind: the next rename would give it
@@ -209,28 +260,25 @@ std::optional<plat::Date> dateFromCompact(const std::string& text) {
     return out;
 }
 
-// The crash record; *damaged when the file holds something that does not read (an empty file,
-// as made when missing, is no record and not damaged).
-// Something in the record's place that is no regular file or is too large is damaged too.
-// *unreadable gets the system's reason when the file is there but may not be read (no
-// permission, an I/O error): that is no damage, and the file stays where it is.
-std::shared_ptr<TKWaitOrderModel> readCrashRecord(std::string* damaged = nullptr, std::string* unreadable = nullptr) {
-    const std::string path = TKFileUtil::waitRealOrderPath();
-    std::string why;
-    int error = 0;
-    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why, &error);
-    const auto coder = bytes ? plat::archive::decode(TKWaitOrderModel::kArchiveClassName, *bytes) : std::nullopt;
-    auto model = coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
-    if (unreadable) *unreadable = error ? why : std::string();
-    if (damaged)
-        *damaged = model || error ? std::string() : !why.empty() ? why : bytes && !bytes->empty() ? "cannot be read" : "";
+// The crash record, opened by the stores' one rule (an empty file, as made when missing, is no
+// record and not damaged); *state says how its file was found.
+std::shared_ptr<TKWaitOrderModel> readCrashRecord(plat::file::StoreState* state = nullptr) {
+    std::shared_ptr<TKWaitOrderModel> model;
+    const auto opened = TKFileUtil::openStore(TKFileUtil::waitRealOrderPath(), "the crash record", kStoreFileLimit,
+                                              [&model](const plat::Data& bytes) {
+                                                  if (bytes.empty()) return std::string();
+                                                  const auto coder = plat::archive::decode(TKWaitOrderModel::kArchiveClassName, bytes);
+                                                  model = coder ? TKWaitOrderModel::initWithCoder(*coder) : nullptr;
+                                                  return model ? std::string() : std::string("does not read as a crash record");
+                                              });
+    if (state) *state = opened;
     return model;
 }
 
 // The newest crash record: one a failed write keeps in memory, else the file's.
-std::shared_ptr<TKWaitOrderModel> newestCrashRecord(std::string* damaged = nullptr, std::string* unreadable = nullptr) {
+std::shared_ptr<TKWaitOrderModel> newestCrashRecord() {
     if (auto kept = unsaved().crashRecord) return kept;
-    return readCrashRecord(damaged, unreadable);
+    return readCrashRecord();
 }
 
 void retryCrashRecordLater();
@@ -242,23 +290,28 @@ bool writeCrashRecord(const std::shared_ptr<TKWaitOrderModel>& model, const char
     UnsavedOrderState& state = unsaved();
     state.crashRecord = model;
     const std::string path = TKFileUtil::waitRealOrderPath();
-    // A damaged record counts as none, but is moved aside before anything writes there. One the
-    // system will not let be read is no damage: the new record replaces it like any older one.
-    std::string damaged, unreadable;
-    readCrashRecord(&damaged, &unreadable);
-    if (!unreadable.empty())
-        logRecord("the crash record cannot be read (" + unreadable + "); writing the new one over it", func, line, 3);
-    bool ok = damaged.empty() || setAside(path, func, line, damaged);
-    if (ok) {
+    // A damaged record was set aside by the reading; one the system will not let be read stays,
+    // and the new record waits in memory until it can be.
+    plat::file::StoreState opened = plat::file::StoreState::Missing;
+    readCrashRecord(&opened);
+    bool ok = plat::file::mayWrite(opened);
+    bool fits = true;
+    if (!ok) {
+        std::string why;
+        plat::file::readStore(path, kStoreFileLimit, &why);
+        plat::file::refuseWrite("its file cannot be read: " + why);
+        plat::WriteFailures::note("the crash record", false);
+    } else {
         plat::Coder coder;
         model->encodeWithCoder(coder);
         ok = plat::archive::writeFile(path, TKWaitOrderModel::kArchiveClassName, coder);
-        plat::WriteFailures::note("the crash record", ok);
+        fits = ok || !plat::file::lastWriteRefused();
+        plat::WriteFailures::note("the crash record", ok, fits ? plat::WriteFailures::kKeptInMemory : kNeverFits);
     }
     logRecord(fmt::format("isOK={},wait={}", ok ? 1 : 0, model->description()), func, line);
     if (!ok) {
-        if (!damaged.empty()) logRecord("the crash record is kept in memory until it can be written", func, line, 3);
-        retryCrashRecordLater();
+        // A record past its store's bound never fits: it is kept for this run, not retried.
+        if (fits) retryCrashRecordLater();
         return false;
     }
     settleCrashRecord(state);
@@ -286,33 +339,35 @@ void retryCrashRecordLater() {
         &state, kCrashRecordRetryKey);
 }
 
-// The orders that read; *damaged when the file holds anything that does not (an empty file,
-// as made when missing, holds nothing).
-std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders(bool* damaged = nullptr) {
+// The orders that read, from the file as the stores' one rule opens it (an empty file, as made
+// when missing, holds nothing); *writable false when it must not be written over. A list some
+// of whose orders do not read is set aside before the next write.
+std::vector<std::shared_ptr<TKWaitOrderModel>> readWaitOrders(bool* writable = nullptr,
+                                                               const char* func = "readWaitOrders", int line = 0) {
     std::vector<std::shared_ptr<TKWaitOrderModel>> orders;
-    const std::string path = TKFileUtil::waitOrderPath();
-    std::string why;
-    const auto bytes = plat::file::readStore(path, kStoreFileLimit, &why);
-    if (damaged) *damaged = !why.empty() || (bytes && !bytes->empty());
-    const auto coder = bytes ? plat::archive::decode(kWaitOrderListClass, *bytes) : std::nullopt;
-    if (!coder) return orders;
-    const auto list = coder->decodeValue(kWaitOrderListKey);
-    if (!list || !list->is_array()) return orders;
     bool allRead = true;
-    for (const auto& item : *list) {
-        if (auto model = TKWaitOrderModel::initWithCoder(plat::Coder(item)))
-            orders.push_back(std::move(model));
-        else
-            allRead = false;
-    }
-    if (damaged) *damaged = !allRead;
+    const std::string path = TKFileUtil::waitOrderPath();
+    const auto state = TKFileUtil::openStore(path, "the unfinished orders", kStoreFileLimit, [&](const plat::Data& bytes) {
+        if (bytes.empty()) return std::string();
+        const auto coder = plat::archive::decode(kWaitOrderListClass, bytes);
+        const auto list = coder ? coder->decodeValue(kWaitOrderListKey) : std::nullopt;
+        if (!list || !list->is_array()) return std::string("does not read as a list of orders");
+        for (const auto& item : *list) {
+            if (auto model = TKWaitOrderModel::initWithCoder(plat::Coder(item)))
+                orders.push_back(std::move(model));
+            else
+                allRead = false;
+        }
+        return std::string();
+    });
+    if (writable) *writable = plat::file::mayWrite(state) && (allRead || setAside(path, func, line, "holds orders that do not read"));
     return orders;
 }
 
 void writeWaitOrders(const std::vector<std::shared_ptr<TKWaitOrderModel>>& orders, const char* func, int line) {
-    bool damaged = false;
-    readWaitOrders(&damaged);
-    if (damaged && !setAside(TKFileUtil::waitOrderPath(), func, line)) return;
+    bool writable = true;
+    readWaitOrders(&writable, func, line);
+    if (!writable) return;
     plat::Value list = plat::Value::array();
     for (const auto& model : orders) {
         if (!model) continue;
@@ -507,7 +562,7 @@ void TKOrderHelper::addOrderOid(const std::optional<std::string>& oid, std::int3
 void TKOrderHelper::removeOrderOid(const std::optional<std::string>& oid) {
     if (!TKGlobal::isValidString(oid)) return;
     const std::string path = getDefaultOrderStatusPath();
-    auto list = readDictionary(path);
+    auto list = dictionaryForWriting(path, __func__, __LINE__);
     if (!list || !list->contains(*oid)) return;
     list->erase(*oid);
     writeDictionary(path, *list, __func__, __LINE__);
@@ -578,10 +633,7 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     const long long sign = defaults.integer(kCrashSign);
     logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
     if (sign == 1) {
-        std::string damaged, unreadable;
-        auto model = newestCrashRecord(&damaged, &unreadable);
-        if (!damaged.empty()) setAside(TKFileUtil::waitRealOrderPath(), __func__, __LINE__, damaged);
-        if (!unreadable.empty()) logRecord("the crash record cannot be read (" + unreadable + ")", __func__, __LINE__, 3);
+        auto model = newestCrashRecord();
         // A time that is no date-time must not count as "now": it never restores.
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());

@@ -132,3 +132,7 @@ TEST_F(ClientStoresAtLaunchTest, WhatCannotBeAStoreIsSetAsideInOneLineAndTheNext
 TEST_F(ClientStoresAtLaunchTest, OnAFullOrReadOnlyDiskEveryStoreKeepsWhatItHadAndSaysSoOnce) {
     tuka::test::checkStoresKeepWhatTheyHadOnAFailingDisk(stores(), markLog, logSinceMark);
 }
+
+TEST_F(ClientStoresAtLaunchTest, AFileTheSystemWillNotLetBeReadIsLeftAsItIsAndSaidOnce) {
+    tuka::test::checkStoresLeaveUnreadableFilesAlone(stores(), markLog, logSinceMark);
+}

@@ -366,3 +366,26 @@ TEST_F(TKFileUtilTest, ArchivePathsAreCreatedEmpty) {
 }
 
 }  // namespace
+
+// A place that alone would take the history past its bound (an 840-KB reply's name, written
+// as entities) goes alone, with a line naming it: the places before it stay, in the file and in
+// the list the picker is handed.
+TEST_F(TKFileUtilTest, AnOversizePlaceIsRefusedAloneAndTheHistoryKeepsItsPlaces) {
+    std::vector<TKFileUtil::HistoryEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back(std::make_shared<const plat::Value>(candidate(("地点" + std::to_string(i)).c_str(), "西单")->toDict()));
+    const std::string marks(420000, '&');
+    entries.push_back(std::make_shared<const plat::Value>(candidate(marks.c_str(), marks.c_str())->toDict()));
+    TKFileUtil::queueHistoryWrite(entries, nullptr);
+    TKFileUtil::waitForHistoryWrites();
+    const auto saved = TKFileUtil::loadHistoryAddr();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 10u);
+    EXPECT_EQ((*saved)[0]["name"], "地点0");
+    EXPECT_EQ((*saved)[9]["name"], "地点9");
+    EXPECT_EQ(TKFileUtil::historyEntries()->size(), 10u);
+    OVLoger::GetInstance()->flushLogs();
+    const auto path = OVLoger::GetInstance()->getFileNameByAddingDays(0);
+    const std::string log = path ? plat::file::readText(*path).value_or("") : std::string();
+    EXPECT_NE(log.find("the address history: the place \"&&&&&&&&&&&&&&&&&&&&&&&&…\" would take "), std::string::npos);
+}

@@ -333,9 +333,9 @@ TEST_F(TKOrderHelperCrashTest, DamagedCrashRecordIsSetAsideBeforeAWrite) {
         ASSERT_TRUE(written);
         EXPECT_EQ(written->oid(), "880");
         const std::string added = savedLog().substr(before);
-        const std::string line = "damaged file set aside: wait_real_order.dat kept as wait_real_order.dat.damaged";
+        const std::string line = path + " does not read as a crash record; it is kept as wait_real_order.dat.damaged";
         EXPECT_NE(added.find(line), std::string::npos) << added;
-        EXPECT_EQ(added.find(line), added.rfind("damaged file set aside")) << added;
+        EXPECT_EQ(added.find("; it is kept as "), added.rfind("; it is kept as ")) << added;
         ASSERT_TRUE(file::remove(path + ".damaged"));
     }
     // An empty record, as made when none is there, is no record and nothing is set aside.
@@ -364,3 +364,28 @@ TEST_F(TKOrderHelperCrashTest, AnotherOrderTypeAppendsOnlyTheDriver) {
 }
 
 }  // namespace
+
+// A crash record past what its file may hold can never be written: it is said once, kept in
+// memory for the run (a restore reads it), and not tried again every few seconds.
+TEST_F(TKOrderHelperCrashTest, ARecordThatCanNeverFitIsSaidOnceAndNotRetried) {
+    setting->preOrder()->setTime(timeIn(600));
+    setting->preOrder()->setFrom(std::string(2u << 20, 'f'));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TKOrderHelper::toWaitReservationOrder(1));
+    advance(60);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("plat: the crash record could not be saved (its file would take 2.1 MB, more than the 1.0 MB "
+                        "it is read up to); it is past what its file may hold, kept in memory for this run and not "
+                        "tried again"),
+              std::string::npos)
+        << said;
+    const std::string log = savedLog();
+    std::size_t failedWrites = 0;
+    for (auto at = log.find("isOK=0"); at != std::string::npos; at = log.find("isOK=0", at + 1)) ++failedWrites;
+    EXPECT_EQ(failedWrites, 1u);
+    EXPECT_FALSE(TKOrderHelper::crashRecordSaved());
+    setSign(1);
+    const auto kept = TKOrderHelper::loadCrashOrder();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->from().value_or("").size(), 2u << 20);
+}

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -261,10 +262,10 @@ TEST_F(TKOrderHelperStoreTest, DamagedStoreFilesAreSetAsideBeforeAWrite) {
         // One line in the log; the next write finds a sound file and says nothing.
         c.write();
         const std::string added = savedLog().substr(before);
-        const std::string line = "damaged file set aside: " + file::lastComponent(c.path) + " kept as " +
+        const std::string line = c.path + " does not read as a dictionary; it is kept as " +
                                  file::lastComponent(c.path) + ".damaged";
         EXPECT_NE(added.find(line), std::string::npos) << c.what;
-        EXPECT_EQ(added.find(line), added.rfind("damaged file set aside")) << c.what;
+        EXPECT_EQ(added.find("; it is kept as "), added.rfind("; it is kept as ")) << c.what << "\n" << added;
         file::remove(c.path);
     }
     EXPECT_EQ(plistAt(other), (Value{{"from_name", "东单"}}));
@@ -396,3 +397,23 @@ TEST_F(TKOrderHelperStoreTest, RecordDataIsTheLastRecording) {
 }
 
 }  // namespace
+
+// Keys a full disk refused stay in memory, are answered from there, and reach the record on a
+// timer once space returns, without any later key of that order.
+TEST_F(TKOrderHelperStoreTest, KeptKeysReachTheRecordOnceSpaceReturnsWithoutALaterKey) {
+    const auto path = recordPath("9.plist");
+    testing::internal::CaptureStderr();
+    file::failWrites(ENOSPC);
+    TKOrderHelper::updateStrivedTimeForOid("9");
+    TKOrderHelper::savePushOnBoardForOid("9");
+    EXPECT_TRUE(TKOrderHelper::hasPushOnBoardForOid("9"));
+    EXPECT_TRUE(TKOrderHelper::strivedTimeForOid("9"));
+    advance(30);  // still full: tried again, still kept
+    EXPECT_FALSE(file::exists(path));
+    file::failWrites(0);
+    advance(10);
+    testing::internal::GetCapturedStderr();
+    const Value record = plistAt(path);
+    EXPECT_TRUE(record.contains("strivedTime")) << record.dump();
+    EXPECT_EQ(record.value("OnBoardPushKey", ""), "1") << record.dump();
+}

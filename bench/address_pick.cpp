@@ -1,101 +1,173 @@
-// A pick in the address picker with a large history against one with a small history: what
-// the tap costs the main thread (its thread CPU) with 8,326 places of one city (a 3.8-MB file)
-// and with 10. The tap does what the picker's pick does to its history: looks for the place in
-// the list, adds it, and hands the writer the list (shared entries, none copied); the file is
-// written on the history's worker, which each iteration waits for (waiting costs the main
-// thread no CPU), so every pick's file is written before the next. For comparison, the same
-// pick as it was before: the whole list made into dictionaries, the file read, measured and
-// written on the main thread. The variants alternate in rounds (support/Rounds.h).
+// What a person waits for in the address picker with a long history: the picker (TKPOIView) in
+// a window against the dev server on 127.0.0.1, with a history of 8,326 places of one city (a
+// 3.8-MB file) and of 10, alternating in rounds (support/Rounds.h). Each measure is the main
+// loop's longest wait (support/MainLoopProbe.h) over
+// - "reopen": the picker opened again while the history file changed since it was last read
+//   (as at a process's first opening), until the history shows and the server's places are in;
+// - "tap": a tap on a place the server recommends, which is new to the history (the list grows
+//   by one and the file is written), the keyboard up as when the person was typing;
+// - "tap_history": a tap on the first place of the history (already kept, nothing written);
+// - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step.
+// The file's write after a tap runs on the history's worker; the bench waits for it outside
+// the measure. Each run's time is its longest wait (manual time), so the ratios are the long
+// history's wait over the short one's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
-#include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
+#include "Classes/Model/NodeModel/TKCityModel.h"
+#include "Classes/Model/RequestModel/TKConfigModel.h"
+#include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "DevServer.h"
+#include "UiDriverCore.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 #include "support/ThrowawayHome.h"
 
 namespace {
 
-using Entries = std::vector<TKFileUtil::HistoryEntry>;
+using Driver = tuka::uidriver::UiDriverCore;
+constexpr int kLarge = 8326, kSmall = 10;
+constexpr int kSuggestSection = 1, kHistorySection = 3;
 
-struct History {
-    std::vector<std::shared_ptr<TKAddrRecommendModel>> models;
-    Entries entries;
-    std::size_t fileBytes = 0;
+class Picks : public TKPOIViewDelegate {
+public:
+    void poiCancel(TKPOIView&) override {}
+    void poiView(TKPOIView&, const std::shared_ptr<TKAddrRecommendModel>&, std::int32_t) override { ++picks; }
+    int picks = 0;
 };
 
-// Places as the picker keeps them: about 460 bytes each in the file.
-History history(int places) {
-    History h;
-    plat::Value raw = plat::Value::array();
-    for (int i = 0; i < places; ++i)
-        raw.push_back(plat::Value{{"name", "朝阳区地点" + std::to_string(i)},
-                                  {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(20, 'a')},
-                                  {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"},
-                                  {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
-                                  {"cotype", "3"}});
-    const auto parsed = TKAddrRecommendListModel::parseDataFromSavedArray(raw);
-    for (const auto& place : parsed->list()) {
-        h.models.push_back(place);
-        h.entries.push_back(std::make_shared<const plat::Value>(place->toDict()));
-    }
-    plat::Value dicts = plat::Value::array();
-    for (const auto& e : h.entries) dicts.push_back(*e);
-    h.fileBytes = plat::plist::serialize(dicts).size();
-    return h;
+struct Scene {
+    tuka::dev::DevServer server;
+    std::shared_ptr<plat::Window> window;
+    std::shared_ptr<plat::NavigationController> nav;
+    std::shared_ptr<TKPOIView> picker;
+    std::shared_ptr<Picks> picks = std::make_shared<Picks>();
+    std::size_t largeFileBytes = 0;
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
 }
 
-History& large() {
-    static History h = history(8326);
-    return h;
-}
-History& small() {
-    static History h = history(10);
-    return h;
-}
-
-std::shared_ptr<TKAddrRecommendModel> newPlace() {
-    auto place = std::make_shared<TKAddrRecommendModel>();
-    place->setName("国贸");
-    place->setAddress("建国门外大街1号");
-    return place;
-}
-
-// The tap as the picker makes it now; the place leaves the list again after the write.
-void pick(benchmark::State& state, History& h) {
-    for (auto _ : state) {
-        auto place = newPlace();
-        bool known = false;
-        for (const auto& m : h.models) known = known || m->isEqual(place);
-        if (known) state.SkipWithError("the place is in the history");
-        place->setCityID(std::string("1"));
-        h.models.push_back(place);
-        h.entries.push_back(std::make_shared<const plat::Value>(place->toDict()));
-        TKFileUtil::queueHistoryWrite(h.entries, nullptr);
+void settle() {
+    for (int round = 0; round < 3; ++round) {
         TKFileUtil::waitForHistoryWrites();
-        h.models.pop_back();
-        h.entries.pop_back();
+        plat::waitForBackgroundIdle();
+        plat::HttpClient::shared().waitUntilIdle();
+        plat::RunLoop::main().runUntilIdle();
     }
 }
 
-// The tap as it was: the list made into dictionaries, and the file read, measured and
-// written, all on the main thread.
-void pickBefore(benchmark::State& state, History& h) {
+// The history file of that many places of Beijing (about 460 bytes each), written behind the
+// picker's back, so that its next opening reads it.
+std::size_t writeHistory(int places) {
+    plat::Value entries = plat::Value::array();
+    for (int i = 0; i < places; ++i)
+        entries.push_back(plat::Value{{"name", "朝阳区地点" + std::to_string(i)},
+                                      {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(20, 'a')},
+                                      {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"},
+                                      {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
+                                      {"cotype", "3"}});
+    const std::string path = plat::file::join(TKFileUtil::cachePath(), "history_addr.dat");
+    TKFileUtil::waitForHistoryWrites();
+    plat::plist::writeFile(path, entries, plat::plist::Format::Xml);
+    return static_cast<std::size_t>(plat::file::size(path).value_or(0));
+}
+
+// Opens the picker for destinations with that history; answers whether it shows.
+bool open(int places) {
+    Scene& s = scene();
+    s.picker->endEditing(true);
+    settle();
+    writeHistory(places);
+    s.picker->requestAddr(std::nullopt, 1, s.picks);
+    settle();
+    Driver::layout();
+    return s.picker->tableView()->numberOfRowsInSection(kHistorySection) == places;
+}
+
+template <class Action>
+double longestWait(Action action) {
+    double longest = 0;
+    {
+        tuka::bench::MainLoopProbe probe;
+        action();
+        plat::RunLoop::main().runUntilIdle();
+        longest = probe.longest();
+    }
+    settle();
+    return longest;
+}
+
+void reopen(benchmark::State& state, int places) {
+    Scene& s = scene();
     for (auto _ : state) {
-        auto list = std::make_shared<TKAddrRecommendListModel>();
-        list->list() = h.models;
-        auto place = newPlace();
-        place->setCityID(std::string("1"));
-        list->list().push_back(place);
-        TKFileUtil::writeHistoryAddr(list);
+        s.picker->endEditing(true);
+        settle();
+        writeHistory(places);
+        const double wait = longestWait([&] {
+            s.picker->requestAddr(std::nullopt, 1, s.picks);
+            // Until the history shows (read on the worker) and the server's places are in.
+            plat::RunLoop::main().runUntil([&] {
+                return s.picker->tableView()->numberOfRowsInSection(kHistorySection) == places &&
+                       s.picker->tableView()->numberOfRowsInSection(kSuggestSection) > 0;
+            }, 60);
+        });
+        if (s.picker->tableView()->numberOfRowsInSection(kHistorySection) != places)
+            state.SkipWithError("the history does not show");
+        state.SetIterationTime(wait);
+    }
+}
+
+void tap(benchmark::State& state, int places, int section) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        if (!open(places)) state.SkipWithError("the picker does not show its history");
+        s.picker->tfAddr()->becomeFirstResponder();
+        settle();
+        // The row in the middle of what shows above the keyboard, as the person sees it.
+        s.picker->tableView()->scrollToRow({section, 0}, plat::TableViewScrollPosition::Middle, false);
+        Driver::layout();
+        const int before = s.picks->picks;
+        const double wait = longestWait([&] { Driver::tapRow(*s.picker->tableView(), {section, 0}); });
+        if (s.picks->picks != before + 1) state.SkipWithError("the tap picked nothing");
+        const int grown = section == kSuggestSection ? 1 : 0;
+        if (s.picker->arrHistory()->list().size() != static_cast<std::size_t>(places + grown))
+            state.SkipWithError("the history did not take the pick as it should");
+        state.SetIterationTime(wait);
+    }
+}
+
+void scroll(benchmark::State& state, int places) {
+    Scene& s = scene();
+    for (auto _ : state) {
+        if (!open(places)) state.SkipWithError("the picker does not show its history");
+        auto table = s.picker->tableView();
+        double longest = 0;
+        // Five steps down and five back, which the short list holds too.
+        for (int step = 0; step < 10; ++step) {
+            const float before = table->contentOffset().y;
+            const float by = step < 5 ? -40 : 40;
+            longest = std::max(longest, longestWait([&] { Driver::dragScrollView(*table, {0, by}, {}, 1); }));
+            if (table->contentOffset().y != before - by) state.SkipWithError("the list did not scroll by the step");
+        }
+        state.SetIterationTime(longest);
     }
 }
 
@@ -104,28 +176,57 @@ void pickBefore(benchmark::State& state, History& h) {
 int main(int argc, char** argv) {
     const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
-    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
+    Scene& s = scene();
+    if (s.server.start(0) <= 0) {
+        std::fprintf(stderr, "the dev server does not start: %s\n", s.server.startError().c_str());
+        return 1;
+    }
+    plat::Settings::update([&](plat::Settings& settings) { settings.apiBase = s.server.apiBase(); });
+    auto setting = TKGlobalSetting::sharedInstance();
+    setting->setConfigModel(TKConfigModel::parseDataFromJson(
+        plat::Value{{"errno", 0}, {"city", plat::Value::array({plat::Value{{"c_id", "1"}, {"c_name", "北京市"}}})}}));
+    setting->setCurrentCity("北京市");
+    LocationService::sharedInstance()->setCoor({39.9087, 116.3975});
+    s.window = plat::Window::create();
+    s.window->makeKeyAndVisible();
+    s.nav = plat::NavigationController::create(std::make_shared<plat::ViewController>());
+    s.window->setRootViewController(s.nav);
+    s.picker = TKPOIView::create({0, 20, 320, 548});
+    s.picker->setCityModel(TKCityModel::parseDataFromJson(plat::Value{{"c_id", "1"}, {"c_name", "北京市"}}));
+    s.nav->view()->addSubview(s.picker);
+    s.picker->setPropertyWhenShowPOI(true);
+    s.largeFileBytes = writeHistory(kLarge);
+
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 5);
     benchmark::Initialize(&argc, argv);
-    const std::size_t before = TKFileUtil::historyFileWorkOnMain();
     tuka::bench::Rounds all;
-    all.add("pick", {{"large", [](benchmark::State& s) { pick(s, large()); }},
-                     {"small", [](benchmark::State& s) { pick(s, small()); }},
-                     {"large_before", [](benchmark::State& s) { pickBefore(s, large()); }}});
-    all.registerAll(rounds, [](benchmark::internal::Benchmark* b) { b->Iterations(5)->Unit(benchmark::kMillisecond); });
-    tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Cpu);
+    all.add("reopen", {{"large", [](benchmark::State& st) { reopen(st, kLarge); }},
+                       {"small", [](benchmark::State& st) { reopen(st, kSmall); }}});
+    all.add("tap", {{"large", [](benchmark::State& st) { tap(st, kLarge, kSuggestSection); }},
+                    {"small", [](benchmark::State& st) { tap(st, kSmall, kSuggestSection); }}});
+    all.add("tap_history", {{"large", [](benchmark::State& st) { tap(st, kLarge, kHistorySection); }},
+                            {"small", [](benchmark::State& st) { tap(st, kSmall, kHistorySection); }}});
+    all.add("scroll", {{"large", [](benchmark::State& st) { scroll(st, kLarge); }},
+                       {"small", [](benchmark::State& st) { scroll(st, kSmall); }}});
+    all.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+        b->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+    });
+    tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using R = tuka::bench::RoundsReporter;
-    std::printf("\nmain thread's CPU per pick, median (range) over %d rounds; histories of %zu places (%.2f MB) and %zu\n",
-                rounds, large().models.size(), large().fileBytes / 1e6, small().models.size());
-    std::printf("pick, large history: %s ms; small: %s ms; large / small %s\n",
-                R::show(reporter.time("pick", "large"), "%.3f").c_str(),
-                R::show(reporter.time("pick", "small"), "%.3f").c_str(),
-                R::show(reporter.ratio("pick", "large", "small"), "%.2fx").c_str());
-    std::printf("the same pick before (all on the main thread): %s ms, %s the small history's pick now\n",
-                R::show(reporter.time("pick", "large_before"), "%.1f").c_str(),
-                R::show(reporter.ratio("pick", "large_before", "small"), "%.0fx").c_str());
-    std::printf("history file reads and writes on the main thread: %zu (the picks before only)\n",
-                TKFileUtil::historyFileWorkOnMain() - before);
+    std::printf("\nthe main loop's longest wait, ms, median (range) over %d rounds; histories of %d places (%.2f MB) and %d\n",
+                rounds, kLarge, static_cast<double>(s.largeFileBytes) / 1e6, kSmall);
+    for (const char* what : {"reopen", "tap", "tap_history", "scroll"})
+        std::printf("%-12s %d places %s, %d places %s, ratio %s\n", what, kLarge,
+                    R::show(reporter.time(what, "large"), "%.2f").c_str(), kSmall,
+                    R::show(reporter.time(what, "small"), "%.2f").c_str(),
+                    R::show(reporter.ratio(what, "large", "small"), "%.2fx").c_str());
+    std::printf("history file reads and writes on the main thread in the measures: %zu\n",
+                TKFileUtil::historyFileWorkOnMain());
+    s.picker.reset();
+    s.nav.reset();
+    s.window.reset();
+    s.server.stop();
     benchmark::Shutdown();
     return 0;
 }

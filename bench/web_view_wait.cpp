@@ -7,24 +7,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "DevServer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/WebView.h"
+#include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kPictures = 64;
 
 tuka::dev::DevServer& server() {
@@ -53,38 +50,6 @@ public:
     }
 };
 
-// Posts a probe to the main loop every 2 ms and keeps the longest any waited.
-class Probe {
-public:
-    Probe() : thread_([this] { run(); }) {}
-    ~Probe() {
-        stop_ = true;
-        thread_.join();
-    }
-    double longest() const { return longest_->load(); }
-
-private:
-    void run() {
-        while (!stop_) {
-            const auto posted = Clock::now();
-            auto waited = std::make_shared<std::atomic<bool>>(false);
-            plat::RunLoop::main().post([longest = longest_, posted, waited] {
-                const double wait = std::chrono::duration<double>(Clock::now() - posted).count();
-                double was = longest->load();
-                while (wait > was && !longest->compare_exchange_weak(was, wait)) {
-                }
-                *waited = true;
-            });
-            // One probe at a time: a late one is the wait, not a queue of them.
-            while (!*waited && !stop_) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::atomic<bool> stop_{false};
-    std::shared_ptr<std::atomic<double>> longest_ = std::make_shared<std::atomic<double>>(0);
-    std::thread thread_;
-};
-
 void load(benchmark::State& state, const std::string& name, bool withPictures) {
     for (auto _ : state) {
         server().clearRequests();
@@ -99,7 +64,7 @@ void load(benchmark::State& state, const std::string& name, bool withPictures) {
         };
         double longest = 0;
         {
-            Probe probe;
+            tuka::bench::MainLoopProbe probe(std::chrono::milliseconds(2));
             view->loadRequest(plat::UrlRequest(base() + name));
             plat::RunLoop::main().runUntil([&] { return seen->ended && picturesEnded(); }, 300);
             longest = probe.longest();

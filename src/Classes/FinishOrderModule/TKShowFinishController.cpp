@@ -50,6 +50,7 @@ void TKShowFinishController::viewWillAppearTK(bool animated) {
     setTitle(std::string(kTitle));
     initStyle();
     setBackToMyOrderButton();
+    setRightButton(nullptr);
 }
 
 void TKShowFinishController::viewWillDisappearTK(bool animated) {

@@ -36,6 +36,8 @@ void TKDriverController::viewWillAppearTK(bool animated) {
     TKOrderViewController::viewWillAppearTK(animated);
     setTitle(std::string(kTitle));
     setBackButton();
+    // The bar would otherwise keep the page below's right button.
+    setRightButton(nullptr);
     if (!apiAccess()) createApiAccess();
     initStyle();
 }

@@ -155,7 +155,10 @@ void PickerView::layoutSubviews() {
         for (auto& [row, v] : w.shown) v->removeFromSuperview();
         w.shown.clear();
         float rh = rowHeightForComponent(c);
-        for (int r = 0; r < w.rows; ++r) {
+        // Only the rows within the wheel's window: those up to half a window from the selected.
+        const int reach = static_cast<int>(std::ceil(h / 2 / rh)) + 1;
+        const int first = std::max(0, w.selected - reach), end = std::min(w.rows, w.selected + reach + 1);
+        for (int r = first; r < end; ++r) {
             float y = h / 2 - rh / 2 + static_cast<float>(r - w.selected) * rh;
             if (y + rh <= 0 || y >= h) continue;
             ViewPtr v = d ? d->pickerViewViewForRow(*this, r, c, nullptr) : nullptr;

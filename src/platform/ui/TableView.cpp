@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 
 #include "platform/ui/ViewAnimation.h"
 
 namespace plat {
-
-float TableView::Section::height() const { return header + std::accumulate(rows.begin(), rows.end(), 0.0f) + footer; }
 
 std::shared_ptr<TableView> TableView::create(const Rect& frame, TableViewStyle style) {
     return std::make_shared<TableView>(Key{}, frame, style);
@@ -148,6 +147,10 @@ void TableView::readLayout() {
         std::optional<float> f = d ? d->tableViewHeightForFooter(*this, s) : std::nullopt;
         sec.footer = std::max(0.0f, f.value_or(grouped ? footerHeight_ : 0));
         sec.top = y;
+        sec.tops.resize(sec.rows.size() + 1);
+        sec.tops[0] = sec.top + sec.header;
+        for (std::size_t r = 0; r < sec.rows.size(); ++r) sec.tops[r + 1] = sec.tops[r] + sec.rows[r];
+        sec.total = sec.header + std::accumulate(sec.rows.begin(), sec.rows.end(), 0.0f) + sec.footer;
         y += sec.height();
     }
     sections_ = std::move(sections);
@@ -178,9 +181,24 @@ bool TableView::valid(const IndexPath& ip) const {
 Rect TableView::rowRect(const IndexPath& ip) const {
     if (!valid(ip)) return {};
     const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
-    float y = sec.top + sec.header;
-    for (int r = 0; r < ip.row; ++r) y += sec.rows[static_cast<std::size_t>(r)];
-    return {0, y, bounds().width(), sec.rows[static_cast<std::size_t>(ip.row)]};
+    const auto r = static_cast<std::size_t>(ip.row);
+    return {0, sec.tops[r], bounds().width(), sec.rows[r]};
+}
+
+std::pair<int, int> TableView::sectionsIn(float y0, float y1) const {
+    auto first = std::partition_point(sections_.begin(), sections_.end(),
+                                      [&](const Section& s) { return s.bottom() < y0; });
+    auto last = std::partition_point(first, sections_.end(), [&](const Section& s) { return s.top < y1; });
+    return {static_cast<int>(first - sections_.begin()), static_cast<int>(last - sections_.begin())};
+}
+
+std::pair<int, int> TableView::rowsIn(const Section& sec, float y0, float y1) {
+    // Row r spans tops[r] to tops[r + 1]; both run upwards.
+    auto ends = std::next(sec.tops.begin());
+    auto first = std::partition_point(ends, sec.tops.end(), [&](float end) { return end < y0; });
+    auto last = std::partition_point(sec.tops.begin() + (first - ends), std::prev(sec.tops.end()),
+                                     [&](float top) { return top < y1; });
+    return {static_cast<int>(first - ends), static_cast<int>(last - sec.tops.begin())};
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) {
@@ -205,15 +223,16 @@ Rect TableView::rectForFooterInSection(int s) {
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
     ensureData();
     if (p.x < 0 || p.x >= bounds().width()) return std::nullopt;
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
-        const Section& sec = sections_[static_cast<std::size_t>(s)];
-        if (p.y < sec.top || p.y >= sec.top + sec.height()) continue;
-        float y = sec.top + sec.header;
-        for (int r = 0; r < static_cast<int>(sec.rows.size()); ++r) {
-            float h = sec.rows[static_cast<std::size_t>(r)];
-            if (p.y >= y && p.y < y + h) return IndexPath{s, r};
-            y += h;
-        }
+    // The first section that ends past the point; rows of no height hold no point.
+    auto sec = std::partition_point(sections_.begin(), sections_.end(),
+                                    [&](const Section& s) { return s.bottom() <= p.y; });
+    for (; sec != sections_.end() && sec->top <= p.y; ++sec) {
+        if (p.y < sec->top || p.y >= sec->bottom()) continue;
+        // The last row that starts at or above the point, of those with a height.
+        auto after = std::upper_bound(sec->tops.begin(), std::prev(sec->tops.end()), p.y);
+        if (after == sec->tops.begin()) continue;
+        auto r = static_cast<std::size_t>(std::prev(after) - sec->tops.begin());
+        if (p.y < sec->tops[r + 1]) return IndexPath{static_cast<int>(sec - sections_.begin()), static_cast<int>(r)};
     }
     return std::nullopt;
 }
@@ -311,10 +330,12 @@ void TableView::placeVisible() {
     auto keep = weak_from_this().lock();
     Rect vis = bounds();
     auto shows = [&](const Rect& r) { return r.maxY() >= vis.minY() && r.minY() < vis.maxY(); };
+    const auto [firstSection, endSection] = sectionsIn(vis.minY(), vis.maxY());
     std::vector<IndexPath> wanted;
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s)
-        for (int r = 0; r < static_cast<int>(sections_[static_cast<std::size_t>(s)].rows.size()); ++r)
-            if (shows(rowRect({s, r}))) wanted.push_back({s, r});
+    for (int s = firstSection; s < endSection; ++s) {
+        const auto [first, end] = rowsIn(sections_[static_cast<std::size_t>(s)], vis.minY(), vis.maxY());
+        for (int r = first; r < end; ++r) wanted.push_back({s, r});
+    }
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
             ++it;
@@ -341,7 +362,17 @@ void TableView::placeVisible() {
         insertSubview(cell, below);
     }
     auto d = tableDelegate_.lock();
-    for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+    // Headers and footers of sections off screen leave; a section's own lie within it.
+    for (auto* placed : {&headers_, &footers_})
+        for (auto it = placed->begin(); it != placed->end();) {
+            if (it->first >= firstSection && it->first < endSection) {
+                ++it;
+                continue;
+            }
+            if (it->second->superview().get() == this) it->second->removeFromSuperview();
+            it = placed->erase(it);
+        }
+    for (int s = firstSection; s < endSection; ++s) {
         for (bool header : {true, false}) {
             auto& placed = header ? headers_ : footers_;
             Rect r = header ? rectForHeaderInSection(s) : rectForFooterInSection(s);

@@ -131,11 +131,19 @@ protected:
     void boundsSizeDidChange(Size oldSize) override;
 
 private:
+    // Each row's top is kept as a running sum, so that placing a row or finding the rows on
+    // screen costs a look-up and a binary search, not a walk over the rows above.
     struct Section {
-        float top = 0, header = 0, footer = 0;
+        float top = 0, header = 0, footer = 0, total = 0;
         std::vector<float> rows;  // heights
-        float height() const;
+        std::vector<float> tops;  // rows.size() + 1 entries, in content coordinates
+        float height() const { return total; }
+        float bottom() const { return top + total; }
     };
+    // The sections [first, second) and the rows of one section [first, second) that meet the
+    // span from y0 (a row ending at y0 counts) to y1.
+    std::pair<int, int> sectionsIn(float y0, float y1) const;
+    static std::pair<int, int> rowsIn(const Section& sec, float y0, float y1);
     void ensureData();
     void attachBackground();
     void readLayout();

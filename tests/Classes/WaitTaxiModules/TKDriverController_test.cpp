@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Model/NodeModel/TKCommentModel.h"
+#include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "Classes/WaitTaxiModules/TKDriverController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
@@ -33,9 +35,9 @@ protected:
         });
         return did;
     }
-    std::shared_ptr<TKDriverController> open(const std::string& did) {
+    std::shared_ptr<TKDriverController> open(const std::string& did, std::shared_ptr<TKOrderViewController> below = {}) {
         auto page = TKDriverController::create(host, {}, did);
-        stack->pushViewController(page, true, home);
+        stack->pushViewController(page, true, below ? below : home);
         UiDriver::advance(TKNavigationBar::kAnimationDuration);
         settle();
         return page;
@@ -131,6 +133,89 @@ TEST_F(DriverPageTest, CommentRowsShowPhoneTimeStarsAndText) {
     // A level from a hostile reply stays within the five stars.
     cell->loadUIWithComment(TKCommentModel::parseDataFromJson(plat::Value{{"comment_level", "1e9"}}));
     EXPECT_EQ(cell->starImageView()->frame().size.width, 47.5f);
+}
+
+// A page below with a right button of its own; the evaluation page's is "投诉".
+class RightButtonPage : public TKOrderViewController {
+public:
+    RightButtonPage(Passkey key, plat::ViewPtr superView, std::string title)
+        : TKOrderViewController(key, std::move(superView), {}), title_(std::move(title)) {}
+    static std::shared_ptr<RightButtonPage> make(plat::ViewPtr superView, std::string title) {
+        return std::make_shared<RightButtonPage>(Passkey{}, std::move(superView), std::move(title));
+    }
+    void viewWillAppearTK(bool animated) override {
+        TKOrderViewController::viewWillAppearTK(animated);
+        setRightButtonTitle(title_, 60);
+    }
+
+private:
+    std::string title_;
+};
+
+TEST_F(DriverPageTest, ShowsNoRightButtonWhicheverPageItIsPushedFrom) {
+    auto bar = stack->navigationBarView();
+    auto rightButtonsIn = [&] {
+        std::vector<std::string> titles;
+        for (const auto& v : bar->subviews())
+            if (auto button = std::dynamic_pointer_cast<plat::Button>(v); button && button->frame().x() > 160)
+                for (const auto& inside : button->subviews())
+                    if (auto label = std::dynamic_pointer_cast<plat::Label>(inside); label && label->text().value_or("") != "")
+                        titles.push_back(*label->text());
+        return titles;
+    };
+    struct Below {
+        const char* name;
+        std::string right;
+        std::function<std::shared_ptr<TKOrderViewController>()> open;
+    };
+    const std::vector<Below> belows{
+        {"the wait for the taxi", "我未上车",
+         [&]() -> std::shared_ptr<TKOrderViewController> {
+             tuka::dev::OrderPlan plan;
+             plan.takeAtPoll = 1;
+             takeOrder(plan);
+             auto page = TKRealTimeWaitTaxiViewController::create(host, {});
+             stack->pushViewController(page, true, home);
+             UiDriver::advance(TKNavigationBar::kAnimationDuration);
+             settle();
+             return page;
+         }},
+        {"a page with a complaint button", "投诉",
+         [&]() -> std::shared_ptr<TKOrderViewController> {
+             auto page = RightButtonPage::make(host, "投诉");
+             stack->pushViewController(page, true, home);
+             UiDriver::advance(TKNavigationBar::kAnimationDuration);
+             settle();
+             return page;
+         }},
+    };
+    for (const Below& below : belows) {
+        SCOPED_TRACE(below.name);
+        auto page = below.open();
+        ASSERT_EQ(rightButtonsIn(), std::vector<std::string>{below.right});
+        auto driver = open(seedDriver(2), page);
+        EXPECT_EQ(stack->topOrderViewController(), driver);
+        EXPECT_FALSE(bar->rightButton());
+        EXPECT_TRUE(rightButtonsIn().empty());
+        if (below.right == "我未上车") {
+            // Written to docs/example-driver-from-wait-taxi.png (with TUKA_DOCS_DIR set) for a person to look at.
+            UiDriver::finishDownloads();
+            settle();
+            UiDriver::layout();
+            const char* docs = std::getenv("TUKA_DOCS_DIR");
+            const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+            plat::file::makeDirectories(dir);
+            EXPECT_TRUE(plat::render::writePng(plat::render::renderScreen(2), dir + "/example-driver-from-wait-taxi.png"));
+        }
+        // Back on the page below, its own button shows again.
+        stack->popViewControllerAnimated(true);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        EXPECT_EQ(rightButtonsIn(), std::vector<std::string>{below.right});
+        stack->popViewControllerAnimated(true);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+    }
 }
 
 TEST_F(DriverPageTest, BackReturnsToThePageBelow) {

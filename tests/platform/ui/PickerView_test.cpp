@@ -100,3 +100,41 @@ TEST_F(PickerViewTest, TurningAWheelSelectsAndTellsTheDelegate) {
     EXPECT_EQ(picker->titleForRow(4, 1), "    4点");
     EXPECT_NE(UiDriver::findByText("    4点"), nullptr);
 }
+
+// A wheel of many rows shows the rows around the selected one, each a row height from the next,
+// and asks for no title of a row off the wheel.
+TEST_F(PickerViewTest, AWheelOfManyRowsAsksOnlyForTheRowsItShows) {
+    class Counting : public Wheels {
+    public:
+        std::optional<std::string> pickerViewTitleForRow(PickerView& p, int row, int c) override {
+            if (c == 1) ++asked;
+            return Wheels::pickerViewTitleForRow(p, row, c);
+        }
+        int asked = 0;
+    };
+    auto counting = std::make_shared<Counting>();
+    counting->hours = 100000;
+    picker->setDataSource(counting);
+    picker->setDelegate(counting);
+    for (int row : {0, 5, 50000, 99999}) {
+        SCOPED_TRACE(row);
+        picker->selectRow(row, 1, false);
+        counting->asked = 0;
+        picker->setNeedsLayout();
+        UiDriver::layout();
+        const int shown = 216 / static_cast<int>(PickerView::kRowHeight) + 2;
+        EXPECT_LE(counting->asked, shown);
+        auto middle = std::dynamic_pointer_cast<Label>(picker->viewForRow(row, 1));
+        ASSERT_TRUE(middle);
+        EXPECT_EQ(middle->text(), "    " + std::to_string(row) + "点");
+        for (int other : {row - 3, row + 3}) {
+            auto v = picker->viewForRow(other, 1);
+            if (other < 0 || other >= counting->hours) {
+                EXPECT_FALSE(v);
+                continue;
+            }
+            ASSERT_TRUE(v);
+            EXPECT_EQ(v->frame().y() - middle->frame().y(), static_cast<float>(other - row) * PickerView::kRowHeight);
+        }
+    }
+}

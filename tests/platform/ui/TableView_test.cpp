@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,56 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndCellsAreReused) {
     table->setContentOffset({0, 0});
     table->scrollToRow({0, 20}, TableViewScrollPosition::None, false);  // just into view at the bottom
     EXPECT_EQ(table->contentOffset().y, 21 * 44 - 400);
+}
+
+// Rows of many heights (some of none) in sections with headers and footers: at every offset the
+// rows on screen, each row's place and the row under each point are what adding up the heights
+// gives, and a scroll asks the data source only for the rows that came on screen.
+TEST_F(TableViewTest, RowsAreFoundAndPlacedByTheirHeightsAtEveryOffset) {
+    rows->counts = {7, 0, 60, 1};
+    for (int s = 0; s < 4; ++s) {
+        rows->headers[s] = 10;
+        rows->footers[s] = 5;
+        for (int r = 0; r < rows->counts[static_cast<std::size_t>(s)]; ++r)
+            rows->heights[{s, r}] = r % 5 == 3 ? 0 : static_cast<float>(20 + (r * 7) % 30);
+    }
+    auto table = makeTable(TableViewStyle::Grouped, {0, 64, 320, 300});
+    // The rows' spans, added up here.
+    std::map<IndexPath, std::pair<float, float>> spans;
+    float y = 0;
+    for (int s = 0; s < 4; ++s) {
+        y += 10;
+        for (int r = 0; r < rows->counts[static_cast<std::size_t>(s)]; ++r) {
+            const float h = rows->heights[{s, r}];
+            spans[{s, r}] = {y, y + h};
+            y += h;
+        }
+        y += 5;
+    }
+    ASSERT_EQ(table->contentSize().height, y);
+    for (const auto& [ip, span] : spans) EXPECT_EQ(table->rectForRow(ip), (Rect{0, span.first, 320, span.second - span.first}));
+    for (float offset = 0; offset + 300 <= y; offset += 13) {
+        SCOPED_TRACE(offset);
+        const int asked = rows->cellsAsked;
+        const auto before = table->indexPathsForVisibleRows();
+        table->setContentOffset({0, offset});
+        std::vector<IndexPath> expected;
+        for (const auto& [ip, span] : spans)
+            if (span.second >= offset && span.first < offset + 300) expected.push_back(ip);
+        const auto shown = table->indexPathsForVisibleRows();
+        EXPECT_EQ(shown, expected);
+        int came = 0;
+        for (const auto& ip : shown) came += std::find(before.begin(), before.end(), ip) == before.end();
+        EXPECT_EQ(rows->cellsAsked - asked, came);
+        for (float py = offset; py < offset + 300; py += 3) {
+            std::optional<IndexPath> under;
+            for (const auto& [ip, span] : spans)
+                if (py >= span.first && py < span.second) under = ip;
+            EXPECT_EQ(table->indexPathForRowAtPoint({10, py}), under) << py;
+        }
+    }
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, y + 1}), std::nullopt);
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, 5}), std::nullopt);  // the first header
 }
 
 TEST_F(TableViewTest, GroupedSectionsHaveHeadersAndFootersWherePlainOnesNeedHeights) {

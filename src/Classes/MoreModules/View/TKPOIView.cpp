@@ -1,6 +1,7 @@
 #include "Classes/MoreModules/View/TKPOIView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
@@ -20,6 +21,8 @@
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -86,6 +89,7 @@ std::shared_ptr<TKPOIView> TKPOIView::create(const plat::Rect& frame) {
 TKPOIView::TKPOIView(Passkey, const plat::Rect& frame) : plat::View(Key{}, frame) {}
 
 TKPOIView::~TKPOIView() {
+    retireHistory();
     observers_.clear();
     if (progressHUD_) progressHUD_->removeFromSuperview();
     if (tfAddr_) tfAddr_->setDelegate({});
@@ -203,8 +207,7 @@ void TKPOIView::saveReverseGeoCodingModel(const std::shared_ptr<TKReverseGeoCodi
 void TKPOIView::clearPOI() {
     arrSuggest_.reset();
     suggestionResultKeyList_.reset();
-    arrHistory_.reset();
-    historyEntries_.clear();
+    retireHistory();
     tfAddr_->setText("");
     setConfirmType(kConfirmTypeSearch);
 }
@@ -530,47 +533,132 @@ void TKPOIView::tableViewDidSelectRow(plat::TableView&, const plat::IndexPath& i
 
 // ---- picks, history and the report ----
 
+struct TKPOIView::HistoryDraft {
+    std::vector<TKFileUtil::HistoryEntry> entries;
+    std::vector<std::size_t> hashes;  // of entries, one for one
+    std::unordered_multiset<std::size_t> keys;
+    bool unwritten = false;
+    std::atomic<int> queued{0};  // picks handed over and not yet taken in
+};
+
+struct TKPOIView::LoadedHistory {
+    std::shared_ptr<TKAddrRecommendListModel> list = std::make_shared<TKAddrRecommendListModel>();
+    std::unordered_multiset<std::size_t> keys;
+};
+
+namespace {
+std::uint64_t nextOpening() {
+    static std::uint64_t count = 0;  // main thread only
+    return ++count;
+}
+}  // namespace
+
 void TKPOIView::readHistory() {
+    retireHistory();
     arrHistory_ = std::make_shared<TKAddrRecommendListModel>();
-    historyEntries_.clear();
-    // Read once and then kept in memory: an opening reads the file only when another hand
-    // changed it.
-    const TKFileUtil::HistoryList saved = TKFileUtil::historyEntries();
+    auto draft = std::make_shared<HistoryDraft>();
+    historyDraft_ = draft;
+    const std::uint64_t opening = historyOpening_ = nextOpening();
     const auto city = cityID();
-    if (!saved || !TKGlobal::isValidString(city)) return;
-    for (const auto& element : *saved) {
-        auto entry = TKAddrRecommendModel::parseDataFromSavedData(*element);
-        if (!entry || !entry->name() || !entry->address()) continue;
-        if (TKGlobal::isValidString(entry->cityID()) && *entry->cityID() == *city) {
-            historyEntries_.push_back(std::make_shared<const plat::Value>(entry->toDict()));
-            arrHistory_->list().push_back(entry);
+    std::weak_ptr<TKPOIView> weak = self();
+    // The file is read (once, then kept) and parsed on the history's worker; the list shows
+    // when it is in, and a pick before that works on what is shown.
+    TKFileUtil::onHistoryWorker([weak, opening, draft, city] {
+        auto loaded = std::make_shared<LoadedHistory>();
+        const TKFileUtil::HistoryList saved = TKFileUtil::historyEntries();
+        if (saved && TKGlobal::isValidString(city)) {
+            auto& items = loaded->list->list();
+            // Room for as many picks again, so that a pick never moves the list.
+            items.reserve(2 * saved->size() + 16);
+            for (const auto& element : *saved) {
+                auto entry = TKAddrRecommendModel::parseDataFromSavedData(*element);
+                if (!entry || !entry->name() || !entry->address()) continue;
+                if (!TKGlobal::isValidString(entry->cityID()) || *entry->cityID() != *city) continue;
+                items.push_back(entry);
+                draft->entries.push_back(std::make_shared<const plat::Value>(entry->toDict()));
+                draft->hashes.push_back(entry->hash());
+            }
         }
-    }
+        draft->keys.insert(draft->hashes.begin(), draft->hashes.end());
+        loaded->keys = draft->keys;
+        plat::performOnMain([weak, opening, loaded]() mutable {
+            auto me = weak.lock();
+            if (me && me->historyOpening_ == opening) me->installHistory(*loaded);
+            else plat::runInBackground([loaded = std::move(loaded)] {});  // opened again since: not shown
+        });
+    });
+}
+
+void TKPOIView::installHistory(LoadedHistory& loaded) {
+    auto& items = loaded.list->list();
+    // As the worker takes them in: after the saved ones, those not among them.
+    if (arrHistory_)
+        for (const auto& picked : arrHistory_->list()) {
+            if (loaded.keys.find(picked->hash()) != loaded.keys.end()) continue;
+            loaded.keys.insert(picked->hash());
+            items.push_back(picked);
+        }
+    arrHistory_ = std::move(loaded.list);
+    historyKeys_ = std::move(loaded.keys);
+    tableView_->reloadData();
 }
 
 void TKPOIView::addToHistory(const std::shared_ptr<TKAddrRecommendModel>& model) {
-    if (!arrHistory_ || model->name() == std::optional<std::string>(kMyPosition)) return;
-    for (const auto& entry : arrHistory_->list())
-        if (entry && entry->isEqual(model)) return;
+    if (!arrHistory_ || !historyDraft_ || model->name() == std::optional<std::string>(kMyPosition)) return;
+    const std::size_t hash = model->hash();
+    if (historyKeys_.find(hash) != historyKeys_.end()) return;
     model->setCityID(cityID());
+    historyKeys_.insert(hash);
     arrHistory_->list().push_back(model);
-    historyEntries_.push_back(std::make_shared<const plat::Value>(model->toDict()));
-    // The file follows on the history's worker; what the cap took out of it leaves the list
-    // too, when the list still starts with those entries.
-    auto written = std::make_shared<const std::vector<TKFileUtil::HistoryEntry>>(historyEntries_);
+    auto entry = std::make_shared<const plat::Value>(model->toDict());
+    auto draft = historyDraft_;
+    ++draft->queued;
     std::weak_ptr<TKPOIView> weak = self();
-    TKFileUtil::queueHistoryWrite(historyEntries_, [weak, written](std::size_t dropped) {
-        auto me = weak.lock();
-        if (!me || !me->arrHistory_ || dropped > me->historyEntries_.size() || dropped > written->size()) return;
-        if (!std::equal(written->begin(), written->begin() + static_cast<std::ptrdiff_t>(dropped),
-                        me->historyEntries_.begin()))
-            return;
-        auto& items = me->arrHistory_->list();
-        if (items.size() != me->historyEntries_.size()) return;
-        me->historyEntries_.erase(me->historyEntries_.begin(), me->historyEntries_.begin() + static_cast<std::ptrdiff_t>(dropped));
-        items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(dropped));
-        me->tableView_->reloadData();
+    const std::uint64_t opening = historyOpening_;
+    TKFileUtil::onHistoryWorker([draft, entry, hash, weak, opening] {
+        if (draft->keys.find(hash) == draft->keys.end()) {
+            draft->keys.insert(hash);
+            draft->entries.push_back(entry);
+            draft->hashes.push_back(hash);
+            draft->unwritten = true;
+        }
+        // Picks that come faster than the file is written share one write: the last one's.
+        if (--draft->queued > 0 || !draft->unwritten) return;
+        draft->unwritten = false;
+        const std::size_t cut = TKFileUtil::writeHistoryOnWorker(draft->entries);
+        if (!cut) return;
+        for (std::size_t i = 0; i < cut; ++i) draft->keys.erase(draft->keys.find(draft->hashes[i]));
+        draft->hashes.erase(draft->hashes.begin(), draft->hashes.begin() + static_cast<std::ptrdiff_t>(cut));
+        plat::performOnMain([weak, opening, cut] {
+            auto me = weak.lock();
+            if (me && me->historyOpening_ == opening) me->dropOldestHistory(cut);
+        });
     });
+}
+
+void TKPOIView::dropOldestHistory(std::size_t count) {
+    if (!arrHistory_) return;
+    auto& items = arrHistory_->list();
+    count = std::min(count, items.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto key = historyKeys_.find(items[i]->hash()); key != historyKeys_.end()) historyKeys_.erase(key);
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
+    tableView_->reloadData();
+}
+
+void TKPOIView::retireHistory() {
+    historyOpening_ = 0;
+    if (arrHistory_ || !historyKeys_.empty()) {
+        // A long list takes a while to let go of: not on the main thread.
+        plat::runInBackground([list = std::move(arrHistory_), keys = std::move(historyKeys_)]() mutable {
+            list.reset();
+            keys.clear();
+        });
+        arrHistory_.reset();
+        historyKeys_.clear();
+    }
+    if (historyDraft_) TKFileUtil::onHistoryWorker([draft = std::move(historyDraft_)]() mutable { draft.reset(); });
+    historyDraft_.reset();
 }
 
 void TKPOIView::confirmCurrentInputContent() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
@@ -157,6 +158,13 @@ private:
     std::optional<std::string> cityID() const;
     // Adds a picked place to the history and queues the file's write.
     void addToHistory(const std::shared_ptr<TKAddrRecommendModel>& model);
+    struct LoadedHistory;
+    // The history read on the worker becomes the list shown, after it the places picked before.
+    void installHistory(LoadedHistory& loaded);
+    // The size cap took the oldest entries out of the file: they leave the list too.
+    void dropOldestHistory(std::size_t count);
+    // Drops the history, letting go of its lists off the main thread.
+    void retireHistory();
     void sendPickReport(const std::optional<std::string>& sourceType, const std::optional<std::string>& query,
                         const std::shared_ptr<TKAddrRecommendModel>& model, int selectId,
                         const std::optional<std::string>& isHand);
@@ -171,9 +179,14 @@ private:
     std::shared_ptr<TKApiAccess> api_;
     std::shared_ptr<plat::ProgressHUD> progressHUD_;
     std::shared_ptr<TKAddrRecommendListModel> arrSuggest_, arrHistory_, suggestionResultKeyList_;
-    // arrHistory_'s entries as the file keeps them, one for one: a pick hands the writer these
-    // without converting the whole list again.
-    std::vector<TKFileUtil::HistoryEntry> historyEntries_;
+    // arrHistory_'s isEqual hashes, so that a pick finds a place again without a walk over
+    // the list.
+    std::unordered_multiset<std::size_t> historyKeys_;
+    // arrHistory_ as the file will hold it, kept and touched on the history's worker only, so
+    // that a pick hands over one entry and never the list.
+    struct HistoryDraft;
+    std::shared_ptr<HistoryDraft> historyDraft_;
+    std::uint64_t historyOpening_ = 0;  // which opening's read and drops count
     std::shared_ptr<TKReverseGeoCodingModel> reverseGeoCodingModel_;
     std::shared_ptr<TKCityModel> cityModel_;
     std::shared_ptr<TKAddrRecommendModel> fromAddrRecommendModel_, toAddrRecommendModel_;

@@ -2,7 +2,47 @@
 
 #include <cstdlib>
 
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextMeasure.h"
+
+namespace {
+
+// The strip. A label of several lines spaces them by the font's line spacing, which is not the
+// height of "8" that the window and the roll go by; here line i is drawn in its own box one
+// digit high at i digit heights, as a label of one line that high draws it, so that a rolled
+// digit lands exactly where a digit set directly stands.
+class DigitStrip : public plat::Label {
+public:
+    static std::shared_ptr<DigitStrip> make(const plat::Rect& frame, float lineHeight) {
+        return std::make_shared<DigitStrip>(Key{}, frame, lineHeight);
+    }
+    DigitStrip(Key key, const plat::Rect& frame, float lineHeight) : plat::Label(key, frame), lineHeight_(lineHeight) {}
+
+    void draw(plat::GraphicsContext& ctx, const plat::Rect&) override {
+        const std::string& t = text().value_or("");
+        plat::TextStyle style;
+        style.font = font();
+        style.alignment = textAlignment();
+        style.color = currentTextColor();
+        const plat::Rect b = bounds();
+        std::size_t start = 0;
+        for (int i = 0; start <= t.size(); ++i) {
+            std::size_t end = t.find('\n', start);
+            if (end == std::string::npos) end = t.size();
+            const std::string line = t.substr(start, end - start);
+            start = end + 1;
+            if (line.empty()) continue;
+            const plat::Size size = plat::text::measure(line, style.font);
+            const float top = b.y() + static_cast<float>(i) * lineHeight_ + (lineHeight_ - size.height) / 2;
+            ctx.drawText(line, {b.x(), top, b.width(), size.height}, style);
+        }
+    }
+
+private:
+    float lineHeight_;
+};
+
+}  // namespace
 
 std::shared_ptr<ZCWScrollDigitView> ZCWScrollDigitView::create(const plat::Rect& frame) {
     return std::make_shared<ZCWScrollDigitView>(Passkey{}, frame);
@@ -26,7 +66,7 @@ void ZCWScrollDigitView::didConfigFinish() {
     window->setBackgroundColor(plat::Color::clear());
     window->setClipsToBounds(true);
     addSubview(window);
-    label_ = plat::Label::create({0, 0, eight.width, eight.height});
+    label_ = DigitStrip::make({0, 0, eight.width, eight.height}, oneDigitHeight_);
     label_->setFont(digitFont_);
     label_->setBackgroundColor(plat::Color::clear());
     label_->setNumberOfLines(0);

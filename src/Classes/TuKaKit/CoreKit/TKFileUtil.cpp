@@ -119,17 +119,14 @@ struct HistoryStore {
     std::mutex lock;
     TKFileUtil::HistoryList list;          // null until read
     std::optional<FileStamp> stamp;        // of the file the list came from or went to
-    struct Write {
-        TKFileUtil::HistoryList list;
-        std::function<void(std::size_t)> dropped;
-    };
-    std::optional<Write> pending;
-    bool scheduled = false;
-    int inFlight = 0;  // writes queued or running
+    int inFlight = 0;  // work queued or running on the worker
     std::size_t mainThreadWork = 0;
     // Last, so that it ends (waiting for a running write) before the rest goes.
     plat::OperationQueue queue{"history_queue", 1};
 };
+
+// Set on the history's worker while it runs a task: there the file is as the tasks before left it.
+thread_local bool onHistoryWorkerThread = false;
 
 HistoryStore& historyStore() {
     return *plat::Singleton<HistoryStore>::instance([] { return std::make_shared<HistoryStore>(); });
@@ -247,10 +244,6 @@ bool TKFileUtil::writeHistoryEntries(const plat::Value& entries) {
 void TKFileUtil::writeHistoryNow(plat::Value entries) {
     HistoryStore& store = historyStore();
     // After what is queued, which this list replaces: the older one never lands last.
-    {
-        std::lock_guard guard(store.lock);
-        store.pending.reset();
-    }
     waitForHistoryWrites();
     const bool saved = writeHistoryEntries(entries);
     std::lock_guard guard(store.lock);
@@ -263,7 +256,8 @@ TKFileUtil::HistoryList TKFileUtil::historyEntries() {
     HistoryStore& store = historyStore();
     {
         std::lock_guard guard(store.lock);
-        if (store.list && (store.inFlight > 0 || store.stamp == stampOf(path))) return store.list;
+        const bool writesAhead = store.inFlight > 0 && !onHistoryWorkerThread;
+        if (store.list && (writesAhead || store.stamp == stampOf(path))) return store.list;
     }
     bool writable = true;
     std::optional<plat::Value> saved = readHistoryEntries(path, writable);
@@ -274,44 +268,39 @@ TKFileUtil::HistoryList TKFileUtil::historyEntries() {
     return list;
 }
 
-void TKFileUtil::queueHistoryWrite(std::vector<HistoryEntry> entries, std::function<void(std::size_t)> dropped) {
+void TKFileUtil::onHistoryWorker(std::function<void()> work) {
     HistoryStore& store = historyStore();
-    auto list = std::make_shared<const std::vector<HistoryEntry>>(std::move(entries));
-    std::lock_guard guard(store.lock);
-    store.list = list;
-    store.pending = HistoryStore::Write{list, std::move(dropped)};
-    if (store.scheduled) return;  // the queued write takes this list instead
-    store.scheduled = true;
-    ++store.inFlight;
-    store.queue.add([&store] {
-        std::optional<HistoryStore::Write> write;
-        {
-            std::lock_guard taking(store.lock);
-            write.swap(store.pending);
-            store.scheduled = false;
-            if (!write) {  // the history was deleted meanwhile
-                --store.inFlight;
-                return;
-            }
-        }
-        plat::Value entries = plat::Value::array();
-        for (const auto& entry : *write->list) entries.push_back(*entry);
-        const std::size_t cut = dropOldestHistoryPastLimit(entries);
-        // Places refused alone past the front leave the kept list too.
-        const bool refusedAlone = entries.size() + cut != write->list->size();
-        const bool saved = writeHistoryEntries(entries);
-        {
-            std::lock_guard done(store.lock);
-            if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
-            if (refusedAlone && store.list == write->list)
-                store.list = listOf(entries);
-            else if (cut && store.list == write->list)
-                store.list = std::make_shared<const std::vector<HistoryEntry>>(write->list->begin() + static_cast<std::ptrdiff_t>(cut),
-                                                                               write->list->end());
-            --store.inFlight;
-        }
-        if (cut && write->dropped) plat::performOnMain([dropped = std::move(write->dropped), cut] { dropped(cut); });
+    {
+        std::lock_guard guard(store.lock);
+        ++store.inFlight;
+    }
+    store.queue.add([&store, work = std::move(work)]() mutable {
+        onHistoryWorkerThread = true;
+        work();
+        work = nullptr;  // what it holds goes here, not on the main thread
+        onHistoryWorkerThread = false;
+        std::lock_guard done(store.lock);
+        --store.inFlight;
     });
+}
+
+std::size_t TKFileUtil::writeHistoryOnWorker(std::vector<HistoryEntry>& entries) {
+    plat::Value array = plat::Value::array();
+    for (const auto& entry : entries) array.push_back(*entry);
+    const std::size_t cut = std::min(dropOldestHistoryPastLimit(array), entries.size());
+    if (array.size() + cut != entries.size()) {
+        // Places refused alone past the front leave the kept list too.
+        entries = *listOf(array);
+    } else {
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(cut));
+    }
+    const bool saved = writeHistoryEntries(array);
+    HistoryList kept = std::make_shared<const std::vector<HistoryEntry>>(entries);
+    HistoryStore& store = historyStore();
+    std::lock_guard done(store.lock);
+    if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
+    store.list.swap(kept);  // the list it replaces goes after the lock
+    return cut;
 }
 
 void TKFileUtil::waitForHistoryWrites() { historyStore().queue.waitUntilIdle(); }
@@ -382,10 +371,6 @@ std::optional<plat::Value> TKFileUtil::loadHistoryAddr() {
 
 void TKFileUtil::delHistoryAddr() {
     HistoryStore& store = historyStore();
-    {
-        std::lock_guard guard(store.lock);
-        store.pending.reset();
-    }
     waitForHistoryWrites();
     const std::string path = pathOf("history_addr.dat");
     if (plat::file::exists(path)) plat::file::remove(path);

@@ -32,7 +32,7 @@ public:
     // list array (and read as nothing else). An absent model leaves the file alone. The file
     // never grows past what loadHistoryAddr reads: the oldest entries that would take it past
     // kHistoryLimit leave the model's list, and so the file. Written here and now; a pick goes
-    // through queueHistoryWrite instead, so that no tap waits on the file.
+    // through the history's worker instead (onHistoryWorker), so that no tap waits on the file.
     // Any list model whose list() holds entries with toDict() will do.
     template <class List = TKAddrRecommendListModel>
     static void writeHistoryAddr(const std::type_identity_t<std::shared_ptr<List>>& model) {
@@ -65,10 +65,14 @@ public:
     // longer the one read or last written (another hand changed it), never while a write of
     // the picker's is queued. Empty when there is none.
     static HistoryList historyEntries();
-    // Makes entries the history and queues the file's write on the history's own worker: the
-    // writes run in order, and one still queued is replaced by the later one. dropped(n) runs on
-    // the main thread after the write: the cap took the list's first n entries out of the file.
-    static void queueHistoryWrite(std::vector<HistoryEntry> entries, std::function<void(std::size_t)> dropped);
+    // Runs work on the history's own worker, after everything queued there before it; a
+    // picker keeps its list as the file will hold it there, so that a tap hands over one entry
+    // and never the list.
+    static void onHistoryWorker(std::function<void()> work);
+    // On the history's worker only: writes entries as the history and keeps them as the saved
+    // one. The oldest entries that would take the file past kHistoryLimit leave entries too;
+    // answers how many.
+    static std::size_t writeHistoryOnWorker(std::vector<HistoryEntry>& entries);
     // Blocks until no history write is queued or running (tests, and deleting the history).
     static void waitForHistoryWrites();
     // How many times the history file was read or written on the main thread.

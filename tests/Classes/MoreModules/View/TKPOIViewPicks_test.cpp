@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <future>
 
 #include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 #include "Classes/Model/NodeModel/TKAddressModel.h"
@@ -14,6 +15,7 @@
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/net/HttpClient.h"
 
 namespace {
 
@@ -281,6 +283,55 @@ TEST_F(PoiPickTest, HistoryAcrossRestartAndCities) {
     EXPECT_EQ(readHistoryFile(), before);
 }
 
+// The history is read on its worker: until it is in, the picker shows the rest and a pick works
+// on what is shown (an empty history); once in, a place picked meanwhile follows the saved ones,
+// as in the file, and one saved already is not kept twice.
+TEST_F(PoiPickTest, APickBeforeTheHistoryIsInJoinsItOnce) {
+    for (bool savedAlready : {false, true}) {
+        SCOPED_TRACE(savedAlready);
+        TKFileUtil::delHistoryAddr();
+        plat::Value entries = plat::Value::array();
+        for (int i = 0; i < 3; ++i)
+            entries.push_back(plat::Value{{"name", "地点" + std::to_string(i)}, {"address", "路" + std::to_string(i)}, {"cityID", "1"}});
+        ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
+        open(2);
+        if (savedAlready) {
+            typeNew("王府");
+            ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+        }
+        const std::vector<std::string> expected{"地点0", "地点1", "地点2", "王府井"};
+        const std::size_t picks = recorder->picks.size();
+
+        // The worker is busy, so the opening's read waits behind that.
+        std::promise<void> release;
+        std::shared_future<void> held = release.get_future().share();
+        TKFileUtil::onHistoryWorker([held] { held.wait(); });
+        auto settleAllButTheHistory = [] {
+            for (int round = 0; round < 3; ++round) {
+                plat::HttpClient::shared().waitUntilIdle();
+                plat::RunLoop::main().runUntilIdle();
+            }
+        };
+        picker->requestAddr(std::nullopt, 2, recorder);
+        settleAllButTheHistory();
+        EXPECT_EQ(rows(TKPOIView::kSectionHistory), 0);
+        picker->tfAddr()->setText("");
+        picker->tfAddr()->becomeFirstResponder();
+        UiDriver::typeText("王府");
+        settleAllButTheHistory();
+        ASSERT_TRUE(UiDriver::tapRow(*picker->tableView(), {TKPOIView::kSectionSuggest, 0}));
+        settleAllButTheHistory();
+        ASSERT_EQ(recorder->picks.size(), picks + 1);
+        ASSERT_EQ(picker->arrHistory()->list().size(), 1u);
+        EXPECT_EQ(picker->arrHistory()->list()[0]->name(), "王府井");
+
+        release.set_value();
+        settle();
+        EXPECT_EQ(titles(TKPOIView::kSectionHistory), expected);
+        EXPECT_EQ(savedNames(), expected);
+    }
+}
+
 // A history file that cannot be read is set aside whole, and the picker starts afresh.
 TEST_F(PoiPickTest, DamagedHistoryIsSetAside) {
     struct Case {
@@ -408,9 +459,8 @@ TEST_F(PoiPickTest, OwnerMayReleaseThePickerWhenTold) {
 
 }  // namespace
 
-// However large the history, a pick leaves the file to the history's worker: the main thread
-// reads the file once, at the first opening, and neither reads nor writes it at a pick or a
-// later opening. Once the worker is idle the file is the list. The file is replaced whole: a
+// However large the history, the file is left to the history's worker: the main thread
+// neither reads nor writes it, at the first opening, at a pick or at a later opening. Once the worker is idle the file is the list. The file is replaced whole: a
 // write that fails leaves the last one as it was (no side file), and the next pick writes
 // the whole list.
 TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
@@ -427,7 +477,7 @@ TEST_F(PoiPickTest, APickWithALargeHistoryLeavesTheFileToItsWorker) {
     open(2);
     ASSERT_EQ(rows(TKPOIView::kSectionHistory), 8000);
     const std::size_t opening = TKFileUtil::historyFileWorkOnMain();
-    EXPECT_EQ(opening, 1u);
+    EXPECT_EQ(opening, 0u);
     const std::string before = readHistoryFile();
 
     plat::file::failWrites(ENOSPC, 1);

@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,8 @@
 
 #include "Classes/TuKaKit/CommonView/ZCWScrollNumView.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/File.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewAnimation.h"
 #include "support/UiDriver.h"
@@ -149,6 +153,64 @@ TEST_F(ScrollNum, ReachesItsValueOnTheClock) {
     EXPECT_EQ(shown(*v->numberViews()[1]), "2");
     EXPECT_EQ(shown(*v->numberViews()[2]), "1");
     EXPECT_EQ(v->numberValue(), 128u);
+}
+
+// A rolled digit is drawn pixel for pixel where the same digit set directly is, whatever the
+// strip's length, in the panels' font.
+TEST_F(ScrollNum, ARolledDigitIsDrawnWhereASetOneIs) {
+    auto window = [] {
+        auto d = ZCWScrollDigitView::create({0, 0, 18, 30});
+        d->setDigitFont(plat::Font::system(24));
+        d->didConfigFinish();
+        d->label()->setTextColor(plat::Color::rgb(0xFF, 0x7F, 0x01));
+        return d;
+    };
+    struct Roll {
+        const char* name;
+        std::function<void(ZCWScrollDigitView&, unsigned)> prepare;
+    };
+    const std::vector<Roll> rolls{
+        {"up from the next digit, through 9 (10 lines)", [](ZCWScrollDigitView& d, unsigned to) { d.setDigit(to, (to + 1) % 10); }},
+        {"up from 0", [](ZCWScrollDigitView& d, unsigned to) { d.setDigit(to, 0); }},
+        {"one step", [](ZCWScrollDigitView& d, unsigned to) { d.setDigitFast(to); }},
+        {"through random digits (6 lines)", [](ZCWScrollDigitView& d, unsigned to) { d.setRandomScrollDigit(to, 6); }},
+    };
+    auto row = plat::View::create({0, 0, 2 + 10 * 20, 2 * 34});  // set above, rolled below
+    row->setBackgroundColor(plat::Color::white());
+    for (unsigned digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        auto set = window();
+        set->setDigitAndCommit(digit);
+        const plat::PixelBuffer expected = plat::render::renderView(*set, 2);
+        std::size_t inked = 0;
+        for (auto px : expected.argb) inked += (px >> 24) != 0;
+        ASSERT_GT(inked, 20u) << "the digit is drawn";
+        for (const Roll& roll : rolls) {
+            SCOPED_TRACE(roll.name);
+            auto rolled = window();
+            rolled->setDigitAndCommit((digit + 5) % 10);
+            roll.prepare(*rolled, digit);
+            plat::ViewAnimation::animate(0.5, [&] { rolled->commitChange(); });
+            tuka::test::UiDriver::advance(0.5);
+            EXPECT_EQ(shown(*rolled), std::to_string(digit));
+            const plat::PixelBuffer got = plat::render::renderView(*rolled, 2);
+            ASSERT_EQ(got.width, expected.width);
+            ASSERT_EQ(got.height, expected.height);
+            EXPECT_TRUE(got.argb == expected.argb);
+        }
+        set->setFrame({2 + 20 * static_cast<float>(digit), 2, 18, 30});
+        row->addSubview(set);
+        auto rolled = window();
+        rolled->setFrame({2 + 20 * static_cast<float>(digit), 36, 18, 30});
+        rolled->setDigit(digit, (digit + 1) % 10);
+        rolled->commitChange();
+        row->addSubview(rolled);
+    }
+    // Written to docs/example-rolling-digits.png (with TUKA_DOCS_DIR set) for a person to look at.
+    const char* docs = std::getenv("TUKA_DOCS_DIR");
+    const std::string dir = docs && *docs ? std::string(docs) : PlatformTest::root();
+    plat::file::makeDirectories(dir);
+    EXPECT_TRUE(plat::render::writeViewPng(*row, dir + "/example-rolling-digits.png", 2));
 }
 
 TEST_F(ScrollNum, EveryDigitWindowGetsItsOwnBackgroundCopy) {

@@ -376,7 +376,7 @@ TEST_F(TKFileUtilTest, AnOversizePlaceIsRefusedAloneAndTheHistoryKeepsItsPlaces)
         entries.push_back(std::make_shared<const plat::Value>(candidate(("地点" + std::to_string(i)).c_str(), "西单")->toDict()));
     const std::string marks(420000, '&');
     entries.push_back(std::make_shared<const plat::Value>(candidate(marks.c_str(), marks.c_str())->toDict()));
-    TKFileUtil::queueHistoryWrite(entries, nullptr);
+    TKFileUtil::onHistoryWorker([entries]() mutable { TKFileUtil::writeHistoryOnWorker(entries); });
     TKFileUtil::waitForHistoryWrites();
     const auto saved = TKFileUtil::loadHistoryAddr();
     ASSERT_TRUE(saved);

@@ -30,6 +30,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/HostilePictures.h"
+#include "support/PixelComparison.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -454,12 +455,27 @@ TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
 // font file can still be opened: its fonts were loaded before it was shut in. A warning of
 // its libraries cannot end it, whatever the client's stderr is (here a regular file).
 TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
-    char path[] = "/tmp/tuka-stderr-XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file, STDERR_FILENO);
+    // stderr comes back, and the file goes, however the test ends.
+    struct StderrToFile {
+        std::string path;
+        int file = -1, saved = -1;
+        explicit StderrToFile(const std::string& root) : path(root + "/stderr-XXXXXX") {
+            file = mkstemp(path.data());
+            if (file < 0) return;
+            std::fflush(stderr);
+            saved = dup(STDERR_FILENO);
+            dup2(file, STDERR_FILENO);
+        }
+        ~StderrToFile() {
+            if (file < 0) return;
+            std::fflush(stderr);
+            dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            ::close(file);
+            ::unlink(path.c_str());
+        }
+    } redirected(root());
+    ASSERT_GE(redirected.file, 0);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"Arabic", "مرحبا بالعالم، هذه صفحة"},
         {"Hebrew", "שלום עולם, זה דף"},
@@ -512,24 +528,25 @@ TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
         ASSERT_EQ(server.handle(pagewire::Kind::Draw, draw.out).first, pagewire::Kind::Answer);
 
         ASSERT_EQ(drawn->pixels->argb.size(), pixels);
+        constexpr int kTolerance = 48;
         std::size_t ink = 0, differ = 0;
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::uint32_t a = drawn->pixels->argb[i], b = here[i];
             ink += ((a >> 8) & 0xff) < 0x80;  // dark text on the white page
             for (int shift : {0, 8, 16, 24})
-                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48) {
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > kTolerance) {
                     ++differ;
                     break;
                 }
         }
-        EXPECT_GT(ink, 500u);
-        EXPECT_LT(differ, pixels / 200) << "of " << ink << " drawn";
+        const auto pictures = [&] {
+            PixelBuffer outside{drawn->pixels->width, drawn->pixels->height, {here.begin(), here.begin() + long(pixels)}};
+            return tuka::test::saveComparison(std::string("page-script-") + what, *drawn->pixels, "page-process", outside,
+                                              "outside", kTolerance);
+        };
+        EXPECT_GT(ink, 500u) << pictures();
+        EXPECT_LT(differ, pixels / 200) << "of " << ink << " drawn; " << pictures();
     }
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    ::close(file);
-    ::unlink(path);
     EXPECT_EQ(pages()->processesStarted(), 1);  // never ended
 }
 
@@ -592,6 +609,7 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
             ::close(pipe[0]);
             ::setenv("TUKA_TEST_PAGE_CLIENT", doing, 1);
             ::setenv("TUKA_TEST_PAGE_CLIENT_FD", std::to_string(pipe[1]).c_str(), 1);
+            ::setenv(tuka::test::kSandboxFromParent, (root() + "/client-" + doing).c_str(), 1);
             ::execl("/proc/self/exe", "/proc/self/exe",
                     "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient", nullptr);
             _exit(127);
@@ -626,9 +644,17 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
 // build wrote it; one in a folder above is never found, nor one that others than this user or
 // root could have written or replaced.
 TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite) {
+    // Under /tmp, whose sticky bit lets no other user replace what is made there.
     char made[] = "/tmp/page-program-XXXXXX";
     ASSERT_NE(::mkdtemp(made), nullptr);
     const std::filesystem::path root = made, build = root / "build", bin = build / "bin";
+    struct Removed {
+        std::filesystem::path root;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+    } removed{root};
     std::filesystem::create_directories(bin);
     const auto place = [](const std::filesystem::path& path, mode_t mode) {
         std::FILE* f = std::fopen(path.c_str(), "w");
@@ -670,5 +696,4 @@ TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite
         ASSERT_EQ(::chown(beside.c_str(), 12345, 12345), 0);
         EXPECT_NE(found(), beside);
     }
-    std::filesystem::remove_all(root);
 }

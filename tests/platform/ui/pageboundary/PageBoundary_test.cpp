@@ -420,34 +420,34 @@ TEST_F(PageBoundaryTest, AnIdleProcessIsWatchedToo) {
         // machine may take long to let it reach.
         const double idleFrom = usedBy(pid).cpuSeconds;
         ASSERT_EQ(::kill(pid, SIGUSR2), 0);
+        // Clearly past, as the client's own reading (a few pages behind) sees it too.
         const auto past = [&] {
             const Used u = usedBy(pid);
-            if (std::string(mode) == "idle-memory") return u.residentBytes > limits.memoryBytes;
+            if (std::string(mode) == "idle-memory") return u.residentBytes > limits.memoryBytes + (16u << 20);
             if (std::string(mode) == "idle-spin") return u.cpuSeconds > idleFrom + 0.6;
-            return u.threads > 32;
+            return u.threads > 36;
         };
         double end = realSeconds() + 60;
         while (!past() && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(past()) << "the process did not misbehave";
         // Then the watch's clock moves in steps, each step's work on the page queue done before
-        // the next, until the process is ended.
+        // the next, until the client has ended the process.
         double watched = 0;
         end = realSeconds() + 60;
-        while (usedBy(pid).alive && realSeconds() < end) {
+        while (pages()->pid() == pid && realSeconds() < end) {
             UiDriver::advance(0.1);
             watched += 0.1;
             RunLoop::main().runUntilIdle();
             pages()->waitUntilIdle();
         }
-        EXPECT_FALSE(usedBy(pid).alive);
-        end = realSeconds() + 20;
-        while (pages()->pid() == pid && realSeconds() < end) {
+        EXPECT_NE(pages()->pid(), pid);
+        // A process of that size takes a while to die on a loaded machine; then it is reaped.
+        end = realSeconds() + 30;
+        while (!reaped(pid) && realSeconds() < end) {
             RunLoop::main().runUntilIdle();
             pages()->waitUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_NE(pages()->pid(), pid);
-        pages()->waitUntilIdle();
         EXPECT_TRUE(reaped(pid));
         // Within a second of the watch's clock once the process is past its bound: it looks
         // every half second.

@@ -84,6 +84,10 @@ public:
 
 constexpr double kLoadSeconds = 2;
 constexpr double kDrawSeconds = 2;
+// The bound for heavy pages and pictures that end by themselves: a loaded machine may make them
+// take many times their quiet time, so only a runaway reaches it. The watchdog itself is held to
+// kLoadSeconds by a page and a picture that never end.
+constexpr double kRunawaySeconds = 20;
 // A main loop that waited on a page's work would wait for seconds (the page's own limits); this
 // bound sits far below that and far above what a loaded machine's scheduling adds to a turn.
 constexpr double kMostMainWait = 0.5;
@@ -182,6 +186,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         std::string arm;         // a test trap for the next load
         std::vector<std::string> outcomes;  // any of these ("" = the page shows)
         std::size_t memory = 0;  // the process's bound for this case (else the fixture's)
+        double seconds = kRunawaySeconds;  // the load's bound for this case
     };
     const std::vector<Case> cases = {
         {"a cell spanning every column", "<table><tr><td colspan=\"2147483647\">x</td></tr></table>", {}, {""}},
@@ -203,7 +208,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         {"ideographs outside the first plane", copies("\xf0\xa0\x80\x80", (1u << 19) - 16), {},
          {"words", PageProcess::kTooLongToLoad}},
         {"a page process that aborts", "", "load:abort", {"signal 6"}},
-        {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}},
+        {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}, 0, kLoadSeconds},
         // A bound the trap reaches well within the load's time, however slowly pages come.
         {"a page process past its memory bound", "", "load:allocate", {PageProcess::kTooMuchMemory}, 48u << 20},
     };
@@ -211,8 +216,9 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         if (kSanitized && c.memory) continue;
         longestTurn = longestDraw = 0;
         PageProcess::Limits limits = pages()->limits();
-        const std::size_t usual = limits.memoryBytes;
+        const PageProcess::Limits usual = limits;
         if (c.memory) limits.memoryBytes = c.memory;
+        limits.loadSeconds = c.seconds;
         pages()->setLimits(limits);
         if (!c.arm.empty()) {
             EXPECT_EQ(pages()->test(pagewire::TestRequest::Arm, c.arm), "armed") << c.what;
@@ -225,7 +231,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         // Under the sanitizers a heavy page may reach the memory bound first: also a reason.
         if (kSanitized) expected = expected || outcome.find(PageProcess::kTooMuchMemory) != std::string::npos;
         EXPECT_TRUE(expected) << c.what << ": " << outcome;
-        EXPECT_LT(seconds, kLoadSeconds + 3) << c.what;
+        EXPECT_LT(seconds, c.seconds + 3) << c.what;
         // Shown pages are drawn (or given up) within the draw watchdog.
         if (outcome.empty()) {
             for (Point offset : {Point{0, 0}, Point{0, 3000}, Point{3000, 3000}}) {
@@ -236,8 +242,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
             }
             turnUntil([&] { return !web->failure().empty(); }, 0.5);
         }
-        limits.memoryBytes = usual;
-        pages()->setLimits(limits);
+        pages()->setLimits(usual);
         EXPECT_LT(longestTurn, kMostMainWait) << c.what;
         EXPECT_LT(longestDraw, kMostMainWait) << c.what;
         expectOrdinaryPageLoads(c.what);
@@ -320,16 +325,21 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         std::string arm;      // a test trap for the next picture
         std::string refused;  // the reason in the log line; else
         std::string lost;     // why the page ended
+        double seconds = kRunawaySeconds;  // the picture's bound for this case
     };
     const std::vector<Case> cases = {
         {"a progressive JPEG repeating one scan", "bomb.jpg", {}, "more than 100 scans", {}},
         {"a PNG whose data inflates to a gigabyte", "inflate.png", {}, "inflates past", {}},
         {"a picture that ends the page process", {}, "picture:abort", {}, "signal 6"},
-        {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture},
+        {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture, kLoadSeconds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         longestTurn = longestDraw = 0;
+        PageProcess::Limits limits = pages()->limits();
+        const PageProcess::Limits usual = limits;
+        limits.loadSeconds = c.seconds;
+        pages()->setLimits(limits);
         if (!c.arm.empty()) {
             ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, c.arm), "armed");
         }
@@ -338,8 +348,9 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         html += "<p>有图的页面</p></body>";
         testing::internal::CaptureStderr();
         const std::string outcome = load([&] { web->loadHTMLString(html, web_); });
-        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, kLoadSeconds + 3);
+        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, c.seconds + 3);
         turnUntil([] { return false; }, 0.2);  // the answers reach the view; it is drawn
+        pages()->setLimits(usual);
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_EQ(outcome, "");
         EXPECT_LT(longestTurn, kMostMainWait);

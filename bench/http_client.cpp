@@ -1,23 +1,24 @@
-// One request at a time against a local server, four ways, in alternating rounds
+// One request at a time against a local server, five ways, in alternating rounds
 // (support/Rounds.h) so that the shared machine's load falls on all of them alike:
 //
 //   minimal        a minimal libcurl program: one easy handle, a blocking perform
 //   minimal_parse  the same, and the reply parsed with the client's JSON library (nlohmann)
+//   minimal_reader the same, and the reply parsed with the client's own reader (plat::parseJson)
 //   transport      the client's HTTP client: its queue, places that keep their handles, the
 //                  transfers moved on in the main run loop's waits, the delivery on that loop
 //   call           the whole client call TKApiAccess::getNearByDriversByLat: parameters
 //                  signed into the URL, sent, the network-error hook, the reply parsed once
 //                  and read into its model, the delegate told
 //
-// All four send the very URL the client signs for the taxis near the service centre, with
+// All five send the very URL the client signs for the taxis near the service centre, with
 // "Connection: close" (a connection per request, as the client opens), and get the reply the
 // dev server makes for it. The server runs in a child process, so the process's CPU time
 // counted per request is the sending side's alone.
 //
 // After the runs the program prints, per variant, the real and CPU time per request and the
 // voluntary switches per request, and the client's rate and CPU as shares of the minimal
-// program's: transport against minimal, call against minimal_parse (median and range of the
-// ratios taken within each round).
+// program's: transport against minimal, call against minimal_parse and against minimal_reader
+// (median and range of the ratios taken within each round).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -37,6 +38,7 @@
 #include "Operations.h"
 #include "app/installServices.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "support/Rounds.h"
@@ -138,7 +140,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
-void minimal(benchmark::State& state, bool parse) {
+enum class Parse { None, Library, Reader };
+
+void minimal(benchmark::State& state, Parse parse) {
     CURL* easy = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Connection: close");
     std::string body;
@@ -153,12 +157,14 @@ void minimal(benchmark::State& state, bool parse) {
             body.clear();
             if (curl_easy_perform(easy) != CURLE_OK) continue;
             bytes += body.size();
-            if (parse) drivers += nlohmann::json::parse(body, nullptr, false)["drivers"].size();
+            if (parse == Parse::Library) drivers += nlohmann::json::parse(body, nullptr, false)["drivers"].size();
+            if (parse == Parse::Reader)
+                if (auto value = plat::parseJson(body)) drivers += (*value)["drivers"].size();
         }
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
-    if (bytes != setup().reply.size() * state.iterations() || (parse && drivers == 0))
+    if (bytes != setup().reply.size() * state.iterations() || (parse != Parse::None && drivers == 0))
         state.SkipWithError("a request failed");
 }
 
@@ -237,8 +243,9 @@ int main(int argc, char** argv) {
         const int rounds = tuka::bench::roundsFromArgs(argc, argv, 15);
         benchmark::Initialize(&argc, argv);
         tuka::bench::Rounds all;
-        all.add("nearby", {{"minimal", [](benchmark::State& s) { minimal(s, false); }},
-                           {"minimal_parse", [](benchmark::State& s) { minimal(s, true); }},
+        all.add("nearby", {{"minimal", [](benchmark::State& s) { minimal(s, Parse::None); }},
+                           {"minimal_parse", [](benchmark::State& s) { minimal(s, Parse::Library); }},
+                           {"minimal_reader", [](benchmark::State& s) { minimal(s, Parse::Reader); }},
                            {"transport", transport},
                            {"call", call}});
         all.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
@@ -249,7 +256,7 @@ int main(int argc, char** argv) {
         using R = tuka::bench::RoundsReporter;
         std::printf("\n%d requests a round, %d rounds; median (range) over the rounds\n", kRequestsPerRound, rounds);
         std::printf("%-14s %-20s %-20s %-20s\n", "variant", "real us/request", "CPU us/request", "switches/request");
-        for (const char* v : {"minimal", "minimal_parse", "transport", "call"})
+        for (const char* v : {"minimal", "minimal_parse", "minimal_reader", "transport", "call"})
             std::printf("%-14s %-20s %-20s %-20s\n", v, R::show(real.time("nearby", v), "%.0f").c_str(),
                         R::show(real.cpuTime("nearby", v), "%.0f").c_str(),
                         R::show(real.counter("nearby", v, "switches"), "%.2f").c_str());
@@ -260,6 +267,9 @@ int main(int argc, char** argv) {
         std::printf("call:      rate %s of the minimal program's with its parse, CPU %s\n",
                     R::show(real.rateShare("nearby", "call", "minimal_parse"), "%.2fx").c_str(),
                     R::show(real.cpuRatio("nearby", "call", "minimal_parse"), "%.2fx").c_str());
+        std::printf("call:      rate %s of the minimal program's with the same reader, CPU %s\n",
+                    R::show(real.rateShare("nearby", "call", "minimal_reader"), "%.2fx").c_str(),
+                    R::show(real.cpuRatio("nearby", "call", "minimal_reader"), "%.2fx").c_str());
         benchmark::Shutdown();
     }
     plat::HttpClient::shared().waitUntilIdle();

@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "app/TKRootViewController.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/TuKaKit/Api/TKTokenLink.h"
 #include "Classes/TuKaKit/CommonView/DLLaunchViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -136,11 +137,28 @@ int TKClientProgram::shutDown() {
     return 0;
 }
 
+namespace {
+
+// Home's stack of order pages, once home has appeared.
+std::shared_ptr<TKNavigationBar> homeStack(const TKAppDelegate& app) {
+    auto reveal = app.revealController();
+    auto nav = reveal ? std::dynamic_pointer_cast<plat::NavigationController>(reveal->contentViewController()) : nullptr;
+    if (!nav || nav->viewControllers().empty()) return nullptr;
+    auto home = std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front());
+    return home ? home->navigationBarTK() : nullptr;
+}
+
+}  // namespace
+
 bool TKClientProgram::settleLaunch(const TKAppDelegate& app, double timeoutSeconds) {
+    // A page that home pushes (a reopened order) sends its first requests when its slide ends;
+    // until then no request is under way although the launch's work is not done.
     return plat::RunLoop::main().runUntil(
         [&app] {
-            return closeRequested() ||
-                   (app.versionCheckDone() && plat::HttpClient::shared().operationCount() == 0);
+            if (closeRequested()) return true;
+            if (!app.versionCheckDone() || plat::HttpClient::shared().operationCount() != 0) return false;
+            const auto stack = homeStack(app);
+            return stack && !stack->isSliding();
         },
         timeoutSeconds);
 }

@@ -34,9 +34,20 @@ namespace {
 constexpr double kSettleTimeout = 45.0;  // past the version check and one request time-out
 constexpr int kSandboxInUse = 3;
 
+constexpr const char* kUsage = "usage: tuka [--screens DIR]\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: tuka [--screens DIR]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Opens the client in a window (headless without a display) until it is closed.\n"
+               "  --screens DIR  writes pictures of home and of the open side menu into DIR and ends\n"
+               "Settings are environment variables (TUKA_HOME, TUKA_API_BASE, ...); README.md lists them.\n",
+               stdout);
+    return 0;
 }
 
 }  // namespace
@@ -46,7 +57,9 @@ int main(int argc, char** argv) {
     // disk; the signal's default would end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     std::string screensDir;
-    if (argc == 3 && std::string(argv[1]) == "--screens" && argv[2][0]) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        return help();
+    } else if (argc == 3 && std::string(argv[1]) == "--screens" && argv[2][0]) {
         screensDir = argv[2];
     } else if (argc != 1) {
         return usage();
@@ -91,8 +104,10 @@ int main(int argc, char** argv) {
     TKClientProgram::prepare();
     if (plat::Settings::current()->apiBase.empty())
         std::fprintf(stderr,
-                     "tuka: using the operator's own server; `make run` starts a dev server on 127.0.0.1 and points "
-                     "tuka at it (or set TUKA_API_BASE, TUKA_PAY_BASE to a running devserver's)\n");
+                     "tuka: using the operator's own servers; `make run` starts a dev server on 127.0.0.1 and points "
+                     "tuka at it (or point TUKA_API_BASE, TUKA_PAY_BASE, TUKA_SMS_GATEWAY, TUKA_NAVTIME_BASE, "
+                     "TUKA_LOCATION_URL, TUKA_GEOCODER_URL and TUKA_CHATAPP_NOTICE_URL at a running devserver, as "
+                     "README.md shows)\n");
     std::string refusal;
     const std::string pageProgram = plat::PageProcess::program(&refusal);
     if (const std::string line =

@@ -117,6 +117,33 @@ TEST_F(TukaStart, AddressSettingThatIsNoHttpAddressEndsAtStart) {
     EXPECT_FALSE(plat::file::exists(root() + "/home"));
 }
 
+// `--help` prints the usage on stdout and ends well; an option it does not know prints the
+// same on stderr and is a wrong use.
+TEST_F(TukaStart, HelpPrintsTheUsageAndAWrongOptionEndsWithIt) {
+    const auto stdoutToo = [] { return ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0; };
+    const struct {
+        std::vector<std::string> args;
+        bool stdoutToo;
+        int status;
+        bool usage;
+    } cases[] = {
+        {{"--help"}, true, 0, true},
+        {{"--help"}, false, 0, false},  // nothing on stderr
+        {{"-h"}, true, 0, true},
+        {{"--helpme"}, false, 2, true},
+        {{"--screens"}, false, 2, true},
+        {{"--help", "x"}, false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.stdoutToo ? " (stdout too)" : ""));
+        std::string out;
+        const Run run = start({"TUKA_HOME=" + root() + "/home"}, c.args, c.stdoutToo ? stdoutToo : std::function<bool()>{});
+        EXPECT_EQ(finish(run, out), c.status) << out;
+        EXPECT_EQ(out.rfind("usage: tuka [--screens DIR]\n", 0) == 0, c.usage) << out;
+    }
+    EXPECT_FALSE(plat::file::exists(root() + "/home"));
+}
+
 // A second client on a sandbox in use ends with the holder's pid; once the holder is gone
 // (killed, its lock file left behind) the sandbox is free again.
 TEST_F(TukaStart, SandboxInUseEndsWithTheHoldersPid) {

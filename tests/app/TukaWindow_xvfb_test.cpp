@@ -16,6 +16,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/render/Renderer.h"
 #include "support/PlatformTest.h"
+#include "support/PixelComparison.h"
 #include "support/XvfbSession.h"
 
 namespace {
@@ -115,8 +116,8 @@ protected:
         ASSERT_TRUE(shot) << "no screenshot of window " << window << " on " << x_.display();
         plat::render::writePng(*shot, outputDir() + "/tuka-window-" + name + ".png");
         plat::render::writePng(expected, outputDir() + "/tuka-window-" + name + "-expected.png");
-        EXPECT_LT(diff, 0.01) << name << ": " << diff * 100 << "% of the pixels differ (pictures in " << outputDir()
-                              << ")";
+        EXPECT_LT(diff, 0.01) << name << ": " << diff * 100 << "% of the pixels differ; "
+                              << tuka::test::saveComparison("tuka-window-" + name, *shot, "shown", expected, "expected", 8);
     }
 
     // A click at a point of the screen (points; the window is at scale 2).
@@ -205,7 +206,8 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
         },
         10);
     plat::render::writePng(held, outputDir() + "/tuka-window-call-held.png");
-    ASSERT_TRUE(recording) << "no recording overlay (pictures in " << outputDir() << ")";
+    ASSERT_TRUE(recording) << "no recording overlay; "
+                           << tuka::test::saveComparison("tuka-window-call-held", held, "shown", homePixels, "home", 8);
     pause(2.6);
     ASSERT_TRUE(x_.xdotool({"mouseup", "1"}));
 
@@ -219,7 +221,8 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
         },
         15);
     plat::render::writePng(confirm, outputDir() + "/tuka-window-call-confirm.png");
-    EXPECT_TRUE(confirmed) << "no confirm page (pictures in " << outputDir() << ")";
+    EXPECT_TRUE(confirmed) << "no confirm page; "
+                           << tuka::test::saveComparison("tuka-window-call-confirm", confirm, "shown", homePixels, "home", 8);
 }
 
 // Logged out, the home bar's more button opens the login screen; a phone number typed, the
@@ -254,7 +257,7 @@ TEST_F(TukaWindow, LoggingInFromTheMoreButtonClosesTheLoginScreen) {
         },
         10);
     plat::render::writePng(login, outputDir() + "/tuka-window-login.png");
-    ASSERT_TRUE(shown) << "no login screen (pictures in " << outputDir() << ")";
+    ASSERT_TRUE(shown) << "no login screen; " << tuka::test::saveComparison("tuka-window-login", login, "shown", home, "home", 8);
 
     // The phone field has the focus; the verify button is on its right, the code field under
     // it and the start button under that (the view starts under the bar).
@@ -280,7 +283,8 @@ TEST_F(TukaWindow, LoggingInFromTheMoreButtonClosesTheLoginScreen) {
         },
         15);
     plat::render::writePng(after, outputDir() + "/tuka-window-login-after.png");
-    EXPECT_TRUE(closed) << "the login screen did not close (pictures in " << outputDir() << ")";
+    EXPECT_TRUE(closed) << "the login screen did not close; "
+                        << tuka::test::saveComparison("tuka-window-login-after", after, "shown", login, "login", 8);
 }
 
 }  // namespace

@@ -51,11 +51,19 @@ void removeLastRootAtExit() {
 }  // namespace
 
 void PlatformTest::SetUp() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tuka-test-XXXXXX";
-    const char* dir = ::mkdtemp(templ.data());
-    ASSERT_NE(dir, nullptr) << "cannot make a temporary sandbox root";
-    root_ = dir;
+    if (const char* given = std::getenv(kSandboxFromParent); given && *given == '/') {
+        // A test program started by a test, to be killed: it never removes what it makes.
+        std::error_code ec;
+        std::filesystem::create_directories(given, ec);
+        ASSERT_FALSE(ec) << "cannot make the sandbox root " << given << ": " << ec.message();
+        root_ = given;
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/tuka-test-XXXXXX";
+        const char* dir = ::mkdtemp(templ.data());
+        ASSERT_NE(dir, nullptr) << "cannot make a temporary sandbox root";
+        root_ = dir;
+    }
     previousRoot() = lastRoot();
     lastRoot() = root_;
     removeLastRootAtExit();

@@ -8,6 +8,11 @@
 
 namespace tuka::test {
 
+// A test that starts a test program which it will kill names, in this variable of the child's
+// environment, a folder inside its own sandbox for the child's sandbox root: the parent's
+// TearDown removes it with its own, since a killed child removes nothing.
+inline constexpr const char* kSandboxFromParent = "TUKA_TEST_SANDBOX";
+
 // The permission bits of a file, 0 when it does not exist.
 unsigned modeOf(const std::string& path);
 

@@ -4,12 +4,14 @@
 // being drawn), bounded, never on this process's clock. Header-only: the test programs that use
 // it link the platform's UI, the support library does not.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -215,15 +217,46 @@ inline double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuf
 // ---- the display ----
 
 inline bool XvfbSession::start() {
-    int n = 100 + static_cast<int>(getpid() % 800);
-    while (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
-           access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
-        ++n;
-    display_ = ":" + std::to_string(n);
-    server_ = startProgram({"Xvfb", display_, "-screen", "0", "800x1240x24", "-nolisten", "tcp"}, environment(), nullptr);
-    if (server_ <= 0) return false;
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    return waitFor([&] { return access(socket.c_str(), F_OK) == 0; });
+    // The server picks a free display number itself and writes it on a descriptor when it
+    // accepts connections: tests started at the same time never race for one number.
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "800x1240x24", "-nolisten", "tcp"};
+    std::vector<std::string> env = environment();
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    server_ = pid;
+    std::string number;
+    // A loaded machine may take long to start it; it ends the wait itself when it fails.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) < 0 && errno != EINTR) break;
+        if (!(p.revents & (POLLIN | POLLHUP))) continue;
+        char buf[16];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos || number.find_first_not_of("0123456789\n") != std::string::npos) {
+        stopProgram(server_);
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
 }
 
 inline void XvfbSession::stop() {

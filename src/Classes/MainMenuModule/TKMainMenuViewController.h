@@ -151,6 +151,8 @@ public:
     void recordSucceedWithData(const plat::Data& data) override;
     void recordFailedWithError(const plat::AudioError& error) override;
     void recordBeginInterruption() override;
+    // The audio manager's own call of that name stays as the delegate has it.
+    using AudioManagerDelegate::recordBeginInterruption;
     void resetRecordButton() override;
     void recordView(TKRecordView& view, int selectIndex) override;
 

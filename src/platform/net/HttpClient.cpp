@@ -322,6 +322,11 @@ public:
         if (deadline_ && Steady::now() >= *deadline_) {
             deadline_.reset();  // libcurl may set the next one from within
             curl_multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+            // libcurl says a time-out only when its earliest one changed, and counts it down in
+            // whole milliseconds: woken a little before it, that one is still due, unsaid.
+            long ms = -1;
+            if (!deadline_ && curl_multi_timeout(multi_.get(), &ms) == CURLM_OK && ms >= 0)
+                deadline_ = Steady::now() + std::chrono::milliseconds(ms);
         }
         collectEnded();
         endOverdue();

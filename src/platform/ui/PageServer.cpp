@@ -662,17 +662,17 @@ std::string loadFilter(int sock) {
                              "clock_nanosleep", "nanosleep", "gettimeofday", "getrusage", "getpid", "gettid",
                              "rt_sigprocmask", "rt_sigreturn", "sched_yield", "exit", "exit_group"})
         allow(name);
-    allow("read", {SCMP_A0(SCMP_CMP_EQ, fd)});
-    allow("sendto", {SCMP_A0(SCMP_CMP_EQ, fd)});
+    allow("read", {SCMP_A0(SCMP_CMP_EQ, fd, 0)});
+    allow("sendto", {SCMP_A0(SCMP_CMP_EQ, fd, 0)});
     // A library's warning or a fatal error on stderr (/dev/null).
-    allow("write", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)});
-    allow("writev", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)});
+    allow("write", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO, 0)});
+    allow("writev", {SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO, 0)});
     // Its own limits only (getrlimit and setrlimit), never another process's.
-    allow("prlimit64", {SCMP_A0(SCMP_CMP_EQ, 0)});
+    allow("prlimit64", {SCMP_A0(SCMP_CMP_EQ, 0, 0)});
     // abort(): its own signal to itself.
     allow("rt_sigaction");
-    allow("tgkill", {SCMP_A0(SCMP_CMP_EQ, self)});
-    allow("kill", {SCMP_A0(SCMP_CMP_EQ, self)});
+    allow("tgkill", {SCMP_A0(SCMP_CMP_EQ, self, 0)});
+    allow("kill", {SCMP_A0(SCMP_CMP_EQ, self, 0)});
     // Threads (Pango sorts fonts on one), never a process: clone only with CLONE_THREAD, and
     // clone3, whose flags a filter cannot see, answers that it is missing so that the C library
     // falls back to clone.

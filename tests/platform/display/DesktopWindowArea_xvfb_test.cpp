@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "support/PixelComparison.h"
 #include "support/PlatformTest.h"
 #include "support/XvfbSession.h"
 
@@ -76,11 +77,9 @@ protected:
             d = shot ? compare(*shot, expected) : Difference{-1, -1};
             return d.pixels == 0;
         });
-        EXPECT_EQ(d.pixels, 0) << name << ": the window differs from a whole redraw";
-        if (d.pixels != 0 && shot) {
-            plat::render::writePng(*shot, tuka::test::outputDir() + "/area-" + name + ".png");
-            plat::render::writePng(expected, tuka::test::outputDir() + "/area-" + name + "-expected.png");
-        }
+        EXPECT_EQ(d.pixels, 0) << name << ": the window differs from a whole redraw; "
+                               << tuka::test::saveComparison("area-" + name, shot.value_or(PixelBuffer{}), "shown",
+                                                             expected, "whole-redraw", 0);
         return shot.value_or(PixelBuffer{});
     }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "support/PlatformTest.h"
+#include "support/PixelComparison.h"
 #include "support/XvfbSession.h"
 
 namespace {
@@ -81,7 +82,8 @@ protected:
         ASSERT_TRUE(shot) << "no screenshot of window " << window_ << " on " << x_.display();
         plat::render::writePng(*shot, outputDir() + "/window-" + name + ".png");
         plat::render::writePng(expected, outputDir() + "/window-" + name + "-expected.png");
-        EXPECT_LT(diff, 0.01) << name << ": " << diff * 100 << "% of the pixels differ (pictures in " << outputDir() << ")";
+        EXPECT_LT(diff, 0.01) << name << ": " << diff * 100 << "% of the pixels differ; "
+                              << tuka::test::saveComparison("window-" + name, *shot, "shown", expected, "expected", 8);
     }
 
     void click(plat::Point p) {

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/OutsidePrompt.h"
+#include "support/PixelComparison.h"
 #include "support/PlatformTest.h"
 #include "support/XvfbSession.h"
 
@@ -105,7 +106,8 @@ TEST_F(PayPromptXvfb, AClickOnPayBringsTheSuccessCodeBack) {
     });
     ASSERT_TRUE(shot);
     plat::render::writePng(*shot, tuka::test::outputDir() + "/window-pay.png");
-    EXPECT_LT(diff, 0.01) << diff * 100 << "% of the pixels differ";
+    EXPECT_LT(diff, 0.01) << diff * 100 << "% of the pixels differ; "
+                          << tuka::test::saveComparison("window-pay", *shot, "shown", expected, "expected", 8);
 
     const plat::Rect pay = plat::render::promptButtonFrames(*prompt).at(0);
     ASSERT_EQ(prompt->choices().at(0).answer, "pay");

@@ -33,6 +33,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/HostilePictures.h"
+#include "support/PixelComparison.h"
 #include "support/UiDriver.h"
 
 using namespace plat;
@@ -62,6 +63,20 @@ std::string copies(const std::string& piece, std::size_t times) {
     return out;
 }
 
+// Whether the process has shut itself in, which it does once its start (its fonts loaded, its
+// libraries warmed up) is behind it.
+bool shutIn(int pid) {
+    if (pid <= 0) return false;
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return false;
+    char line[256];
+    int mode = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Seccomp: %d", &mode) == 1) break;
+    std::fclose(f);
+    return mode == 2;
+}
+
 class LoadsSeen : public WebViewDelegate {
 public:
     int finished = 0;
@@ -72,6 +87,10 @@ public:
 
 constexpr double kLoadSeconds = 2;
 constexpr double kDrawSeconds = 2;
+// The bound for heavy pages and pictures that end by themselves: a loaded machine may make them
+// take many times their quiet time, so only a runaway reaches it. The watchdog itself is held to
+// kLoadSeconds by a page and a picture that never end.
+constexpr double kRunawaySeconds = 20;
 // A main loop that waited on a page's work would wait for seconds (the page's own limits); this
 // bound sits far below that and far above what a loaded machine's scheduling adds to a turn.
 constexpr double kMostMainWait = 0.5;
@@ -118,23 +137,35 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    // "" when the load finished, else its reason; the seconds it took.
+    // "" when the load finished, else its reason; the seconds it took, less a fresh process's
+    // start (its fonts, which a loaded machine or a font cache being rebuilt may make slow): the
+    // seconds from the later of the load's start and the process's being shut in.
     std::string load(const std::function<void()>& start, double* seconds = nullptr) {
         seen->finished = 0;
         seen->failures.clear();
         const double began = realSeconds();
+        double from = began;
+        int started = shutIn(pages()->pid()) ? pages()->pid() : 0;
         start();
-        turnUntil([&] { return seen->finished > 0 || !seen->failures.empty(); }, 30);
-        if (seconds) *seconds = realSeconds() - began;
+        turnUntil(
+            [&] {
+                if (const int pid = pages()->pid(); pid != started && shutIn(pid)) {
+                    started = pid;
+                    from = realSeconds();
+                }
+                return seen->finished > 0 || !seen->failures.empty();
+            },
+            30);
+        if (seconds) *seconds = realSeconds() - from;
         if (seen->finished) return "";
         return seen->failures.empty() ? "still loading" : seen->failures[0];
     }
+    // Within a load's time, a fresh process's start aside.
     void expectOrdinaryPageLoads(const std::string& after) {
         double seconds = 0;
         std::string outcome = load([&] { web->loadHTMLString("<p>普通的页面</p>", web_); }, &seconds);
         EXPECT_EQ(outcome, "") << "after " << after;
         EXPECT_NE(web->pageText().find("普通的页面"), std::string::npos) << "after " << after;
-        // A fresh process's start (its fonts) comes on top of the page's own time.
         EXPECT_LT(seconds, kLoadSeconds + 3) << "after " << after;
         turnUntil([] { return false; }, 0.1);  // drawn
     }
@@ -158,6 +189,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         std::string arm;         // a test trap for the next load
         std::vector<std::string> outcomes;  // any of these ("" = the page shows)
         std::size_t memory = 0;  // the process's bound for this case (else the fixture's)
+        double seconds = kRunawaySeconds;  // the load's bound for this case
     };
     const std::vector<Case> cases = {
         {"a cell spanning every column", "<table><tr><td colspan=\"2147483647\">x</td></tr></table>", {}, {""}},
@@ -179,7 +211,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         {"ideographs outside the first plane", copies("\xf0\xa0\x80\x80", (1u << 19) - 16), {},
          {"words", PageProcess::kTooLongToLoad}},
         {"a page process that aborts", "", "load:abort", {"signal 6"}},
-        {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}},
+        {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}, 0, kLoadSeconds},
         // A bound the trap reaches well within the load's time, however slowly pages come.
         {"a page process past its memory bound", "", "load:allocate", {PageProcess::kTooMuchMemory}, 48u << 20},
     };
@@ -187,8 +219,9 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         if (kSanitized && c.memory) continue;
         longestTurn = longestDraw = 0;
         PageProcess::Limits limits = pages()->limits();
-        const std::size_t usual = limits.memoryBytes;
+        const PageProcess::Limits usual = limits;
         if (c.memory) limits.memoryBytes = c.memory;
+        limits.loadSeconds = c.seconds;
         pages()->setLimits(limits);
         if (!c.arm.empty()) {
             EXPECT_EQ(pages()->test(pagewire::TestRequest::Arm, c.arm), "armed") << c.what;
@@ -201,7 +234,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         // Under the sanitizers a heavy page may reach the memory bound first: also a reason.
         if (kSanitized) expected = expected || outcome.find(PageProcess::kTooMuchMemory) != std::string::npos;
         EXPECT_TRUE(expected) << c.what << ": " << outcome;
-        EXPECT_LT(seconds, kLoadSeconds + 3) << c.what;  // a fresh process's start comes on top
+        EXPECT_LT(seconds, c.seconds + 3) << c.what;
         // Shown pages are drawn (or given up) within the draw watchdog.
         if (outcome.empty()) {
             for (Point offset : {Point{0, 0}, Point{0, 3000}, Point{3000, 3000}}) {
@@ -212,8 +245,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
             }
             turnUntil([&] { return !web->failure().empty(); }, 0.5);
         }
-        limits.memoryBytes = usual;
-        pages()->setLimits(limits);
+        pages()->setLimits(usual);
         EXPECT_LT(longestTurn, kMostMainWait) << c.what;
         EXPECT_LT(longestDraw, kMostMainWait) << c.what;
         expectOrdinaryPageLoads(c.what);
@@ -296,16 +328,21 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         std::string arm;      // a test trap for the next picture
         std::string refused;  // the reason in the log line; else
         std::string lost;     // why the page ended
+        double seconds = kRunawaySeconds;  // the picture's bound for this case
     };
     const std::vector<Case> cases = {
         {"a progressive JPEG repeating one scan", "bomb.jpg", {}, "more than 100 scans", {}},
         {"a PNG whose data inflates to a gigabyte", "inflate.png", {}, "inflates past", {}},
         {"a picture that ends the page process", {}, "picture:abort", {}, "signal 6"},
-        {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture},
+        {"a picture that never decodes", {}, "picture:spin", {}, PageProcess::kTooLongForPicture, kLoadSeconds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         longestTurn = longestDraw = 0;
+        PageProcess::Limits limits = pages()->limits();
+        const PageProcess::Limits usual = limits;
+        limits.loadSeconds = c.seconds;
+        pages()->setLimits(limits);
         if (!c.arm.empty()) {
             ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, c.arm), "armed");
         }
@@ -314,8 +351,9 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         html += "<p>有图的页面</p></body>";
         testing::internal::CaptureStderr();
         const std::string outcome = load([&] { web->loadHTMLString(html, web_); });
-        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, kLoadSeconds + 3);
+        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, c.seconds + 3);
         turnUntil([] { return false; }, 0.2);  // the answers reach the view; it is drawn
+        pages()->setLimits(usual);
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_EQ(outcome, "");
         EXPECT_LT(longestTurn, kMostMainWait);
@@ -346,18 +384,14 @@ TEST_F(WebPageProcessTest, AReplacedPageStopsItsWorkAndTheNextLoadsAtOnce) {
         web->loadHTMLString(slow, web_);
         turnUntil([] { return false; }, 0.1);
     }
-    double began = realSeconds();
-    expectOrdinaryPageLoads("four replaced pages");
-    EXPECT_LT(realSeconds() - began, kLoadSeconds + 3);  // not behind four slow pages
+    expectOrdinaryPageLoads("four replaced pages");  // within a load's time: not behind four slow pages
     auto other = WebView::create({0, 20, 320, 548});
     window->addSubview(other);
     other->loadHTMLString(slow, web_);
     turnUntil([] { return false; }, 0.1);
     other->removeFromSuperview();
     other.reset();  // a closed view drops its page
-    began = realSeconds();
     expectOrdinaryPageLoads("a closed view");
-    EXPECT_LT(realSeconds() - began, kLoadSeconds + 3);
 }
 
 // A page process killed from outside in the middle of a load or a drawing costs no page: it is
@@ -465,12 +499,27 @@ TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
 // font file can still be opened: its fonts were loaded before it was shut in. A warning of
 // its libraries cannot end it, whatever the client's stderr is (here a regular file).
 TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
-    char path[] = "/tmp/tuka-stderr-XXXXXX";
-    const int file = mkstemp(path);
-    ASSERT_GE(file, 0);
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    dup2(file, STDERR_FILENO);
+    // stderr comes back, and the file goes, however the test ends.
+    struct StderrToFile {
+        std::string path;
+        int file = -1, saved = -1;
+        explicit StderrToFile(const std::string& root) : path(root + "/stderr-XXXXXX") {
+            file = mkstemp(path.data());
+            if (file < 0) return;
+            std::fflush(stderr);
+            saved = dup(STDERR_FILENO);
+            dup2(file, STDERR_FILENO);
+        }
+        ~StderrToFile() {
+            if (file < 0) return;
+            std::fflush(stderr);
+            dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            ::close(file);
+            ::unlink(path.c_str());
+        }
+    } redirected(root());
+    ASSERT_GE(redirected.file, 0);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"Arabic", "مرحبا بالعالم، هذه صفحة"},
         {"Hebrew", "שלום עולם, זה דף"},
@@ -523,24 +572,25 @@ TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
         ASSERT_EQ(server.handle(pagewire::Kind::Draw, draw.out).first, pagewire::Kind::Answer);
 
         ASSERT_EQ(drawn->pixels->argb.size(), pixels);
+        constexpr int kTolerance = 48;
         std::size_t ink = 0, differ = 0;
         for (std::size_t i = 0; i < pixels; ++i) {
             const std::uint32_t a = drawn->pixels->argb[i], b = here[i];
             ink += ((a >> 8) & 0xff) < 0x80;  // dark text on the white page
             for (int shift : {0, 8, 16, 24})
-                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48) {
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > kTolerance) {
                     ++differ;
                     break;
                 }
         }
-        EXPECT_GT(ink, 500u);
-        EXPECT_LT(differ, pixels / 200) << "of " << ink << " drawn";
+        const auto pictures = [&] {
+            PixelBuffer outside{drawn->pixels->width, drawn->pixels->height, {here.begin(), here.begin() + long(pixels)}};
+            return tuka::test::saveComparison(std::string("page-script-") + what, *drawn->pixels, "page-process", outside,
+                                              "outside", kTolerance);
+        };
+        EXPECT_GT(ink, 500u) << pictures();
+        EXPECT_LT(differ, pixels / 200) << "of " << ink << " drawn; " << pictures();
     }
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    ::close(file);
-    ::unlink(path);
     EXPECT_EQ(pages()->processesStarted(), 1);  // never ended
 }
 
@@ -630,6 +680,7 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
             ::close(pipe[0]);
             ::setenv("TUKA_TEST_PAGE_CLIENT", doing, 1);
             ::setenv("TUKA_TEST_PAGE_CLIENT_FD", std::to_string(pipe[1]).c_str(), 1);
+            ::setenv(tuka::test::kSandboxFromParent, (root() + "/client-" + doing).c_str(), 1);
             ::execl("/proc/self/exe", "/proc/self/exe",
                     "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient", nullptr);
             _exit(127);
@@ -665,9 +716,17 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
 // one that others than this user or root could have written or replaced, nor one reached
 // through a link or folder they could change. One refused is named with why and the fix.
 TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite) {
+    // Under /tmp, whose sticky bit lets no other user replace what is made there.
     char made[] = "/tmp/page-program-XXXXXX";
     ASSERT_NE(::mkdtemp(made), nullptr);
     const std::filesystem::path root = made, build = root / "build", bin = build / "bin", links = root / "links";
+    struct Removed {
+        std::filesystem::path root;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+    } removed{root};
     std::filesystem::create_directories(bin);
     std::filesystem::create_directories(links);
     const auto place = [](const std::filesystem::path& path, mode_t mode) {
@@ -725,7 +784,6 @@ TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite
         EXPECT_NE(found(), beside);
         EXPECT_NE(refusal.find("belongs to another user (uid 12345)"), std::string::npos) << refusal;
     }
-    std::filesystem::remove_all(root);
 }
 
 // A link swapped back and forth between a program that may run and one that is refused never

@@ -23,7 +23,7 @@ public:
     TKTapImageView(Passkey, const plat::Rect& frame) : plat::ImageView(Key{}, frame) {}
     const char* className() const override { return "TKTapImageView"; }
 
-    bool canBecomeFirstResponder() const { return true; }
+    bool canBecomeFirstResponder() const override { return true; }
     void tapAction(plat::GestureRecognizer& recognizer);
 
     std::weak_ptr<TKTapImageViewDelegate> delegate() const { return delegate_; }

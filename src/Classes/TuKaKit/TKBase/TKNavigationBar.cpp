@@ -45,6 +45,7 @@ void TKNavigationBar::pushViewController(const std::shared_ptr<TKOrderViewContro
     pages_.push_back(page);
     page->pushPreAnimateTK(true);
     navigationBarView_->pushPreAnimation();
+    ++sliding_;
 
     // Both halves reread the stack when they run instead of holding the two pages: pushes that
     // overlap within the 0.3 s therefore both finish on the newest pair, the page pushed
@@ -64,7 +65,9 @@ void TKNavigationBar::pushViewController(const std::shared_ptr<TKOrderViewContro
         },
         [weak](bool) {
             auto stack = weak.lock();
-            if (!stack || stack->pages_.size() < 2) return;
+            if (!stack) return;
+            --stack->sliding_;
+            if (stack->pages_.size() < 2) return;
             auto top = stack->pages_.back(), below = stack->pages_[stack->pages_.size() - 2];
             top->viewDidAppearTK(true);
             below->viewDidDisappearTK(true);
@@ -100,6 +103,7 @@ void TKNavigationBar::popViewControllerAnimated(bool animated) {
     setViewController(top, false);
     setViewController(below, true);
     navigationBarView_->popPreAnimation();
+    ++sliding_;
 
     // As with a push, both halves act on whatever pair is on top when they run: a page pushed
     // during the 0.3 s is the one the completion takes off.
@@ -117,7 +121,9 @@ void TKNavigationBar::popViewControllerAnimated(bool animated) {
         },
         [weak, animated](bool) {
             auto stack = weak.lock();
-            if (!stack || stack->pages_.size() < 2) return;
+            if (!stack) return;
+            --stack->sliding_;
+            if (stack->pages_.size() < 2) return;
             auto p = stack->pages_.back(), b = stack->pages_[stack->pages_.size() - 2];
             p->popPostAnimateTK(true);
             // With false the popped page also drops the bar's current items, which by now are

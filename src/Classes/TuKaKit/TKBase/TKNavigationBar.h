@@ -47,6 +47,8 @@ public:
     void setViewController(const std::shared_ptr<TKOrderViewController>& page, bool isHide);
 
     bool isRootViewController() const { return pages_.size() == 1; }
+    // A push or pop is still sliding: its pages' did-appear and did-disappear hooks are to come.
+    bool isSliding() const { return sliding_ > 0; }
     bool isTopViewController(const std::shared_ptr<TKOrderViewController>& page) const {
         return !pages_.empty() && pages_.back() == page;
     }
@@ -72,4 +74,5 @@ private:
     std::vector<std::shared_ptr<TKOrderViewController>> pages_;
     std::weak_ptr<TKOrderViewControllerDelegate> delegate_;
     std::shared_ptr<TKNavigationBarView> navigationBarView_;
+    int sliding_ = 0;
 };

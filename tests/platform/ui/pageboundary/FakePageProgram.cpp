@@ -14,7 +14,8 @@
 //   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
 //                (escaped as a query value), {held} by the text of every other page it holds
 //                (in hex)
-// and once the load is answered, while nothing is asked:
+// and, once the load is answered, when SIGUSR2 comes (while nothing is asked; a loaded
+// machine may let the client's watch see the process only later, so the test says when):
 //   idle-memory  takes 96 MiB                       idle-threads starts 40 threads
 //   idle-spin    spins on two threads, SIGXCPU ignored
 // It dies at its start while a file die-at-start.<client's pid> is beside it.
@@ -42,6 +43,7 @@ using plat::pagewire::Kind;
 
 int sock = 3, shm = 4;
 sigset_t release;
+sigset_t nudge;
 void* memory = nullptr;
 
 bool readAll(void* into, std::size_t n) {
@@ -130,7 +132,7 @@ std::string layoutOf(Page& page) {
 }
 
 // What a page that took the process over does between requests.
-void misbehaveWhileIdle(const Page& page) {
+void misbehave(const Page& page) {
     if (says(page, "idle-memory")) {
         volatile char* block = new char[96u << 20];
         for (std::size_t at = 0; at < (96u << 20); at += 4096) block[at] = 1;
@@ -144,6 +146,15 @@ void misbehaveWhileIdle(const Page& page) {
     } else if (says(page, "idle-threads")) {
         for (int i = 0; i < 40; ++i) std::thread([] { ::pause(); }).detach();
     }
+}
+
+void misbehaveWhenNudged(const Page& page) {
+    if (!says(page, "idle-memory") && !says(page, "idle-spin") && !says(page, "idle-threads")) return;
+    std::thread([page] {
+        int signal = 0;
+        sigwait(&nudge, &signal);
+        misbehave(page);
+    }).detach();
 }
 
 bool toDieAtStart() {
@@ -169,6 +180,9 @@ int main(int argc, char** argv) {
     sigemptyset(&release);
     sigaddset(&release, SIGUSR1);
     sigprocmask(SIG_BLOCK, &release, nullptr);
+    sigemptyset(&nudge);
+    sigaddset(&nudge, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &nudge, nullptr);
     memory = ::mmap(nullptr, plat::pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     send(Kind::Answer, {}, 0);
@@ -197,7 +211,7 @@ int main(int argc, char** argv) {
                 const std::string answer = layoutOf(page);
                 send(Kind::Answer, answer, says(page, "other") ? h.request + 1 : h.request);
                 for (int i = 0; says(page, "flood-load") && i < 7; ++i) send(Kind::Answer, answer, h.request);
-                misbehaveWhileIdle(page);
+                misbehaveWhenNudged(page);
             }
             break;
         }

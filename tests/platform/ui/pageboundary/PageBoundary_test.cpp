@@ -51,6 +51,38 @@ double realSeconds() {
 
 bool reaped(int pid) { return ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
+// What a process uses as /proc shows it; empty once it is gone.
+struct Used {
+    long threads = 0;
+    std::size_t residentBytes = 0;
+    double cpuSeconds = 0;
+    bool alive = false;  // neither gone nor a zombie
+};
+Used usedBy(int pid) {
+    Used u;
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::FILE* stat = std::fopen((dir + "/stat").c_str(), "r");
+    if (!stat) return u;
+    char state = '?';
+    unsigned long user = 0, system = 0;
+    const int n = std::fscanf(stat, "%*d (%*[^)]) %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &state, &user,
+                              &system);
+    std::fclose(stat);
+    if (n != 3 || state == 'Z' || state == 'X') return u;
+    u.alive = true;
+    u.cpuSeconds = double(user + system) / double(::sysconf(_SC_CLK_TCK));
+    if (std::FILE* status = std::fopen((dir + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned long value = 0;
+            if (std::sscanf(line, "Threads: %lu", &value) == 1) u.threads = long(value);
+            if (std::sscanf(line, "VmRSS: %lu kB", &value) == 1) u.residentBytes = std::size_t(value) << 10;
+        }
+        std::fclose(status);
+    }
+    return u;
+}
+
 }  // namespace
 
 class PageBoundaryTest : public UiTest {
@@ -399,24 +431,44 @@ TEST_F(PageBoundaryTest, AnIdleProcessIsWatchedToo) {
         ASSERT_EQ(load(web, std::string("<p>") + mode + "</p>"), "");
         const int started = pages()->processesStarted();
         const int pid = pages()->pid();
-        // A process that misbehaves at once may already be ended by the watch of the load itself.
-        if (pid > 0) {
-            // The watch's clock moves 0.1 s for each 10 ms of the process's own time.
-            double watched = 0;
-            const double end = realSeconds() + 20;
-            while (pages()->pid() == pid && realSeconds() < end) {
-                UiDriver::advance(0.1);
-                watched += 0.1;
-                RunLoop::main().runUntilIdle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            EXPECT_NE(pages()->pid(), pid);
+        ASSERT_GT(pid, 0);
+        // The load is taken: the process misbehaves from now on, while nothing is asked of it.
+        // The watch's clock stands still until the process is past its bound, which a loaded
+        // machine may take long to let it reach.
+        const double idleFrom = usedBy(pid).cpuSeconds;
+        ASSERT_EQ(::kill(pid, SIGUSR2), 0);
+        // Clearly past, as the client's own reading (a few pages behind) sees it too.
+        const auto past = [&] {
+            const Used u = usedBy(pid);
+            if (std::string(mode) == "idle-memory") return u.residentBytes > limits.memoryBytes + (16u << 20);
+            if (std::string(mode) == "idle-spin") return u.cpuSeconds > idleFrom + 0.6;
+            return u.threads > 36;
+        };
+        double end = realSeconds() + 60;
+        while (!past() && realSeconds() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(past()) << "the process did not misbehave";
+        // Then the watch's clock moves in steps, each step's work on the page queue done before
+        // the next, until the client has ended the process.
+        double watched = 0;
+        end = realSeconds() + 60;
+        while (pages()->pid() == pid && realSeconds() < end) {
+            UiDriver::advance(0.1);
+            watched += 0.1;
+            RunLoop::main().runUntilIdle();
             pages()->waitUntilIdle();
-            EXPECT_TRUE(reaped(pid));
-            // Within a second of the watch's clock once the process is past its bound (it gets
-            // there in a few of its own milliseconds; its processor time takes half a second).
-            EXPECT_LE(watched, std::string(mode) == "idle-spin" ? 12.0 : 3.0);
         }
+        EXPECT_NE(pages()->pid(), pid);
+        // A process of that size takes a while to die on a loaded machine; then it is reaped.
+        end = realSeconds() + 30;
+        while (!reaped(pid) && realSeconds() < end) {
+            RunLoop::main().runUntilIdle();
+            pages()->waitUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(reaped(pid));
+        // Within a second of the watch's clock once the process is past its bound: it looks
+        // every half second.
+        EXPECT_LE(watched, 1.0);
         // Which page spun is not known: the one shown goes into a fresh process when next
         // drawn, at most a few times.
         expectNextPageInFreshProcess(mode, started, true);

@@ -570,6 +570,8 @@ TEST_F(PageBoundaryTest, AProcessSpinningBetweenRequestsIsEndedWhileItsViewIsRed
         if (pages()->pid() != pid) {
             pid = pages()->pid();
             cpu = 0;
+            // Each process the page is loaded into spins once its load is answered.
+            if (pid > 0) ::kill(pid, SIGUSR2);
         }
         if (auto c = cpuOf(pid)) cpu = *c;
         mostCpu = std::max(mostCpu, cpu);

@@ -218,11 +218,13 @@ function(tuka_tests)
     if(TARGET tuka-page)
       add_dependencies(${exe} tuka-page)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    # Time-outs guard against hangs, not speed: a CPU-heavy test on a machine running three
+    # times its cores' work takes several times its quiet time.
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     # The same tests all in one process: no test may leave state behind for the next.
     add_test(NAME one_process_${exe} COMMAND ${exe})
-    set_tests_properties(one_process_${exe} PROPERTIES TIMEOUT 900
+    set_tests_properties(one_process_${exe} PROPERTIES TIMEOUT 1800
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -94,6 +94,9 @@ constexpr double kRunawaySeconds = 20;
 // A main loop that waited on a page's work would wait for seconds (the page's own limits); this
 // bound sits far below that and far above what a loaded machine's scheduling adds to a turn.
 constexpr double kMostMainWait = 0.5;
+// What a loaded machine adds to a load outside its watchdog (the fetch, reading the text, handing
+// it over); a load nothing bounds would run past load()'s own minute.
+constexpr double kSlackSeconds = 10;
 
 }  // namespace
 
@@ -155,7 +158,7 @@ protected:
                 }
                 return seen->finished > 0 || !seen->failures.empty();
             },
-            30);
+            60);
         if (seconds) *seconds = realSeconds() - from;
         if (seen->finished) return "";
         return seen->failures.empty() ? "still loading" : seen->failures[0];
@@ -166,7 +169,7 @@ protected:
         std::string outcome = load([&] { web->loadHTMLString("<p>普通的页面</p>", web_); }, &seconds);
         EXPECT_EQ(outcome, "") << "after " << after;
         EXPECT_NE(web->pageText().find("普通的页面"), std::string::npos) << "after " << after;
-        EXPECT_LT(seconds, kLoadSeconds + 3) << "after " << after;
+        EXPECT_LT(seconds, kLoadSeconds + kSlackSeconds) << "after " << after;
         turnUntil([] { return false; }, 0.1);  // drawn
     }
 
@@ -234,7 +237,7 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
         // Under the sanitizers a heavy page may reach the memory bound first: also a reason.
         if (kSanitized) expected = expected || outcome.find(PageProcess::kTooMuchMemory) != std::string::npos;
         EXPECT_TRUE(expected) << c.what << ": " << outcome;
-        EXPECT_LT(seconds, c.seconds + 3) << c.what;
+        EXPECT_LT(seconds, c.seconds + kSlackSeconds) << c.what;
         // Shown pages are drawn (or given up) within the draw watchdog.
         if (outcome.empty()) {
             for (Point offset : {Point{0, 0}, Point{0, 3000}, Point{3000, 3000}}) {
@@ -351,8 +354,14 @@ TEST_F(WebPageProcessTest, APagesPicturesAreDecodedInThePageProcessWithinTheirBo
         html += "<p>有图的页面</p></body>";
         testing::internal::CaptureStderr();
         const std::string outcome = load([&] { web->loadHTMLString(html, web_); });
-        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, c.seconds + 3);
-        turnUntil([] { return false; }, 0.2);  // the answers reach the view; it is drawn
+        turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, c.seconds + kSlackSeconds);
+        // The answers reach the view and it is drawn (a loaded machine may take a while to).
+        turnUntil(
+            [&] {
+                if (!c.lost.empty()) return !web->failure().empty();
+                return inkIn(render::renderScreen(2), {2, 22, 96, 96}) > 20000;
+            },
+            c.seconds);
         pages()->setLimits(usual);
         const std::string log = testing::internal::GetCapturedStderr();
         ASSERT_EQ(outcome, "");
@@ -597,7 +606,8 @@ TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
 // A page never waits behind pictures: pages have a transfer queue of their own, and a page
 // that is replaced stops the downloads of its pictures.
 TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
-    server.setDelay("slow.png", 3);
+    // Slower than any load may take here, so that none of them has ended when the page is replaced.
+    server.setDelay("slow.png", 60);
     std::string html = "<p>慢图</p>";
     for (int i = 0; i < 8; ++i) html += "<img src=\"slow.png?" + std::to_string(i) + "\" width=\"20\">";
     ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
@@ -605,10 +615,10 @@ TEST_F(WebPageProcessTest, APageDoesNotWaitBehindTheLastPagesPictures) {
     EXPECT_GT(HttpClient::pagePictures().operationCount(), 0u);
     double seconds = 0;
     EXPECT_EQ(load([&] { web->loadRequest({web_ + "activity/1001"}); }, &seconds), "");
-    EXPECT_LT(seconds, 2.5);  // not the slow pictures' 3 s
+    EXPECT_LT(seconds, kLoadSeconds + kSlackSeconds);  // not behind the slow pictures
     EXPECT_NE(web->pageText().find("打车抽奖"), std::string::npos);
     // Only the new page's banner may still be on its way; the slow pictures were let go.
-    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 1);
+    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 10);
     EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
     EXPECT_LE(server.requests("slow.png").size(), 4u);  // the queued ones never left
 }

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -439,7 +441,10 @@ TEST_F(DevServerTest, DelayOutlastsClientTimeOutAndStopEndsIt) {
     auto res = get("p_getconfig");
     EXPECT_FALSE(res);
     EXPECT_EQ(res.error(), httplib::Error::Read);
-    // Logged on arrival, before the answer.
+    // Logged on arrival, before the answer; on a loaded machine the server's thread may take it
+    // only after the client has given up.
+    for (int i = 0; i < 3000 && server_.requests("p_getconfig").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(server_.requests("p_getconfig").size(), 1u);
 
     // Other operations are not held back.

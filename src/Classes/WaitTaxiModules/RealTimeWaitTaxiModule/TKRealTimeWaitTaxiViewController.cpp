@@ -108,15 +108,15 @@ void TKRealTimeWaitTaxiViewController::viewDidDisappearTK(bool keepBarItems) {
 // ---- the tick and the status ----
 
 void TKRealTimeWaitTaxiViewController::polling() {
+    // A tick while the page still slides in comes before its server client: counting it would
+    // cost the poll its appearance makes at once.
+    if (!apiAccess()) return;
     // A configuration that never came, or one that says 0, must not stop (or break) the polls.
     if (tickCount_ % coorInterval() == 0) {
         OVConsoleLog("-----------------------实时等待接驾");
         auto status = TKGlobalSetting::sharedInstance()->orderStatus();
         const int known = status && status->driver() ? status->status() : 0;
-        // The client comes with the first appearance, which also fetches the share content.
-        if (apiAccess())
-            apiAccess()->getOrderStatusByOid(TKGlobalSetting::sharedInstance()->getOrderOid(), known,
-                                             kStatusWaitSeconds);
+        apiAccess()->getOrderStatusByOid(TKGlobalSetting::sharedInstance()->getOrderOid(), known, kStatusWaitSeconds);
     }
     ++tickCount_;
 }

@@ -107,6 +107,24 @@ TEST_F(RealTimeWaitTaxiTest, PollsOnAppearingThenEveryIntervalOfTicks) {
     }
 }
 
+// The home page's tick may reach the page while it still slides in (a loaded machine draws the
+// slide slowly); the page then has no server client yet, and its appearance still polls at once.
+TEST_F(RealTimeWaitTaxiTest, ATickDuringTheSlideLeavesTheAppearancesPoll) {
+    takeOrder(100);
+    auto page = TKRealTimeWaitTaxiViewController::create(host, {});
+    stack->pushViewController(page, true, home);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration / 2);
+    ASSERT_EQ(stack->topOrderViewController(), page);
+    page->polling();
+    settle();
+    EXPECT_EQ(statusPolls(), 0u);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    EXPECT_EQ(statusPolls(), 1u) << "the appearance polls at once";
+    tick(3);
+    EXPECT_EQ(statusPolls(), 2u) << "then every 3 ticks";
+}
+
 TEST_F(RealTimeWaitTaxiTest, TheCardAndTheBubbleFollowTheApproach) {
     setConfig(1);
     const std::string oid = takeOrder(5);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <string>
 #include <vector>
@@ -100,6 +102,21 @@ protected:
                                "TUKA_POSITION=" + std::string(kPosition)});
     }
 
+    // Starts the client on that sandbox and answers its window; when none comes, the failure says
+    // what the client wrote on stderr (kept beside its sandbox).
+    std::string openWindow(const std::string& home) {
+        const std::string said = home + ".stderr";
+        client_ = tuka::test::startProgram({program()}, clientEnvironment(home), nullptr, said);
+        EXPECT_GT(client_, 0);
+        const std::string window = client_ > 0 ? x_.findWindow("^Tuka$", client_) : std::string();
+        if (window.empty()) {
+            std::ifstream in(said);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            ADD_FAILURE() << "no window; the client said:\n" << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+        }
+        return window;
+    }
+
     // The window shows the picture (within a small difference) once it has settled: the address
     // bubble's text has come from the same server for the same position. The status bar's clock
     // is drawn black on the black strip of home and the menu, so its minute never shows.
@@ -140,10 +157,8 @@ TEST_F(TukaWindow, SkippingTheGuideAndDraggingTheBarShowHomeAndTheMenuAsTheScree
     auto menu = plat::Image::fromFile(dir + "/" + TKClientProgram::kMenuScreenFile);
     ASSERT_TRUE(home && home->pixels() && menu && menu->pixels());
 
-    client_ = tuka::test::startProgram({program()}, clientEnvironment(loggedInHome("window-home")), nullptr);
-    ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$", client_);
-    ASSERT_FALSE(window.empty()) << "no window";
+    const std::string window = openWindow(loggedInHome("window-home"));
+    ASSERT_FALSE(window.empty());
 
     // The guide's skip button (top right, under the status bar). The window reads its events
     // only after the launch, which presents the guide, so the click cannot come too early.
@@ -170,10 +185,8 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
     ASSERT_TRUE(home && home->pixels());
     const PixelBuffer& homePixels = *home->pixels();
 
-    client_ = tuka::test::startProgram({program()}, clientEnvironment(loggedInHome("window-call")), nullptr);
-    ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$", client_);
-    ASSERT_FALSE(window.empty()) << "no window";
+    const std::string window = openWindow(loggedInHome("window-call"));
+    ASSERT_FALSE(window.empty());
     click(window, 291, 38);
     expectShows(window, homePixels, "call-home");
 
@@ -229,10 +242,8 @@ TEST_F(TukaWindow, HoldingTheCallButtonRecordsAndOpensTheConfirmPage) {
 // code asked for and typed as the dev server sent it, the start button logs in: the login
 // screen closes and the side menu opens.
 TEST_F(TukaWindow, LoggingInFromTheMoreButtonClosesTheLoginScreen) {
-    client_ = tuka::test::startProgram({program()}, clientEnvironment(root() + "/window-login"), nullptr);
-    ASSERT_GT(client_, 0);
-    const std::string window = x_.findWindow("^Tuka$", client_);
-    ASSERT_FALSE(window.empty()) << "no window";
+    const std::string window = openWindow(root() + "/window-login");
+    ASSERT_FALSE(window.empty());
     const auto screen = [&] {
         auto shot = x_.screenshot(window);
         return shot ? *shot : PixelBuffer{};

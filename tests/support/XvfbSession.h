@@ -34,7 +34,9 @@ std::string missingWindowTool();
 
 // Starts a program (searched on PATH) with the environment; its stdout goes to *out (a pipe)
 // unless out is null, and stderr goes away. The pid, or -1.
-pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out);
+// Its stderr goes to errorFile when one is named, else nowhere.
+pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out,
+                   const std::string& errorFile = {});
 // Runs a program to its end: its stdout, or nullopt when it could not start or failed.
 std::optional<std::string> runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
 // Ends a started program (SIGTERM) and reaps it.
@@ -125,7 +127,8 @@ inline std::string missingWindowTool() {
     return {};
 }
 
-inline pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out) {
+inline pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out,
+                          const std::string& errorFile) {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -140,7 +143,11 @@ inline pid_t startProgram(const std::vector<std::string>& args, const std::vecto
     } else {
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     }
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    if (errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&fa, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);

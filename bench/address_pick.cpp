@@ -10,7 +10,8 @@
 // - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step.
 // The file's write after a tap runs on the history's worker; the bench waits for it outside
 // the measure. Each run's time is its longest wait (manual time), so the ratios are the long
-// history's wait over the short one's.
+// history's wait over the short one's. Under callgrind each measured action is counted alone,
+// labelled "reopen 8326" and so on (support/InstructionCount.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/InstructionCount.h"
 #include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 #include "support/ThrowawayHome.h"
@@ -103,9 +105,10 @@ bool open(int places) {
 }
 
 template <class Action>
-double longestWait(Action action) {
+double longestWait(const char* what, int places, Action action) {
     double longest = 0;
     {
+        const tuka::bench::CountedAction counted(std::string(what) + " " + std::to_string(places));
         tuka::bench::MainLoopProbe probe;
         action();
         plat::RunLoop::main().runUntilIdle();
@@ -121,7 +124,7 @@ void reopen(benchmark::State& state, int places) {
         s.picker->endEditing(true);
         settle();
         writeHistory(places);
-        const double wait = longestWait([&] {
+        const double wait = longestWait("reopen", places, [&] {
             s.picker->requestAddr(std::nullopt, 1, s.picks);
             // Until the history shows (read on the worker) and the server's places are in.
             plat::RunLoop::main().runUntil([&] {
@@ -145,7 +148,8 @@ void tap(benchmark::State& state, int places, int section) {
         s.picker->tableView()->scrollToRow({section, 0}, plat::TableViewScrollPosition::Middle, false);
         Driver::layout();
         const int before = s.picks->picks;
-        const double wait = longestWait([&] { Driver::tapRow(*s.picker->tableView(), {section, 0}); });
+        const double wait = longestWait(section == kSuggestSection ? "tap" : "tap_history", places,
+                                        [&] { Driver::tapRow(*s.picker->tableView(), {section, 0}); });
         if (s.picks->picks != before + 1) state.SkipWithError("the tap picked nothing");
         const int grown = section == kSuggestSection ? 1 : 0;
         if (s.picker->arrHistory()->list().size() != static_cast<std::size_t>(places + grown))
@@ -164,7 +168,7 @@ void scroll(benchmark::State& state, int places) {
         for (int step = 0; step < 10; ++step) {
             const float before = table->contentOffset().y;
             const float by = step < 5 ? -40 : 40;
-            longest = std::max(longest, longestWait([&] { Driver::dragScrollView(*table, {0, by}, {}, 1); }));
+            longest = std::max(longest, longestWait("scroll", places, [&] { Driver::dragScrollView(*table, {0, by}, {}, 1); }));
             if (table->contentOffset().y != before - by) state.SkipWithError("the list did not scroll by the step");
         }
         state.SetIterationTime(longest);

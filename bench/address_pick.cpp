@@ -7,16 +7,23 @@
 // - "tap": a tap on a place the server recommends, which is new to the history (the list grows
 //   by one and the file is written), the keyboard up as when the person was typing;
 // - "tap_history": a tap on the first place of the history (already kept, nothing written);
-// - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step.
+// - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step;
+// and the reopening's floor, "reopen/idle": the main loop idle for as long as the last reopening
+// with the long history took.
 // The file's write after a tap runs on the history's worker; the bench waits for it outside
 // the measure. Each run's time is its longest wait (manual time), so the ratios are the long
 // history's wait over the short one's. Under callgrind each measured action is counted alone,
 // labelled "reopen 8326" and so on (support/InstructionCount.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
@@ -104,18 +111,40 @@ bool open(int places) {
     return s.picker->tableView()->numberOfRowsInSection(kHistorySection) == places;
 }
 
+double mainThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The main thread's own processor time per action, by label: what the main loop did, apart
+// from how long it waited for a core on a loaded machine.
+std::map<std::string, std::vector<double>>& mainThreadTimes() {
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
 template <class Action>
 double longestWait(const char* what, int places, Action action) {
     double longest = 0;
+    const std::string label = std::string(what) + " " + std::to_string(places);
     {
-        const tuka::bench::CountedAction counted(std::string(what) + " " + std::to_string(places));
+        const tuka::bench::CountedAction counted(label);
         tuka::bench::MainLoopProbe probe;
+        const double start = mainThreadSeconds();
         action();
         plat::RunLoop::main().runUntilIdle();
+        mainThreadTimes()[label].push_back(mainThreadSeconds() - start);
         longest = probe.longest();
     }
     settle();
     return longest;
+}
+
+// How long the last reopening with the long history took, until its list showed.
+double& lastLargeReopen() {
+    static double seconds = 0.2;
+    return seconds;
 }
 
 void reopen(benchmark::State& state, int places) {
@@ -124,6 +153,7 @@ void reopen(benchmark::State& state, int places) {
         s.picker->endEditing(true);
         settle();
         writeHistory(places);
+        const auto start = std::chrono::steady_clock::now();
         const double wait = longestWait("reopen", places, [&] {
             s.picker->requestAddr(std::nullopt, 1, s.picks);
             // Until the history shows (read on the worker) and the server's places are in.
@@ -132,9 +162,21 @@ void reopen(benchmark::State& state, int places) {
                        s.picker->tableView()->numberOfRowsInSection(kSuggestSection) > 0;
             }, 60);
         });
+        if (places == kLarge)
+            lastLargeReopen() = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (s.picker->tableView()->numberOfRowsInSection(kHistorySection) != places)
             state.SkipWithError("the history does not show");
         state.SetIterationTime(wait);
+    }
+}
+
+// The floor of the reopening: the main loop with nothing to do for as long as the long
+// history's reopening took (the history's worker parses the file meanwhile), so that what a
+// loaded machine adds to a longer wait shows apart from the picker's work.
+void idleAsLongAsReopen(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = lastLargeReopen();
+        state.SetIterationTime(longestWait("idle", 0, [&] { plat::RunLoop::main().runUntil([] { return false; }, seconds); }));
     }
 }
 
@@ -205,7 +247,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tuka::bench::Rounds all;
     all.add("reopen", {{"large", [](benchmark::State& st) { reopen(st, kLarge); }},
-                       {"small", [](benchmark::State& st) { reopen(st, kSmall); }}});
+                       {"small", [](benchmark::State& st) { reopen(st, kSmall); }},
+                       {"idle", [](benchmark::State& st) { idleAsLongAsReopen(st); }}});
     all.add("tap", {{"large", [](benchmark::State& st) { tap(st, kLarge, kSuggestSection); }},
                     {"small", [](benchmark::State& st) { tap(st, kSmall, kSuggestSection); }}});
     all.add("tap_history", {{"large", [](benchmark::State& st) { tap(st, kLarge, kHistorySection); }},
@@ -225,6 +268,15 @@ int main(int argc, char** argv) {
                     R::show(reporter.time(what, "large"), "%.2f").c_str(), kSmall,
                     R::show(reporter.time(what, "small"), "%.2f").c_str(),
                     R::show(reporter.ratio(what, "large", "small"), "%.2fx").c_str());
+    std::printf("reopen floor: the main loop idle as long as a reopening with %d places took, %s; ratio %s\n", kLarge,
+                R::show(reporter.time("reopen", "idle"), "%.2f").c_str(),
+                R::show(reporter.ratio("reopen", "large", "idle"), "%.2fx").c_str());
+    std::printf("the main thread's processor time, ms, median (range) over every action:\n");
+    for (auto& [label, times] : mainThreadTimes()) {
+        std::sort(times.begin(), times.end());
+        std::printf("%-18s %.2f (%.2f-%.2f)\n", label.c_str(), times[times.size() / 2] * 1e3, times.front() * 1e3,
+                    times.back() * 1e3);
+    }
     std::printf("history file reads and writes on the main thread in the measures: %zu\n",
                 TKFileUtil::historyFileWorkOnMain());
     s.picker.reset();

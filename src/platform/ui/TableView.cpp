@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <ranges>
 
 #include "platform/ui/ViewAnimation.h"
 
@@ -208,12 +206,25 @@ std::pair<int, int> TableView::sectionsIn(float y0, float y1) const {
     return {static_cast<int>(first - sections_.begin()), static_cast<int>(last - sections_.begin())};
 }
 
+namespace {
+
+// The first row of [first, end) for which `before` is false, where it holds for a leading run.
+template <class Before>
+int firstRowNotBefore(int first, int end, Before before) {
+    while (first < end) {
+        const int mid = first + (end - first) / 2;
+        if (before(mid)) first = mid + 1;
+        else end = mid;
+    }
+    return first;
+}
+
+}  // namespace
+
 std::pair<int, int> TableView::rowsIn(const Section& sec, float y0, float y1) {
     // Row r spans rowTop(r) to rowTop(r + 1); both run upwards.
-    const auto rows = std::views::iota(0, sec.count);
-    auto first = std::ranges::partition_point(rows, [&](int r) { return sec.rowTop(r + 1) < y0; });
-    auto last = std::ranges::partition_point(first, rows.end(), [&](int r) { return sec.rowTop(r) < y1; });
-    return {static_cast<int>(first - rows.begin()), static_cast<int>(last - rows.begin())};
+    const int first = firstRowNotBefore(0, sec.count, [&](int r) { return sec.rowTop(r + 1) < y0; });
+    return {first, firstRowNotBefore(first, sec.count, [&](int r) { return sec.rowTop(r) < y1; })};
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) {
@@ -244,10 +255,9 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
     for (; sec != sections_.end() && sec->top <= p.y; ++sec) {
         if (p.y < sec->top || p.y >= sec->bottom()) continue;
         // The last row that starts at or above the point, of those with a height.
-        const auto rows = std::views::iota(0, sec->count);
-        auto after = std::ranges::partition_point(rows, [&](int r) { return sec->rowTop(r) <= p.y; });
-        if (after == rows.begin()) continue;
-        const int r = static_cast<int>(after - rows.begin()) - 1;
+        const int after = firstRowNotBefore(0, sec->count, [&](int r) { return sec->rowTop(r) <= p.y; });
+        if (after == 0) continue;
+        const int r = after - 1;
         if (p.y < sec->rowTop(r + 1)) return IndexPath{static_cast<int>(sec - sections_.begin()), r};
     }
     return std::nullopt;

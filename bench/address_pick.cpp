@@ -7,15 +7,23 @@
 // - "tap": a tap on a place the server recommends, which is new to the history (the list grows
 //   by one and the file is written), the keyboard up as when the person was typing;
 // - "tap_history": a tap on the first place of the history (already kept, nothing written);
-// - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step.
+// - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step;
+// and the reopening's floor, "reopen/idle": the main loop idle for as long as the last reopening
+// with the long history took.
 // The file's write after a tap runs on the history's worker; the bench waits for it outside
 // the measure. Each run's time is its longest wait (manual time), so the ratios are the long
-// history's wait over the short one's.
+// history's wait over the short one's. Under callgrind each measured action is counted alone,
+// labelled "reopen 8326" and so on (support/InstructionCount.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Classes/Model/NodeModel/TKCityModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
@@ -34,6 +42,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/InstructionCount.h"
 #include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 #include "support/ThrowawayHome.h"
@@ -102,17 +111,40 @@ bool open(int places) {
     return s.picker->tableView()->numberOfRowsInSection(kHistorySection) == places;
 }
 
+double mainThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The main thread's own processor time per action, by label: what the main loop did, apart
+// from how long it waited for a core on a loaded machine.
+std::map<std::string, std::vector<double>>& mainThreadTimes() {
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
 template <class Action>
-double longestWait(Action action) {
+double longestWait(const char* what, int places, Action action) {
     double longest = 0;
+    const std::string label = std::string(what) + " " + std::to_string(places);
     {
+        const tuka::bench::CountedAction counted(label);
         tuka::bench::MainLoopProbe probe;
+        const double start = mainThreadSeconds();
         action();
         plat::RunLoop::main().runUntilIdle();
+        mainThreadTimes()[label].push_back(mainThreadSeconds() - start);
         longest = probe.longest();
     }
     settle();
     return longest;
+}
+
+// How long the last reopening with the long history took, until its list showed.
+double& lastLargeReopen() {
+    static double seconds = 0.2;
+    return seconds;
 }
 
 void reopen(benchmark::State& state, int places) {
@@ -121,7 +153,8 @@ void reopen(benchmark::State& state, int places) {
         s.picker->endEditing(true);
         settle();
         writeHistory(places);
-        const double wait = longestWait([&] {
+        const auto start = std::chrono::steady_clock::now();
+        const double wait = longestWait("reopen", places, [&] {
             s.picker->requestAddr(std::nullopt, 1, s.picks);
             // Until the history shows (read on the worker) and the server's places are in.
             plat::RunLoop::main().runUntil([&] {
@@ -129,9 +162,21 @@ void reopen(benchmark::State& state, int places) {
                        s.picker->tableView()->numberOfRowsInSection(kSuggestSection) > 0;
             }, 60);
         });
+        if (places == kLarge)
+            lastLargeReopen() = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (s.picker->tableView()->numberOfRowsInSection(kHistorySection) != places)
             state.SkipWithError("the history does not show");
         state.SetIterationTime(wait);
+    }
+}
+
+// The floor of the reopening: the main loop with nothing to do for as long as the long
+// history's reopening took (the history's worker parses the file meanwhile), so that what a
+// loaded machine adds to a longer wait shows apart from the picker's work.
+void idleAsLongAsReopen(benchmark::State& state) {
+    for (auto _ : state) {
+        const double seconds = lastLargeReopen();
+        state.SetIterationTime(longestWait("idle", 0, [&] { plat::RunLoop::main().runUntil([] { return false; }, seconds); }));
     }
 }
 
@@ -145,7 +190,8 @@ void tap(benchmark::State& state, int places, int section) {
         s.picker->tableView()->scrollToRow({section, 0}, plat::TableViewScrollPosition::Middle, false);
         Driver::layout();
         const int before = s.picks->picks;
-        const double wait = longestWait([&] { Driver::tapRow(*s.picker->tableView(), {section, 0}); });
+        const double wait = longestWait(section == kSuggestSection ? "tap" : "tap_history", places,
+                                        [&] { Driver::tapRow(*s.picker->tableView(), {section, 0}); });
         if (s.picks->picks != before + 1) state.SkipWithError("the tap picked nothing");
         const int grown = section == kSuggestSection ? 1 : 0;
         if (s.picker->arrHistory()->list().size() != static_cast<std::size_t>(places + grown))
@@ -164,7 +210,7 @@ void scroll(benchmark::State& state, int places) {
         for (int step = 0; step < 10; ++step) {
             const float before = table->contentOffset().y;
             const float by = step < 5 ? -40 : 40;
-            longest = std::max(longest, longestWait([&] { Driver::dragScrollView(*table, {0, by}, {}, 1); }));
+            longest = std::max(longest, longestWait("scroll", places, [&] { Driver::dragScrollView(*table, {0, by}, {}, 1); }));
             if (table->contentOffset().y != before - by) state.SkipWithError("the list did not scroll by the step");
         }
         state.SetIterationTime(longest);
@@ -201,7 +247,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tuka::bench::Rounds all;
     all.add("reopen", {{"large", [](benchmark::State& st) { reopen(st, kLarge); }},
-                       {"small", [](benchmark::State& st) { reopen(st, kSmall); }}});
+                       {"small", [](benchmark::State& st) { reopen(st, kSmall); }},
+                       {"idle", [](benchmark::State& st) { idleAsLongAsReopen(st); }}});
     all.add("tap", {{"large", [](benchmark::State& st) { tap(st, kLarge, kSuggestSection); }},
                     {"small", [](benchmark::State& st) { tap(st, kSmall, kSuggestSection); }}});
     all.add("tap_history", {{"large", [](benchmark::State& st) { tap(st, kLarge, kHistorySection); }},
@@ -221,6 +268,15 @@ int main(int argc, char** argv) {
                     R::show(reporter.time(what, "large"), "%.2f").c_str(), kSmall,
                     R::show(reporter.time(what, "small"), "%.2f").c_str(),
                     R::show(reporter.ratio(what, "large", "small"), "%.2fx").c_str());
+    std::printf("reopen floor: the main loop idle as long as a reopening with %d places took, %s; ratio %s\n", kLarge,
+                R::show(reporter.time("reopen", "idle"), "%.2f").c_str(),
+                R::show(reporter.ratio("reopen", "large", "idle"), "%.2fx").c_str());
+    std::printf("the main thread's processor time, ms, median (range) over every action:\n");
+    for (auto& [label, times] : mainThreadTimes()) {
+        std::sort(times.begin(), times.end());
+        std::printf("%-18s %.2f (%.2f-%.2f)\n", label.c_str(), times[times.size() / 2] * 1e3, times.front() * 1e3,
+                    times.back() * 1e3);
+    }
     std::printf("history file reads and writes on the main thread in the measures: %zu\n",
                 TKFileUtil::historyFileWorkOnMain());
     s.picker.reset();

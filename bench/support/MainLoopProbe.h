@@ -2,13 +2,15 @@
 // The main loop's longest wait: a thread keeps one probe posted to the main run loop at a time
 // and keeps the longest any probe waited to run. Between probes it pauses `gap`; with no gap a
 // probe is always waiting, so that work of a millisecond on the main thread (a tap run by the
-// bench itself, then the loop's own work) shows as a wait of that millisecond.
+// bench itself, then the loop's own work) shows as a wait of that millisecond. Under valgrind
+// it probes nothing, so that counting a main thread's instructions counts no probes.
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "platform/foundation/RunLoop.h"
+#include "support/InstructionCount.h"
 
 namespace tuka::bench {
 
@@ -16,13 +18,14 @@ class MainLoopProbe {
 public:
     using Clock = std::chrono::steady_clock;
     explicit MainLoopProbe(std::chrono::microseconds gap = std::chrono::microseconds(0)) : gap_(gap) {
+        if (underValgrind()) return;
         thread_ = std::thread([this] { run(); });
         // The first probe is posted before the measured work starts.
         while (!posted_) std::this_thread::yield();
     }
     ~MainLoopProbe() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     MainLoopProbe(const MainLoopProbe&) = delete;
     MainLoopProbe& operator=(const MainLoopProbe&) = delete;

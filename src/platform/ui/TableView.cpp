@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <numeric>
 
 #include "platform/ui/ViewAnimation.h"
 
 namespace plat {
+
+std::optional<float> TableViewDelegate::tableViewHeightForRow(TableView& table, const IndexPath&) {
+    table.delegateGivesRowHeights_ = false;
+    return std::nullopt;
+}
 
 std::shared_ptr<TableView> TableView::create(const Rect& frame, TableViewStyle style) {
     return std::make_shared<TableView>(Key{}, frame, style);
@@ -135,22 +138,34 @@ void TableView::readLayout() {
     int n = ds ? std::max(0, ds->numberOfSectionsInTableView(*this)) : 0;
     std::vector<Section> sections(static_cast<std::size_t>(n));
     float y = tableHeader_ ? tableHeader_->frame().height() : 0;
+    // Whether the delegate gives row heights is learnt from the first row asked.
+    std::optional<bool> perRow = d ? std::nullopt : std::optional<bool>(false);
     for (int s = 0; s < n; ++s) {
         Section& sec = sections[static_cast<std::size_t>(s)];
-        int rows = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
+        sec.count = std::max(0, ds->tableViewNumberOfRowsInSection(*this, s));
         std::optional<float> h = d ? d->tableViewHeightForHeader(*this, s) : std::nullopt;
         sec.header = std::max(0.0f, h.value_or(grouped ? headerHeight_ : 0));
-        for (int r = 0; r < rows; ++r) {
-            std::optional<float> rh = d ? d->tableViewHeightForRow(*this, {s, r}) : std::nullopt;
-            sec.rows.push_back(std::max(0.0f, rh.value_or(rowHeight_)));
+        sec.top = y;
+        sec.each = rowHeight_;
+        float rows = 0;
+        for (int r = 0; r < sec.count && perRow.value_or(true); ++r) {
+            delegateGivesRowHeights_ = true;
+            std::optional<float> rh = d->tableViewHeightForRow(*this, {s, r});
+            if (!perRow) perRow = delegateGivesRowHeights_;
+            if (!*perRow) break;
+            if (sec.tops.empty()) {
+                sec.heights.reserve(static_cast<std::size_t>(sec.count));
+                sec.tops.reserve(static_cast<std::size_t>(sec.count) + 1);
+                sec.tops.push_back(sec.top + sec.header);
+            }
+            sec.heights.push_back(std::max(0.0f, rh.value_or(rowHeight_)));
+            sec.tops.push_back(sec.tops.back() + sec.heights.back());
+            rows += sec.heights.back();
         }
+        if (sec.heights.empty()) rows = static_cast<float>(sec.count) * rowHeight_;
         std::optional<float> f = d ? d->tableViewHeightForFooter(*this, s) : std::nullopt;
         sec.footer = std::max(0.0f, f.value_or(grouped ? footerHeight_ : 0));
-        sec.top = y;
-        sec.tops.resize(sec.rows.size() + 1);
-        sec.tops[0] = sec.top + sec.header;
-        for (std::size_t r = 0; r < sec.rows.size(); ++r) sec.tops[r + 1] = sec.tops[r] + sec.rows[r];
-        sec.total = sec.header + std::accumulate(sec.rows.begin(), sec.rows.end(), 0.0f) + sec.footer;
+        sec.total = sec.header + rows + sec.footer;
         y += sec.height();
     }
     sections_ = std::move(sections);
@@ -168,12 +183,12 @@ int TableView::numberOfSections() {
 int TableView::numberOfRowsInSection(int section) {
     ensureData();
     if (section < 0 || section >= static_cast<int>(sections_.size())) return 0;
-    return static_cast<int>(sections_[static_cast<std::size_t>(section)].rows.size());
+    return sections_[static_cast<std::size_t>(section)].count;
 }
 
 bool TableView::valid(const IndexPath& ip) const {
     if (ip.section < 0 || ip.section >= static_cast<int>(sections_.size()) || ip.row < 0) return false;
-    return ip.row < static_cast<int>(sections_[static_cast<std::size_t>(ip.section)].rows.size());
+    return ip.row < sections_[static_cast<std::size_t>(ip.section)].count;
 }
 
 // ---- geometry ----
@@ -181,8 +196,7 @@ bool TableView::valid(const IndexPath& ip) const {
 Rect TableView::rowRect(const IndexPath& ip) const {
     if (!valid(ip)) return {};
     const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
-    const auto r = static_cast<std::size_t>(ip.row);
-    return {0, sec.tops[r], bounds().width(), sec.rows[r]};
+    return {0, sec.rowTop(ip.row), bounds().width(), sec.rowHeight(ip.row)};
 }
 
 std::pair<int, int> TableView::sectionsIn(float y0, float y1) const {
@@ -192,13 +206,25 @@ std::pair<int, int> TableView::sectionsIn(float y0, float y1) const {
     return {static_cast<int>(first - sections_.begin()), static_cast<int>(last - sections_.begin())};
 }
 
+namespace {
+
+// The first row of [first, end) for which `before` is false, where it holds for a leading run.
+template <class Before>
+int firstRowNotBefore(int first, int end, Before before) {
+    while (first < end) {
+        const int mid = first + (end - first) / 2;
+        if (before(mid)) first = mid + 1;
+        else end = mid;
+    }
+    return first;
+}
+
+}  // namespace
+
 std::pair<int, int> TableView::rowsIn(const Section& sec, float y0, float y1) {
-    // Row r spans tops[r] to tops[r + 1]; both run upwards.
-    auto ends = std::next(sec.tops.begin());
-    auto first = std::partition_point(ends, sec.tops.end(), [&](float end) { return end < y0; });
-    auto last = std::partition_point(sec.tops.begin() + (first - ends), std::prev(sec.tops.end()),
-                                     [&](float top) { return top < y1; });
-    return {static_cast<int>(first - ends), static_cast<int>(last - sec.tops.begin())};
+    // Row r spans rowTop(r) to rowTop(r + 1); both run upwards.
+    const int first = firstRowNotBefore(0, sec.count, [&](int r) { return sec.rowTop(r + 1) < y0; });
+    return {first, firstRowNotBefore(first, sec.count, [&](int r) { return sec.rowTop(r) < y1; })};
 }
 
 Rect TableView::rectForRow(const IndexPath& ip) {
@@ -229,10 +255,10 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
     for (; sec != sections_.end() && sec->top <= p.y; ++sec) {
         if (p.y < sec->top || p.y >= sec->bottom()) continue;
         // The last row that starts at or above the point, of those with a height.
-        auto after = std::upper_bound(sec->tops.begin(), std::prev(sec->tops.end()), p.y);
-        if (after == sec->tops.begin()) continue;
-        auto r = static_cast<std::size_t>(std::prev(after) - sec->tops.begin());
-        if (p.y < sec->tops[r + 1]) return IndexPath{static_cast<int>(sec - sections_.begin()), static_cast<int>(r)};
+        const int after = firstRowNotBefore(0, sec->count, [&](int r) { return sec->rowTop(r) <= p.y; });
+        if (after == 0) continue;
+        const int r = after - 1;
+        if (p.y < sec->rowTop(r + 1)) return IndexPath{static_cast<int>(sec - sections_.begin()), r};
     }
     return std::nullopt;
 }
@@ -305,7 +331,7 @@ void TableView::configure(TableViewCell& cell, const IndexPath& ip) {
     bool selected = selected_ && *selected_ == ip;
     if (cell.isSelected() != selected) cell.setSelected(selected, false);
     const Section& sec = sections_[static_cast<std::size_t>(ip.section)];
-    bool last = ip.row + 1 == static_cast<int>(sec.rows.size());
+    bool last = ip.row + 1 == sec.count;
     cell.setSeparator(separatorStyle_ == TableViewCellSeparatorStyle::SingleLine,
                       style_ == TableViewStyle::Grouped && last ? 0 : 15, separatorColor_);
 }

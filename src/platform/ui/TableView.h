@@ -41,7 +41,10 @@ public:
 // Heights left unanswered (empty) are the table's row, header and footer heights.
 class TableViewDelegate : public ScrollViewDelegate {
 public:
-    virtual std::optional<float> tableViewHeightForRow(TableView&, const IndexPath&) { return std::nullopt; }
+    // A delegate that keeps this default gives no row heights: every row is the table's
+    // rowHeight, and the table places its rows without asking for each. One that overrides it
+    // answers every row itself (empty for the rowHeight) and never calls this default.
+    virtual std::optional<float> tableViewHeightForRow(TableView&, const IndexPath&);
     virtual std::optional<float> tableViewHeightForHeader(TableView&, int /*section*/) { return std::nullopt; }
     virtual std::optional<float> tableViewHeightForFooter(TableView&, int /*section*/) { return std::nullopt; }
     virtual ViewPtr tableViewViewForHeader(TableView&, int /*section*/) { return nullptr; }
@@ -131,14 +134,22 @@ protected:
     void boundsSizeDidChange(Size oldSize) override;
 
 private:
+    friend class TableViewDelegate;
     // Each row's top is kept as a running sum, so that placing a row or finding the rows on
-    // screen costs a look-up and a binary search, not a walk over the rows above.
+    // screen costs a look-up and a binary search, not a walk over the rows above. Rows all of
+    // the table's rowHeight keep no sums: a row's top is its index times the height.
     struct Section {
         float top = 0, header = 0, footer = 0, total = 0;
-        std::vector<float> rows;  // heights
-        std::vector<float> tops;  // rows.size() + 1 entries, in content coordinates
+        int count = 0;
+        float each = 0;              // every row's height, where `heights` is empty
+        std::vector<float> heights;  // the rows' own heights, if the delegate gives them
+        std::vector<float> tops;     // with `heights`: count + 1 entries, in content coordinates
         float height() const { return total; }
         float bottom() const { return top + total; }
+        float rowTop(int r) const {
+            return heights.empty() ? top + header + static_cast<float>(r) * each : tops[static_cast<std::size_t>(r)];
+        }
+        float rowHeight(int r) const { return heights.empty() ? each : heights[static_cast<std::size_t>(r)]; }
     };
     // The sections [first, second) and the rows of one section [first, second) that meet the
     // span from y0 (a row ending at y0 counts) to y1.
@@ -163,6 +174,8 @@ private:
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     Color separatorColor_ = Color::rgb(200, 199, 204);
     bool allowsSelection_ = true, loaded_ = false, placing_ = false;
+    // Cleared by the delegate's default row height, so that the table knows the delegate gives none.
+    bool delegateGivesRowHeights_ = true;
     int updateDepth_ = 0;
 
     std::vector<Section> sections_;

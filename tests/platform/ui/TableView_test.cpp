@@ -261,6 +261,63 @@ TEST_F(TableViewTest, RowsAreFoundAndPlacedByTheirHeightsAtEveryOffset) {
     EXPECT_EQ(table->indexPathForRowAtPoint({10, 5}), std::nullopt);  // the first header
 }
 
+// Rows of the table's own height, where the delegate keeps the default row height: a reload of
+// 20,000 rows asks for one row's height, not each, and the content, the rows on screen, each
+// row's place, the row under each point and a scroll to a row are what a delegate answering
+// every row (with nothing, so the table's height) gives.
+TEST_F(TableViewTest, RowsOfTheTablesHeightAreNotAskedOneByOneAndSitWhereAskedRowsWould) {
+    // The override only counts the default's calls.
+    class KeepsDefault : public Rows {
+    public:
+        int heightsAsked = 0;
+        std::optional<float> tableViewHeightForRow(TableView& t, const IndexPath& ip) override {
+            ++heightsAsked;
+            return TableViewDelegate::tableViewHeightForRow(t, ip);
+        }
+    };
+    auto same = std::make_shared<KeepsDefault>();
+    for (auto* r : {static_cast<Rows*>(rows.get()), static_cast<Rows*>(same.get())}) {
+        r->counts = {7, 0, 20000, 1};
+        for (int s = 0; s < 4; ++s) {
+            r->headers[s] = 10;
+            r->footers[s] = 5;
+        }
+    }
+    const Rect frame{0, 64, 320, 300};
+    auto asked = makeTable(TableViewStyle::Grouped, frame);
+    auto kept = TableView::create(frame, TableViewStyle::Grouped);
+    kept->setDataSource(same);
+    kept->setDelegate(same);
+    window->addSubview(kept);
+    for (const auto& t : {asked, kept}) t->setRowHeight(37.5f);
+    UiDriver::layout();
+    same->heightsAsked = 0;
+    kept->reloadData();
+    EXPECT_EQ(same->heightsAsked, 1);
+
+    ASSERT_EQ(kept->contentSize(), asked->contentSize());
+    const float end = asked->contentSize().height;
+    std::vector<float> offsets{0, 10, 47.5f, 272.5f, 273, end / 2, end - 300};
+    for (float offset = 0; offset < end - 300; offset += 7919) offsets.push_back(offset);
+    for (float offset : offsets) {
+        SCOPED_TRACE(offset);
+        for (const auto& t : {asked, kept}) t->setContentOffset({0, offset});
+        const auto shown = asked->indexPathsForVisibleRows();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(kept->indexPathsForVisibleRows(), shown);
+        for (const auto& ip : shown) {
+            EXPECT_EQ(kept->rectForRow(ip), asked->rectForRow(ip));
+            EXPECT_EQ(kept->cellForRow(ip)->frame(), asked->rectForRow(ip));
+        }
+        for (float py = offset; py < offset + 300; py += 9.5f)
+            EXPECT_EQ(kept->indexPathForRowAtPoint({10, py}), asked->indexPathForRowAtPoint({10, py})) << py;
+    }
+    EXPECT_EQ(kept->rectForRow({2, 19999}), (Rect{0, 10 + 7 * 37.5f + 5 + 10 + 5 + 10 + 19999 * 37.5f, 320, 37.5f}));
+    for (const auto& t : {asked, kept}) t->scrollToRow({2, 12345}, TableViewScrollPosition::Middle, false);
+    EXPECT_EQ(kept->contentOffset(), asked->contentOffset());
+    EXPECT_EQ(same->heightsAsked, 1);
+}
+
 TEST_F(TableViewTest, GroupedSectionsHaveHeadersAndFootersWherePlainOnesNeedHeights) {
     rows->counts = {2, 3};
     rows->headers[1] = 30;

@@ -140,6 +140,8 @@ void TKPOIView::build() {
     setConfirmType(kConfirmTypeSearch);
 
     tableView_ = plat::TableView::create({}, plat::TableViewStyle::Grouped);
+    // Every row is as tall: the table places a history of any length without asking row by row.
+    tableView_->setRowHeight(50);
     tableView_->setBackgroundColor(kBackgroundColor);
     tableView_->setTableFooterView(plat::View::create({0, 0, 320, 10}));
     tableView_->tableFooterView()->setBackgroundColor(plat::Color::clear());

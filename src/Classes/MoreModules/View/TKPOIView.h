@@ -101,7 +101,6 @@ public:
     int numberOfSectionsInTableView(plat::TableView&) override { return 4; }
     int tableViewNumberOfRowsInSection(plat::TableView&, int section) override;
     plat::TableViewCellPtr tableViewCellForRow(plat::TableView&, const plat::IndexPath& indexPath) override;
-    std::optional<float> tableViewHeightForRow(plat::TableView&, const plat::IndexPath&) override { return 50.0f; }
     std::optional<float> tableViewHeightForHeader(plat::TableView&, int section) override;
     std::optional<float> tableViewHeightForFooter(plat::TableView&, int) override { return 0.01f; }
     void tableViewDidSelectRow(plat::TableView&, const plat::IndexPath& indexPath) override;

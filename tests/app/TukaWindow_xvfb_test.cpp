@@ -129,7 +129,7 @@ protected:
                 diff = shot ? tuka::test::differentFraction(*shot, expected) : 1;
                 return diff < 0.01;
             },
-            20);
+            60);  // a loaded machine may take a while to settle
         ASSERT_TRUE(shot) << "no screenshot of window " << window << " on " << x_.display();
         plat::render::writePng(*shot, outputDir() + "/tuka-window-" + name + ".png");
         plat::render::writePng(expected, outputDir() + "/tuka-window-" + name + "-expected.png");

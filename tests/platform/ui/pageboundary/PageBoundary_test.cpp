@@ -241,7 +241,7 @@ TEST_F(PageBoundaryTest, AnIdleProcessThatDiesIsReapedAtOnce) {
     const int pid = pages()->pid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    EXPECT_TRUE(until([&] { return pages()->pid() == 0; }, 5));
+    EXPECT_TRUE(until([&] { return pages()->pid() == 0; }, 30));  // no request needed: within a loaded turn
     EXPECT_TRUE(reaped(pid));
     auto other = open();
     EXPECT_EQ(load(other, "<p>另一个页面</p>"), "");

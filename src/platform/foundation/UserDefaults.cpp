@@ -121,8 +121,10 @@ struct UserDefaults::Impl {
     std::unique_ptr<OperationQueue> writer;
     pid_t writerPid = 0;
     bool queued = false;
-    // Whether the last save failed: as the writer found it, and as the main thread was told.
+    // Whether the last save failed: as the writer found it, as it last told the main thread,
+    // and as the main thread was told.
     bool failed = false;
+    bool told = false;
     std::shared_ptr<std::atomic<bool>> failedSeen = std::make_shared<std::atomic<bool>>(false);
 
     // The file as the stores' one rule opens it; the values when it read.
@@ -303,8 +305,9 @@ struct UserDefaults::Impl {
         tell(failed);
     }
 
-    // The main thread learns how the last save went.
+    // Under the lock: the main thread learns how the last save went, when that changed.
     void tell(bool failure) {
+        if (failure == std::exchange(told, failure)) return;
         RunLoop::main().post([seen = failedSeen, failure] { seen->store(failure); });
     }
 };

@@ -1,10 +1,11 @@
-// Saving the user defaults as the client does after a login, on the main thread: one key set
-// and the store synchronized, with an ordinary store (a passenger's keys and configuration,
-// about 6 KB) and with one holding a large common-address list (5,000 places, about 2.5 MB). Beside them, a
-// reverse-geocoding reply whose city alone would take the file past its bound (2.1 MB written
-// two bytes a character): the set is refused and the save that follows writes the rest. The
-// floor is a synchronize with nothing to save. Wall time: the save waits on the disk. The
-// variants alternate in rounds (support/Rounds.h).
+// Saving the user defaults as the client does after a login: what the main thread pays for one
+// key set and the store synchronized, with an ordinary store (a passenger's keys and
+// configuration, about 6 KB) and with one holding a large common-address list (5,000 places,
+// about 2.5 MB). Beside them, a reverse-geocoding reply whose city alone would take the file past
+// its bound (2.1 MB written two bytes a character): the set is refused and the save that follows
+// writes the rest. The floor is a synchronize with nothing to save. Wall time: the writer's
+// copy of the values may hold a set that comes meanwhile. Each variant's saves are on disk before
+// the next variant starts (not timed). The variants alternate in rounds (support/Rounds.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,6 +49,7 @@ void prepare(bool large) {
         if (!d.object("kCommonAddress")) std::fprintf(stderr, "the address list was refused\n");
     }
     d.synchronize();
+    d.flush();
 }
 
 void login(benchmark::State& state, bool large) {
@@ -58,6 +60,7 @@ void login(benchmark::State& state, bool large) {
         d.setString("token", "tk-" + std::to_string(++n));
         if (!d.synchronize()) state.SkipWithError("not saved");
     }
+    if (!d.flush()) state.SkipWithError("not saved");
 }
 
 void refusedCity(benchmark::State& state) {
@@ -68,6 +71,7 @@ void refusedCity(benchmark::State& state) {
         d.setString("city", city);
         if (!d.synchronize() || d.object("city")) state.SkipWithError("the city was kept");
     }
+    if (!d.flush()) state.SkipWithError("not saved");
 }
 
 void nothingToSave(benchmark::State& state) {

@@ -67,6 +67,7 @@ protected:
         auto& defaults = plat::UserDefaults::standard();
         defaults.setInteger("TK_kCrashSign", 1);
         ASSERT_TRUE(defaults.synchronize());
+        ASSERT_TRUE(defaults.flush());  // read by the client started next
     }
     // Starts `tuka` with args on this test's sandbox, headless, pointed at the dev server.
     pid_t start(const std::vector<std::string>& args) {

@@ -16,6 +16,7 @@
 #include "DevServer.h"
 #include "app/TKClientProgram.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/render/Renderer.h"
 #include "support/PlatformTest.h"
 #include "support/PixelComparison.h"
@@ -79,6 +80,7 @@ protected:
     std::string loggedInHome(const std::string& name) {
         const std::string home = root() + "/" + name;
         if (!fs::exists(home + "/Library/Preferences")) {
+            plat::UserDefaults::standard().flush();
             fs::create_directories(home + "/Library");
             fs::copy(plat::Sandbox::preferences(), home + "/Library/Preferences", fs::copy_options::recursive);
         }

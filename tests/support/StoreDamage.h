@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <string>
 #include <utility>
@@ -172,6 +173,18 @@ inline void checkStoresSetDamageAside(const std::vector<StoreUnderTest>& stores,
     }
 }
 
+// The store's file removed, the store read and written again from nothing: it must be whole,
+// and `before` gets the bytes it wrote.
+inline void writeStoreAnew(const StoreUnderTest& store, std::optional<plat::Data>& before) {
+    const std::string path = store.path();
+    plat::file::remove(path);
+    store.read();
+    store.write();
+    ASSERT_TRUE(store.whole());
+    before = plat::file::read(path);
+    ASSERT_TRUE(before);
+}
+
 // Every store whose file the system refuses to read, for each reason it comes with (through the
 // read seam, below the store's folder: tests may run as root, whom permissions do not stop):
 // nothing is set aside, the file keeps what it held (a log may only grow), the refusal is said
@@ -189,12 +202,8 @@ inline void checkStoresLeaveUnreadableFilesAlone(const std::vector<StoreUnderTes
         for (const auto& [error, reason] : refusals) {
             SCOPED_TRACE(std::string(store.name) + ", " + reason);
             const std::string path = store.path();
-            plat::file::remove(path);
-            store.read();
-            store.write();
-            ASSERT_TRUE(store.whole());
-            const auto before = plat::file::read(path);
-            ASSERT_TRUE(before);
+            std::optional<plat::Data> before;
+            ASSERT_NO_FATAL_FAILURE(writeStoreAnew(store, before));
 
             mark();
             testing::internal::CaptureStderr();
@@ -247,12 +256,8 @@ inline void checkStoresKeepWhatTheyHadOnAFailingDisk(const std::vector<StoreUnde
         for (const auto& [error, disk] : disks) {
             SCOPED_TRACE(std::string(store.name) + " on " + disk);
             const std::string path = store.path();
-            plat::file::remove(path);
-            store.read();
-            store.write();
-            ASSERT_TRUE(store.whole());
-            const auto before = plat::file::read(path);
-            ASSERT_TRUE(before);
+            std::optional<plat::Data> before;
+            ASSERT_NO_FATAL_FAILURE(writeStoreAnew(store, before));
 
             mark();
             testing::internal::CaptureStderr();

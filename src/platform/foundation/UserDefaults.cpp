@@ -1,17 +1,24 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/WriteFailures.h"
@@ -77,6 +84,15 @@ long long integerFromDouble(double d) {
 // values may be more than the file (equal ones are written once), up to a bound of their own.
 constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
 
+Hook<void(const Value&)>& writerSeam() {
+    static auto& hook = Hook<void(const Value&)>::make();
+    return hook;
+}
+
+std::uint64_t bytesAtMost(const std::string& key, const Value& v) {
+    return plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(v);
+}
+
 }  // namespace
 
 struct UserDefaults::Impl {
@@ -98,6 +114,18 @@ struct UserDefaults::Impl {
     // not take them; and the keys refused, said once each.
     mutable Value saved = Value::object();
     mutable std::set<std::string> refused;
+
+    // The writer: a serial queue, so saves reach the disk in the order they were asked for. A
+    // save asked for while one waits for the writer is that one: it takes the values as they
+    // are when it starts. A forked child has none of its parent's threads and makes its own.
+    std::unique_ptr<OperationQueue> writer;
+    pid_t writerPid = 0;
+    bool queued = false;
+    // Whether the last save failed: as the writer found it, as it last told the main thread,
+    // and as the main thread was told.
+    bool failed = false;
+    bool told = false;
+    std::shared_ptr<std::atomic<bool>> failedSeen = std::make_shared<std::atomic<bool>>(false);
 
     // The file as the stores' one rule opens it; the values when it read.
     std::optional<Value> open() const {
@@ -160,9 +188,143 @@ struct UserDefaults::Impl {
         if (it == d.end()) return std::nullopt;
         return *it;
     }
+
+    // Under the lock. A save for the writer, unless one is already waiting for it.
+    void askForSave() {
+        if (writer && writerPid != ::getpid()) {
+            // Forked: the parent's writer thread is not here; its queue is left as it is.
+            writer->cancelAll();
+            (void)writer.release();
+            queued = false;
+        }
+        if (!writer) {
+            writer = std::make_unique<OperationQueue>("user defaults", 1);
+            writerPid = ::getpid();
+            flushAtExit();
+        }
+        if (queued) return;
+        queued = true;
+        writer->add([this] { save(); });
+    }
+
+    // The process's normal end (exit, the return from main) writes what was asked for.
+    static void flushAtExit() {
+        static const bool registered = std::atexit([] {
+            if (auto defaults = Singleton<UserDefaults>::existing()) defaults->flush();
+        }) == 0;
+        (void)registered;
+    }
+
+    // Under the lock, after a save that did not reach the disk: its keys' values of before
+    // stand again for the next save, which tries again.
+    void unsaved(Value savedThen) {
+        for (auto& [key, value] : savedThen.items()) saved[key] = std::move(value);
+        dirty = true;
+    }
+
+    // Under the lock: the values as the file may take them. Should the sum have fallen short of
+    // the writer, the keys set since the last save go back, the largest first, one by one, each
+    // said, until the rest is written.
+    Data encodeWithoutLargest() {
+        Data bytes = plist::serializeWithin(*dict, plist::Format::Binary, kDefaultsBounds);
+        while (bytes.empty() && file::lastWriteRefused() && !saved.empty()) {
+            std::string largest;
+            std::uint64_t most = 0;
+            for (const auto& [key, unused] : saved.items()) {
+                const auto at = dict->find(key);
+                const std::uint64_t size = at == dict->end() ? 0 : bytesAtMost(key, *at);
+                if (largest.empty() || size > most) largest = key, most = size;
+            }
+            Value previous = saved[largest];
+            saved.erase(largest);
+            std::fprintf(stderr, "plat: error: user defaults value for \"%s\" takes %s bytes, too many beside the "
+                                 "other keys: it is not kept, and they are saved as before\n",
+                         largest.c_str(), std::to_string(most).c_str());
+            if (previous.is_null())
+                dict->erase(largest);
+            else
+                (*dict)[largest] = std::move(previous);
+            bytes = plist::serializeWithin(*dict, plist::Format::Binary, kDefaultsBounds);
+        }
+        return bytes;
+    }
+
+    // On the writer: one save of the values as they are now. They are copied under the lock;
+    // encoding, writing and the fsync go on without it, so readers and setters never wait for
+    // the disk. What would not read back is not written: the file keeps the last that did.
+    void save() {
+        Value values;
+        Value savedThen;
+        std::string to;
+        std::uint64_t grownThen = 0;
+        {
+            std::lock_guard g(lock);
+            queued = false;
+            if (!dirty) return;
+            if (!writable()) {
+                // Said by the opener; the next save reads it again.
+                failed = true;
+                tell(true);
+                return;
+            }
+            values = *dict;
+            savedThen = std::exchange(saved, Value::object());
+            grownThen = grown;
+            to = path;
+            dirty = false;
+        }
+        if (const auto seam = writerSeam().get()) seam(values);
+        Data bytes = plist::serializeWithin(values, plist::Format::Binary, kDefaultsBounds);
+        std::optional<std::uint64_t> decodedThen;
+        bool restored = false;
+        if (bytes.empty() && file::lastWriteRefused()) {
+            // Rare: the size check at the set let through more than the writer takes.
+            std::lock_guard g(lock);
+            unsaved(std::exchange(savedThen, Value::object()));
+            bytes = encodeWithoutLargest();
+            restored = bytes.empty();
+            if (!restored) {
+                savedThen = std::exchange(saved, Value::object());
+                grownThen = grown;
+                decodedThen = plist::decodedSize(*dict);
+                dirty = false;
+            }
+        }
+        const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
+        WriteFailures::note("the user defaults", written);
+        if (written && !decodedThen) decodedThen = plist::decodedSize(values);
+        std::lock_guard g(lock);
+        if (written) {
+            fileBytes = bytes.size();
+            grown -= std::min(grown, grownThen);
+            if (!dirty) decoded = *decodedThen;
+        } else if (!restored) {
+            unsaved(std::move(savedThen));
+        }
+        failed = !written;
+        tell(failed);
+    }
+
+    // Under the lock: the main thread learns how the last save went, when that changed.
+    void tell(bool failure) {
+        if (failure == std::exchange(told, failure)) return;
+        RunLoop::main().post([seen = failedSeen, failure] { seen->store(failure); });
+    }
 };
 
 UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {}
+
+UserDefaults::~UserDefaults() {
+    flush();
+    std::unique_ptr<OperationQueue> writer;
+    {
+        std::lock_guard g(impl_->lock);
+        writer = std::move(impl_->writer);
+        if (impl_->writerPid != ::getpid()) (void)writer.release();
+    }
+}
+
+void UserDefaults::setWriterSeam(std::function<void(const Value& values)> seam) { writerSeam().set(std::move(seam)); }
 
 UserDefaults& UserDefaults::standard() {
     return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
@@ -172,10 +334,6 @@ namespace {
 
 std::uint64_t decodedCost(const std::string& key, const Value& v) {
     return v.is_null() || v.is_discarded() ? 0 : plist::kValueCost + key.size() + plist::decodedSize(v);
-}
-
-std::uint64_t bytesAtMost(const std::string& key, const Value& v) {
-    return plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(v);
 }
 
 }  // namespace
@@ -312,45 +470,29 @@ bool UserDefaults::synchronize() {
     Impl& m = *impl_;
     if (!m.dirty) return true;
     m.values();
-    if (!m.writable()) return false;
-    // What would not read back is not written: the file keeps the last that did. Should the
-    // sum have fallen short of the writer, the keys set since the last save go back, the
-    // largest first, one by one, each said, until the rest is written.
-    Data bytes = plist::serializeWithin(*m.dict, plist::Format::Binary, kDefaultsBounds);
-    while (bytes.empty() && file::lastWriteRefused() && !m.saved.empty()) {
-        std::string largest;
-        std::uint64_t most = 0;
-        for (const auto& [key, unused] : m.saved.items()) {
-            const auto at = m.dict->find(key);
-            const std::uint64_t size = at == m.dict->end() ? 0 : bytesAtMost(key, *at);
-            if (largest.empty() || size > most) largest = key, most = size;
-        }
-        Value previous = m.saved[largest];
-        m.saved.erase(largest);
-        std::fprintf(stderr, "plat: error: user defaults value for \"%s\" takes %s bytes, too many beside the "
-                             "other keys: it is not kept, and they are saved as before\n",
-                     largest.c_str(), std::to_string(most).c_str());
-        if (previous.is_null())
-            m.dict->erase(largest);
-        else
-            (*m.dict)[largest] = std::move(previous);
-        bytes = plist::serializeWithin(*m.dict, plist::Format::Binary, kDefaultsBounds);
+    m.askForSave();
+    return file::mayWrite(m.opened) && !m.failedSeen->load();
+}
+
+bool UserDefaults::flush() {
+    OperationQueue* writer = nullptr;
+    {
+        std::lock_guard g(impl_->lock);
+        if (impl_->writer && impl_->writerPid != ::getpid() && impl_->queued) impl_->askForSave();
+        writer = impl_->writer.get();
     }
-    const bool written = !bytes.empty() && file::writeAtomic(m.path, bytes);
-    WriteFailures::note("the user defaults", written);
-    if (!written) return false;
-    m.decoded = plist::decodedSize(*m.dict);
-    m.fileBytes = bytes.size();
-    m.grown = 0;
-    m.saved = Value::object();
-    m.dirty = false;
-    return true;
+    // The queue lives as long as this object; it is only ever replaced in a forked child.
+    if (writer) writer->waitUntilIdle();
+    std::lock_guard g(impl_->lock);
+    return !impl_->failed;
 }
 
 void UserDefaults::reload() {
+    flush();
     std::lock_guard g(impl_->lock);
     impl_->dict.reset();
     impl_->dirty = false;
+    impl_->failed = false;
 }
 
 }  // namespace plat

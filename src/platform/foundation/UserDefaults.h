@@ -1,7 +1,9 @@
 #pragma once
 // The user's preferences: typed set and get, persisted by synchronize() as a property list in
-// Library/Preferences/<bundle identifier>.plist.
+// Library/Preferences/<bundle identifier>.plist. What is set is what every reader sees at once;
+// the file is written on a serial queue of its own, never on the caller's thread.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,8 +35,24 @@ public:
     std::optional<Value> array(const std::string& key) const;
 
     void forEach(const std::function<void(const std::string&, const Value&)>& fn) const;
+    // Asks for what is set to be written; answers at once. Saves asked for before the writer
+    // gets to them are one save of the latest values; saves are written in the order asked.
+    // False when the file cannot be written now (one that could not be read, or the last save
+    // failed, as the writer posted it): the values stay in memory and the next save tries again.
     bool synchronize();
-    void reload();  // tests: drop memory, read the file again
+    // Waits until every save asked for is on disk or has failed; answers whether the file holds
+    // the values as they were set. The application's end calls it, and so does the process's.
+    // Never from the writer itself.
+    bool flush();
+    void reload();  // tests: waits for the saves asked for, drops memory, reads the file again
+
+    // Test seam: called on the writer with the values of each save before it is written
+    // (empty: none). It may hold the writer as long as it likes; the callers never wait for it.
+    static void setWriterSeam(std::function<void(const Value& values)> seam);
+
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+    ~UserDefaults();  // writes what was asked for first
 
 private:
     UserDefaults();

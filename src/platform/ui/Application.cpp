@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WriteFailures.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -161,6 +162,8 @@ void Application::enterForeground() {
 void Application::terminate() {
     if (delegate_) delegate_->willTerminate(*this);
     post(ApplicationWillTerminateNotification);
+    // What was saved on the way out is on disk before the program goes on to end.
+    if (auto defaults = Singleton<UserDefaults>::existing()) defaults->flush();
 }
 
 // ---- windows ----

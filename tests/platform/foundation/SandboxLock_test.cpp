@@ -2,7 +2,9 @@
 // taken over, and a root that cannot be written says why.
 #include "platform/foundation/SandboxLock.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "platform/foundation/File.h"
+#include "support/MountNamespace.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -234,4 +237,53 @@ TEST_F(SandboxLockTest, ARenamedSandboxIsNeverWrittenThroughItsOldPath) {
     EXPECT_EQ(file::readText(moved + "/Library/owner.txt"), "first");
     // Writes elsewhere go on.
     EXPECT_TRUE(file::writeAtomic(root() + "/elsewhere.txt", std::string_view("ok")));
+}
+
+// The same when the sandbox's file system is lazily unmounted and another mounted in its place,
+// in a child's own mount namespace: the second client's sandbox is a folder of its own on the
+// new file system, and the first's file stays where it went.
+TEST_F(SandboxLockTest, ARemountedSandboxIsNeverWrittenThroughItsOldPath) {
+    const std::string disk = root() + "/disk";
+    ASSERT_TRUE(file::makeDirectories(disk));
+    enum Outcome { Passed = 0, NoNamespace = 77, NotHeld = 1, NotRemounted = 2, SecondRefused = 3, WroteThrough = 4,
+                   SecondsFileTouched = 5, FirstsFileGone = 6 };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!tuka::test::enterMountNamespace() || ::mount("none", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(NoNamespace);
+        const std::string sandbox = disk + "/home";
+        const auto lock = SandboxLock::take(sandbox);
+        if (lock.state() != SandboxLock::State::Held ||
+            !file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("first")))
+            _exit(NotHeld);
+        const int before = ::open(sandbox.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (before < 0 || ::umount2(disk.c_str(), MNT_DETACH) != 0 ||
+            ::mount("none", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+            _exit(NotRemounted);
+        const pid_t second = fork();
+        if (second == 0) {
+            const auto other = SandboxLock::take(sandbox);
+            const bool wrote = other.state() == SandboxLock::State::Held &&
+                               file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("second"));
+            _exit(wrote ? 0 : 1);
+        }
+        int status = -1;
+        if (second < 0 || waitpid(second, &status, 0) != second || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            _exit(SecondRefused);
+        if (file::writeAtomic(sandbox + "/Library/owner.txt", std::string_view("first again")) ||
+            file::append(sandbox + "/Library/log.txt", "line\n"))
+            _exit(WroteThrough);
+        if (file::readText(sandbox + "/Library/owner.txt") != "second" || file::exists(sandbox + "/Library/log.txt"))
+            _exit(SecondsFileTouched);
+        char text[16] = {};
+        const int kept = ::openat(before, "Library/owner.txt", O_RDONLY | O_CLOEXEC);
+        if (kept < 0 || ::read(kept, text, sizeof text - 1) != 5 || std::string(text) != "first") _exit(FirstsFileGone);
+        _exit(Passed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoNamespace) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), Passed);
 }

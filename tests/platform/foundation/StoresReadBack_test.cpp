@@ -82,6 +82,7 @@ protected:
         if (held) defaults.set("held", held());
         defaults.setInteger("launches", defaults.integer("launches") + 1);
         defaults.synchronize();
+        defaults.flush();
         s.said = testing::internal::GetCapturedStderr();
         return s;
     }

@@ -1,10 +1,20 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/PlatformTest.h"
 
@@ -85,6 +95,7 @@ TEST_F(UserDefaultsTest, NullRemovesAndOnlySynchronizedValuesPersist) {
     d.setString("also", std::nullopt);
     EXPECT_FALSE(d.object("gone"));
     ASSERT_TRUE(d.synchronize());
+    ASSERT_TRUE(d.flush());
 
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -117,6 +128,7 @@ TEST_F(UserDefaultsTest, LoadsAnXmlFileAndSurvivesADamagedOne) {
     EXPECT_FALSE(d.object("a"));
     d.setInteger("b", 1);
     EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
     // The damaged file is kept beside the new one, and a second one beside the first.
     EXPECT_EQ(plat::file::readText(file() + ".damaged"), "bplist00 torn");
     ASSERT_TRUE(plat::file::writeAtomic(file(), std::string_view("<plist><dict><key>")));
@@ -184,4 +196,116 @@ TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     EXPECT_EQ(d.string("tokenStr"), "fedcba9876543210");
     EXPECT_EQ(d.string("phoneNumber"), "13900139000");
     EXPECT_TRUE(d.string("city") == "北京");
+}
+
+namespace {
+
+// Holds the writer in its first save until released, and keeps what each save wrote and where.
+struct HeldWriter {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex lock;
+    std::vector<std::string> tokens;
+    std::vector<std::thread::id> threads;
+
+    void install() {
+        UserDefaults::setWriterSeam([this](const Value& values) {
+            bool first;
+            {
+                std::lock_guard g(lock);
+                first = tokens.empty();
+                tokens.push_back(values.value("token", ""));
+                threads.push_back(std::this_thread::get_id());
+            }
+            if (!first) return;
+            entered.set_value();
+            released.wait();
+        });
+    }
+};
+
+}  // namespace
+
+// The caller never waits for the disk: while the writer is held in a save, sets and saves go
+// on and every reader sees them; the saves asked for meanwhile are one, of the latest values,
+// written after the held one, never before it.
+TEST_F(UserDefaultsTest, SavesAreWrittenOffTheCallersThreadInOrderAndCoalesced) {
+    auto& d = UserDefaults::standard();
+    HeldWriter writer;
+    writer.install();
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    writer.entered.get_future().wait();
+    for (int i = 2; i <= 10; ++i) {
+        d.setString("token", "t" + std::to_string(i));
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(d.string("token"), "t" + std::to_string(i));
+    }
+    EXPECT_FALSE(plat::file::exists(file()));
+    writer.release.set_value();
+    EXPECT_TRUE(d.flush());
+
+    std::lock_guard g(writer.lock);
+    EXPECT_EQ(writer.tokens, (std::vector<std::string>{"t1", "t10"}));
+    for (const auto& id : writer.threads) EXPECT_NE(id, std::this_thread::get_id());
+    const auto onDisk = plat::plist::readFile(file());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->value("token", ""), "t10");
+}
+
+// A failed save is said once, the values stay in memory and the main thread learns of it by a
+// post; the next save once the disk is back writes every key set meanwhile.
+TEST_F(UserDefaultsTest, AFailedSaveIsSaidOnceAndTheNextSaveWritesItAll) {
+    auto& d = UserDefaults::standard();
+    d.setString("token", "t1");
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    testing::internal::CaptureStderr();
+    plat::file::failWrites(ENOSPC);
+    d.setString("token", "t2");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.flush());
+    d.setString("phoneNumber", "13800138000");
+    d.synchronize();
+    EXPECT_FALSE(d.flush());
+    plat::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(d.synchronize());  // told, and still asks for the save
+    EXPECT_FALSE(d.flush());
+    plat::file::failWrites(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "plat: the user defaults could not be saved (No space left on device)";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
+    EXPECT_EQ(plat::plist::readFile(file())->value("token", ""), "t1");
+
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    plat::RunLoop::main().runUntilIdle();
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
+    EXPECT_EQ(d.string("phoneNumber"), "13800138000");
+    d.setInteger("launches", 1);
+    EXPECT_TRUE(d.synchronize());
+}
+
+// The process's normal end writes the save still waiting for the writer.
+TEST_F(UserDefaultsTest, TheProcessEndWritesThePendingSave) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto& d = UserDefaults::standard();
+        static HeldWriter* writer = new HeldWriter;
+        writer->install();
+        d.setString("token", "at exit");
+        d.synchronize();
+        writer->entered.get_future().wait();
+        // Runs first at exit, before the defaults' own handler.
+        std::atexit([] { writer->release.set_value(); });
+        std::exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto onDisk = plat::plist::readFile(file());
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->value("token", ""), "at exit");
 }

@@ -50,7 +50,7 @@ protected:
         auto& social = plat::SocialShare::shared();
         return {
             {"user defaults", defaultsPath, 4u << 20, [&defaults] { defaults.reload(); (void)defaults.object("a"); },
-             [&defaults] { defaults.setInteger("k", 7); defaults.synchronize(); },
+             [&defaults] { defaults.setInteger("k", 7); defaults.synchronize(); defaults.flush(); },
              [] {
                  const auto v = plat::plist::readFile(defaultsPath());
                  return v && v->is_object() && (*v)["k"] == 7;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "support/UiDriver.h"
@@ -73,6 +80,29 @@ TEST_F(ApplicationTest, LifeCycleStatesAndNotifications) {
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"launch", "active", "resign", "background", "foreground", "active"}));
     EXPECT_EQ(posted, (std::vector<std::string>{"DidBecomeActive", "WillResignActive", "DidEnterBackground",
                                                 "WillEnterForeground", "DidBecomeActive"}));
+}
+
+// The defaults' save still waiting for the writer when the application ends is on disk
+// before terminate() returns: the writer is let go only as the end is announced.
+TEST_F(ApplicationTest, TerminationWritesTheDefaultsSaveStillPending) {
+    auto& d = UserDefaults::standard();
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    UserDefaults::setWriterSeam([&entered, released](const Value&) {
+        entered.set_value();
+        released.wait();
+    });
+    d.setString("token", "t-at-the-end");
+    d.synchronize();
+    entered.get_future().wait();
+    tokens.push_back(NotificationCenter::defaultCenter().addObserver(
+        ApplicationWillTerminateNotification, [&release](const Notification&) { release.set_value(); }));
+    Application::shared().terminate();
+    const auto onDisk =
+        plist::readFile(file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist"));
+    ASSERT_TRUE(onDisk);
+    EXPECT_EQ(onDisk->value("token", ""), "t-at-the-end");
 }
 
 TEST_F(ApplicationTest, BackgroundTasksExpireOnTheClock) {

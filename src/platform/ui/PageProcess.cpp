@@ -788,6 +788,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         pages.erase(page);
         lost.erase(page);
         kept.erase(page);
+        // The last page gone: the drawings' memory is given back (for both processes) until the
+        // next drawing touches it again.
+        if (pages.empty() && shm >= 0)
+            (void)::fallocate(shm, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, pagewire::kDrawBytes);
         std::lock_guard guard(lock);
         dropped.erase(page);
     }

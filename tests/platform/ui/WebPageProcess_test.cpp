@@ -421,6 +421,26 @@ TEST_F(WebPageProcessTest, AClosedViewsWorkStopsAndTheProcessStays) {
     EXPECT_EQ(pages()->pid(), pid);
 }
 
+// The drawings' memory (shared with the process) is given back once the process holds no page.
+TEST_F(WebPageProcessTest, TheDrawingsMemoryIsGivenBackWithTheLastPage) {
+    const auto sharedKb = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        unsigned long kb = 0;
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssShmem: %lu kB", &kb) == 1) break;
+        if (status) std::fclose(status);
+        return kb;
+    };
+    expectOrdinaryPageLoads("the start");  // and drawn
+    EXPECT_GE(sharedKb(), 128u);
+    web->removeFromSuperview();
+    web.reset();
+    pages()->waitUntilIdle();
+    EXPECT_LT(sharedKb(), 64u);
+    EXPECT_GT(pages()->pid(), 0);  // the process itself stays for the next page
+}
+
 // A page process killed from outside in the middle of a load or a drawing costs no page: it is
 // said as such, and the request is asked again in a fresh process (the page shown loaded
 // again first). A process that dies of its page's own work fails that page alone (above).

@@ -132,12 +132,14 @@ std::shared_ptr<OrderDemo> OrderDemo::create(Options options, std::shared_ptr<De
     return demo;
 }
 
-bool OrderDemo::run() {
+bool OrderDemo::run() { return logInFromLaunch() && order(); }
+
+bool OrderDemo::logInFromLaunch() {
     for (auto step : {&OrderDemo::launch, &OrderDemo::skipGuide, &OrderDemo::logIn}) {
         if (!(this->*step)()) return false;
         flushDetails();
     }
-    return order();
+    return true;
 }
 
 bool OrderDemo::orderAgain() { return order(); }

@@ -44,6 +44,8 @@ public:
     void setDetailSource(DetailSource source) { details_ = std::move(source); }
     // Plays the whole script; false (and the reason in failure()) when a step could not finish.
     bool run();
+    // run()'s first steps alone: the launch, past the first-launch guide, the SMS login.
+    bool logInFromLaunch();
     // Another order from home once run() is behind: the call to the share.
     bool orderAgain();
     // From the paid order's page to the order history, then back home through the side menu.

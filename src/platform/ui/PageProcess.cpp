@@ -532,7 +532,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         const double now = realNow();
         double since = 0;
         // The work of a closed page is cut short: the other pages are loaded again when next needed.
-        if (page && isDropped(page, &since) && now > since + l.dropGrace) return "the page was closed";
+        if (page && isDropped(page, &since) && now > since + l.dropGrace) return pagewire::kStopped;
         if (now > deadline) return late;
         if (auto u = usageOf(pid.load())) return overBounds(*u, l);
         return {};
@@ -600,7 +600,16 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             r.payload = why;
             return r;
         };
+        bool stopAsked = false;
         for (;;) {
+            // A closed page's work is asked to stop, so that the process and the other pages it
+            // holds stay; it is ended only if the work goes on past the grace.
+            if (!stopAsked && page && isDropped(page)) {
+                stopAsked = true;
+                sigval number{};
+                number.sival_ptr = reinterpret_cast<void*>(static_cast<std::uintptr_t>(request));
+                if (const int child = pid.load(); child > 0) ::sigqueue(child, pagewire::kStopSignal, number);
+            }
             if (std::string why = watch(page, deadline, late, l); !why.empty()) {
                 endProcess(stopping ? std::string() : why);
                 r.payload = why;
@@ -686,7 +695,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
     Result pageRequest(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
                        const std::function<void()>& sent = {}) {
-        if (isDropped(page)) return {false, Kind::Failed, "the page was closed"};
+        if (isDropped(page)) return {false, Kind::Failed, pagewire::kStopped};
         if (!endedWhileIdle()) spunWhileIdle();
         bool handedOver = false;
         const std::function<void()> whenSent = [&] {
@@ -780,6 +789,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         pages.erase(page);
         lost.erase(page);
         kept.erase(page);
+        // The last page gone: the drawings' memory is given back (for both processes) until the
+        // next drawing touches it again.
+        if (pages.empty() && shm >= 0)
+            (void)::fallocate(shm, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, pagewire::kDrawBytes);
         std::lock_guard guard(lock);
         dropped.erase(page);
     }

@@ -6,9 +6,10 @@
 // process that dies or passes its memory bound ends with a reason (and one log line), and the
 // next request gets a fresh process. Only the page whose work ended the process fails: every
 // other page it held is loaded again in the fresh one (with the pictures it had taken, within
-// a bound) when next needed. It is watched while idle too (run loop's clock): memory or
-// threads past their bounds, or processor time while nothing is asked, end it. One that dies
-// at its start is started again after a pause that doubles. It ends with the client (a
+// a bound) when next needed. The work of a page closed while it is under way is asked to stop
+// (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
+// watched while idle too (run loop's clock): memory or threads past their bounds, or processor
+// time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
 // parent-death signal), and is started only from where nobody else could have written it, as
 // the very file that was checked. The main thread only hands requests over and copies pixels
 // back; it waits at most the frame budget for a drawing.
@@ -58,7 +59,7 @@ public:
         double loadSeconds = 5;      // a load, a new layout or a picture (a process's start aside)
         double frameBudget = 0.02;   // the main thread's wait for a drawing
         double drawSeconds = 5;      // a drawing that never answers ends the page
-        double dropGrace = 0.2;      // a dropped page still being worked on: then the process ends
+        double dropGrace = 0.2;      // a dropped page's work, asked to stop, still going on: then the process ends
         double unneededSeconds = 30;  // no page held: then the process ends
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
         // Pictures' bytes fetched or being fetched and not yet handed over.

@@ -1,6 +1,7 @@
 #include "platform/ui/PageServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cairo.h>
 #include <cerrno>
 #include <cmath>
@@ -56,6 +57,24 @@ pid_t parentPid = 0;
 int sharedMemory = -1;
 
 std::pair<Kind, std::string> failed(const std::string& why) { return {Kind::Failed, why}; }
+
+// The request being worked on, and the last one the client asked to stop (its page was closed).
+// A stop that comes late, while the process waits for the next request, names the one before
+// and stops nothing.
+std::atomic<std::uint64_t> requestUnderWay{0}, stopAsked{0};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+
+void stopAskedBy(int, siginfo_t* info, void*) {
+    if (info->si_code == SI_QUEUE && info->si_pid == parentPid)
+        stopAsked.store(reinterpret_cast<std::uintptr_t>(info->si_value.sival_ptr), std::memory_order_relaxed);
+}
+
+// Whether the work under way is to stop (never outside the page program: the fuzz target and
+// the bench have no request under way).
+bool toStop() {
+    const std::uint64_t underWay = requestUnderWay.load(std::memory_order_relaxed);
+    return underWay != 0 && stopAsked.load(std::memory_order_relaxed) == underWay;
+}
 
 bool readAll(int fd, void* into, std::size_t n) {
     auto* p = static_cast<char*>(into);
@@ -209,10 +228,13 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         float width = in.num(), height = in.num();
         if (!in.ok) return failed("the request does not read");
         sprung("load:");
+        if (toStop()) return failed(pagewire::kStopped);
         std::string error;
         auto page = WebPage::create(html, base, &error);
         if (!page) return failed(error.empty() ? "the page cannot be drawn" : error);
-        page->layout(width, height);
+        if (toStop()) return failed(pagewire::kStopped);
+        page->layout(width, height, &toStop);
+        if (toStop()) return failed(pagewire::kStopped);
         if (page->layoutFailed()) return failed(WebPage::kTooLongToLayOut);
         if (pages_.size() >= kMaxPages && !pages_.count(id)) pages_.erase(pages_.begin());
         pages_[id] = std::move(page);
@@ -224,7 +246,8 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         if (!in.ok) return failed("the request does not read");
         auto it = pages_.find(id);
         if (it == pages_.end()) return failed("no such page");
-        it->second->layout(width, height);
+        it->second->layout(width, height, &toStop);
+        if (toStop()) return failed(pagewire::kStopped);
         return answerLayout(id, {});
     }
     case Kind::SetImage: {
@@ -246,6 +269,7 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         std::string refusal;
         std::size_t refused = 0, taken = 0, place = 0;
         for (auto& [url, bytes] : pictures) {
+            if (toStop()) return failed(pagewire::kStopped);
             ++place;
             std::string why;
             ImagePtr image = ImageDecoder::decode(Data(bytes.begin(), bytes.end()), 1, {}, &why);
@@ -257,7 +281,8 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
             if (!why.empty() && !refused++) refusal = std::to_string(place) + ": " + why;
         }
         if (refused > 1) refusal += " (and " + std::to_string(refused - 1) + " more)";
-        if (taken) it->second->layout(it->second->laidOutWidth(), it->second->size().height);
+        if (taken) it->second->layout(it->second->laidOutWidth(), it->second->size().height, &toStop);
+        if (toStop()) return failed(pagewire::kStopped);
         return answerLayout(id, refusal, true);
     }
     case Kind::Draw: {
@@ -271,6 +296,7 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         auto it = pages_.find(id);
         if (it == pages_.end()) return failed("no such page");
         sprung("draw:");
+        if (toStop()) return failed(pagewire::kStopped);
         std::memset(drawMemory_, 0, std::size_t(pw) * std::size_t(ph) * 4);
         cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(drawMemory_),
                                                                        CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
@@ -354,7 +380,9 @@ std::pair<Kind, std::string> PageServer::act(pagewire::TestRequest what, const s
         }
     }
     case pagewire::TestRequest::Sleep:
-        ::usleep(static_cast<useconds_t>(std::atoi(arg.c_str())) * 1000u);
+        // Long work, in steps: it ends early when the client asks it to stop.
+        for (int left = std::max(0, std::atoi(arg.c_str())); left > 0 && !toStop(); left -= 10)
+            ::usleep(static_cast<useconds_t>(std::min(left, 10)) * 1000u);
         return {Kind::Answer, "slept"};
     case pagewire::TestRequest::Probe:
         return {Kind::Answer, probe(arg)};
@@ -739,6 +767,11 @@ int PageServer::main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     // A write past the file-size limit fails rather than ends the process.
     signal(SIGXFSZ, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_sigaction = stopAskedBy;
+    stop.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    sigaction(pagewire::kStopSignal, &stop, nullptr);
     void* memory = mmap(nullptr, pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     warmUp();
@@ -766,11 +799,13 @@ int PageServer::main(int argc, char** argv) {
         if (!readAll(fd, payload.data(), h.length)) break;
         allowCpuForRequest();
         std::pair<Kind, std::string> answer;
+        requestUnderWay.store(h.request, std::memory_order_relaxed);
         try {
             answer = server.handle(h.kind, payload);
         } catch (const std::bad_alloc&) {
             _exit(pagewire::kExitMemory);
         }
+        requestUnderWay.store(0, std::memory_order_relaxed);
         if (!writeAll(fd, pagewire::header(answer.first, answer.second.size(), h.request) + answer.second)) break;
     }
     // No exit handlers: nothing of this process is worth saving, and files cannot be opened.

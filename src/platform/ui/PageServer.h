@@ -1,8 +1,10 @@
 #pragma once
 // The page process's side: it keeps the pages the client handed over (WebPage, by the
-// client's id) and answers one request at a time (PageWire.h). Its program (`tuka-page`,
-// started by PageProcess) reads requests from its socket after it has shut itself in: no
-// files or sockets can be opened any more, its address space and processor time are bounded.
+// client's id) and answers one request at a time (PageWire.h); work the client asks to stop
+// ends at its next step (between pictures, at each piece a layout measures) with a failure.
+// Its program (`tuka-page`, started by PageProcess) reads requests from its socket after it has
+// shut itself in: no files or sockets can be opened any more, its address space and processor
+// time are bounded.
 // The fuzz target and the bench call handle() in their own process.
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // one answer, which carries the number of the request it answers. Both sides read what the
 // other wrote as outside bytes: every field is bounded, texts are UTF-8 without NUL, and a
 // message that does not read is an error, never a crash.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,12 @@ constexpr std::size_t kHeaderBytes = 16;
 // Processor time one request may take, in seconds: the process sets it as its soft limit, and
 // the client sets it again before each request (the process could have raised it to its hard one).
 constexpr int kCpuSecondsPerRequest = 10;
+// The client asks the process to stop the request under way (its page was closed) with this
+// signal, queued with the request's number as its value; the process answers kStopped at the
+// next step of its work. A signal ignored by default: a process that cannot take it goes on, and
+// the client ends it once its grace has passed, as it ends one that does not stop.
+constexpr int kStopSignal = SIGURG;
+constexpr const char* kStopped = "the page was closed";
 // The shared memory one drawn rectangle goes through, and its largest side.
 constexpr std::size_t kDrawBytes = 16u << 20;
 constexpr int kMaxDrawSide = 4096;

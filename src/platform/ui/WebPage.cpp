@@ -314,8 +314,9 @@ struct WebPage::Impl final : litehtml::document_container {
     struct TooMuchWork {};
     std::size_t work = 0;
     bool counting = false, failed = false;
+    bool (*stop)() = nullptr;  // of the layout under way
     void countWork() {
-        if (counting && ++work > WebPage::kMaxLayoutWork) throw TooMuchWork{};
+        if (counting && (++work > WebPage::kMaxLayoutWork || (stop && stop()))) throw TooMuchWork{};
     }
     std::set<std::string> asked;
     std::vector<std::string> requests;
@@ -728,8 +729,9 @@ WebPage::~WebPage() { impl_->document.reset(); }
 const std::string& WebPage::title() const { return impl_->title; }
 const std::string& WebPage::baseUrl() const { return impl_->baseUrl; }
 
-Size WebPage::layout(float width, float viewportHeight) {
+Size WebPage::layout(float width, float viewportHeight, bool (*stop)()) {
     if (impl_->failed) return {};
+    impl_->stop = stop;
     impl_->viewportWidth = std::max(1.0f, width);
     impl_->viewportHeight = std::max(1.0f, viewportHeight);
     impl_->work = 0;
@@ -743,6 +745,7 @@ Size WebPage::layout(float width, float viewportHeight) {
         impl_->laidOut = {};
     }
     impl_->counting = false;
+    impl_->stop = nullptr;
     if (impl_->failed) return {};
     impl_->laidOut = {std::max(impl_->viewportWidth, static_cast<float>(impl_->document->width())),
                       static_cast<float>(impl_->document->height())};

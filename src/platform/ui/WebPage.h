@@ -50,8 +50,9 @@ public:
     const std::string& title() const;
     const std::string& baseUrl() const;
     // Lays the page out to the width (and a viewport of the height); answers its size. Past
-    // kMaxLayoutWork it answers an empty size and the page fails for good: it draws nothing.
-    Size layout(float width, float viewportHeight);
+    // kMaxLayoutWork, or once stop() (asked at each measured piece) answers true, it answers an
+    // empty size and the page fails for good: it draws nothing.
+    Size layout(float width, float viewportHeight, bool (*stop)() = nullptr);
     bool layoutFailed() const;
     std::size_t layoutWork() const;  // of the last layout
     Size size() const;

@@ -403,6 +403,53 @@ TEST_F(WebPageProcessTest, AReplacedPageStopsItsWorkAndTheNextLoadsAtOnce) {
     expectOrdinaryPageLoads("a closed view");
 }
 
+// The page program takes the ask to stop a closed view's work inside its shut-in: the work ends
+// at its next step and the process stays, with the page shown in the other view.
+TEST_F(WebPageProcessTest, AClosedViewsWorkStopsAndTheProcessStays) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.dropGrace = 30;  // only work that does not stop ends the process, on any machine
+    limits.loadSeconds = 20;
+    pages()->setLimits(limits);
+    expectOrdinaryPageLoads("the start");
+    const int pid = pages()->pid();
+    const int started = pages()->processesStarted();
+    ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, "load:sleep:60000"), "armed");  // past the load's time
+    auto other = WebView::create({0, 20, 320, 548});
+    window->addSubview(other);
+    other->loadHTMLString("<p>关掉的页面</p>", web_);
+    turnUntil([] { return false; }, 0.3);
+    other->removeFromSuperview();
+    other.reset();
+    pages()->waitUntilIdle();
+    EXPECT_EQ(pages()->pid(), pid);
+    EXPECT_EQ(pages()->processesStarted(), started);
+    EXPECT_NE(web->pageText().find("普通的页面"), std::string::npos);
+    // A load still queued when its view closed is never sent, and leaves the sleep armed.
+    ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, ""), "armed");
+    expectOrdinaryPageLoads("a closed view's work stopped");
+    EXPECT_EQ(pages()->pid(), pid);
+}
+
+// The drawings' memory (shared with the process) is given back once the process holds no page.
+TEST_F(WebPageProcessTest, TheDrawingsMemoryIsGivenBackWithTheLastPage) {
+    const auto sharedKb = [] {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        unsigned long kb = 0;
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "RssShmem: %lu kB", &kb) == 1) break;
+        if (status) std::fclose(status);
+        return kb;
+    };
+    expectOrdinaryPageLoads("the start");  // and drawn
+    EXPECT_GE(sharedKb(), 128u);
+    web->removeFromSuperview();
+    web.reset();
+    pages()->waitUntilIdle();
+    EXPECT_LT(sharedKb(), 64u);
+    EXPECT_GT(pages()->pid(), 0);  // the process itself stays for the next page
+}
+
 // A page process killed from outside in the middle of a load or a drawing costs no page: it is
 // said as such, and the request is asked again in a fresh process (the page shown loaded
 // again first). A process that dies of its page's own work fails that page alone (above).

@@ -10,6 +10,7 @@
 //   long-reason  a failure with 2,000 bytes of three-byte characters
 //   pictures     every answer about the page asks for 64 new pictures
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
+//   stoppable-load works on the load (up to 60 s) until the client asks it to stop, then says so
 //   big-pictures asks once for 16 pictures big.png?N, and holds the first until SIGUSR1
 //   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
 //                (escaped as a query value), {held} by the text of every other page it holds
@@ -19,12 +20,15 @@
 //   idle-memory  takes 96 MiB                       idle-threads starts 40 threads
 //   idle-spin    spins on two threads, SIGXCPU ignored
 // It dies at its start while a file die-at-start.<client's pid> is beside it.
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <thread>
@@ -77,6 +81,19 @@ struct Page {
 std::map<std::uint64_t, Page> pages;
 
 bool says(const Page& page, const char* what) { return page.html.find(what) != std::string::npos; }
+
+// Sleeps the whole time, signals or not.
+void sleepThrough(long ms) {
+    timespec left{ms / 1000, (ms % 1000) * 1000000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// The request the client last asked to stop.
+std::atomic<std::uint64_t> stopAsked{0};
+void stopAskedBy(int, siginfo_t* info, void*) {
+    if (info->si_code == SI_QUEUE) stopAsked = reinterpret_cast<std::uintptr_t>(info->si_value.sival_ptr);
+}
 
 std::string layoutOf(Page& page) {
     plat::pagewire::Writer w;
@@ -183,6 +200,11 @@ int main(int argc, char** argv) {
     sigemptyset(&nudge);
     sigaddset(&nudge, SIGUSR2);
     sigprocmask(SIG_BLOCK, &nudge, nullptr);
+    struct sigaction stop {};
+    stop.sa_sigaction = stopAskedBy;
+    stop.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    sigaction(plat::pagewire::kStopSignal, &stop, nullptr);
     memory = ::mmap(nullptr, plat::pagewire::kDrawBytes, PROT_READ | PROT_WRITE, MAP_SHARED, shm, 0);
     if (memory == MAP_FAILED) return 2;
     send(Kind::Answer, {}, 0);
@@ -200,7 +222,19 @@ int main(int argc, char** argv) {
             Page& page = pages[id];
             page.html = in.str(plat::pagewire::kMaxMessage);
             page.base = in.str(plat::pagewire::kMaxMessage);
-            if (says(page, "slow-load")) ::usleep(1000 * 1000);
+            if (says(page, "slow-load")) sleepThrough(1000);  // deaf to the ask to stop
+            if (says(page, "stoppable-load")) {
+                bool stopped = false;
+                for (int i = 0; i < 6000 && !stopped; ++i) {
+                    ::usleep(10 * 1000);
+                    stopped = stopAsked == h.request;
+                }
+                if (stopped) {
+                    pages.erase(id);
+                    send(Kind::Failed, plat::pagewire::kStopped, h.request);
+                    break;
+                }
+            }
             if (says(page, "bad-reason")) {
                 send(Kind::Failed, "no \xe9t\xe9", h.request);
             } else if (says(page, "long-reason")) {

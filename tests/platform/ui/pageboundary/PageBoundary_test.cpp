@@ -540,6 +540,32 @@ TEST_F(PageBoundaryTest, APageOutlivesAnotherViewsSlowPages) {
     EXPECT_EQ(pages()->processesStarted(), started + 5);
 }
 
+// Views closed one after another while their pages are still being worked on: each page's work
+// is asked to stop and stops, so the process and the page shown in another view stay (work that
+// does not stop ends the process after the grace: "slow-load closed" above).
+TEST_F(PageBoundaryTest, ClosedViewsStopTheirPagesWorkWithoutEndingTheProcess) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.dropGrace = 30;  // only a stop that never comes ends the process, on any machine
+    pages()->setLimits(limits);
+    ASSERT_EQ(load(web, "<p>留下的页面</p>"), "");
+    const int started = pages()->processesStarted();
+    const int pid = pages()->pid();
+    for (int i = 0; i < 12; ++i) {
+        auto closing = open();
+        closing->loadHTMLString("<p>stoppable-load " + std::to_string(i) + "</p>", web_);
+        until([] { return false; }, 0.3);
+        closing->removeFromSuperview();
+        closing.reset();
+    }
+    pages()->waitUntilIdle();
+    EXPECT_EQ(pages()->processesStarted(), started);
+    EXPECT_EQ(pages()->pid(), pid);
+    redraw(web, 300);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_NE(web->pageText().find("留下的页面"), std::string::npos);
+
+}
+
 namespace {
 // A process's processor time (seconds); nullopt once it is gone.
 std::optional<double> cpuOf(int pid) {

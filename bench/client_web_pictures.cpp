@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -75,22 +74,7 @@ double statusMB(const char* field) {
 }
 
 // A JPEG of noise as large as a picture may be, or just under.
-plat::Data largestPicture() {
-    std::mt19937 noise(7);
-    plat::Data best;
-    for (int side = 1000, step = 512; step >= 8; step /= 2) {
-        plat::Data jpeg = tuka::test::jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
-            for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
-        }, false, 100);
-        if (jpeg.size() <= plat::ImageDecoder::kMaxBytes) {
-            if (jpeg.size() > best.size()) best = std::move(jpeg);
-            side += step;
-        } else {
-            side -= step;
-        }
-    }
-    return best;
-}
+plat::Data largestPicture() { return tuka::test::largestNoiseJpeg(plat::ImageDecoder::kMaxBytes); }
 
 // ---- the bench's side ----
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,22 +40,7 @@ int port = 0;
 std::string base() { return "http://127.0.0.1:" + std::to_string(port) + "/web/"; }
 
 // A JPEG of noise as large as a picture may be, or just under.
-plat::Data largestPicture() {
-    std::mt19937 noise(7);
-    plat::Data best;
-    for (int side = 1000, step = 512; step >= 8; step /= 2) {
-        plat::Data jpeg = tuka::test::jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
-            for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
-        }, false, 100);
-        if (jpeg.size() <= plat::ImageDecoder::kMaxBytes) {
-            if (jpeg.size() > best.size()) best = std::move(jpeg);
-            side += step;
-        } else {
-            side -= step;
-        }
-    }
-    return best;
-}
+plat::Data largestPicture() { return tuka::test::largestNoiseJpeg(plat::ImageDecoder::kMaxBytes); }
 
 // The dev server in a child started before this process has threads; it ends when the pipe
 // to it closes.

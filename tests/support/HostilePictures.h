@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include <jpeglib.h>
@@ -71,6 +72,24 @@ inline plat::Data solidJpeg(int w, int h, const std::vector<unsigned char>& pixe
 // A w x h JPEG of one grey, baseline or progressive.
 inline plat::Data greyJpeg(int w, int h, unsigned char grey, bool progressive, int quality = 95) {
     return solidJpeg(w, h, {grey, grey, grey}, progressive, quality);
+}
+
+// A JPEG of noise as large as a picture may be (at most maxBytes), or just under.
+inline plat::Data largestNoiseJpeg(std::size_t maxBytes) {
+    std::mt19937 noise(7);
+    plat::Data best;
+    for (int side = 1000, step = 512; step >= 8; step /= 2) {
+        plat::Data jpeg = jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
+            for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
+        }, false, 100);
+        if (jpeg.size() <= maxBytes) {
+            if (jpeg.size() > best.size()) best = std::move(jpeg);
+            side += step;
+        } else {
+            side -= step;
+        }
+    }
+    return best;
 }
 
 // A side x side progressive grey JPEG whose smallest scan comes `repeats` times more before

@@ -71,8 +71,8 @@ constexpr const char* kOtherRequest = "the page process answered another request
 // left out there (freed once handed over).
 constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
 // A page loaded again this often, its process ending each time with no other page to blame, is
-// not loaded again; one that lived this long (the run loop's clock) in its process counts from
-// zero.
+// not loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
+// leaps to its next timer) in its process counts from zero.
 constexpr int kMostLoadsAgain = 3;
 constexpr double kSettledSeconds = 10;
 
@@ -236,7 +236,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         PictureBytes pictures;
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
-        double heldSince = 0;  // the run loop's clock
+        double heldSince = 0;  // real clock
     };
     std::map<std::uint64_t, Kept> kept;
     std::uint64_t lastRequest = 0;
@@ -740,7 +740,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     Result restore(std::uint64_t page) {
         Kept& k = kept.at(page);
         const auto it = lost.find(page);
-        if (Clock::monotonic() - k.heldSince >= kSettledSeconds) k.loadedAgain = 0;
+        if (realNow() - k.heldSince >= kSettledSeconds) k.loadedAgain = 0;
         if ((it == lost.end() || !it->second.forAnother) && ++k.loadedAgain > kMostLoadsAgain)
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
         const Limits l = currentLimits();
@@ -752,7 +752,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok) return r;
         pages.insert(page);
         lost.erase(page);
-        k.heldSince = Clock::monotonic();
+        k.heldSince = realNow();
         if (!k.pictures.empty()) {
             Result taken = exchange(Kind::SetImage, pictureRequest(page, k.pictures), page, l.loadSeconds, kTooLongForPicture);
             // A picture refused now stays out; a process that ended takes the page with it.
@@ -1052,7 +1052,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, Clock::monotonic()};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow()};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }

@@ -608,9 +608,10 @@ TEST_F(PageBoundaryTest, AProcessSpinningBetweenRequestsIsEndedWhileItsViewIsRed
     EXPECT_EQ(web->failure(), PageProcess::kTooMuchCpu);
     EXPECT_GE(pages()->processesStarted(), started + 2);
     EXPECT_LE(pages()->processesStarted(), started + 4);
-    // Half a second of its time while idle, less what drains meanwhile; a process that
-    // escaped the watch would have spun on (two threads) for the whole loop.
-    EXPECT_LT(mostCpu, 3.0);
+    // Half a second of its time while idle, less what drains meanwhile, and what it spins
+    // before the next check sees it; a process that escaped the watch would have spun on (two
+    // threads) for the whole loop.
+    EXPECT_LT(mostCpu, 8.0);
     expectNextPageInFreshProcess("idle-spin", pages()->processesStarted());
 }
 

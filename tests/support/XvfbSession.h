@@ -33,8 +33,7 @@ namespace tuka::test {
 std::string missingWindowTool();
 
 // Starts a program (searched on PATH) with the environment; its stdout goes to *out (a pipe)
-// unless out is null, and stderr goes away. The pid, or -1.
-// Its stderr goes to errorFile when one is named, else nowhere.
+// unless out is null, and its stderr to errorFile when one is named, else nowhere. The pid, or -1.
 pid_t startProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out,
                    const std::string& errorFile = {});
 // Runs a program to its end: its stdout, or nullopt when it could not start or failed.
@@ -80,7 +79,7 @@ public:
     // The last visible window whose name matches the pattern, waiting for it to be mapped;
     // empty when none shows. A loaded machine may take long to map it: the wait lasts until
     // the program that makes it has ended (when given) or kWindowWaitSeconds have passed.
-    static constexpr double kWindowWaitSeconds = 100;  // a ctest entry's own time-out is 120 s
+    static constexpr double kWindowWaitSeconds = 100;  // a ctest entry's own time-out is 300 s
     std::string findWindow(const std::string& namePattern, pid_t program = -1) const;
     std::optional<plat::PixelBuffer> screenshot(const std::string& window) const;
     // Runs xdotool with the arguments; false when it failed.
@@ -91,6 +90,8 @@ private:
     pid_t server_ = -1;
     bool swapped_ = false;
     std::optional<std::string> previousDisplay_;
+
+    bool startServer();
 };
 
 }  // namespace tuka::test
@@ -224,6 +225,19 @@ inline double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuf
 // ---- the display ----
 
 inline bool XvfbSession::start() {
+    // A server that ends as this one starts may take the new one's socket with it (it removes
+    // the socket of the number it had): a display that takes no client is started anew.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!startServer()) return false;
+        if (!missingWindowTool().empty() ||
+            waitFor([&] { return runProgram({"xdotool", "getdisplaygeometry"}, environment()).has_value(); }, 10))
+            return true;
+        stopProgram(server_);
+    }
+    return false;
+}
+
+inline bool XvfbSession::startServer() {
     // The server picks a free display number itself and writes it on a descriptor when it
     // accepts connections: tests started at the same time never race for one number.
     int fds[2] = {-1, -1};

@@ -69,10 +69,24 @@ int injectedFault(const std::string& path) {
 }
 
 thread_local int lastWriteErrno = 0;
-thread_local std::string lastWriteRefusal;
+
+// Why the system's code refused a write. Held without a destructor, so that a worker thread
+// still alive at exit leaves nothing registered to free; a longer reason is cut at a character.
+struct Refusal {
+    char text[1024];
+    std::size_t size;
+    void set(std::string_view reason) {
+        size = std::min(reason.size(), sizeof text);
+        while (size < reason.size() && size > 0 && (static_cast<unsigned char>(reason[size]) & 0xC0) == 0x80) --size;
+        std::memcpy(text, reason.data(), size);
+    }
+    bool empty() const { return size == 0; }
+    std::string str() const { return std::string(text, size); }
+};
+thread_local Refusal lastWriteRefusal{};
 
 bool writeFailed(int error) {
-    lastWriteRefusal.clear();
+    lastWriteRefusal.size = 0;
     lastWriteErrno = error ? error : EIO;
     errno = lastWriteErrno;
     return false;
@@ -108,7 +122,7 @@ constexpr std::string_view kSandboxMoved = "the sandbox folder is no longer the 
 
 bool refuseMovedSandbox() {
     writeFailed(ESTALE);
-    lastWriteRefusal = std::string(kSandboxMoved);
+    lastWriteRefusal.set(kSandboxMoved);
     return false;
 }
 
@@ -516,11 +530,11 @@ std::size_t removeStaleTemporaries(const std::string& dir, double olderThanSecon
 }
 
 std::string lastWriteError() {
-    if (!lastWriteRefusal.empty()) return lastWriteRefusal;
+    if (!lastWriteRefusal.empty()) return lastWriteRefusal.str();
     return std::strerror(lastWriteErrno ? lastWriteErrno : EIO);
 }
 
-void refuseWrite(std::string reason) { lastWriteRefusal = std::move(reason); }
+void refuseWrite(std::string reason) { lastWriteRefusal.set(reason); }
 
 bool lastWriteRefused() { return !lastWriteRefusal.empty(); }
 

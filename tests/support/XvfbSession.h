@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -226,9 +227,11 @@ inline double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuf
 
 inline bool XvfbSession::start() {
     // A server that ends as this one starts may take the new one's socket with it (it removes
-    // the socket of the number it had): a display that takes no client is started anew.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!startServer()) return false;
+    // the socket of the number it had), so numbers are drawn at random from a wide range rather
+    // than the lowest free one every test would take; a number in use, or a display that takes
+    // no client, is started anew.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!startServer()) continue;
         if (!missingWindowTool().empty() ||
             waitFor([&] { return runProgram({"xdotool", "getdisplaygeometry"}, environment()).has_value(); }, 10))
             return true;
@@ -238,11 +241,13 @@ inline bool XvfbSession::start() {
 }
 
 inline bool XvfbSession::startServer() {
-    // The server picks a free display number itself and writes it on a descriptor when it
-    // accepts connections: tests started at the same time never race for one number.
+    // The server writes its number on a descriptor once it accepts connections; it ends at
+    // once when the number is in use.
     int fds[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "800x1240x24", "-nolisten", "tcp"};
+    std::random_device seed;
+    const std::string wanted = ":" + std::to_string(1000 + seed() % 30000);
+    std::vector<std::string> args{"Xvfb", wanted, "-displayfd", "3", "-screen", "0", "800x1240x24", "-nolisten", "tcp"};
     std::vector<std::string> env = environment();
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

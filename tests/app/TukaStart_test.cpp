@@ -413,7 +413,8 @@ TEST_F(TukaStart, AnApiBaseWithoutTheOperationsIsSaidOnce) {
     const Run run = start(env, {});
     ASSERT_GT(run.pid, 0);
     std::string errors;
-    const bool said = read(run, errors, "404");
+    // Not "404" alone: the start-up line names the process, whose id may hold it.
+    const bool said = read(run, errors, "(404 ");
     // Let the launch's other requests and a retry or two fail alike, then close it.
     read(run, errors, "never said", 3);
     kill(run.pid, SIGTERM);
@@ -421,7 +422,7 @@ TEST_F(TukaStart, AnApiBaseWithoutTheOperationsIsSaidOnce) {
     ASSERT_TRUE(said) << errors;
     EXPECT_EQ(count(errors, "tuka: The server at " + wrong + " has no "), 1u) << errors;
     EXPECT_EQ(count(errors, " (404 Not Found): check TUKA_API_BASE.\n"), 1u) << errors;
-    EXPECT_EQ(count(errors, "404"), 1u) << errors;
+    EXPECT_EQ(count(errors, "(404 "), 1u) << errors;
     // The dev server said each of them.
     server.stop();
     std::lock_guard lock(mutex);

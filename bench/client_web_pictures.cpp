@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +48,7 @@
 #include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PageProcess.h"
 #include "support/HostilePictures.h"
+#include "support/ServerChild.h"
 #include "support/Rounds.h"
 
 extern char** environ;
@@ -79,57 +79,41 @@ plat::Data largestPicture() { return tuka::test::largestNoiseJpeg(plat::ImageDec
 // ---- the bench's side ----
 
 // The dev server in a child forked before this process has threads: its settings for the
-// client (as TUKA_* lines) go back over a pipe; it ends when the pipe to it closes.
+// client (as TUKA_* lines) come back from it.
 struct Server {
     std::vector<std::string> environment;
     std::string page;  // the page of many pictures
-    int input = -1;
-    pid_t pid = -1;
+    tuka::bench::ServerChild child;
 };
 Server server;
 
 bool startServer() {
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return false;
-    server.pid = ::fork();
-    if (server.pid < 0) return false;
-    if (server.pid == 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        tuka::dev::DevServer dev;
-        const plat::Data picture = largestPicture();
-        dev.setRawBody("large.jpg", std::string(picture.begin(), picture.end()));
-        std::string page = "<p>图片很多的活动页面</p>";
-        for (int i = 0; i < kPictures; ++i)
-            page += "<img src=\"/web/large.jpg?" + std::to_string(i) + "\" width=\"40\">";
-        dev.setRawBody("many.html", page);
-        std::string text;
-        if (dev.start(0) > 0) {
-            std::string code;
-            dev.withWorld([&code](tuka::dev::World& world) { code = world.smsCode; });
-            const std::string web = "http://127.0.0.1:" + std::to_string(dev.port()) + "/web/many.html";
-            text = "TUKA_API_BASE=" + dev.apiBase() + "\nTUKA_PAY_BASE=" + dev.payBase() +
-                   "\nTUKA_NAVTIME_BASE=" + dev.navTimeBase() + "\nTUKA_LOCATION_URL=" + dev.locationUrl() +
-                   "\nTUKA_GEOCODER_URL=" + dev.geocoderUrl() + "\nTUKA_SMS_GATEWAY=" + dev.smsUrl() +
-                   "\nTUKA_CHATAPP_NOTICE_URL=" + dev.chatAppNoticeUrl() + "\nBENCH_SMS_CODE=" + code +
-                   "\nBENCH_PAGE=" + web + "\n";
-        }
-        text += '\0';
-        (void)!::write(fromChild[1], text.data(), text.size());
-        char byte;
-        while (::read(toChild[0], &byte, 1) > 0) {
-        }
-        dev.stop();
-        _exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    server.input = toChild[1];
-    std::string text;
-    char c = 0;
-    pollfd p{fromChild[0], POLLIN, 0};
-    while (::poll(&p, 1, 120000) == 1 && ::read(fromChild[0], &c, 1) == 1 && c != '\0') text += c;
-    ::close(fromChild[0]);
+    const bool said = server.child.start(
+        [](const tuka::bench::ServerReady& ready) {
+            tuka::dev::DevServer dev;
+            const plat::Data picture = largestPicture();
+            dev.setRawBody("large.jpg", std::string(picture.begin(), picture.end()));
+            std::string page = "<p>图片很多的活动页面</p>";
+            for (int i = 0; i < kPictures; ++i)
+                page += "<img src=\"/web/large.jpg?" + std::to_string(i) + "\" width=\"40\">";
+            dev.setRawBody("many.html", page);
+            std::string text;
+            if (dev.start(0) > 0) {
+                std::string code;
+                dev.withWorld([&code](tuka::dev::World& world) { code = world.smsCode; });
+                const std::string web = "http://127.0.0.1:" + std::to_string(dev.port()) + "/web/many.html";
+                text = "TUKA_API_BASE=" + dev.apiBase() + "\nTUKA_PAY_BASE=" + dev.payBase() +
+                       "\nTUKA_NAVTIME_BASE=" + dev.navTimeBase() + "\nTUKA_LOCATION_URL=" + dev.locationUrl() +
+                       "\nTUKA_GEOCODER_URL=" + dev.geocoderUrl() + "\nTUKA_SMS_GATEWAY=" + dev.smsUrl() +
+                       "\nTUKA_CHATAPP_NOTICE_URL=" + dev.chatAppNoticeUrl() + "\nBENCH_SMS_CODE=" + code +
+                       "\nBENCH_PAGE=" + web + "\n";
+            }
+            ready(text);
+            dev.stop();
+        },
+        120000);
+    if (!said) return false;
+    const std::string& text = server.child.text;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
         if (end == std::string::npos) break;
@@ -338,7 +322,6 @@ int main(int argc, char** argv) {
                     R::show(reporter.counter("BM_ClientPeakMemory", views, "heap_before_MB"), "%.1f").c_str(),
                     R::show(reporter.counter("BM_ClientPeakMemory", views, "heap_after_MB"), "%.1f").c_str());
     benchmark::Shutdown();
-    ::close(server.input);
-    ::waitpid(server.pid, nullptr, 0);
+    server.child.stop();
     return 0;
 }

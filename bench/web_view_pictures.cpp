@@ -18,8 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DevServer.h"
@@ -29,6 +27,7 @@
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/WebView.h"
 #include "support/HostilePictures.h"
+#include "support/ServerChild.h"
 #include "support/Rounds.h"
 
 namespace {
@@ -42,38 +41,24 @@ std::string base() { return "http://127.0.0.1:" + std::to_string(port) + "/web/"
 // A JPEG of noise as large as a picture may be, or just under.
 plat::Data largestPicture() { return tuka::test::largestNoiseJpeg(plat::ImageDecoder::kMaxBytes); }
 
-// The dev server in a child started before this process has threads; it ends when the pipe
-// to it closes.
-int serverInput = -1;
+// The dev server in a child started before this process has threads.
+tuka::bench::ServerChild serverChild;
 bool startServer() {
-    int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        tuka::dev::DevServer server;
-        const plat::Data picture = largestPicture();
-        server.setRawBody("large.jpg", std::string(picture.begin(), picture.end()));
-        std::string page = "<p>图片很多的页面</p>";
-        for (int i = 0; i < kPictures; ++i) page += "<img src=\"large.jpg?" + std::to_string(i) + "\" width=\"40\">";
-        server.setRawBody("many.html", page);
-        server.setDelay("never.png", 1e6);
-        int bound = server.start(0);
-        (void)!::write(fromChild[1], &bound, sizeof bound);
-        char byte;
-        while (::read(toChild[0], &byte, 1) > 0) {
-        }
-        server.stop();
-        _exit(0);
-    }
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    serverInput = toChild[1];
-    pollfd p{fromChild[0], POLLIN, 0};
-    if (::poll(&p, 1, 60000) != 1 || ::read(fromChild[0], &port, sizeof port) != sizeof port) return false;
-    ::close(fromChild[0]);
+    const bool said = serverChild.start(
+        [](const tuka::bench::ServerReady& ready) {
+            tuka::dev::DevServer server;
+            const plat::Data picture = largestPicture();
+            server.setRawBody("large.jpg", std::string(picture.begin(), picture.end()));
+            std::string page = "<p>图片很多的页面</p>";
+            for (int i = 0; i < kPictures; ++i)
+                page += "<img src=\"large.jpg?" + std::to_string(i) + "\" width=\"40\">";
+            server.setRawBody("many.html", page);
+            server.setDelay("never.png", 1e6);
+            ready(std::to_string(server.start(0)));
+            server.stop();
+        },
+        60000);
+    port = said ? std::atoi(serverChild.text.c_str()) : 0;
     return port > 0;
 }
 
@@ -210,7 +195,6 @@ int main(int argc, char** argv) {
                 R::show(reporter.time("BM_PictureWait", "alone"), "%.3f").c_str(),
                 R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str());
     benchmark::Shutdown();
-    ::close(serverInput);
-    ::wait(nullptr);
+    serverChild.stop();
     return 0;
 }

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace tuka::test {
@@ -40,6 +42,17 @@ inline bool mountReadOnly(const std::string& dir) {
 inline bool mountFewInodes(const std::string& dir, int inodes) {
     const std::string options = "size=1m,nr_inodes=" + std::to_string(inodes);
     return enterMountNamespace() && ::mount("none", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Runs `body` in a forked child and answers the child's exit code (what body returns or
+// `_exit`s with); -1 when no child could be made or it did not exit.
+inline int exitCodeOfChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 }  // namespace tuka::test

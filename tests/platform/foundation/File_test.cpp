@@ -120,9 +120,7 @@ TEST_F(FileTest, FolderThatCannotBeMadeSaysItsOwnError) {
     const std::string disk = root() + "/disk";
     ASSERT_TRUE(file::makeDirectories(disk));
     enum Outcome { Passed = 0, NoNamespace = 77, FullNotSaid = 1, FullNotWhere = 2, ReadOnlyNotSaid = 3, WriteNotSaid = 4 };
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int outcome = tuka::test::exitCodeOfChild([&]() -> int {
         if (!tuka::test::mountFewInodes(disk, 2)) _exit(NoNamespace);
         // The root folder and one more: the second folder has no inode left.
         if (!file::makeDirectories(disk + "/one")) _exit(FullNotSaid);
@@ -134,13 +132,10 @@ TEST_F(FileTest, FolderThatCannotBeMadeSaysItsOwnError) {
             _exit(WriteNotSaid);
         if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(NoNamespace);
         if (file::makeDirectories(disk + "/four") || errno != EROFS) _exit(ReadOnlyNotSaid);
-        _exit(Passed);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == NoNamespace) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), Passed);
+        return Passed;
+    });
+    if (outcome == NoNamespace) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, Passed);
 }
 
 // Side files a killed writer left go at start-up; everything else stays.

@@ -247,9 +247,7 @@ TEST_F(SandboxLockTest, ARemountedSandboxIsNeverWrittenThroughItsOldPath) {
     ASSERT_TRUE(file::makeDirectories(disk));
     enum Outcome { Passed = 0, NoNamespace = 77, NotHeld = 1, NotRemounted = 2, SecondRefused = 3, WroteThrough = 4,
                    SecondsFileTouched = 5, FirstsFileGone = 6 };
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int outcome = tuka::test::exitCodeOfChild([&]() -> int {
         if (!tuka::test::enterMountNamespace() || ::mount("none", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
             _exit(NoNamespace);
         const std::string sandbox = disk + "/home";
@@ -279,11 +277,8 @@ TEST_F(SandboxLockTest, ARemountedSandboxIsNeverWrittenThroughItsOldPath) {
         char text[16] = {};
         const int kept = ::openat(before, "Library/owner.txt", O_RDONLY | O_CLOEXEC);
         if (kept < 0 || ::read(kept, text, sizeof text - 1) != 5 || std::string(text) != "first") _exit(FirstsFileGone);
-        _exit(Passed);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == NoNamespace) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), Passed);
+        return Passed;
+    });
+    if (outcome == NoNamespace) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, Passed);
 }

@@ -59,7 +59,7 @@ bool ensureDisplay() {
     state = 0;
     if (plat::DesktopWindow::displayAvailable()) return (state = 1) == 1;
     const std::string display = ":" + std::to_string(200 + getpid() % 700);
-    static pid_t xvfb = spawn({"Xvfb", display, "-screen", "0", "800x1240x24", "-nolisten", "tcp"});
+    static pid_t xvfb = spawn({"Xvfb", display, "-noreset", "-screen", "0", "800x1240x24", "-nolisten", "tcp"});
     if (xvfb <= 0) return false;
     std::atexit([] { kill(xvfb, SIGTERM); waitpid(xvfb, nullptr, 0); });
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);

@@ -87,9 +87,10 @@ public:
             env.push_back("TUKA_HEADLESS=1");
         } else {
             const std::string display = ":" + std::to_string(300 + (getpid() + counter()) % 600);
-            std::string xvfb = "Xvfb", screen = "-screen", zero = "0", size = "800x1240x24", nolisten = "-nolisten",
-                        tcp = "tcp", name = display;
-            char* xargv[] = {xvfb.data(), name.data(), screen.data(), zero.data(), size.data(), nolisten.data(), tcp.data(), nullptr};
+            std::string xvfb = "Xvfb", noreset = "-noreset", screen = "-screen", zero = "0", size = "800x1240x24",
+                        nolisten = "-nolisten", tcp = "tcp", name = display;
+            char* xargv[] = {xvfb.data(),  name.data(), noreset.data(), screen.data(), zero.data(),
+                             size.data(), nolisten.data(), tcp.data(), nullptr};
             posix_spawn_file_actions_t xfa;
             posix_spawn_file_actions_init(&xfa);
             posix_spawn_file_actions_addopen(&xfa, 1, "/dev/null", O_WRONLY, 0);

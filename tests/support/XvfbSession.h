@@ -226,10 +226,8 @@ inline double differentFraction(const plat::PixelBuffer& a, const plat::PixelBuf
 // ---- the display ----
 
 inline bool XvfbSession::start() {
-    // A server that ends as this one starts may take the new one's socket with it (it removes
-    // the socket of the number it had), so numbers are drawn at random from a wide range rather
-    // than the lowest free one every test would take; a number in use, or a display that takes
-    // no client, is started anew.
+    // Numbers are drawn at random from a wide range rather than the lowest free one every test
+    // would race for; a number in use, or a display that takes no client, is started anew.
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!startServer()) continue;
         if (!missingWindowTool().empty() ||
@@ -247,7 +245,10 @@ inline bool XvfbSession::startServer() {
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     std::random_device seed;
     const std::string wanted = ":" + std::to_string(1000 + seed() % 30000);
-    std::vector<std::string> args{"Xvfb", wanted, "-displayfd", "3", "-screen", "0", "800x1240x24", "-nolisten", "tcp"};
+    // -noreset: a server resets when its last client leaves (the probe below, a finished
+    // xdotool), and drops a client that connected meanwhile, whose XOpenDisplay then fails.
+    std::vector<std::string> args{"Xvfb", wanted, "-displayfd", "3", "-noreset", "-screen", "0", "800x1240x24",
+                                  "-nolisten", "tcp"};
     std::vector<std::string> env = environment();
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());

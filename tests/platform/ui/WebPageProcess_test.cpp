@@ -731,18 +731,33 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
         SCOPED_TRACE(doing);
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
+        // Everything the child needs is made before the fork: this process has threads, and one
+        // may hold the allocator's lock at the fork, which would leave the child stuck for good.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string("TUKA_TEST_PAGE_CLIENT=") + doing);
+        env.push_back("TUKA_TEST_PAGE_CLIENT_FD=" + std::to_string(pipe[1]));
+        env.push_back(std::string(tuka::test::kSandboxFromParent) + "=" + root() + "/client-" + doing);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = "/proc/self/exe", filter = "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient";
+        char* argv[] = {exe.data(), filter.data(), nullptr};
         const pid_t client = ::fork();
         ASSERT_GE(client, 0);
         if (client == 0) {
             ::close(pipe[0]);
-            ::setenv("TUKA_TEST_PAGE_CLIENT", doing, 1);
-            ::setenv("TUKA_TEST_PAGE_CLIENT_FD", std::to_string(pipe[1]).c_str(), 1);
-            ::setenv(tuka::test::kSandboxFromParent, (root() + "/client-" + doing).c_str(), 1);
-            ::execl("/proc/self/exe", "/proc/self/exe",
-                    "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient", nullptr);
+            ::execve(argv[0], argv, envp.data());
             _exit(127);
         }
         ::close(pipe[1]);
+        // A client that never answers is not left behind holding the test's output open.
+        struct Ended {
+            pid_t pid;
+            ~Ended() {
+                if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+            }
+        } ended{client};
         int pid = 0;
         pollfd p{pipe[0], POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, 60000), 1);
@@ -752,6 +767,7 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // under way
         ::kill(client, SIGKILL);
         ::waitpid(client, nullptr, 0);
+        ended.pid = -1;
         // Gone, or a zombie waiting for whoever adopted it.
         const auto gone = [pid] {
             std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");

@@ -241,7 +241,14 @@ TEST_F(PageBoundaryTest, AnIdleProcessThatDiesIsReapedAtOnce) {
     const int pid = pages()->pid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    EXPECT_TRUE(until([&] { return pages()->pid() == 0; }, 30));  // no request needed: within a loaded turn
+    // No request needed, so nothing is drawn meanwhile: a drawing would ask for the page and
+    // load it again in a fresh process at once. 30 s: a loaded machine's turn.
+    const double end = realSeconds() + 30;
+    while (pages()->pid() != 0 && realSeconds() < end) {
+        RunLoop::main().runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(pages()->pid(), 0);
     EXPECT_TRUE(reaped(pid));
     auto other = open();
     EXPECT_EQ(load(other, "<p>另一个页面</p>"), "");

@@ -24,12 +24,15 @@
 #include "DevServer.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/render/Renderer.h"
+#include "platform/sdk/ImageDownloader.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -196,6 +199,14 @@ TEST_F(EvaluatePageTest, OpensUnderTheCardWithBothPanelsIdle) {
     const char* docs = std::getenv("TUKA_DOCS_DIR");
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
+    // The driver's photo is drawn in, whenever the machine lets it arrive.
+    for (int round = 0; round < 8 && plat::ImageDownloader::shared().pendingCount() > 0; ++round) {
+        plat::HttpClient::downloads().waitUntilIdle();
+        plat::waitForBackgroundIdle();
+        plat::RunLoop::main().runUntilIdle();
+    }
+    EXPECT_EQ(plat::ImageDownloader::shared().pendingCount(), 0u);
+    UiDriver::advance(0.1);
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate.png", 2));
 
     // And a fare being typed on the panel's pad, the coupon applied.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +17,18 @@ using namespace plat;
 
 namespace {
 
-// What fn answers in a child process, or how the child ended when it did not answer.
+// What fn answers in a child process, or how the child ended when it did not answer. The bound is
+// on the child's processor time, which a loaded machine does not stretch; the alarm, six times
+// as long, catches a child that hangs without computing.
 std::string inChild(const std::function<std::string()>& fn, unsigned seconds = 20) {
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        alarm(seconds);
+        const rlimit cpu{seconds, seconds + 1};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(seconds * 6);
         std::string out = fn();
         ssize_t written = write(fds[1], out.data(), out.size());
         _exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
@@ -36,7 +41,9 @@ std::string inChild(const std::function<std::string()>& fn, unsigned seconds = 2
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status))
-        return WTERMSIG(status) == SIGALRM ? "hung" : "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+        return WTERMSIG(status) == SIGALRM || WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL
+                   ? "hung"
+                   : "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
     return out;
 }
 

@@ -454,6 +454,11 @@ TEST_F(WebPageProcessTest, TheDrawingsMemoryIsGivenBackWithTheLastPage) {
 // said as such, and the request is asked again in a fresh process (the page shown loaded
 // again first). A process that dies of its page's own work fails that page alone (above).
 TEST_F(WebPageProcessTest, APageProcessKilledFromOutsideCostsNoPage) {
+    // The fresh process's load and drawing are not what is measured: a loaded machine may take
+    // longer than the usual bounds for them.
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
     expectOrdinaryPageLoads("the start");
     // In the middle of a load.
     ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, "load:sleep:3000"), "armed");

@@ -32,7 +32,7 @@
 #include "platform/ui/OutsidePrompt.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/render/Renderer.h"
-#include "platform/sdk/ImageDownloader.h"
+#include "platform/ui/Image.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -200,12 +200,15 @@ TEST_F(EvaluatePageTest, OpensUnderTheCardWithBothPanelsIdle) {
     const std::string dir = docs && *docs ? std::string(docs) : root();
     plat::file::makeDirectories(dir);
     // The driver's photo is drawn in, whenever the machine lets it arrive.
-    for (int round = 0; round < 8 && plat::ImageDownloader::shared().pendingCount() > 0; ++round) {
+    const auto photo = page->driverInfoView()->driverImageView();
+    const auto placeholder = plat::Image::named("driver_default");
+    for (int round = 0; round < 8 && photo->image() == placeholder; ++round) {
         plat::HttpClient::downloads().waitUntilIdle();
         plat::waitForBackgroundIdle();
         plat::RunLoop::main().runUntilIdle();
     }
-    EXPECT_EQ(plat::ImageDownloader::shared().pendingCount(), 0u);
+    EXPECT_NE(photo->image(), placeholder);
+    EXPECT_NE(photo->image(), nullptr);
     UiDriver::advance(0.1);
     ASSERT_TRUE(plat::render::writeScreenPng(dir + "/example-evaluate.png", 2));
 

@@ -35,6 +35,7 @@
 #include "support/HostilePictures.h"
 #include "support/PixelComparison.h"
 #include "support/UiDriver.h"
+#include "support/XvfbSession.h"
 
 using namespace plat;
 using tuka::test::inkIn;
@@ -736,25 +737,16 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
         SCOPED_TRACE(doing);
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
-        // Everything the child needs is made before the fork: this process has threads, and one
-        // may hold the allocator's lock at the fork, which would leave the child stuck for good.
+        // Started by spawning, which runs nothing of this process's in the child: a forked copy
+        // of it (which has threads) could find the allocator's lock held and be stuck for good.
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back(std::string("TUKA_TEST_PAGE_CLIENT=") + doing);
         env.push_back("TUKA_TEST_PAGE_CLIENT_FD=" + std::to_string(pipe[1]));
         env.push_back(std::string(tuka::test::kSandboxFromParent) + "=" + root() + "/client-" + doing);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string exe = "/proc/self/exe", filter = "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient";
-        char* argv[] = {exe.data(), filter.data(), nullptr};
-        const pid_t client = ::fork();
-        ASSERT_GE(client, 0);
-        if (client == 0) {
-            ::close(pipe[0]);
-            ::execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
+        const pid_t client = tuka::test::startProgram(
+            {"/proc/self/exe", "--gtest_filter=WebPageProcessTest.ClientForThePageProcessGoesWithItsClient"}, env, nullptr);
+        ASSERT_GT(client, 0);
         ::close(pipe[1]);
         // A client that never answers is not left behind holding the test's output open.
         struct Ended {

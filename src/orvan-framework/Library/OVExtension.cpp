@@ -172,6 +172,8 @@ std::optional<std::string> stringValueForKey(const plat::Value& dict, std::strin
         if (operation == 1) return decodeUnicode(trim(text));
         return trim(text);
     }
+    // A number as its "%@" text: a double in the general form, with an exponent when large or tiny.
+    if (v->is_number_float()) return plat::generalNumber(v->get<double>());
     if (isNumber(*v)) return plat::describe(*v);
     return defaultValue;
 }

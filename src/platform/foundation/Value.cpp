@@ -176,6 +176,13 @@ std::string describeDouble(double d) { return plainNumber(d, 16); }
 
 std::string describeFloat(float f) { return plainNumber(f, 7); }
 
+std::string generalNumber(double d) {
+    if (!std::isfinite(d)) return nonFinite(d);
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 16).ptr;
+    return std::string(buf, end);
+}
+
 std::string describe(const Value& v) {
     std::string out;
     if (v.is_object() || v.is_array()) {

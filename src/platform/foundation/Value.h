@@ -32,8 +32,12 @@ std::string stringFromData(const Data& bytes);
 // "<null>" with its quotes.
 std::string describe(const Value& v);
 std::string describe(const Value* v);
-std::string describeDouble(double d);  // "%.16g"-like shortest form
-std::string describeFloat(float f);    // up to 7 significant digits
+std::string describeDouble(double d);  // fewest digits (at most 16), never an exponent
+std::string describeFloat(float f);    // the same with up to 7 significant digits
+// A double in the general form of "%.16g": up to 16 significant digits, trailing zeros dropped,
+// an exponent below 1e-4 and from 1e16 on ("1e+16", "1.5e-05"). The text a number read as a
+// text gives; describe() keeps the plain form that requests and stored files hold.
+std::string generalNumber(double d);
 
 // Deeper nesting than this is refused where outside text is parsed: copying or printing a value
 // recurses once per level, and no reply or file of ours comes near it.

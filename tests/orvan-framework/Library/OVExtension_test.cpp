@@ -87,6 +87,40 @@ TEST(OVExtension, TextGetterOperations) {
     EXPECT_EQ(stringValueForKey(d, "half", std::nullopt, 2), "3.5");
 }
 
+// A number read as a text: integers and booleans in plain decimal, other numbers in the general
+// form of up to 16 significant digits, with an exponent from 1e16 and below 1e-4.
+TEST(OVExtension, NumbersReadAsTextTakeTheGeneralForm) {
+    struct Case {
+        const char* json;
+        const char* text;
+    } cases[] = {
+        {"12", "12"},
+        {"-7", "-7"},
+        {"true", "1"},
+        {"100000000000000000", "100000000000000000"},  // an integer stays whole
+        {"3.5", "3.5"},
+        {"12.50", "12.5"},
+        {"39.9", "39.9"},
+        {"1e15", "1000000000000000"},
+        {"9999999999999998.0", "9999999999999998"},
+        {"1e16", "1e+16"},
+        {"1.5e-5", "1.5e-05"},
+        {"-2.25e-7", "-2.25e-07"},
+        {"0.0001", "0.0001"},
+        {"0.00012345", "0.00012345"},
+        {"1e300", "1e+300"},
+        {"123456789.12345678", "123456789.1234568"},  // rounded to 16 digits
+        {"0.30000000000000004", "0.3"},
+        {"-0.0", "-0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto d = plat::parseJson(std::string(R"({"n": )") + c.json + "}").value_or(Value());
+        EXPECT_EQ(stringValueForKey(d, "n", "default", 2), c.text);
+        EXPECT_EQ(stringValueForKey(d, "n", "default", 0), c.text);
+    }
+}
+
 TEST(OVExtension, CollectionGetters) {
     const Value d = sample();
     const Value fallback = Value::object({{"x", 1}});

@@ -48,39 +48,46 @@ TEST(Value, DescribeFormsOfEveryKind) {
 
 // Numbers a person or the server reads: the fewest digits that read back the same, never an
 // exponent; a float keeps its own shortest form (39.9f is "39.9", not its double's digits).
+// The general form ("%.16g") takes an exponent from 1e16 and below 1e-4.
 TEST(Value, NumbersAreWrittenPlainAndShort) {
     struct Case {
         double value;
         const char* asFloat;
         const char* asDouble;
+        const char* general;
     } cases[] = {
-        {0, "0", "0"},
-        {0.1, "0.1", "0.1"},
-        {3, "3", "3"},
-        {10, "10", "10"},
-        {12.5, "12.5", "12.5"},
-        {18.5, "18.5", "18.5"},
-        {19.99, "19.99", "19.99"},
-        {20, "20", "20"},
-        {23.5, "23.5", "23.5"},
-        {100, "100", "100"},
-        {200, "200", "200"},
-        {9999.99, "9999.99", "9999.99"},
-        {1e7, "10000000", "10000000"},
-        {39.9, "39.9", "39.9"},
-        {116.4, "116.4", "116.4"},
-        {-0.25, "-0.25", "-0.25"},
-        {0.000125, "0.000125", "0.000125"},
-        {16777216, "16777220", "16777216"},  // a float keeps 7 digits
-        {1.0 / 3, "0.3333333", "0.3333333333333333"},
-        {0.1 + 0.2, "0.3", "0.3"},
-        {1e21, "1000000000000000000000", "1000000000000000000000"},
+        {0, "0", "0", "0"},
+        {0.1, "0.1", "0.1", "0.1"},
+        {3, "3", "3", "3"},
+        {10, "10", "10", "10"},
+        {12.5, "12.5", "12.5", "12.5"},
+        {18.5, "18.5", "18.5", "18.5"},
+        {19.99, "19.99", "19.99", "19.99"},
+        {20, "20", "20", "20"},
+        {23.5, "23.5", "23.5", "23.5"},
+        {100, "100", "100", "100"},
+        {200, "200", "200", "200"},
+        {9999.99, "9999.99", "9999.99", "9999.99"},
+        {1e7, "10000000", "10000000", "10000000"},
+        {39.9, "39.9", "39.9", "39.9"},
+        {116.4, "116.4", "116.4", "116.4"},
+        {-0.25, "-0.25", "-0.25", "-0.25"},
+        {0.000125, "0.000125", "0.000125", "0.000125"},
+        {16777216, "16777220", "16777216", "16777216"},  // a float keeps 7 digits
+        {1.0 / 3, "0.3333333", "0.3333333333333333", "0.3333333333333333"},
+        {0.1 + 0.2, "0.3", "0.3", "0.3"},
+        {1e21, "1000000000000000000000", "1000000000000000000000", "1e+21"},
+        {1e16, "10000000000000000", "10000000000000000", "1e+16"},
+        {1e15, "1000000000000000", "1000000000000000", "1000000000000000"},
+        {1.5e-5, "0.000015", "0.000015", "1.5e-05"},
+        {-2.25e-7, "-0.000000225", "-0.000000225", "-2.25e-07"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(plat::describeFloat(static_cast<float>(c.value)), c.asFloat);
         EXPECT_EQ(plat::describeDouble(c.value), c.asDouble);
         EXPECT_EQ(plat::describe(Value(c.value)), c.asDouble);
+        EXPECT_EQ(plat::generalNumber(c.value), c.general);
     }
     // Within its digits a text reads back as the very value.
     for (double d : {0.1, 39.9, 116.4, 12.5, 1e7, 0.000125, 1e-300, 123456.789})
@@ -97,6 +104,9 @@ TEST(Value, NumbersAreWrittenPlainAndShort) {
     EXPECT_EQ(plat::describeDouble(-0.0), "-0");
     EXPECT_EQ(plat::describeDouble(std::nan("")), "nan");
     EXPECT_EQ(plat::describeFloat(-INFINITY), "-inf");
+    EXPECT_EQ(plat::generalNumber(-0.0), "-0");
+    EXPECT_EQ(plat::generalNumber(-std::nan("")), "nan");
+    EXPECT_EQ(plat::generalNumber(INFINITY), "inf");
 }
 
 TEST(Value, DataAndJson) {

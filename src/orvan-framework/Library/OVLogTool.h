@@ -2,7 +2,7 @@
 // Developer traces on the console. A trace statement is emitted only when the process-wide
 // trace level holds its kind's flag; the shipped client sets the level to 0 at launch.
 //
-//   OVLogInfo("url={}\npairs={}", url, plat::describe(pairs));
+//   OVLogVerbose("url={}\npairs={}", url, plat::describe(pairs));   // the client's own kind
 //   OVConsoleLog("Error: if_nametoindex error");   // always printed
 #include <atomic>
 #include <cstdint>

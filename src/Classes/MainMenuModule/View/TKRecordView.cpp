@@ -221,7 +221,7 @@ void TKRecordView::timeLeft() {
     if (r < 1) {
         AudioManager::sharedInstance()->stopRecord();
         lbTip_->setText(std::string(kHint));
-        OVLogInfo("录音时间过长。。。");
+        OVLogVerbose("录音时间过长。。。");
         return;
     }
     if (r < 6) {
@@ -364,7 +364,7 @@ void TKRecordView::touchFinished(const plat::Event* event) {
         if (isValidRecord()) {
             scheduleOwn(1.0, "delayStopRecord", &TKRecordView::delayStopRecord);
         } else {
-            OVLogInfo("录音时间过短");
+            OVLogVerbose("录音时间过短");
             scheduleOwn(1.0, "delayFailedRecord", &TKRecordView::delayFailedRecord);
         }
     }

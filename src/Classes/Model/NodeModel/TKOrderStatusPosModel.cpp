@@ -46,7 +46,7 @@ std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromJson(
     if (json.contains("lat") && json.contains("lng") &&
         (static_cast<double>(m->lat_) < 0.1 || static_cast<double>(m->lng_) < 0.1))
         return nullptr;
-    OVLogInfo("{}", m->description());
+    OVLogVerbose("{}", m->description());
     return m;
 }
 
@@ -65,7 +65,7 @@ std::shared_ptr<TKOrderStatusPosModel> TKOrderStatusPosModel::parseDataFromNavTi
     auto m = std::make_shared<TKOrderStatusPosModel>();
     m->distance_ = oneDecimal(static_cast<float>(metres) / 1000.0f);
     m->time_ = std::to_string(minutes == 0 ? 1 : minutes);
-    OVLogInfo("tecent {}", m->description());
+    OVLogVerbose("tecent {}", m->description());
     return m;
 }
 

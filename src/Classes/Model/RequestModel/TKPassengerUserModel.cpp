@@ -10,7 +10,7 @@ std::shared_ptr<TKPassengerUserModel> TKPassengerUserModel::parseDataFromJson(co
     auto m = std::make_shared<TKPassengerUserModel>();
     m->initDataFromJson(json);
     m->token_ = stringValueForKey(json, "token", std::nullopt, 2);
-    OVLogInfo("{}", m->description());
+    OVLogVerbose("{}", m->description());
     return m;
 }
 

@@ -22,7 +22,7 @@ std::shared_ptr<TKTecentLocationListModel> TKTecentLocationListModel::parseDataF
         if (auto subnation = dictionaryValueForKey(*details, "subnation"))
             m->city_ = stringValueForKey(*subnation, "city", std::string(), 2);
     }
-    OVLogInfo("model={}", m->description());
+    OVLogVerbose("model={}", m->description());
     return m;
 }
 

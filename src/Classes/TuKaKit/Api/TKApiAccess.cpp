@@ -129,7 +129,7 @@ plat::HttpRequestPtr TKApiAccess::postDataWithGet(const plat::Value& params, con
     request->setMethod("GET");
     request->setShouldContinueWhenAppEntersBackground(shouldContinueWhenBackground);
     request->setTimeout(TKApiSettings::requestTimeout());
-    OVLogInfo("url={}\npairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(params)));
+    OVLogVerbose("url={}\npairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(params)));
     return request;
 }
 
@@ -150,7 +150,7 @@ plat::HttpRequestPtr TKApiAccess::postDataWithPost(plat::Value& params, const st
     for (const char* key : {"os", "appversion", "imei", "channel"}) {
         if (common.contains(key)) url += std::string("&") + key + "=" + escapeValue(textOf(common[key]));
     }
-    OVLogInfo("_____url={},pairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(pairs)));
+    OVLogVerbose("_____url={},pairs={}", OVLoger::maskSecrets(url), OVLoger::maskSecrets(plat::describe(pairs)));
 
     plat::HttpRequestPtr request = plat::HttpRequest::create(url);
     request->setMethod("POST");

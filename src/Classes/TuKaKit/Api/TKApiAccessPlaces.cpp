@@ -219,7 +219,7 @@ void TKApiAccess::getReverseGeoCodingByLat(float lat, float lng) {
     });
     request->setFailedBlock([ref](const plat::HttpRequestPtr& r) {
         // Each retry's failure is a detail: the console has one line for an unreachable server.
-        OVLogInfo("{},{},request.url={} setFailedBlock", "getReverseGeoCodingByLat", __LINE__,
+        OVLogVerbose("{},{},request.url={} setFailedBlock", "getReverseGeoCodingByLat", __LINE__,
                      OVLoger::maskSecrets(r->url()));
         TKApiAccess* self = ref.get();
         if (!self) return;

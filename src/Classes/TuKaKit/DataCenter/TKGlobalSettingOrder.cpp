@@ -51,7 +51,7 @@ void TKGlobalSetting::resetRealTimeOrderParam() {
 }
 
 void TKGlobalSetting::saveOrderOid(const std::optional<std::string>& oid) {
-    OVLogInfo("saveOrderOid = {}", textOrNull(oid));
+    OVLogVerbose("saveOrderOid = {}", textOrNull(oid));
     if (order_.orderModel) order_.orderModel->setOid(oid);
     order_.innerOrderOid = oid;
 }

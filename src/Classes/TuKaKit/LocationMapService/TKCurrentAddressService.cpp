@@ -31,7 +31,7 @@ void TKCurrentAddressService::setApiAccess(std::shared_ptr<TKApiAccess> api) {
 
 void TKCurrentAddressService::currentAddress() {
     const TKCoordinate coor = LocationService::sharedInstance()->coor();
-    OVLogInfo("LocationInstance.coor lat = {:f}, lng = {:f}", coor.latitude, coor.longitude);
+    OVLogVerbose("LocationInstance.coor lat = {:f}, lng = {:f}", coor.latitude, coor.longitude);
     if (!apiAccess_) apiAccess_ = std::make_shared<TKApiAccess>(weak_from_this());
     if (doingGetAddress_) return;
     doingGetAddress_ = true;

@@ -29,7 +29,7 @@ TKNavigationBar::~TKNavigationBar() {
 
 bool TKNavigationBar::acceptsPush(const std::shared_ptr<TKOrderViewController>& expectedTop) const {
     if (!pages_.empty() && pages_.back() == expectedTop) return true;
-    OVLogInfo("push dropped: the caller is no longer the top page");
+    OVLogVerbose("push dropped: the caller is no longer the top page");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -9,7 +10,9 @@
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
+#include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "orvan-framework/Library/OVLogTool.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/OperationQueue.h"
@@ -339,6 +342,40 @@ TEST_F(TKGlobalSettingStateTest, CreationOffTheMainThreadStartsMainThreadWorkThe
     ASSERT_TRUE(setting->reachability());
     EXPECT_EQ(setting->networkStatus(), static_cast<unsigned>(setting->reachability()->currentReachabilityStatus()));
     EXPECT_GT(plat::RunLoop::main().pendingCount(), 0u);  // the delayed address refresh
+}
+
+// The client's own console traces are of the verbose kind: the level the log tool starts at
+// (errors, warnings and information) lets none of them through; the verbose level does, lettered D.
+TEST_F(TKGlobalSettingStateTest, TheClientsTracesPassOnlyAtTheVerboseLevel) {
+    auto tool = OVLogTool::sharedInstance();
+    auto setting = TKGlobalSetting::sharedInstance();
+    const Value order{{"errno", 0}, {"oid", "77001"}};
+    struct Case {
+        const char* file;
+        std::function<void()> trace;
+    } cases[] = {
+        {"TKGlobalSettingOrder.cpp", [&] { setting->saveOrderOid(std::string("77001")); }},
+        {"TKOrderModel.cpp", [&] { TKOrderModel::parseDataFromJson(order); }},
+        {"TKPassengerUserModel.cpp", [&] { TKPassengerUserModel::parseDataFromJson(order); }},
+    };
+    for (std::uint32_t level : {OVLogLevelInfo, OVLogLevelVerbose}) {
+        tool->setLogLevel(level);
+        testing::internal::CaptureStderr();
+        for (const Case& c : cases) c.trace();
+        const std::string out = testing::internal::GetCapturedStderr();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " at level " + std::to_string(level));
+            const std::size_t at = out.find(std::string(" | ") + c.file + " | ");
+            if (level == OVLogLevelInfo) {
+                EXPECT_EQ(at, std::string::npos) << out;
+            } else {
+                ASSERT_NE(at, std::string::npos) << out;
+                const std::size_t lineStart = out.rfind('\n', at);
+                EXPECT_EQ(out.substr(lineStart == std::string::npos ? 0 : lineStart + 1, 4), "D | ");
+            }
+        }
+    }
+    tool->setLogLevel(OVLogLevelInfo);  // the level outlives this test's services
 }
 
 }  // namespace

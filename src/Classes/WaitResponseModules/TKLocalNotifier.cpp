@@ -23,15 +23,17 @@ namespace {
 
 bool isText(const std::optional<std::string>& s) { return s && !s->empty(); }
 
-// The reminder's order when its departure lies at most a day in the past (or ahead).
-std::shared_ptr<TKWaitOrderModel> recentOrder(const plat::Value& userInfo) {
-    if (!userInfo.is_object() || !userInfo.contains("orderModel")) return nullptr;
-    auto order = TKWaitOrderModel::parseDataFromJson(userInfo["orderModel"]);
-    if (!order || !isText(order->oid()) || !order->time()) return nullptr;
+// The reservation a reminder carries; null when it carries none.
+std::shared_ptr<TKWaitOrderModel> reminderOrder(const plat::Value& userInfo) {
+    const auto it = userInfo.find("orderModel");
+    return it == userInfo.end() ? nullptr : TKWaitOrderModel::parseDataFromJson(*it);
+}
+
+// An order with an id whose departure lies at most a day in the past (or ahead).
+bool isRecent(const std::shared_ptr<TKWaitOrderModel>& order) {
+    if (!order || !isText(order->oid()) || !order->time()) return false;
     auto when = TKDateUtil::dateFromDateTime(*order->time());
-    if (!when) return nullptr;
-    if (plat::Clock::now() - when->seconds > TKLocalNotifier::kMaxAge) return nullptr;
-    return order;
+    return when && plat::Clock::now() - when->seconds <= TKLocalNotifier::kMaxAge;
 }
 
 std::string oidOf(const plat::Value& userInfo) {
@@ -132,16 +134,19 @@ void TKLocalNotifier::localNotifierInfo(const plat::Value& userInfo, bool showVi
                                         std::weak_ptr<plat::AlertViewDelegate> alertViewDelegate) {
     if (!userInfo.is_object()) return;
     int type = intValueForKey(userInfo, kTypeKey, 0);
+    if (type != kOnBoardReservation && type != kDepart30 && type != kDepart60) return;
+    // Every reminder handled replaces the one kept, whether it is acted on or not: an earlier
+    // alert's "查看" no longer matches it and restores nothing.
+    waitOrder_ = reminderOrder(userInfo);
+    const auto order = waitOrder_;
+    if (!isRecent(order)) return;
     if (type == kOnBoardReservation) {
-        auto order = recentOrder(userInfo);
-        if (!order || TKGlobalSetting::sharedInstance()->isOrdering()) return;
-        waitOrder_ = order;
+        if (TKGlobalSetting::sharedInstance()->isOrdering()) return;
         if (auto d = delegate_.lock()) d->localNotifierShowWaitOrderOnBoard(*this, hashOfOid(*order->oid()));
-    } else if (type == kDepart30 || type == kDepart60) {
-        auto order = recentOrder(userInfo);
-        if (!order || TKOrderHelper::statusForOid(order->oid()) != 1) return;
-        waitOrder_ = order;
+    } else {
+        if (TKOrderHelper::statusForOid(order->oid()) != 1) return;
         if (!apiAccess_) apiAccess_ = std::make_shared<TKApiAccess>(weak_from_this());
+        checkedOid_ = order->oid();
         apiAccess_->getOrderStatusByOid(order->oid(), 1, 100);
         const std::string message = getMessageDriverModel(stringValueForKey(userInfo, "drivername", "", 2),
                                                           stringValueForKey(userInfo, "text", "", 2).value_or(""));
@@ -155,7 +160,9 @@ void TKLocalNotifier::localNotifierInfo(const plat::Value& userInfo, bool showVi
 
 void TKLocalNotifier::tkApiAccessGetOrderStatusModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
     if (!model || !model->isValid() || (model->status() != 3 && model->status() != 4)) return;
-    if (waitOrder_) TKOrderHelper::removeOrderOid(waitOrder_->oid());
+    // The order asked about: a reminder handled while the check waits has replaced waitOrder_,
+    // and its order is not the one that is over.
+    TKOrderHelper::removeOrderOid(checkedOid_);
 }
 
 void TKLocalNotifier::setOrderProperty(std::int32_t tag) {
@@ -217,7 +224,7 @@ void TKLocalNotifier::viewLocalNotification() const {
     for (const auto& pending : plat::Application::shared().scheduledLocalNotifications()) {
         const auto& info = pending->userInfo;
         if (!info.is_object()) continue;
-        OVLogInfo("local notification oid={} drivername={} text={}", oidOf(info),
+        OVLogVerbose("local notification oid={} drivername={} text={}", oidOf(info),
                   stringValueForKey(info, "drivername", "", 2).value_or(""),
                   stringValueForKey(info, "text", "", 2).value_or(""));
     }

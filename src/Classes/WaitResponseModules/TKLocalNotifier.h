@@ -109,4 +109,5 @@ private:
     std::shared_ptr<TKWaitOrderModel> waitOrder_;
     std::map<std::string, std::string> localNotifierData_;
     std::shared_ptr<TKApiAccess> apiAccess_;
+    std::optional<std::string> checkedOid_;  // the order of the last status check asked
 };

@@ -276,4 +276,64 @@ TEST_F(TKLocalNotifierTest, OpenedReservationReminderRestoresTheOrder) {
     notifier->setDelegate({});
 }
 
+// Every reminder handled is the one kept, acted on or not: "查看" on an earlier one's alert then
+// restores nothing. The status check still clears the order it asked about.
+TEST_F(TKLocalNotifierTest, EveryHandledReminderReplacesTheKeptOne) {
+    struct Listener : TKLocalNotifierDelegate {
+        void localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, std::int32_t tag) override { tags.push_back(tag); }
+        std::vector<std::int32_t> tags;
+    };
+    auto listener = std::make_shared<Listener>();
+    notifier->setDelegate(listener);
+    int posted = 0;
+    auto observer = plat::NotificationCenter::defaultCenter().addObserver("kOrderWaitOnboard", [&](auto&) { ++posted; });
+    auto reminder = [&](int type, const char* oid, double departureMinutes) {
+        auto order = notifier->createWaitOrder();
+        order->setOid(oid);
+        order->setTime(departureIn(departureMinutes));
+        return plat::Value{{TKLocalNotifier::kTypeKey, type}, {"oid", oid}, {"text", "半小时"}, {"orderModel", order->toData()}};
+    };
+    TKOrderHelper::addOrderOid(std::string("88004"), 2);
+    struct Case {
+        const char* what;
+        plat::Value info;
+        bool ordering;
+        std::optional<std::string> kept;
+    } cases[] = {
+        {"boarding, while ordering", reminder(2, "88002", -20), true, "88002"},
+        {"boarding, a day old", reminder(2, "88003", -24 * 60 - 1), false, "88003"},
+        {"departure, not taken", reminder(30, "88004", 30), false, "88004"},
+        {"departure, a day old", reminder(60, "88005", -24 * 60 - 1), false, "88005"},
+        {"departure, no order", plat::Value{{TKLocalNotifier::kTypeKey, 60}, {"oid", "88006"}}, false, std::nullopt},
+    };
+    const std::int32_t first = TKLocalNotifier::hashOfOid("88001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier->localNotifierInfo(reminder(2, "88001", -20), false, {});
+        ASSERT_EQ(listener->tags.back(), first);
+        listener->tags.clear();
+        setting->setIsOrdering(c.ordering);
+        notifier->localNotifierInfo(c.info, true, {});
+        setting->setIsOrdering(false);
+        EXPECT_TRUE(listener->tags.empty());
+        EXPECT_FALSE(UiDriver::alert());
+        EXPECT_EQ(notifier->waitOrder() ? notifier->waitOrder()->oid() : std::nullopt, c.kept);
+        notifier->setOrderProperty(first);
+        EXPECT_EQ(posted, 0);
+    }
+
+    // A departure reminder asks after its order; one declined meanwhile takes the kept place,
+    // and the answer that the first order is over clears that order alone.
+    TKOrderHelper::addOrderOid(std::string("88001"), 1);
+    notifier->localNotifierInfo(reminder(30, "88001", 30), true, {});
+    UiDriver::answerAlert("知道了");
+    notifier->localNotifierInfo(reminder(30, "88004", 30), true, {});
+    EXPECT_EQ(notifier->waitOrder()->oid(), "88004");
+    notifier->tkApiAccessGetOrderStatusModel(*std::make_shared<TKApiAccess>(),
+                                             TKOrderStatusModel::parseDataFromJson(plat::Value{{"errno", 0}, {"status", 4}}));
+    EXPECT_EQ(TKOrderHelper::statusForOid(std::string("88001")), -1);
+    EXPECT_EQ(TKOrderHelper::statusForOid(std::string("88004")), 2);
+    notifier->setDelegate({});
+}
+
 }  // namespace

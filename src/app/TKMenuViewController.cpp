@@ -14,6 +14,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
 #include "platform/foundation/WeakCall.h"
 #include "platform/sdk/ImageDownloader.h"
 #include "platform/ui/Image.h"
@@ -365,7 +366,8 @@ void TKMenuViewController::tkImageViewTapAction() {
 
 void TKMenuViewController::changeUserPhone() {
     auto phone = TKGlobalSetting::sharedInstance()->phoneNumber();
-    if (!phone || phone->size() <= 9) {
+    // Counted in characters as every text length of the client, not in bytes.
+    if (!phone || plat::utf16Length(*phone) <= 9) {
         auto& defaults = plat::UserDefaults::standard();
         defaults.remove("token");
         defaults.remove("phoneNumber");

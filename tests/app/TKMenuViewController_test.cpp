@@ -107,7 +107,10 @@ TEST_F(MenuTest, LoginShowsThePhoneAndShortNumbersDropTheStoredToken) {
         const char* phone;
         bool keepsToken;
     };
-    for (const Case& c : {Case{"13800138000", true}, Case{"138001380", false}}) {
+    // Lengths count characters as UTF-16 units: nine full-width digits are 27 bytes but nine
+    // characters; a character beyond the BMP counts two.
+    for (const Case& c : {Case{"13800138000", true}, Case{"138001380", false}, Case{"1380013800", true},
+                          Case{"１３８００１３８０", false}, Case{"1380013😀", false}, Case{"13800138😀", true}}) {
         SCOPED_TRACE(c.phone);
         defaults.setString("token", std::string("stored"));
         defaults.setString("phoneNumber", std::string(c.phone));

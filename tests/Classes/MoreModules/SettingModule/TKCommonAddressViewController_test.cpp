@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "DevServer.h"
 #include "app/installServices.h"
+#include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
@@ -367,12 +369,31 @@ TEST_F(CommonAddressTest, UploadErrorsNeverStack) {
     // The address chosen is kept here whatever the server said.
     EXPECT_EQ(saved("家")->addr(), std::optional<std::string>("丙地"));
 
-    // A reply that is not JSON says the saving failed in its own words.
-    server.clearScript("p_editaddr");
-    server.setStatus("p_editaddr", 502, "bad gateway");
-    pick("丁地");
-    EXPECT_TRUE(UiDriver::findByText("联网失败"));
-    closeAlert();
+    // A reply that cannot be read has no message of its own: the log says so, and the box says
+    // the saving failed rather than showing nothing.
+    const std::pair<const char*, std::function<void()>> unreadable[] = {
+        {"a gateway's error page", [&] { server.setStatus("p_editaddr", 502, "bad gateway"); }},
+        {"a page that is not JSON", [&] { server.setRawBody("p_editaddr", "<html>维护中</html>"); }},
+    };
+    auto noMessageRecords = [] {
+        OVLoger::GetInstance()->flushLogs();
+        const auto path = OVLoger::GetInstance()->getFileNameByAddingDays(0);
+        const std::string log = path ? plat::file::readText(*path).value_or("") : "";
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = log.find(" 0,(null)\n", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    std::size_t records = noMessageRecords();
+    for (const auto& [what, script] : unreadable) {
+        SCOPED_TRACE(what);
+        server.clearScript("p_editaddr");
+        script();
+        pick("丁地");
+        ASSERT_TRUE(TKAlertView::isShow());
+        EXPECT_TRUE(UiDriver::findByText("联网失败"));
+        closeAlert();
+        EXPECT_EQ(noMessageRecords(), ++records);
+    }
     // A server out of reach shows nothing at all.
     plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:1/api/v2"; });
     pick("戊地");

@@ -277,14 +277,15 @@ void TKCommonAddressViewController::tkApiAccessEditAddrModel(TKApiAccess&, const
 
 void TKCommonAddressViewController::showError(const std::shared_ptr<TKRequestModel>& model) {
     const int code = model ? model->errorCode() : 0;
-    // A reply that is no model says nothing of its own: the box says the saving failed.
-    const auto message = model ? model->errorMsg() : std::optional<std::string>(kNoReplyText);
+    const auto message = model ? model->errorMsg() : std::nullopt;
     savedLog(std::to_string(code) + "," + message.value_or("(null)"), __func__, __LINE__);
     if (showDialog_) return;
     // Only a box of this screen holds the flag: one refused because another shows would
     // otherwise silence every later error.
-    showDialog_ = TKAlertView::showWithTitle(std::string(), message, std::weak_ptr<TKAlertViewDelegate>(self()),
-                                             std::nullopt, std::nullopt);
+    // A reply that could not be read carries no message, and a box with neither title nor
+    // message tells the passenger nothing: it says the saving failed instead.
+    showDialog_ = TKAlertView::showWithTitle(std::string(), model ? message : std::optional<std::string>(kNoReplyText),
+                                             std::weak_ptr<TKAlertViewDelegate>(self()), std::nullopt, std::nullopt);
     if (showDialog_) TKAlertView::setEscapeIndex(0);
 }
 

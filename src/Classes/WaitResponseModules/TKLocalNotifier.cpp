@@ -225,8 +225,8 @@ void TKLocalNotifier::viewLocalNotification() const {
         const auto& info = pending->userInfo;
         if (!info.is_object()) continue;
         OVLogVerbose("local notification oid={} drivername={} text={}", oidOf(info),
-                  stringValueForKey(info, "drivername", "", 2).value_or(""),
-                  stringValueForKey(info, "text", "", 2).value_or(""));
+                     stringValueForKey(info, "drivername", "", 2).value_or(""),
+                     stringValueForKey(info, "text", "", 2).value_or(""));
     }
 }
 

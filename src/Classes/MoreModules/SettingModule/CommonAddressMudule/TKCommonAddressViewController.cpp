@@ -280,12 +280,13 @@ void TKCommonAddressViewController::showError(const std::shared_ptr<TKRequestMod
     const auto message = model ? model->errorMsg() : std::nullopt;
     savedLog(std::to_string(code) + "," + message.value_or("(null)"), __func__, __LINE__);
     if (showDialog_) return;
-    // Only a box of this screen holds the flag: one refused because another shows would
-    // otherwise silence every later error.
     // A reply that could not be read carries no message, and a box with neither title nor
     // message tells the passenger nothing: it says the saving failed instead.
-    showDialog_ = TKAlertView::showWithTitle(std::string(), model ? message : std::optional<std::string>(kNoReplyText),
-                                             std::weak_ptr<TKAlertViewDelegate>(self()), std::nullopt, std::nullopt);
+    const std::optional<std::string> shown = model ? message : std::optional<std::string>(kNoReplyText);
+    // Only a box of this screen holds the flag: one refused because another shows would
+    // otherwise silence every later error.
+    showDialog_ = TKAlertView::showWithTitle(std::string(), shown, std::weak_ptr<TKAlertViewDelegate>(self()),
+                                             std::nullopt, std::nullopt);
     if (showDialog_) TKAlertView::setEscapeIndex(0);
 }
 

@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
     // disk; the signal's default would end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before anything is read or written: a SIGTERM from the first moment ends the client as
+    // closing it does, with its saves, never by the signal's default.
+    TKClientProgram::catchClosingSignals();
     std::string screensDir;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         return help();

@@ -239,7 +239,6 @@ struct UserDefaults::Impl {
     std::unique_ptr<OperationQueue> writer;
     pid_t writerPid = 0;
     bool queued = false;
-    bool folded = true;  // whether the last fold was written
     std::uint64_t seamSerial = 0;
 
     // ---- under `lock` ----
@@ -552,7 +551,6 @@ struct UserDefaults::Impl {
         WriteFailures::note("the user defaults", written);
         {
             std::lock_guard g(lock);
-            folded = written;
             if (written) {
                 fileBytes = bytes.size();
                 fileValueBytes = last->bytes;

@@ -15,6 +15,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -420,7 +421,9 @@ TEST_F(UserDefaultsTest, TheJournalHoldsEachSaveAndATornRecordIsLeftOut) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(held, c.expected);
         EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal"), c.said ? 1u : 0u) << said;
-        if (c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
         // The next save follows the last whole record, and all of it reads back.
         d.setInteger("e", 5);
         ASSERT_TRUE(d.synchronize());

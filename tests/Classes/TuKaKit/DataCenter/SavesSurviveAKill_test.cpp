@@ -108,8 +108,9 @@ TEST_F(SavesSurviveAKill, ValueIsOnDiskWheneverTheClientDies) {
                          (end == "signal" || end == "exception" ? "crash by " + end : "killed after " + end + " ms"));
             const std::string childRoot = root() + "/child-" + std::to_string(++runs);
             plat::Sandbox::setRoot(childRoot);
-            if (!step.before.empty())
+            if (!step.before.empty()) {
                 ASSERT_TRUE(plat::plist::writeFile(defaultsFile(), step.before, plat::plist::Format::Binary));
+            }
             plat::Sandbox::setRoot(parentRoot);
 
             int ready[2];

@@ -231,6 +231,9 @@ struct UserDefaults::Impl {
     int journalFd = -1;
     pid_t journalPid = 0;
     std::atomic<std::uint64_t> journalEnd{0};
+    // What trims took from the journal's front: a save's end is kept as journalBase + journalEnd
+    // then, so that it still names the same record after a trim moved the later ones.
+    std::uint64_t journalBase = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
     std::uint64_t journalDecoded = 0;
 
@@ -302,6 +305,7 @@ struct UserDefaults::Impl {
             if (::truncate(journalPath.c_str(), static_cast<off_t>(read.replay.goodBytes)) != 0) {
             }
         }
+        journalBase = 0;
         journalEnd = read.replay.goodBytes;
         return read.replay.goodBytes;
     }
@@ -503,7 +507,7 @@ struct UserDefaults::Impl {
             return false;
         }
         for (const auto& [key, unused] : changed) unsaved.erase(key);
-        std::const_pointer_cast<SavedValues>(next)->journalEnd = journalEnd;
+        std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
         latest = std::move(next);
         askForSave();
         return true;
@@ -560,14 +564,17 @@ struct UserDefaults::Impl {
         if (written) trimJournal(last->journalEnd);
     }
 
-    // The journal loses the records up to `upTo`, which the file now holds.
-    void trimJournal(std::uint64_t upTo) {
+    // The journal loses the records up to `through` (a save's end), which the file now holds.
+    void trimJournal(std::uint64_t through) {
         std::unique_lock j(journalLock);
+        if (through <= journalBase) return;
+        const std::uint64_t end1 = journalEnd;
+        const std::uint64_t upTo = std::min(through - journalBase, end1);
         // A journal this run only replayed is emptied too.
         if (upTo == 0 || !openJournal()) return;
-        const std::uint64_t end1 = journalEnd;
         if (end1 == upTo) {
             if (::ftruncate(journalFd, 0) == 0) {
+                journalBase += upTo;
                 journalEnd = 0;
                 journalRecords.clear();
                 journalDecoded = 0;
@@ -595,6 +602,7 @@ struct UserDefaults::Impl {
         }
         ::close(old);
         journalFd = fd;
+        journalBase += upTo;
         journalEnd = end2 - upTo;
         std::deque<std::pair<std::uint64_t, std::uint64_t>> kept;
         journalDecoded = 0;
@@ -809,6 +817,7 @@ void UserDefaults::reload() {
     m.fileSerial = 0;
     m.foldAsked = m.reopenAsked = false;
     m.journalEnd = 0;
+    m.journalBase = 0;
     m.journalRecords.clear();
     m.journalDecoded = 0;
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
@@ -117,8 +118,8 @@ void nothingToSave(benchmark::State& state) {
 void readWhileWriting(benchmark::State& state, bool writing) {
     if (!prepare(true)) return state.SkipWithError("the address list was refused");
     auto& d = plat::UserDefaults::standard();
-    double longest = 0;
-    long reads = 0;
+    std::vector<double> times;
+    times.reserve(1u << 22);
     int n = 0;
     for (auto _ : state) {
         d.setString("token", "tk-" + std::to_string(++n));
@@ -133,13 +134,15 @@ void readWhileWriting(benchmark::State& state, bool writing) {
         do {
             const auto start = Clock::now();
             benchmark::DoNotOptimize(d.string("token"));
-            longest = std::max(longest, msSince(start));
-            ++reads;
+            if (times.size() < times.capacity()) times.push_back(msSince(start));
         } while (!done || Clock::now() < until);
         if (fold.joinable()) fold.join();
     }
-    state.counters["longest_read_ms"] = longest;
-    state.counters["reads"] = static_cast<double>(reads);
+    std::sort(times.begin(), times.end());
+    state.counters["longest_read_ms"] = times.empty() ? 0 : times.back();
+    // Beside the longest, which a loaded machine's scheduler sets as much as the store does.
+    state.counters["p999_read_ms"] = times.empty() ? 0 : times[times.size() * 999 / 1000];
+    state.counters["reads"] = static_cast<double>(times.size());
 }
 
 // Bytes written per one-key save of the large store (200 saves, the writer's work included),
@@ -199,10 +202,12 @@ int main(int argc, char** argv) {
                 R::show(reporter.counter("save", "large", "longest_ms"), "%.3f").c_str(),
                 R::show(reporter.time("save", "refused_city"), "%.1f").c_str(),
                 R::show(reporter.time("save", "floor"), "%.4f").c_str());
-    std::printf("main thread's longest read of a key with 5,000 addresses: while the writer writes the file %s ms; "
-                "writer idle (floor) %s ms\n",
+    std::printf("main thread's reads of a key with 5,000 addresses, longest and 99.9th percentile: while the writer "
+                "writes the file %s ms, %s ms; writer idle (floor) %s ms, %s ms\n",
                 R::show(reporter.counter("read", "while_writing", "longest_read_ms"), "%.3f").c_str(),
-                R::show(reporter.counter("read", "writer_idle", "longest_read_ms"), "%.3f").c_str());
+                R::show(reporter.counter("read", "while_writing", "p999_read_ms"), "%.4f").c_str(),
+                R::show(reporter.counter("read", "writer_idle", "longest_read_ms"), "%.3f").c_str(),
+                R::show(reporter.counter("read", "writer_idle", "p999_read_ms"), "%.4f").c_str());
     std::printf("bytes written with 5,000 addresses: per one-key save %s; per fold into the file %s\n",
                 R::show(reporter.counter("bytes", "large", "bytes_per_save"), "%.0f").c_str(),
                 R::show(reporter.counter("bytes", "large", "bytes_per_fold"), "%.0f").c_str());

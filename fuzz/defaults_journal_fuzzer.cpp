@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "fuzz/Setup.h"
@@ -32,6 +33,7 @@ std::string defaultsPath() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tuka::fuzz::setUp();
+    plat::file::makeDirectories(plat::Sandbox::preferences());
     return 0;
 }
 
@@ -56,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");
 
-    // The store: the journal over a file that holds one key.
+    // The store: the journal as the next start finds it, then a save after it, read back.
     auto& defaults = plat::UserDefaults::standard();
-    plat::file::remove(defaultsPath());
-    defaults.reload();
-    defaults.setInteger("launches", 1);
-    if (!defaults.synchronize() || !defaults.flush()) fail("the file was not written");
-    if (!plat::file::writeAtomic(defaultsPath() + ".journal", bytes)) return 0;
+    {
+        std::ofstream journal(defaultsPath() + ".journal", std::ios::binary | std::ios::trunc);
+        journal.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!journal) return 0;
+    }
     defaults.reload();
     defaults.setInteger("launches", 2);
     if (!defaults.synchronize()) fail("the store did not save after its journal");
@@ -72,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plat::Value again = plat::Value::object();
     defaults.forEach([&again](const std::string& key, const plat::Value& v) { again[key] = v; });
     if (held != again) fail("the store did not read back what it replayed");
-    for (const char* leftover : {".journal", ".journal.damaged"}) plat::file::remove(defaultsPath() + leftover);
+    for (const char* leftover : {"", ".journal", ".journal.damaged"}) plat::file::remove(defaultsPath() + leftover);
     return 0;
 }

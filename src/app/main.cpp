@@ -25,6 +25,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/PageProcess.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     }
     // Said again at the end, where a person looks once the client is closed.
     auto finish = [&sandbox, unwritable](int status) {
+        plat::UserDefaults::standard().sayUnsaved();
         if (!unwritable) return status;
         std::fprintf(stderr, "tuka: nothing was saved: the sandbox %s cannot be written (%s)\n", sandbox.c_str(),
                      lock.error().c_str());

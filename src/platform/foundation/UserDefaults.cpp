@@ -208,6 +208,7 @@ struct UserDefaults::Impl {
     // Keys set since the last save; keys a save was asked for that did not reach the disk; keys
     // refused, with the size said.
     std::set<std::string> dirty, unsaved;
+    bool unsavedSaid = false;
     std::map<std::string, std::uint64_t> refused;
 
     // What the store counts: the values' bytes at most and as read, and the file as last read
@@ -396,14 +397,7 @@ struct UserDefaults::Impl {
     // and names the settings that stay unsaved.
     static void flushAtExit() {
         static const bool registered = std::atexit([] {
-            if (auto defaults = Singleton<UserDefaults>::existing()) {
-                defaults->flush();
-                const auto keys = defaults->unsavedKeys();
-                if (keys.empty()) return;
-                std::string names;
-                for (const auto& key : keys) names += (names.empty() ? "" : ", ") + key;
-                std::fprintf(stderr, "plat: these settings stayed in memory and were not saved: %s\n", names.c_str());
-            }
+            if (auto defaults = Singleton<UserDefaults>::existing()) defaults->sayUnsaved();
         }) == 0;
         (void)registered;
     }
@@ -798,6 +792,18 @@ bool UserDefaults::flush() {
     if (writer) writer->waitUntilIdle();
     std::lock_guard g(m.lock);
     return m.unsaved.empty() && (!m.latest || m.latest->serial == m.fileSerial);
+}
+
+void UserDefaults::sayUnsaved() {
+    flush();
+    std::string names;
+    {
+        std::lock_guard g(impl_->lock);
+        if (impl_->unsavedSaid) return;
+        for (const auto& key : impl_->unsaved) names += (names.empty() ? "" : ", ") + key;
+        impl_->unsavedSaid = !names.empty();
+    }
+    if (!names.empty()) std::fprintf(stderr, "plat: these settings stayed in memory and were not saved: %s\n", names.c_str());
 }
 
 std::vector<std::string> UserDefaults::unsavedKeys() const {

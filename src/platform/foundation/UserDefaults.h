@@ -50,11 +50,14 @@ public:
     bool synchronize();
     // Waits until what was saved is in the file itself, written whole, or that failed; answers
     // whether the file holds every save and no save failed. The application's end calls it,
-    // and so does the process's, which then names the keys that stayed unsaved in one line.
+    // and so does the process's.
     // Never from the writer itself.
     bool flush();
     // The keys whose saves did not reach the disk (sorted): in memory only.
     std::vector<std::string> unsavedKeys() const;
+    // At the end: flushes, and names those keys in one line on stderr (once per process; the
+    // process's normal exit calls it too).
+    void sayUnsaved();
     void reload();  // tests: waits for the saves asked for, drops memory, reads the file again
 
     // Test seam: called on the writer with the values of each save it takes up (saves made

@@ -1,16 +1,28 @@
 // Saving the user defaults as the client does after a login: what the main thread pays for one
 // key set and the store synchronized, with an ordinary store (a passenger's keys and
 // configuration, about 6 KB) and with one holding a large common-address list (5,000 places,
-// about 2.5 MB). Beside them, a reverse-geocoding reply whose city alone would take the file past
-// its bound (2.1 MB written two bytes a character): the set is refused and the save that follows
-// writes the rest. The floor is a synchronize with nothing to save. Wall time: the writer's
-// copy of the values may hold a set that comes meanwhile. Each variant's saves are on disk before
-// the next variant starts (not timed). The variants alternate in rounds (support/Rounds.h).
+// about 1.7 MB written; the run fails if the list is refused). Beside them, a reverse-geocoding
+// reply whose city alone would take the file past its bound (2.1 MB written two bytes a
+// character): the set is refused and the save that follows writes the rest. The floor is a
+// synchronize with nothing to save. Each save's wall time is timed; the longest is kept too.
+//
+// Then the main thread reading a key while the writer writes the 5,000-address store whole into
+// its file (a save, then the fold that the end of a run asks for, on another thread): the
+// longest single read, against the same reads with the writer idle. And the bytes written per
+// one-key save (the process's write(2) bytes, the writer's included, over 200 saves), and per
+// fold of the large store. The variants alternate in rounds (support/Rounds.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -20,6 +32,23 @@
 namespace {
 
 using plat::Value;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The bytes this process has handed to write(2) and its kin.
+double bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:") return value;
+    return 0;
+}
+
+void writerIdle() { plat::RunLoop::main().runUntil(plat::allQueuesIdle, 60); }
 
 // A logged-in passenger's keys, with a configuration of some hundred entries.
 void ordinaryKeys(plat::UserDefaults& d) {
@@ -37,29 +66,32 @@ Value commonAddresses(int count) {
         list.push_back(Value{{"name", "朝阳区常用地址" + std::to_string(i)},
                              {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(120, 'a')},
                              {"lat", "39.908"}, {"lng", "116.459"}, {"uid", "u" + std::to_string(i)}});
-    return list;
+    return Value{{"errno", "0"}, {"addrlist", std::move(list)}};
 }
 
-void prepare(bool large) {
+// False when the store did not keep what it was given.
+bool prepare(bool large) {
     auto& d = plat::UserDefaults::standard();
     d.forEach([&d](const std::string& key, const Value&) { d.remove(key); });
     ordinaryKeys(d);
-    if (large) {
-        d.set("kCommonAddress", commonAddresses(5000));
-        if (!d.object("kCommonAddress")) std::fprintf(stderr, "the address list was refused\n");
-    }
+    const bool kept = !large || d.set("commonAddress", commonAddresses(5000));
     d.synchronize();
     d.flush();
+    return kept;
 }
 
 void login(benchmark::State& state, bool large) {
-    prepare(large);
+    if (!prepare(large)) return state.SkipWithError("the address list was refused");
     auto& d = plat::UserDefaults::standard();
     int n = 0;
+    double longest = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         d.setString("token", "tk-" + std::to_string(++n));
         if (!d.synchronize()) state.SkipWithError("not saved");
+        longest = std::max(longest, msSince(start));
     }
+    state.counters["longest_ms"] = longest;
     if (!d.flush()) state.SkipWithError("not saved");
 }
 
@@ -80,6 +112,63 @@ void nothingToSave(benchmark::State& state) {
     for (auto _ : state) d.synchronize();
 }
 
+// One iteration: a save of the large store, then its fold on another thread while this one
+// reads a key as fast as it can; the longest read is kept. Without `writing`, the same reads
+// with the writer idle.
+void readWhileWriting(benchmark::State& state, bool writing) {
+    if (!prepare(true)) return state.SkipWithError("the address list was refused");
+    auto& d = plat::UserDefaults::standard();
+    std::vector<double> times;
+    times.reserve(1u << 22);
+    int n = 0;
+    for (auto _ : state) {
+        d.setString("token", "tk-" + std::to_string(++n));
+        d.synchronize();
+        std::atomic<bool> done{!writing};
+        std::thread fold;
+        if (writing) fold = std::thread([&d, &done] {
+            d.flush();
+            done = true;
+        });
+        const auto until = Clock::now() + std::chrono::milliseconds(writing ? 0 : 200);
+        do {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(d.string("token"));
+            if (times.size() < times.capacity()) times.push_back(msSince(start));
+        } while (!done || Clock::now() < until);
+        if (fold.joinable()) fold.join();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["longest_read_ms"] = times.empty() ? 0 : times.back();
+    // Beside the longest, which a loaded machine's scheduler sets as much as the store does.
+    state.counters["p999_read_ms"] = times.empty() ? 0 : times[times.size() * 999 / 1000];
+    state.counters["reads"] = static_cast<double>(times.size());
+}
+
+// Bytes written per one-key save of the large store (200 saves, the writer's work included),
+// and per fold of it into its file.
+void bytesPerSave(benchmark::State& state) {
+    if (!prepare(true)) return state.SkipWithError("the address list was refused");
+    auto& d = plat::UserDefaults::standard();
+    int n = 0;
+    double perSave = 0, perFold = 0;
+    for (auto _ : state) {
+        writerIdle();
+        double before = bytesWritten();
+        for (int i = 0; i < 200; ++i) {
+            d.setString("token", "tk-" + std::to_string(++n));
+            d.synchronize();
+        }
+        writerIdle();
+        perSave = (bytesWritten() - before) / 200;
+        before = bytesWritten();
+        d.flush();
+        perFold = bytesWritten() - before;
+    }
+    state.counters["bytes_per_save"] = perSave;
+    state.counters["bytes_per_fold"] = perFold;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,24 +176,41 @@ int main(int argc, char** argv) {
     plat::RunLoop::main().adoptCurrentThread();
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
     benchmark::Initialize(&argc, argv);
-    tuka::bench::Rounds all;
-    all.add("save", {{"ordinary", [](benchmark::State& s) { login(s, false); }},
-                     {"large", [](benchmark::State& s) { login(s, true); }},
-                     {"refused_city", [](benchmark::State& s) { refusedCity(s); }},
-                     {"floor", [](benchmark::State& s) { nothingToSave(s); }}});
-    all.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+    tuka::bench::Rounds saves, writes;
+    saves.add("save", {{"ordinary", [](benchmark::State& s) { login(s, false); }},
+                       {"large", [](benchmark::State& s) { login(s, true); }},
+                       {"refused_city", [](benchmark::State& s) { refusedCity(s); }},
+                       {"floor", [](benchmark::State& s) { nothingToSave(s); }}});
+    writes.add("read", {{"while_writing", [](benchmark::State& s) { readWhileWriting(s, true); }},
+                        {"writer_idle", [](benchmark::State& s) { readWhileWriting(s, false); }}});
+    writes.add("bytes", {{"large", [](benchmark::State& s) { bytesPerSave(s); }}});
+    saves.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+    });
+    writes.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+        b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
     tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using R = tuka::bench::RoundsReporter;
     std::printf("\nmain thread's wall time per save, median (range) over %d rounds\n", rounds);
-    std::printf("ordinary store: %s ms; with a large address list: %s ms; a refused 2.1-MB city and the save after it: "
-                "%s ms; nothing to save (floor): %s ms\n",
+    std::printf("ordinary store: %s ms (longest %s ms); with 5,000 addresses: %s ms (longest %s ms); a refused "
+                "2.1-MB city and the save after it: %s ms; nothing to save (floor): %s ms\n",
                 R::show(reporter.time("save", "ordinary"), "%.3f").c_str(),
-                R::show(reporter.time("save", "large"), "%.1f").c_str(),
+                R::show(reporter.counter("save", "ordinary", "longest_ms"), "%.3f").c_str(),
+                R::show(reporter.time("save", "large"), "%.3f").c_str(),
+                R::show(reporter.counter("save", "large", "longest_ms"), "%.3f").c_str(),
                 R::show(reporter.time("save", "refused_city"), "%.1f").c_str(),
                 R::show(reporter.time("save", "floor"), "%.4f").c_str());
+    std::printf("main thread's reads of a key with 5,000 addresses, longest and 99.9th percentile: while the writer "
+                "writes the file %s ms, %s ms; writer idle (floor) %s ms, %s ms\n",
+                R::show(reporter.counter("read", "while_writing", "longest_read_ms"), "%.3f").c_str(),
+                R::show(reporter.counter("read", "while_writing", "p999_read_ms"), "%.4f").c_str(),
+                R::show(reporter.counter("read", "writer_idle", "longest_read_ms"), "%.3f").c_str(),
+                R::show(reporter.counter("read", "writer_idle", "p999_read_ms"), "%.4f").c_str());
+    std::printf("bytes written with 5,000 addresses: per one-key save %s; per fold into the file %s\n",
+                R::show(reporter.counter("bytes", "large", "bytes_per_save"), "%.0f").c_str(),
+                R::show(reporter.counter("bytes", "large", "bytes_per_fold"), "%.0f").c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -54,7 +54,9 @@ void drain() {
 
 }  // namespace
 
-void TKClientProgram::prepare() {
+void TKClientProgram::catchClosingSignals() {
+    static bool caught = false;
+    if (std::exchange(caught, true)) return;
     plat::RunLoop::main().adoptCurrentThread();
     // The closing signals are taken by one thread with sigwait, so no handler runs inside
     // the loop's own code; every thread made later inherits the mask.
@@ -71,6 +73,10 @@ void TKClientProgram::prepare() {
         plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
         plat::RunLoop::main().wakeUp();
     }).detach();
+}
+
+void TKClientProgram::prepare() {
+    catchClosingSignals();
     plat::Sandbox::removeStaleTemporaries();
 }
 

@@ -15,8 +15,12 @@ public:
     static constexpr const char* kHomeScreenFile = "tuka-home" ".png";
     static constexpr const char* kMenuScreenFile = "tuka-menu" ".png";
 
-    // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program.
-    // Call first, before any other thread exists.
+    // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program from
+    // now on, whenever they come. Call first, before any other thread exists and any store is
+    // opened; once is enough.
+    static void catchClosingSignals();
+    // As catchClosingSignals(), and the sandbox's leftovers of a killed run go. Call once the
+    // sandbox is held.
     static void prepare();
     // The address settings (TUKA_API_BASE and the other servers' addresses) that are set must be
     // http(s) addresses with a host: the line that names the first one that is not ("TUKA_API_BASE

@@ -25,6 +25,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/PageProcess.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
     // disk; the signal's default would end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before anything is read or written: a SIGTERM from the first moment ends the client as
+    // closing it does, with its saves, never by the signal's default.
+    TKClientProgram::catchClosingSignals();
     std::string screensDir;
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         return help();
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     }
     // Said again at the end, where a person looks once the client is closed.
     auto finish = [&sandbox, unwritable](int status) {
+        plat::UserDefaults::standard().sayUnsaved();
         if (!unwritable) return status;
         std::fprintf(stderr, "tuka: nothing was saved: the sandbox %s cannot be written (%s)\n", sandbox.c_str(),
                      lock.error().c_str());

@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -21,6 +25,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaultsJournal.h"
 #include "platform/foundation/WriteFailures.h"
 
 namespace plat {
@@ -83,120 +88,301 @@ long long integerFromDouble(double d) {
 // Far above what the settings and flags kept here take; a larger file is no defaults file. The
 // values may be more than the file (equal ones are written once), up to a bound of their own.
 constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
+// The journal is folded into the file once it holds as much as the file, and no less than this.
+constexpr std::uint64_t kFoldAtLeast = 256u << 10;
+// What a binary list takes beside its values (header, trailer).
+constexpr std::uint64_t kListBytes = 40;
 
 Hook<void(const Value&)>& writerSeam() {
     static auto& hook = Hook<void(const Value&)>::make();
     return hook;
 }
 
-std::uint64_t bytesAtMost(const std::string& key, const Value& v) {
-    return plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(v);
+// One key's value, never changed in place: a save hands the writer the map of them, not a copy
+// of every value.
+struct StoredValue {
+    std::shared_ptr<const Value> value;  // null: removed
+    std::uint64_t bytes = 0;             // the binary form's bytes at most, key included
+    std::uint64_t decoded = 0;           // as the reader counts it, key included
+};
+using StoredValues = std::map<std::string, StoredValue, std::less<>>;
+
+StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v) {
+    StoredValue e;
+    e.bytes = plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(*v);
+    e.decoded = plist::kValueCost + key.size() + plist::decodedSize(*v);
+    e.value = std::move(v);
+    return e;
+}
+
+Value plainValues(const StoredValues& entries) {
+    Value out = Value::object();
+    for (const auto& [key, entry] : entries) out[key] = *entry.value;
+    return out;
+}
+
+// The values a save made durable (in the journal), and where the journal ended with it.
+struct SavedValues {
+    StoredValues values;
+    std::uint64_t bytes = 0;  // the values' bytes at most
+    std::uint64_t serial = 0;
+    std::uint64_t journalEnd = 0;
+};
+
+// pread/pwrite until done; false with errno set.
+bool writeAllAt(int fd, const std::uint8_t* bytes, std::size_t n, std::uint64_t at) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, bytes, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        bytes += w, n -= static_cast<std::size_t>(w), at += static_cast<std::uint64_t>(w);
+    }
+    return true;
+}
+
+bool copyJournalRange(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t at) {
+    std::uint8_t buf[64 * 1024];
+    while (begin < end) {
+        const ssize_t r = ::pread(from, buf, std::min<std::uint64_t>(sizeof buf, end - begin), static_cast<off_t>(begin));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        if (!writeAllAt(to, buf, static_cast<std::size_t>(r), at)) return false;
+        begin += static_cast<std::uint64_t>(r), at += static_cast<std::uint64_t>(r);
+    }
+    return true;
+}
+
+// The file as the stores' one rule opens it.
+struct DefaultsFileRead {
+    file::StoreState state = file::StoreState::Missing;
+    std::optional<Value> values;
+    std::uint64_t bytes = 0;  // as it counts against the bound
+};
+
+DefaultsFileRead readDefaultsFile(const std::string& path) {
+    DefaultsFileRead out;
+    out.state = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
+        out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes);
+        const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
+        // A binary file is the writer's own form; an XML one names every value, as the sum does.
+        out.bytes = binary || !out.values ? bytes.size() : plist::binarySizeAtMost(*out.values) + kListBytes;
+        return out.values && out.values->is_object() ? std::string() : std::string("does not read as a dictionary");
+    });
+    if (out.state != file::StoreState::Read) out.values.reset();
+    return out;
+}
+
+struct DefaultsJournalRead {
+    file::StoreState state = file::StoreState::Missing;
+    journal::Replay replay;
+};
+
+DefaultsJournalRead readDefaultsJournal(const std::string& path) {
+    DefaultsJournalRead out;
+    out.state = file::openStore(path, "the user defaults' journal", journal::kMaxBytes, [&](const Data& bytes) {
+        out.replay = journal::read(bytes);
+        return std::string();  // what follows a torn record is left out, not the journal
+    });
+    return out;
 }
 
 }  // namespace
 
 struct UserDefaults::Impl {
-    mutable std::mutex lock;
-    mutable std::optional<Value> dict;
-    mutable std::string path;
-    // A file that could not be read, or could not be moved aside, is never written over.
-    mutable file::StoreState opened = file::StoreState::Missing;
-    // What was set while the file could not be read: laid over it once it reads.
-    mutable Value changes = Value::object();
-    bool dirty = false;
-    // What the values take as their reader counts them, and no less than their file's bytes:
-    // the file last read or written and what was set since. A value that alone would take
-    // either past its bound is refused alone, at the set, and costs the other keys nothing.
-    mutable std::uint64_t decoded = 0;
-    mutable std::uint64_t fileBytes = 0;
-    mutable std::uint64_t grown = 0;
-    // The values the keys set since the last save had then (null: none), should the file still
-    // not take them; and the keys refused, said once each.
-    mutable Value saved = Value::object();
-    mutable std::set<std::string> refused;
+    // Readers and setters take `lock`, briefly: never while a file is read, written or synced.
+    // Saves take `journalLock` first (it orders their appends), then `lock` where they need it.
+    std::mutex lock;
+    std::mutex journalLock;
 
-    // The writer: a serial queue, so saves reach the disk in the order they were asked for. A
-    // save asked for while one waits for the writer is that one: it takes the values as they
-    // are when it starts. A forked child has none of its parent's threads and makes its own.
+    bool loaded = false;
+    StoredValues values;
+    std::string path, journalPath;
+    // A file that could not be read, or could not be moved aside, is never written over; nor
+    // is its journal, which waits to be replayed over it.
+    file::StoreState opened = file::StoreState::Missing;
+    // What was set while the file could not be read: laid over it once it reads.
+    journal::Changes changes;
+    // Keys set since the last save; keys a save was asked for that did not reach the disk; keys
+    // refused, with the size said.
+    std::set<std::string> dirty, unsaved;
+    bool unsavedSaid = false;
+    std::map<std::string, std::uint64_t> refused;
+
+    // What the store counts: the values' bytes at most and as read, and the file as last read
+    // or written with the bytes-at-most of the values it held. A value replaces another in the
+    // count as it does in the file, so the file the values would make takes about
+    // fileBytes + bytes - fileValueBytes; a value that alone would take it past its bound is
+    // refused alone, at the set.
+    std::uint64_t bytes = 0;
+    std::uint64_t decoded = plist::kValueCost;
+    std::uint64_t fileBytes = kListBytes;
+    std::uint64_t fileValueBytes = 0;
+
+    // The last save, and which one the file holds.
+    std::shared_ptr<const SavedValues> latest;
+    std::uint64_t serials = 0;
+    std::uint64_t fileSerial = 0;
+    bool foldAsked = false;
+    bool reopenAsked = false;
+
+    // The journal (under journalLock; its end is read by the writer without it).
+    int journalFd = -1;
+    pid_t journalPid = 0;
+    std::atomic<std::uint64_t> journalEnd{0};
+    // What trims took from the journal's front: a save's end is kept as journalBase + journalEnd
+    // then, so that it still names the same record after a trim moved the later ones.
+    std::uint64_t journalBase = 0;
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
+    std::uint64_t journalDecoded = 0;
+
+    // The writer: a serial queue that syncs the journal and folds it into the file. A forked
+    // child has none of its parent's threads and makes its own.
     std::unique_ptr<OperationQueue> writer;
     pid_t writerPid = 0;
     bool queued = false;
-    // Whether the last save failed: as the writer found it, as it last told the main thread,
-    // and as the main thread was told.
-    bool failed = false;
-    bool told = false;
-    std::shared_ptr<std::atomic<bool>> failedSeen = std::make_shared<std::atomic<bool>>(false);
+    std::uint64_t seamSerial = 0;
 
-    // The file as the stores' one rule opens it; the values when it read.
-    std::optional<Value> open() const {
-        std::optional<Value> read;
-        std::uint64_t bytesRead = 0;
-        bool binary = false;
-        opened = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
-            read = plist::parse(bytes, kDefaultsBounds.decodedBytes);
-            bytesRead = bytes.size();
-            binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
-            return read && read->is_object() ? std::string() : std::string("does not read as a dictionary");
-        });
-        if (opened != file::StoreState::Read) return std::nullopt;
-        // A binary file is the writer's own form; an XML one names every value, as the sum does.
-        decoded = plist::decodedSize(*read);
-        fileBytes = binary ? bytesRead : plist::binarySizeAtMost(*read) + 40;
-        grown = 0;
-        return read;
+    // ---- under `lock` ----
+
+    void load() {
+        if (loaded) return;
+        loaded = true;
+        path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
+        journalPath = path + ".journal";
+        values.clear();
+        changes.clear();
+        dirty.clear();
+        unsaved.clear();
+        refused.clear();
+        DefaultsFileRead read = readDefaultsFile(path);
+        adopt(read);
+        std::uint64_t end = 0;
+        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath));
+        latest = saved(end);
+        fileSerial = end == 0 ? latest->serial : 0;
     }
 
-    Value& values() const {
-        if (!dict) {
-            path = file::join(Sandbox::preferences(), Bundle::main().identifier() + ".plist");
-            changes = Value::object();
-            saved = Value::object();
-            refused.clear();
-            decoded = plist::kValueCost;
-            fileBytes = grown = 0;
-            auto read = open();
-            dict = read ? std::move(*read) : Value::object();
-        }
-        return *dict;
-    }
-
-    // Whether the file may be written now: one that could not be read is tried again, and what
-    // was set meanwhile goes over what it holds.
-    bool writable() const {
-        if (opened != file::StoreState::Unreadable) return file::mayWrite(opened);
-        auto read = open();
-        if (opened == file::StoreState::Unreadable) return false;
-        if (read) {
-            for (const auto& [key, value] : changes.items()) {
-                if (value.is_null())
-                    read->erase(key);
-                else
-                    (*read)[key] = value;
+    // The file's values become the store's.
+    void adopt(DefaultsFileRead& read) {
+        opened = read.state;
+        values.clear();
+        bytes = 0;
+        decoded = plist::kValueCost;
+        if (read.values)
+            for (auto& [key, value] : read.values->items()) {
+                StoredValue e = storedValueOf(key, std::make_shared<const Value>(std::move(value)));
+                bytes += e.bytes;
+                decoded += e.decoded;
+                values[key] = std::move(e);
             }
-            dict = std::move(*read);
-            decoded = plist::decodedSize(*dict);
-            grown = plist::binarySizeAtMost(*dict);
+        fileBytes = read.values ? read.bytes : kListBytes;
+        fileValueBytes = bytes;
+    }
+
+    // The journal's records over the file's values; its end (what was whole of it).
+    std::uint64_t replay(const DefaultsJournalRead& read) {
+        if (read.state == file::StoreState::Unreadable || read.state == file::StoreState::Stuck) {
+            opened = read.state;
+            return 0;
         }
-        changes = Value::object();
-        return file::mayWrite(opened);
+        if (read.state != file::StoreState::Read) return 0;
+        journalRecords.clear();
+        journalDecoded = 0;
+        for (const journal::Record& record : read.replay.records) {
+            for (const auto& [key, value] : record.changes)
+                place(key, value ? storedValueOf(key, value) : StoredValue{});
+            journalRecords.emplace_back(record.end, record.decoded);
+            journalDecoded += record.decoded;
+        }
+        if (!read.replay.damage.empty()) {
+            std::fprintf(stderr,
+                         "plat: error: the user defaults' journal %s: %s; what came before it is kept, the rest "
+                         "is left out\n",
+                         journalPath.c_str(), read.replay.damage.c_str());
+            // Appends go on from the last whole record.
+            if (::truncate(journalPath.c_str(), static_cast<off_t>(read.replay.goodBytes)) != 0) {
+            }
+        }
+        journalBase = 0;
+        journalEnd = read.replay.goodBytes;
+        return read.replay.goodBytes;
     }
 
-    std::optional<Value> get(const std::string& key) const {
-        std::lock_guard g(lock);
-        const Value& d = values();
-        auto it = d.find(key);
-        if (it == d.end()) return std::nullopt;
-        return *it;
+    std::shared_ptr<const SavedValues> saved(std::uint64_t end) {
+        auto s = std::make_shared<SavedValues>();
+        s->values = values;
+        s->bytes = bytes;
+        s->serial = ++serials;
+        s->journalEnd = end;
+        return s;
     }
 
-    // Under the lock. A save for the writer, unless one is already waiting for it.
-    void askForSave() {
+    // A key's new value (none: removed) in the store, counted in place of the one it replaces;
+    // false, said, when the store would pass a bound with it.
+    bool place(const std::string& key, StoredValue entry) {
+        const auto it = values.find(key);
+        const StoredValue* old = it == values.end() ? nullptr : &it->second;
+        if (!entry.value) {
+            if (old) {
+                bytes -= std::min(bytes, old->bytes);
+                decoded -= std::min(decoded, old->decoded);
+                values.erase(it);
+            }
+            refused.erase(key);
+            return true;
+        }
+        const std::uint64_t holds = decoded - (old ? old->decoded : 0) + entry.decoded;
+        const std::uint64_t valueBytes = bytes - (old ? old->bytes : 0) + entry.bytes;
+        const std::uint64_t takes = fileBytes + valueBytes > fileValueBytes ? fileBytes + valueBytes - fileValueBytes : 0;
+        if (holds > kDefaultsBounds.decodedBytes || takes > kDefaultsBounds.fileBytes) {
+            const bool file = takes > kDefaultsBounds.fileBytes;
+            const std::uint64_t size = file ? entry.bytes : entry.decoded;
+            const auto said = refused.find(key);
+            if (said == refused.end() || said->second != size) {
+                refused[key] = size;
+                std::fprintf(stderr,
+                             "plat: error: user defaults value for \"%s\" takes %s bytes; with it the store would "
+                             "take %s: the value is not kept, and the other keys are saved as before\n",
+                             key.c_str(), std::to_string(size).c_str(),
+                             plist::describeSizes(file ? takes : holds,
+                                                  file ? kDefaultsBounds.fileBytes : kDefaultsBounds.decodedBytes)
+                                 .c_str());
+            }
+            return false;
+        }
+        refused.erase(key);
+        bytes = valueBytes;
+        decoded = holds;
+        values[key] = std::move(entry);
+        return true;
+    }
+
+    std::optional<Value> get(const std::string& key) {
+        std::shared_ptr<const Value> found;
+        {
+            std::lock_guard g(lock);
+            load();
+            const auto it = values.find(key);
+            if (it == values.end()) return std::nullopt;
+            found = it->second.value;
+        }
+        return *found;
+    }
+
+    // A forked child has not its parent's writer thread: its queue is left as it is.
+    void afterFork() {
         if (writer && writerPid != ::getpid()) {
-            // Forked: the parent's writer thread is not here; its queue is left as it is.
             writer->cancelAll();
             (void)writer.release();
             queued = false;
         }
+    }
+
+    void askForSave() {
+        afterFork();
         if (!writer) {
             writer = std::make_unique<OperationQueue>("user defaults", 1);
             writerPid = ::getpid();
@@ -204,111 +390,254 @@ struct UserDefaults::Impl {
         }
         if (queued) return;
         queued = true;
-        writer->add([this] { save(); });
+        writer->add([this] { writerPass(); });
     }
 
-    // The process's normal end (exit, the return from main) writes what was asked for.
+    // The process's normal end (exit, the return from main) folds what was saved into the file
+    // and names the settings that stay unsaved.
     static void flushAtExit() {
         static const bool registered = std::atexit([] {
-            if (auto defaults = Singleton<UserDefaults>::existing()) defaults->flush();
+            if (auto defaults = Singleton<UserDefaults>::existing()) defaults->sayUnsaved();
         }) == 0;
         (void)registered;
     }
 
-    // Under the lock, after a save that did not reach the disk: its keys' values of before
-    // stand again for the next save, which tries again.
-    void unsaved(Value savedThen) {
-        for (auto& [key, value] : savedThen.items()) saved[key] = std::move(value);
-        dirty = true;
-    }
+    // ---- saves ----
 
-    // Under the lock: the values as the file may take them. Should the sum have fallen short of
-    // the writer, the keys set since the last save go back, the largest first, one by one, each
-    // said, until the rest is written.
-    Data encodeWithoutLargest() {
-        Data bytes = plist::serializeWithin(*dict, plist::Format::Binary, kDefaultsBounds);
-        while (bytes.empty() && file::lastWriteRefused() && !saved.empty()) {
-            std::string largest;
-            std::uint64_t most = 0;
-            for (const auto& [key, unused] : saved.items()) {
-                const auto at = dict->find(key);
-                const std::uint64_t size = at == dict->end() ? 0 : bytesAtMost(key, *at);
-                if (largest.empty() || size > most) largest = key, most = size;
-            }
-            Value previous = saved[largest];
-            saved.erase(largest);
-            std::fprintf(stderr, "plat: error: user defaults value for \"%s\" takes %s bytes, too many beside the "
-                                 "other keys: it is not kept, and they are saved as before\n",
-                         largest.c_str(), std::to_string(most).c_str());
-            if (previous.is_null())
-                dict->erase(largest);
-            else
-                (*dict)[largest] = std::move(previous);
-            bytes = plist::serializeWithin(*dict, plist::Format::Binary, kDefaultsBounds);
+    // Appends one record under journalLock; false, said, when it did not reach the file.
+    bool append(const journal::Changes& changed) {
+        std::uint64_t cost = 0;
+        const Data record = journal::encode(changed, &cost);
+        bool ok = !record.empty();
+        const std::uint64_t end = journalEnd;
+        if (ok && (end + record.size() > journal::kMaxBytes || journalDecoded + cost > journal::kMaxDecodedBytes)) {
+            file::refuseWrite("its journal is full until the file is written again");
+            ok = false;
         }
-        return bytes;
+        if (ok && !openJournal()) {
+            file::refuseWrite(std::strerror(errno));
+            ok = false;
+        }
+        if (ok && !writeAllAt(journalFd, record.data(), record.size(), end)) {
+            file::refuseWrite(std::strerror(errno));
+            // Nothing torn is left for the next record to follow.
+            if (::ftruncate(journalFd, static_cast<off_t>(end)) != 0) {
+            }
+            ok = false;
+        }
+        if (!ok) {
+            WriteFailures::note("the user defaults", false);
+            return false;
+        }
+        journalEnd = end + record.size();
+        journalRecords.emplace_back(journalEnd.load(), cost);
+        journalDecoded += cost;
+        return true;
     }
 
-    // On the writer: one save of the values as they are now. They are copied under the lock;
-    // encoding, writing and the fsync go on without it, so readers and setters never wait for
-    // the disk. What would not read back is not written: the file keeps the last that did.
-    void save() {
-        Value values;
-        Value savedThen;
+    bool openJournal() {
+        if (journalFd >= 0 && journalPid == ::getpid()) return true;
+        if (journalFd >= 0) ::close(journalFd);  // the parent's, in a forked child
+        journalFd = -1;
+        if (!file::makeDirectories(file::parent(journalPath))) return false;
+        const int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return false;
+        }
+        // What follows the last whole record goes.
+        if (static_cast<std::uint64_t>(st.st_size) != journalEnd && ::ftruncate(fd, static_cast<off_t>(journalEnd)) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        journalFd = fd;
+        journalPid = ::getpid();
+        return true;
+    }
+
+    void closeJournal() {
+        if (journalFd >= 0 && journalPid == ::getpid()) ::close(journalFd);
+        journalFd = -1;
+    }
+
+    bool synchronize() {
+        std::lock_guard j(journalLock);
+        journal::Changes changed;
+        std::shared_ptr<const SavedValues> next;
+        {
+            std::lock_guard g(lock);
+            load();
+            if (dirty.empty()) return true;
+            if (!file::mayWrite(opened)) {
+                // Said by the opener; the writer reads the file again, and what was set meanwhile
+                // goes over what it holds.
+                unsaved.insert(dirty.begin(), dirty.end());
+                reopenAsked = opened == file::StoreState::Unreadable;
+                if (reopenAsked) askForSave();
+                return false;
+            }
+            for (const auto& key : dirty) {
+                const auto it = values.find(key);
+                changed[key] = it == values.end() ? nullptr : it->second.value;
+            }
+            dirty.clear();
+            next = saved(0);
+        }
+        const bool ok = append(changed);
+        std::lock_guard g(lock);
+        if (!ok) {
+            for (const auto& [key, unused] : changed) {
+                dirty.insert(key);
+                unsaved.insert(key);
+            }
+            // A full journal waits for the file to take it.
+            foldAsked = true;
+            askForSave();
+            return false;
+        }
+        for (const auto& [key, unused] : changed) unsaved.erase(key);
+        std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
+        latest = std::move(next);
+        askForSave();
+        return true;
+    }
+
+    // On the writer: the journal to the disk, and, once it has grown (or the end asks for
+    // it), the last save's values written whole into the file and the journal emptied of them.
+    void writerPass() {
+        std::shared_ptr<const SavedValues> last;
+        bool fold = false, reopen = false;
         std::string to;
-        std::uint64_t grownThen = 0;
         {
             std::lock_guard g(lock);
             queued = false;
-            if (!dirty) return;
-            if (!writable()) {
-                // Said by the opener; the next save reads it again.
-                failed = true;
-                tell(true);
-                return;
-            }
-            values = *dict;
-            savedThen = std::exchange(saved, Value::object());
-            grownThen = grown;
+            last = latest;
+            reopen = std::exchange(reopenAsked, false);
+            const bool behind = last && last->serial != fileSerial;
+            fold = behind && (foldAsked || journalEnd >= std::max(kFoldAtLeast, fileBytes));
+            foldAsked = false;
             to = path;
-            dirty = false;
         }
-        if (const auto seam = writerSeam().get()) seam(values);
-        Data bytes = plist::serializeWithin(values, plist::Format::Binary, kDefaultsBounds);
-        std::optional<std::uint64_t> decodedThen;
-        bool restored = false;
-        if (bytes.empty() && file::lastWriteRefused()) {
-            // Rare: the size check at the set let through more than the writer takes.
-            std::lock_guard g(lock);
-            unsaved(std::exchange(savedThen, Value::object()));
-            bytes = encodeWithoutLargest();
-            restored = bytes.empty();
-            if (!restored) {
-                savedThen = std::exchange(saved, Value::object());
-                grownThen = grown;
-                decodedThen = plist::decodedSize(*dict);
-                dirty = false;
-            }
+        if (reopen) {
+            reopenFile();
+            return;
         }
-        const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
-        WriteFailures::note("the user defaults", written);
-        if (written && !decodedThen) decodedThen = plist::decodedSize(values);
-        std::lock_guard g(lock);
-        if (written) {
-            fileBytes = bytes.size();
-            grown -= std::min(grown, grownThen);
-            if (!dirty) decoded = *decodedThen;
-        } else if (!restored) {
-            unsaved(std::move(savedThen));
+        if (const auto seam = writerSeam().get(); seam && last && last->serial != seamSerial) {
+            seamSerial = last->serial;
+            seam(plainValues(last->values));
         }
-        failed = !written;
-        tell(failed);
+        int fd = -1;
+        {
+            std::lock_guard j(journalLock);
+            if (journalPid == ::getpid()) fd = journalFd;
+        }
+        // Against a power loss; a kill or a crash already finds the records.
+        if (fd >= 0) ::fdatasync(fd);
+        if (fold) foldInto(to, last);
     }
 
-    // Under the lock: the main thread learns how the last save went, when that changed.
-    void tell(bool failure) {
-        if (failure == std::exchange(told, failure)) return;
-        RunLoop::main().post([seen = failedSeen, failure] { seen->store(failure); });
+    void foldInto(const std::string& to, const std::shared_ptr<const SavedValues>& last) {
+        const Data bytes = plist::serializeWithin(plainValues(last->values), plist::Format::Binary, kDefaultsBounds);
+        // What would not read back is not written: the journal keeps it, and the file the last
+        // that did.
+        const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
+        WriteFailures::note("the user defaults", written);
+        {
+            std::lock_guard g(lock);
+            if (written) {
+                fileBytes = bytes.size();
+                fileValueBytes = last->bytes;
+                fileSerial = last->serial;
+            }
+        }
+        if (written) trimJournal(last->journalEnd);
+    }
+
+    // The journal loses the records up to `through` (a save's end), which the file now holds.
+    void trimJournal(std::uint64_t through) {
+        std::unique_lock j(journalLock);
+        if (through <= journalBase) return;
+        const std::uint64_t end1 = journalEnd;
+        const std::uint64_t upTo = std::min(through - journalBase, end1);
+        // A journal this run only replayed is emptied too.
+        if (upTo == 0 || !openJournal()) return;
+        if (end1 == upTo) {
+            if (::ftruncate(journalFd, 0) == 0) {
+                journalBase += upTo;
+                journalEnd = 0;
+                journalRecords.clear();
+                journalDecoded = 0;
+            }
+            return;
+        }
+        // Saves came while the file was written: theirs move to a journal of their own, made
+        // beside it and put in its place, so that either is whole at any moment.
+        const int old = journalFd;  // replaced only here, on the writer
+        j.unlock();
+        const std::string next = journalPath + ".next";
+        const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return;
+        if (!copyJournalRange(old, upTo, end1, fd, 0) || ::fsync(fd) != 0) {
+            ::close(fd);
+            ::unlink(next.c_str());
+            return;
+        }
+        j.lock();
+        const std::uint64_t end2 = journalEnd;
+        if (!copyJournalRange(old, end1, end2, fd, end1 - upTo) || ::rename(next.c_str(), journalPath.c_str()) != 0) {
+            ::close(fd);
+            ::unlink(next.c_str());
+            return;
+        }
+        ::close(old);
+        journalFd = fd;
+        journalBase += upTo;
+        journalEnd = end2 - upTo;
+        std::deque<std::pair<std::uint64_t, std::uint64_t>> kept;
+        journalDecoded = 0;
+        for (const auto& [at, cost] : journalRecords)
+            if (at > upTo) {
+                kept.emplace_back(at - upTo, cost);
+                journalDecoded += cost;
+            }
+        journalRecords = std::move(kept);
+    }
+
+    // On the writer: a file that could not be read is tried again; once it reads, its journal
+    // goes over it and what was set meanwhile over both, and that is saved.
+    void reopenFile() {
+        std::string at;
+        {
+            std::lock_guard g(lock);
+            if (opened != file::StoreState::Unreadable) return;
+            at = path;
+        }
+        DefaultsFileRead read = readDefaultsFile(at);
+        if (read.state == file::StoreState::Unreadable) return;
+        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(at + ".journal") : DefaultsJournalRead{};
+        {
+            std::lock_guard j(journalLock);
+            std::lock_guard g(lock);
+            if (opened != file::StoreState::Unreadable) return;
+            journal::Changes meanwhile = std::move(changes);
+            changes.clear();
+            adopt(read);
+            std::uint64_t end = 0;
+            if (file::mayWrite(opened)) end = replay(journal);
+            latest = saved(end);
+            fileSerial = end == 0 ? latest->serial : 0;
+            for (const auto& [key, value] : meanwhile) {
+                if (place(key, value ? storedValueOf(key, value) : StoredValue{})) dirty.insert(key);
+            }
+        }
+        synchronize();
+        std::lock_guard g(lock);
+        foldAsked = true;
     }
 };
 
@@ -318,7 +647,9 @@ UserDefaults::~UserDefaults() {
     flush();
     std::unique_ptr<OperationQueue> writer;
     {
+        std::lock_guard j(impl_->journalLock);
         std::lock_guard g(impl_->lock);
+        impl_->closeJournal();
         writer = std::move(impl_->writer);
         if (impl_->writerPid != ::getpid()) (void)writer.release();
     }
@@ -330,63 +661,37 @@ UserDefaults& UserDefaults::standard() {
     return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
 }
 
-namespace {
-
-std::uint64_t decodedCost(const std::string& key, const Value& v) {
-    return v.is_null() || v.is_discarded() ? 0 : plist::kValueCost + key.size() + plist::decodedSize(v);
-}
-
-}  // namespace
-
-void UserDefaults::set(const std::string& key, const Value& v) {
-    std::lock_guard g(impl_->lock);
+bool UserDefaults::set(const std::string& key, const Value& v) {
     Impl& m = *impl_;
-    Value& d = m.values();
-    const auto it = d.find(key);
-    const Value before = it == d.end() ? Value() : *it;
-    const std::uint64_t was = decodedCost(key, before);
-    if (v.is_null() || v.is_discarded()) {
-        d.erase(key);
-    } else if (!plist::isWritable(Value(key), 1) || !plist::isWritable(v, 1)) {
-        // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
-        std::fprintf(stderr, "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
-                     plist::isWritable(Value(key)) ? key.c_str() : "?");
-        return;
-    } else {
-        const std::uint64_t cost = decodedCost(key, v), bytes = bytesAtMost(key, v);
-        const std::uint64_t holds = m.decoded - was + cost, takes = m.fileBytes + m.grown + bytes;
-        if (holds > kDefaultsBounds.decodedBytes || takes > kDefaultsBounds.fileBytes) {
-            if (m.refused.insert(key).second) {
-                const bool file = takes > kDefaultsBounds.fileBytes;
-                std::fprintf(stderr,
-                             "plat: error: user defaults value for \"%s\" takes %s bytes; with it the store would "
-                             "take %s: the value is not kept, and the other keys are saved as before\n",
-                             key.c_str(), std::to_string(file ? bytes : cost).c_str(),
-                             plist::describeSizes(file ? takes : holds,
-                                                  file ? kDefaultsBounds.fileBytes : kDefaultsBounds.decodedBytes)
-                                 .c_str());
-            }
-            return;
+    // Made before the lock: readers never wait for a value's copy or its count.
+    StoredValue entry;
+    if (!v.is_null() && !v.is_discarded()) {
+        if (!plist::isWritable(Value(key), 1) || !plist::isWritable(v, 1)) {
+            // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
+            std::fprintf(stderr,
+                         "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
+                         plist::isWritable(Value(key)) ? key.c_str() : "?");
+            return false;
         }
-        m.refused.erase(key);
-        d[key] = v;
-        m.decoded += cost;
-        m.grown += bytes;
+        entry = storedValueOf(key, std::make_shared<const Value>(v));
     }
-    m.decoded -= std::min(m.decoded, was);
-    if (!m.saved.contains(key)) m.saved[key] = before;
-    if (m.opened == file::StoreState::Unreadable) m.changes[key] = v.is_discarded() ? Value() : v;
-    m.dirty = true;
+    const std::shared_ptr<const Value> value = entry.value;
+    std::lock_guard g(m.lock);
+    m.load();
+    if (!m.place(key, std::move(entry))) return false;
+    m.dirty.insert(key);
+    if (m.opened == file::StoreState::Unreadable) m.changes[key] = value;
+    return true;
 }
 
-void UserDefaults::setString(const std::string& key, const std::optional<std::string>& v) {
-    set(key, v ? Value(*v) : Value());
+bool UserDefaults::setString(const std::string& key, const std::optional<std::string>& v) {
+    return set(key, v ? Value(*v) : Value());
 }
-void UserDefaults::setInteger(const std::string& key, long long v) { set(key, Value(v)); }
-void UserDefaults::setDouble(const std::string& key, double v) { set(key, Value(v)); }
-void UserDefaults::setBool(const std::string& key, bool v) { set(key, Value(v)); }
-void UserDefaults::setData(const std::string& key, const std::optional<Data>& v) {
-    set(key, v ? dataValue(*v) : Value());
+bool UserDefaults::setInteger(const std::string& key, long long v) { return set(key, Value(v)); }
+bool UserDefaults::setDouble(const std::string& key, double v) { return set(key, Value(v)); }
+bool UserDefaults::setBool(const std::string& key, bool v) { return set(key, Value(v)); }
+bool UserDefaults::setData(const std::string& key, const std::optional<Data>& v) {
+    return set(key, v ? dataValue(*v) : Value());
 }
 void UserDefaults::remove(const std::string& key) { set(key, Value()); }
 
@@ -456,43 +761,71 @@ std::optional<Value> UserDefaults::array(const std::string& key) const {
 }
 
 void UserDefaults::forEach(const std::function<void(const std::string&, const Value&)>& fn) const {
-    Value copy;
+    StoredValues copy;
     {
         std::lock_guard g(impl_->lock);
-        copy = impl_->values();
+        impl_->load();
+        copy = impl_->values;
     }
     // Called without the lock, so fn may use the defaults itself. Keys come in sorted order.
-    for (const auto& [key, value] : copy.items()) fn(key, value);
+    for (const auto& [key, entry] : copy) fn(key, *entry.value);
 }
 
-bool UserDefaults::synchronize() {
-    std::lock_guard g(impl_->lock);
-    Impl& m = *impl_;
-    if (!m.dirty) return true;
-    m.values();
-    m.askForSave();
-    return file::mayWrite(m.opened) && !m.failedSeen->load();
-}
+bool UserDefaults::synchronize() { return impl_->synchronize(); }
 
 bool UserDefaults::flush() {
+    Impl& m = *impl_;
     OperationQueue* writer = nullptr;
     {
-        std::lock_guard g(impl_->lock);
-        if (impl_->writer && impl_->writerPid != ::getpid() && impl_->queued) impl_->askForSave();
-        writer = impl_->writer.get();
+        std::lock_guard g(m.lock);
+        if (!m.loaded) return true;
+        m.afterFork();
+        const bool behind = m.latest && m.latest->serial != m.fileSerial;
+        if (behind || !m.unsaved.empty()) {
+            m.foldAsked = behind;
+            m.reopenAsked = m.opened == file::StoreState::Unreadable && !m.unsaved.empty();
+            m.askForSave();
+        }
+        writer = m.writer.get();
     }
     // The queue lives as long as this object; it is only ever replaced in a forked child.
     if (writer) writer->waitUntilIdle();
+    std::lock_guard g(m.lock);
+    return m.unsaved.empty() && (!m.latest || m.latest->serial == m.fileSerial);
+}
+
+void UserDefaults::sayUnsaved() {
+    flush();
+    std::string names;
+    {
+        std::lock_guard g(impl_->lock);
+        if (impl_->unsavedSaid) return;
+        for (const auto& key : impl_->unsaved) names += (names.empty() ? "" : ", ") + key;
+        impl_->unsavedSaid = !names.empty();
+    }
+    if (!names.empty()) std::fprintf(stderr, "plat: these settings stayed in memory and were not saved: %s\n", names.c_str());
+}
+
+std::vector<std::string> UserDefaults::unsavedKeys() const {
     std::lock_guard g(impl_->lock);
-    return !impl_->failed;
+    return {impl_->unsaved.begin(), impl_->unsaved.end()};
 }
 
 void UserDefaults::reload() {
     flush();
-    std::lock_guard g(impl_->lock);
-    impl_->dict.reset();
-    impl_->dirty = false;
-    impl_->failed = false;
+    Impl& m = *impl_;
+    std::lock_guard j(m.journalLock);
+    std::lock_guard g(m.lock);
+    m.closeJournal();
+    m.loaded = false;
+    m.values.clear();
+    m.latest.reset();
+    m.fileSerial = 0;
+    m.foldAsked = m.reopenAsked = false;
+    m.journalEnd = 0;
+    m.journalBase = 0;
+    m.journalRecords.clear();
+    m.journalDecoded = 0;
 }
 
 }  // namespace plat

@@ -1,11 +1,16 @@
 #pragma once
 // The user's preferences: typed set and get, persisted by synchronize() as a property list in
-// Library/Preferences/<bundle identifier>.plist. What is set is what every reader sees at once;
-// the file is written on a serial queue of its own, never on the caller's thread.
+// Library/Preferences/<bundle identifier>.plist. What is set is what every reader sees at once.
+// A save is on disk when synchronize() returns: the keys it changed are appended in one write
+// to a journal beside the file, which the next start replays over it, so that a kill or a crash
+// the moment after loses nothing. A serial queue of its own syncs the journal and, once it has
+// grown, writes the file whole and empties the journal: never on the caller's thread, and from
+// the values as the save left them (held, not copied), so that readers never wait for it.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -15,13 +20,16 @@ class UserDefaults {
 public:
     static UserDefaults& standard();
 
-    // Setting a null Value removes the key.
-    void set(const std::string& key, const Value& v);
-    void setString(const std::string& key, const std::optional<std::string>& v);
-    void setInteger(const std::string& key, long long v);
-    void setDouble(const std::string& key, double v);
-    void setBool(const std::string& key, bool v);
-    void setData(const std::string& key, const std::optional<Data>& v);
+    // Setting a null Value removes the key. False when the value is not kept: it would take the
+    // store past what its file may hold (counted in place of the value it replaces), or it has
+    // no stored form; said with the key and size (again when refused with another size), and
+    // the key keeps its value.
+    bool set(const std::string& key, const Value& v);
+    bool setString(const std::string& key, const std::optional<std::string>& v);
+    bool setInteger(const std::string& key, long long v);
+    bool setDouble(const std::string& key, double v);
+    bool setBool(const std::string& key, bool v);
+    bool setData(const std::string& key, const std::optional<Data>& v);
     void remove(const std::string& key);
 
     std::optional<Value> object(const std::string& key) const;
@@ -35,19 +43,26 @@ public:
     std::optional<Value> array(const std::string& key) const;
 
     void forEach(const std::function<void(const std::string&, const Value&)>& fn) const;
-    // Asks for what is set to be written; answers at once. Saves asked for before the writer
-    // gets to them are one save of the latest values; saves are written in the order asked.
-    // False when the file cannot be written now (one that could not be read, or the last save
-    // failed, as the writer posted it): the values stay in memory and the next save tries again.
+    // Saves the keys set since the last save: on disk (in the journal) when it answers true,
+    // at a cost that follows what changed, not the store. False when they are not (a file that
+    // could not be read, a full disk): they stay in memory, said once, and the next save tries
+    // them again.
     bool synchronize();
-    // Waits until every save asked for is on disk or has failed; answers whether the file holds
-    // the values as they were set. The application's end calls it, and so does the process's.
+    // Waits until what was saved is in the file itself, written whole, or that failed; answers
+    // whether the file holds every save and no save failed. The application's end calls it,
+    // and so does the process's.
     // Never from the writer itself.
     bool flush();
+    // The keys whose saves did not reach the disk (sorted): in memory only.
+    std::vector<std::string> unsavedKeys() const;
+    // At the end: flushes, and names those keys in one line on stderr (once per process; the
+    // process's normal exit calls it too).
+    void sayUnsaved();
     void reload();  // tests: waits for the saves asked for, drops memory, reads the file again
 
-    // Test seam: called on the writer with the values of each save before it is written
-    // (empty: none). It may hold the writer as long as it likes; the callers never wait for it.
+    // Test seam: called on the writer with the values of each save it takes up (saves made
+    // meanwhile are one), before it syncs or writes them (empty: none). It may hold the writer
+    // as long as it likes; the callers never wait for it.
     static void setWriterSeam(std::function<void(const Value& values)> seam);
 
     UserDefaults(const UserDefaults&) = delete;

@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +15,14 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaultsJournal.h"
+#include "support/MountNamespace.h"
 #include "support/PlatformTest.h"
+#include "support/StoreDamage.h"
 
 using plat::UserDefaults;
 using plat::Value;
@@ -254,9 +260,10 @@ TEST_F(UserDefaultsTest, SavesAreWrittenOffTheCallersThreadInOrderAndCoalesced) 
     EXPECT_EQ(onDisk->value("token", ""), "t10");
 }
 
-// A failed save is said once, the values stay in memory and the main thread learns of it by a
-// post; the next save once the disk is back writes every key set meanwhile.
-TEST_F(UserDefaultsTest, AFailedSaveIsSaidOnceAndTheNextSaveWritesItAll) {
+// A save the file cannot take (a fold that fails) is said once; what was saved stays in the
+// journal beside it, reads back as it was set, and the next fold once the disk is back writes
+// every key into the file.
+TEST_F(UserDefaultsTest, AFoldThatFailsIsSaidOnceAndTheJournalHoldsTheSaves) {
     auto& d = UserDefaults::standard();
     d.setString("token", "t1");
     ASSERT_TRUE(d.synchronize() && d.flush());
@@ -266,26 +273,261 @@ TEST_F(UserDefaultsTest, AFailedSaveIsSaidOnceAndTheNextSaveWritesItAll) {
     EXPECT_TRUE(d.synchronize());
     EXPECT_FALSE(d.flush());
     d.setString("phoneNumber", "13800138000");
-    d.synchronize();
+    EXPECT_TRUE(d.synchronize());
     EXPECT_FALSE(d.flush());
-    plat::RunLoop::main().runUntilIdle();
-    EXPECT_FALSE(d.synchronize());  // told, and still asks for the save
-    EXPECT_FALSE(d.flush());
-    plat::file::failWrites(0);
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = "plat: the user defaults could not be saved (No space left on device)";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
     EXPECT_EQ(plat::plist::readFile(file())->value("token", ""), "t1");
+    EXPECT_TRUE(d.unsavedKeys().empty());
+    plat::file::failWrites(0);
 
-    EXPECT_FALSE(d.synchronize());
     EXPECT_TRUE(d.flush());
-    plat::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(plat::plist::readFile(file())->value("phoneNumber", ""), "13800138000");
+    EXPECT_EQ(plat::file::size(file() + ".journal"), 0u);
     d.reload();
     EXPECT_EQ(d.string("token"), "t2");
     EXPECT_EQ(d.string("phoneNumber"), "13800138000");
-    d.setInteger("launches", 1);
+}
+
+namespace {
+
+// What a passenger's common-address list holds, as the client keeps it under one key.
+Value commonAddresses(int count) {
+    Value list = Value::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(Value{{"name", "朝阳区常用地址" + std::to_string(i)},
+                             {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(120, 'a')},
+                             {"lat", "39.908"}, {"lng", "116.459"}, {"uid", "u" + std::to_string(i)}});
+    return Value{{"errno", "0"}, {"addrlist", std::move(list)}};
+}
+
+}  // namespace
+
+// The store counts what it would hold: a value in place of the one it replaces, however often
+// it is set. A value refused is answered false, said with its size, and said again only when
+// refused with another size.
+TEST_F(UserDefaultsTest, AValueIsCountedInPlaceOfTheOneItReplaces) {
+    auto& d = UserDefaults::standard();
+    d.setString("token", "tk-5f1c9e0123456789");
+    ASSERT_TRUE(d.set("commonAddress", commonAddresses(5000)));
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    // A list that takes some 1.7 MB of the file's 4.19, counted twice it would not fit.
+    ASSERT_GT(*plat::file::size(file()), 1500000u);
+    EXPECT_TRUE(d.set("commonAddress", commonAddresses(5001)));
     EXPECT_TRUE(d.synchronize());
+
+    const struct {
+        const char* what;
+        std::size_t before, after;
+    } replaced[] = {{"2.2 MB by 3.3 MB", 2200000, 3300000}, {"3.3 MB by 2.2 MB", 3300000, 2200000}};
+    for (const auto& c : replaced) {
+        SCOPED_TRACE(c.what);
+        d.remove("commonAddress");
+        EXPECT_TRUE(d.setString("city", std::string(c.before, 'x')));
+        ASSERT_TRUE(d.synchronize() && d.flush());
+        EXPECT_TRUE(d.setString("city", std::string(c.after, 'y')));
+        ASSERT_TRUE(d.synchronize() && d.flush());
+        d.reload();
+        EXPECT_EQ(d.string("city")->size(), c.after);
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(d.setString("note", std::string(100000, static_cast<char>('a' + i % 26))));
+
+    // 4.2 MB alone is too much: refused whatever it replaces, and said once per size.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.setString("city", std::string(4200000, 'z')));
+    EXPECT_FALSE(d.setString("city", std::string(4200000, 'z')));
+    EXPECT_FALSE(d.setString("city", std::string(4300000, 'z')));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 4200056 bytes"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 4300056 bytes"), 1u) << said;
+    EXPECT_EQ(d.string("city")->size(), 2200000u);
+    EXPECT_TRUE(d.synchronize() && d.flush());
+}
+
+namespace {
+
+std::string journalOf(const std::string& plist) { return plist + ".journal"; }
+
+plat::Data joined(std::initializer_list<plat::Data> parts) {
+    plat::Data out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+plat::Data record(std::initializer_list<std::pair<const char*, std::optional<Value>>> changes) {
+    plat::journal::Changes c;
+    for (const auto& [key, value] : changes) c[key] = value ? std::make_shared<const Value>(*value) : nullptr;
+    return plat::journal::encode(c);
+}
+
+}  // namespace
+
+// A save is in the journal when synchronize() returns, before the writer has done anything; the
+// next start replays the records over the file, leaves out a torn or damaged record and what
+// follows it (said once), and appends after the last whole one.
+TEST_F(UserDefaultsTest, TheJournalHoldsEachSaveAndATornRecordIsLeftOut) {
+    auto& d = UserDefaults::standard();
+    HeldWriter writer;
+    writer.install();
+    d.setString("token", "t1");
+    d.setInteger("launches", 2);
+    ASSERT_TRUE(d.synchronize());
+    d.setString("token", "t2");
+    d.remove("launches");
+    ASSERT_TRUE(d.synchronize());
+    writer.entered.get_future().wait();
+    {
+        const auto bytes = plat::file::read(journalOf(file()));
+        ASSERT_TRUE(bytes);
+        const auto replay = plat::journal::read(*bytes);
+        EXPECT_TRUE(replay.damage.empty()) << replay.damage;
+        ASSERT_EQ(replay.records.size(), 2u);
+        EXPECT_EQ(*replay.records[1].changes.at("token"), "t2");
+        EXPECT_EQ(replay.records[1].changes.at("launches"), nullptr);
+    }
+    writer.release.set_value();
+    ASSERT_TRUE(d.flush());
+    UserDefaults::setWriterSeam({});
+
+    const plat::Data first = record({{"b", Value(2)}}), second = record({{"a", Value(3)}, {"c", std::nullopt}}),
+                     third = record({{"d", Value(4)}});
+    struct Case {
+        const char* what;
+        plat::Data journal;
+        Value expected;
+        const char* said;
+    };
+    const auto cut = [](plat::Data bytes, std::size_t n) { return plat::Data(bytes.begin(), bytes.end() - n); };
+    auto damaged = first;
+    damaged[20] ^= 0x40;
+    const Case cases[] = {
+        {"whole", joined({first, second, third}), Value{{"a", 3}, {"b", 2}, {"d", 4}}, nullptr},
+        {"a torn last record", joined({first, second, cut(third, 3)}), Value{{"a", 3}, {"b", 2}}, "its last record is torn"},
+        {"a torn header", joined({first, cut(second, second.size() - 5)}), Value{{"a", 1}, {"b", 2}, {"c", 1}},
+         "its last record is torn"},
+        {"a damaged first record", joined({damaged, second}), Value{{"a", 1}, {"c", 1}}, "a record is damaged"},
+        {"no journal at all", plat::Data(), Value{{"a", 1}, {"c", 1}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"a", 1}, {"c", 1}}, plat::plist::Format::Binary));
+        ASSERT_TRUE(plat::file::writeAtomic(journalOf(file()), c.journal));
+        testing::internal::CaptureStderr();
+        d.reload();
+        Value held = Value::object();
+        d.forEach([&held](const std::string& key, const Value& v) { held[key] = v; });
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(held, c.expected);
+        EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal"), c.said ? 1u : 0u) << said;
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        // The next save follows the last whole record, and all of it reads back.
+        d.setInteger("e", 5);
+        ASSERT_TRUE(d.synchronize());
+        held["e"] = 5;
+        testing::internal::CaptureStderr();
+        d.reload();
+        Value again = Value::object();
+        d.forEach([&again](const std::string& key, const Value& v) { again[key] = v; });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(again, held);
+        EXPECT_EQ(plat::plist::readFile(file()), held);
+        plat::file::remove(journalOf(file()));
+    }
+}
+
+// The journal is bounded: once it holds as much as the file (and no less than 256 KB) the
+// writer folds it into the file and empties it, while saves go on.
+TEST_F(UserDefaultsTest, TheJournalIsFoldedIntoTheFileOnceItGrows) {
+    auto& d = UserDefaults::standard();
+    for (int i = 0; i < 800; ++i) {
+        d.setString("draft", std::to_string(i) + std::string(1000, 'd'));
+        ASSERT_TRUE(d.synchronize());
+    }
+    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 30);
+    EXPECT_LT(*plat::file::size(journalOf(file())), 300000u);
+    ASSERT_TRUE(plat::file::exists(file()));
+    d.reload();
+    EXPECT_EQ(d.string("draft"), "799" + std::string(1000, 'd'));
+}
+
+// A disk that fills: the saves fail, said once, and what they held stays in memory as the store
+// it would make, not once per set: after 30,000 sets of one key, a later login's token is still
+// kept, and reaches the disk with the rest once there is room. On a real full file system, in a
+// child's own mount namespace.
+TEST_F(UserDefaultsTest, AFullDiskKeepsTheLatestValuesUntilThereIsRoom) {
+    const std::string prefs = plat::Sandbox::preferences();
+    ASSERT_TRUE(plat::file::makeDirectories(prefs));
+    enum Outcome { Passed = 0, NoNamespace = 77, NotFull, SetRefused, Saved, NotNamed, NotSavedAfter, Lost };
+    const int outcome = tuka::test::exitCodeOfChild([&]() -> int {
+        if (!tuka::test::enterMountNamespace() || ::mount("none", prefs.c_str(), "tmpfs", 0, "size=128k") != 0)
+            return NoNamespace;
+        auto& d = UserDefaults::standard();
+        d.setString("phoneNumber", "13800138000");
+        if (!d.synchronize() || !d.flush()) return Saved;
+        // The rest of the disk goes to another file.
+        const std::string filler = prefs + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        for (int i = 0; i < 30000; ++i) {
+            if (!d.setString("lastPlace", std::to_string(i) + std::string(95, 'p'))) return SetRefused;
+            if (d.synchronize()) return NotFull;
+        }
+        const std::string token(73, 't');
+        if (!d.setString("token", token)) return SetRefused;
+        if (d.synchronize()) return NotFull;
+        if (d.unsavedKeys() != std::vector<std::string>{"lastPlace", "token"}) return NotNamed;
+        ::unlink(filler.c_str());
+        if (!d.synchronize() || !d.flush() || !d.unsavedKeys().empty()) return NotSavedAfter;
+        d.reload();
+        if (d.string("token") != token || d.string("lastPlace") != "29999" + std::string(95, 'p') ||
+            d.string("phoneNumber") != "13800138000")
+            return Lost;
+        return Passed;
+    });
+    if (outcome == NoNamespace) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, Passed);
+}
+
+// The end of a run names the settings whose saves never reached the disk (a file the system
+// refuses to read is never written over), in one line.
+TEST_F(UserDefaultsTest, TheEndNamesTheSettingsThatStayedUnsaved) {
+    ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}}, plat::plist::Format::Binary));
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 2);
+        plat::file::failReads(EACCES, -1, plat::Sandbox::preferences());
+        auto& d = UserDefaults::standard();
+        d.reload();
+        d.setString("token", "t1");
+        d.setString("phoneNumber", "13800138000");
+        d.setInteger("unasked", 1);
+        d.remove("unasked");
+        const bool saved = d.synchronize();
+        d.setInteger("neverSaved", 1);
+        std::exit(saved ? 1 : 0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: these settings stayed in memory and were not saved: "
+                                            "phoneNumber, token, unasked\n"),
+              1u)
+        << said;
+    EXPECT_EQ(plat::plist::readFile(file()), (Value{{"token", "t0"}}));
 }
 
 // The process's normal end writes the save still waiting for the writer.

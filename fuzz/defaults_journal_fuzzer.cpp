@@ -1,0 +1,79 @@
+// Arbitrary bytes as the user defaults' journal, read as the next start reads it: the records
+// before the first torn or damaged one are replayed over the file, within the journal's and the
+// store's bounds; each record read is written again and reads back the same; and the store
+// saves and reads back what it replayed.
+// Reaches: src/platform/foundation/UserDefaultsJournal.cpp, src/platform/foundation/UserDefaults.cpp
+// Links: plat_foundation
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "fuzz/Setup.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsJournal.h"
+
+namespace {
+
+std::string defaultsPath() {
+    return plat::file::join(plat::Sandbox::preferences(), plat::Bundle::main().identifier() + ".plist");
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tuka::fuzz::setUp();
+    plat::file::makeDirectories(plat::Sandbox::preferences());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const plat::Data bytes(data, data + size);
+    const auto replay = plat::journal::read(bytes);
+    if (replay.goodBytes > bytes.size() || replay.records.size() > plat::journal::kMaxRecords) fail("read past the bytes");
+    if (replay.goodBytes < bytes.size() && replay.damage.empty()) fail("bytes left out unsaid");
+    std::uint64_t decoded = 0;
+    for (const auto& record : replay.records) {
+        decoded += record.decoded;
+        const plat::Data again = plat::journal::encode(record.changes);
+        const auto back = plat::journal::read(again);
+        if (again.empty() || back.records.size() != 1 || back.goodBytes != again.size()) fail("a record read does not write");
+        const auto& changes = back.records[0].changes;
+        if (changes.size() != record.changes.size()) fail("a record reads back otherwise");
+        for (const auto& [key, value] : record.changes) {
+            const auto at = changes.find(key);
+            if (at == changes.end() || !value != !at->second || (value && *value != *at->second))
+                fail("a record reads back otherwise");
+        }
+    }
+    if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");
+
+    // The store: the journal as the next start finds it, then a save after it, read back.
+    auto& defaults = plat::UserDefaults::standard();
+    {
+        std::ofstream journal(defaultsPath() + ".journal", std::ios::binary | std::ios::trunc);
+        journal.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!journal) return 0;
+    }
+    defaults.reload();
+    defaults.setInteger("launches", 2);
+    if (!defaults.synchronize()) fail("the store did not save after its journal");
+    plat::Value held = plat::Value::object();
+    defaults.forEach([&held](const std::string& key, const plat::Value& v) { held[key] = v; });
+    defaults.reload();
+    plat::Value again = plat::Value::object();
+    defaults.forEach([&again](const std::string& key, const plat::Value& v) { again[key] = v; });
+    if (held != again) fail("the store did not read back what it replayed");
+    for (const char* leftover : {"", ".journal", ".journal.damaged"}) plat::file::remove(defaultsPath() + leftover);
+    return 0;
+}

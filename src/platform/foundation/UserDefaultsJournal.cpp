@@ -1,0 +1,139 @@
+#include "platform/foundation/UserDefaultsJournal.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace plat::journal {
+
+namespace {
+
+// A record: this mark, the payload's length and its CRC-32 (little-endian), then the payload:
+// a binary property list {"set": {key: value, ...}, "removed": [key, ...]}.
+constexpr char kMark[4] = {'U', 'D', 'J', '1'};
+constexpr std::size_t kHeader = 12;
+
+void put32(Data& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t get32(const Data& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
+    return v;
+}
+
+std::uint32_t crcOf(const std::uint8_t* bytes, std::size_t n) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (n > 0) {
+        const uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+        crc = ::crc32(crc, bytes, chunk);
+        bytes += chunk;
+        n -= chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+// The payload's changes; nullopt when it is no record of ours.
+std::optional<Changes> changesOf(const Value& payload) {
+    if (!payload.is_object()) return std::nullopt;
+    Changes changes;
+    if (const auto set = payload.find("set"); set != payload.end()) {
+        if (!set->is_object()) return std::nullopt;
+        for (const auto& [key, value] : set->items()) changes[key] = std::make_shared<const Value>(value);
+    }
+    if (const auto removed = payload.find("removed"); removed != payload.end()) {
+        if (!removed->is_array()) return std::nullopt;
+        for (const auto& key : *removed) {
+            if (!key.is_string()) return std::nullopt;
+            changes[key.get<std::string>()] = nullptr;
+        }
+    }
+    return changes;
+}
+
+}  // namespace
+
+Data encode(const Changes& changes, std::uint64_t* decoded) {
+    Value set = Value::object();
+    Value removed = Value::array();
+    for (const auto& [key, value] : changes) {
+        if (value)
+            set[key] = *value;
+        else
+            removed.push_back(key);
+    }
+    Value payload = Value::object();
+    if (!set.empty()) payload["set"] = std::move(set);
+    if (!removed.empty()) payload["removed"] = std::move(removed);
+    const Data body =
+        plist::serializeWithin(payload, plist::Format::Binary, {kMaxRecordBytes, kMaxDecodedBytes});
+    if (body.empty()) return {};
+    if (decoded) *decoded = plist::decodedSize(payload);
+    Data out;
+    out.reserve(kHeader + body.size());
+    out.insert(out.end(), kMark, kMark + 4);
+    put32(out, static_cast<std::uint32_t>(body.size()));
+    put32(out, crcOf(body.data(), body.size()));
+    // The payload was held to the bounds read() takes it with.
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Replay read(const Data& bytes) {
+    Replay replay;
+    if (bytes.size() > kMaxBytes) {
+        replay.damage = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
+        return replay;
+    }
+    std::uint64_t decodedLeft = kMaxDecodedBytes;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t left = bytes.size() - at;
+        if (replay.records.size() >= kMaxRecords) {
+            replay.damage = "it holds more than " + std::to_string(kMaxRecords) + " records";
+            break;
+        }
+        if (left < kHeader) {
+            replay.damage = "its last record is torn";
+            break;
+        }
+        if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
+            replay.damage = "a record does not start as one";
+            break;
+        }
+        const std::size_t length = get32(bytes, at + 4);
+        if (length > kMaxRecordBytes) {
+            replay.damage = "a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes";
+            break;
+        }
+        if (length > left - kHeader) {
+            replay.damage = "its last record is torn";
+            break;
+        }
+        const std::uint8_t* body = bytes.data() + at + kHeader;
+        if (crcOf(body, length) != get32(bytes, at + 8)) {
+            replay.damage = at + kHeader + length == bytes.size() ? "its last record is torn" : "a record is damaged";
+            break;
+        }
+        const Data payload(body, body + length);
+        const auto value = plist::parse(payload, decodedLeft);
+        auto changes = value ? changesOf(*value) : std::nullopt;
+        if (!changes) {
+            replay.damage = "a record does not read";
+            break;
+        }
+        const std::uint64_t decoded = plist::decodedSize(*value);
+        decodedLeft -= std::min(decodedLeft, decoded);
+        at += kHeader + length;
+        replay.records.push_back({std::move(*changes), at, decoded});
+        replay.goodBytes = at;
+    }
+    return replay;
+}
+
+}  // namespace plat::journal

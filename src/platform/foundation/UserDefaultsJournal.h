@@ -1,0 +1,48 @@
+#pragma once
+// The user defaults' journal: the file beside their property list to which each save appends
+// the keys it changed, in one write, before the save returns. A kill or a crash the moment
+// after loses nothing: the next start replays the journal over the list, and the writer folds
+// it into the list (and empties it) later. Records are framed and checked, so that a record a
+// kill tore is found and left out; reading is bounded on the bytes and on what they decode to.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace plat::journal {
+
+// What one save changed: each key's new value, or null where it was removed.
+using Changes = std::map<std::string, std::shared_ptr<const Value>, std::less<>>;
+
+// The journal file, past which nothing is appended (and a longer file is no journal), and
+// one record's payload.
+inline constexpr std::size_t kMaxBytes = 8u << 20;
+inline constexpr std::size_t kMaxRecordBytes = (4u << 20) + (64u << 10);
+// What all records of a journal may decode to together, counted as the property-list reader
+// counts, and how many records it may hold.
+inline constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
+inline constexpr std::size_t kMaxRecords = 1u << 18;
+
+// The bytes of one record (header and payload); empty when it would not read back (past a
+// bound, or a value without a property-list form), with file::lastWriteError() saying why.
+// *decoded gets what read() counts for it against kMaxDecodedBytes.
+Data encode(const Changes& changes, std::uint64_t* decoded = nullptr);
+
+struct Record {
+    Changes changes;
+    std::size_t end = 0;        // the offset just past it
+    std::uint64_t decoded = 0;  // as encode() counts it
+};
+struct Replay {
+    std::vector<Record> records;  // in the order they were appended
+    std::size_t goodBytes = 0;    // the whole records at the start of the file
+    std::string damage;           // why the rest was left out; empty when nothing was
+};
+// The records of a journal's bytes, up to the first that is torn, damaged or past a bound.
+Replay read(const Data& bytes);
+
+}  // namespace plat::journal

@@ -220,7 +220,7 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
         EXPECT_EQ(seen->finished, 0) << c.what;
         EXPECT_NE(seen->failures[0].find(c.reason), std::string::npos) << c.what << ": " << seen->failures[0];
         EXPECT_EQ(view->failure(), seen->failures[0]) << c.what;
-        EXPECT_EQ(view->displayedText(), seen->failures[0]) << c.what;
+        EXPECT_EQ(view->displayedText(), std::string(WebView::kFailureHeadline) + "\n原因见终端") << c.what;
         EXPECT_TRUE(view->pageText().empty()) << c.what;
         view->removeFromSuperview();
     }

@@ -2,6 +2,7 @@
 // places, drivers, history, sharing, feedback): wrong types, huge and negative numbers, missing
 // fields, thousands of items, bodies too deep or too large.
 // Every request reports exactly once, on the main thread, and nothing crashes.
+#include <cctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -280,29 +281,39 @@ protected:
     std::shared_ptr<TKApiAccess> api_;
 };
 
-TEST_F(TKApiAccessHostileRepliesTest, EveryOperationReportsOnceWhateverTheReply) {
+// One test per operation of the table (named after it), each given every body.
+class EveryOperation : public TKApiAccessHostileRepliesTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EveryOperation, ReportsOnceWhateverTheReply) {
+    const Operation& op = operations()[GetParam()];
     for (const auto& body : bodies()) {
-        for (const auto& op : operations()) {
-            SCOPED_TRACE(std::string(op.method) + ": " + body.what);
-            server_.clearScript(op.method);
-            body.script(server_, op.method);
-            delegate_->reports.clear();
-            op.call(*api_);
-            awaitReports(1);
-            const auto& reports = delegate_->reports;
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_TRUE(reports[0].onMain);
-            if (body.replies && !(op.refusedAsFailure && reports[0].what == "fail")) {
-                EXPECT_EQ(reports[0].what, op.report);
-            } else if (reports[0].what == "fail") {
-                EXPECT_EQ(reports[0].tooLarge, std::string(body.what) == "10 MB");
-            } else if (reports[0].hasModel) {
-                EXPECT_NE(reports[0].code, 0);  // an unreadable body is never a success
-            }
-            server_.clearScript(op.method);
+        SCOPED_TRACE(std::string(op.method) + ": " + body.what);
+        server_.clearScript(op.method);
+        body.script(server_, op.method);
+        delegate_->reports.clear();
+        op.call(*api_);
+        awaitReports(1);
+        const auto& reports = delegate_->reports;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].onMain);
+        if (body.replies && !(op.refusedAsFailure && reports[0].what == "fail")) {
+            EXPECT_EQ(reports[0].what, op.report);
+        } else if (reports[0].what == "fail") {
+            EXPECT_EQ(reports[0].tooLarge, std::string(body.what) == "10 MB");
+        } else if (reports[0].hasModel) {
+            EXPECT_NE(reports[0].code, 0);  // an unreadable body is never a success
         }
+        server_.clearScript(op.method);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TKApiAccessHostileReplies, EveryOperation, testing::Range<std::size_t>(0, operations().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = operations()[info.param].method;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 // The table is held to the dev server's operations: each is driven above or named as not driven
 // yet, once, and neither names one the server does not have.

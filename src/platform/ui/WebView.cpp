@@ -293,7 +293,8 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
     } else if (scheme == "http" || scheme == "https") {
         fetch(id);
     } else {
-        std::string error = "unsupported address: " + request.url.substr(0, 200);
+        // Said on the terminal too: without the passenger's token.
+        std::string error = "unsupported address: " + withoutSecrets(request.url).substr(0, 200);
         later([error](WebView& self) { self.failLoad(error); });
     }
 }

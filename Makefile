@@ -9,16 +9,24 @@ CMAKE_ARGS ?=
 
 # Keeps a build that has nothing to do silent: ninja's glob re-check and "no work" lines go.
 QUIET_BUILD = { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }
+# A build folder's first configure and build say what they start on (both take a while, and
+# the configure step's own output is kept off the terminal); later runs stay quiet.
+FIRST_RUN = $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,1)
+# $(call SAY_FIRST_BUILD,targets): the count of steps before a folder's first build.
+SAY_FIRST_BUILD = [ -f $(BUILD_DIR)/.ninja_log ] || \
+  echo "make: building $(or $(1),everything) in $(BUILD_DIR): $$(ninja -C $(BUILD_DIR) -t commands $(1) | wc -l) steps"
 
 all: build
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps $(if $(FIRST_RUN),,--quiet)
 
 configure: deps
+	@$(if $(FIRST_RUN),echo "make: configuring $(BUILD_DIR) (cmake --preset $(PRESET))")
 	@cmake --preset $(PRESET) $(CMAKE_ARGS) >/dev/null
 
 build: configure
+	@$(call SAY_FIRST_BUILD)
 	@bash -o pipefail -c 'cmake --build --preset $(PRESET) | $(QUIET_BUILD)'
 
 # The preset runs 8 tests at a time; CTEST_PARALLEL_LEVEL (from the environment or the command
@@ -77,6 +85,7 @@ fuzz: deps
 # build folder; UPDATE_DOCS=1 also refreshes the committed docs/order-flow.png.
 UPDATE_DOCS ?=
 demo: configure
+	@$(call SAY_FIRST_BUILD,tuka_demo)
 	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka_demo | $(QUIET_BUILD)'
 	@bash scripts/demo $(BUILD_DIR) $(if $(filter 1,$(UPDATE_DOCS)),--sheet docs/order-flow.png) $(ARGS)
 
@@ -85,6 +94,7 @@ demo: configure
 # ARGS="--screens DIR" writes them into DIR. Builds only what it runs: the client with its page
 # program, the dev server and the artwork.
 run: configure
+	@$(call SAY_FIRST_BUILD,tuka devserver artwork)
 	@bash -o pipefail -c 'cmake --build --preset $(PRESET) --target tuka devserver artwork | $(QUIET_BUILD)'
 	@bash scripts/run $(BUILD_DIR) $(ARGS)
 

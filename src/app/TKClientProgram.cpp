@@ -107,9 +107,11 @@ std::vector<std::string> TKClientProgram::unreadableSettings() {
     return lines;
 }
 
-std::string TKClientProgram::missingPageProgramLine(const std::string& found, const std::string& clientDir,
-                                                   const std::string& refusal) {
-    if (!found.empty()) return {};
+std::string TKClientProgram::pageProgramLine(const std::string& found, const std::string& clientDir,
+                                            const std::string& refusal) {
+    if (found == plat::file::join(clientDir, "tuka-page")) return {};
+    if (!found.empty())
+        return "the page program tuka-page beside " + clientDir + " is a link: web pages are opened by " + found;
     if (!refusal.empty())
         return "the page program tuka-page beside " + clientDir + " is not run, so web pages will not open: " + refusal;
     const std::string lead = "the page program tuka-page is not beside " + clientDir + ", so web pages will not open; ";

@@ -32,8 +32,9 @@ public:
     // The line a client whose page program was not found (found empty) says at start: web pages
     // will not open, and the command that builds the program in clientDir's build folder (or,
     // outside a build folder, that installs it); for one refused (refusal: what, why and the
-    // fix), that refusal. Empty when it was found.
-    static std::string missingPageProgramLine(const std::string& found, const std::string& clientDir,
+    // fix), that refusal. One found elsewhere than beside the client (the name there is a link)
+    // is named, so nobody runs another program than they think. Empty when it is the one beside.
+    static std::string pageProgramLine(const std::string& found, const std::string& clientDir,
                                               const std::string& refusal = {});
     // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
     // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard

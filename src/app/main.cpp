@@ -37,7 +37,17 @@ constexpr int kSandboxInUse = 3;
 
 constexpr const char* kUsage = "usage: tuka [--screens DIR]\n";
 
-int usage() {
+// A wrong use names what it refuses, then gives the usage.
+int usage(int argc, char** argv) {
+    const std::string first = argv[1];
+    std::string why;
+    if (first == "--screens")
+        why = argc > 3 ? "unexpected argument \"" + std::string(argv[3]) + "\"" : "--screens needs a folder";
+    else if (first == "--help" || first == "-h")
+        why = "unexpected argument \"" + std::string(argv[2]) + "\"";
+    else
+        why = (first.size() > 1 && first[0] == '-' ? "unknown option \"" : "unexpected argument \"") + first + "\"";
+    std::fprintf(stderr, "tuka: %s\n", why.c_str());
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -46,7 +56,8 @@ int help() {
     std::fputs(kUsage, stdout);
     std::fputs("Opens the client in a window (headless without a display) until it is closed.\n"
                "  --screens DIR  writes pictures of home and of the open side menu into DIR and ends\n"
-               "Settings are environment variables (TUKA_HOME, TUKA_API_BASE, ...); README.md lists them.\n",
+               "Settings are environment variables (TUKA_HOME, TUKA_API_BASE, ...); the README lists them\n"
+               "(installed as <prefix>/share/doc/tuka/README.md; README.md in the source tree).\n",
                stdout);
     return 0;
 }
@@ -66,7 +77,7 @@ int main(int argc, char** argv) {
     } else if (argc == 3 && std::string(argv[1]) == "--screens" && argv[2][0]) {
         screensDir = argv[2];
     } else if (argc != 1) {
-        return usage();
+        return usage(argc, argv);
     }
 
     plat::Settings::use(plat::Settings::fromEnvironment());
@@ -115,8 +126,7 @@ int main(int argc, char** argv) {
                      "README.md shows)\n");
     std::string refusal;
     const std::string pageProgram = plat::PageProcess::program(&refusal);
-    if (const std::string line =
-            TKClientProgram::missingPageProgramLine(pageProgram, plat::file::executableDir(), refusal);
+    if (const std::string line = TKClientProgram::pageProgramLine(pageProgram, plat::file::executableDir(), refusal);
         !line.empty())
         std::fprintf(stderr, "tuka: %s\n", line.c_str());
     installServices();

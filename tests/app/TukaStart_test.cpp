@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -117,29 +119,37 @@ TEST_F(TukaStart, AddressSettingThatIsNoHttpAddressEndsAtStart) {
     EXPECT_FALSE(plat::file::exists(root() + "/home"));
 }
 
-// `--help` prints the usage on stdout and ends well; an option it does not know prints the
-// same on stderr and is a wrong use.
+// `--help` prints the usage on stdout and ends well; a wrong use names what it refuses and
+// prints the same usage on stderr.
 TEST_F(TukaStart, HelpPrintsTheUsageAndAWrongOptionEndsWithIt) {
     const auto stdoutToo = [] { return ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0; };
+    const std::string usage = "usage: tuka [--screens DIR]\n";
     const struct {
         std::vector<std::string> args;
         bool stdoutToo;
         int status;
-        bool usage;
+        std::string said;  // before the usage; "-": no usage either
     } cases[] = {
-        {{"--help"}, true, 0, true},
-        {{"--help"}, false, 0, false},  // nothing on stderr
-        {{"-h"}, true, 0, true},
-        {{"--helpme"}, false, 2, true},
-        {{"--screens"}, false, 2, true},
-        {{"--help", "x"}, false, 2, true},
+        {{"--help"}, true, 0, ""},
+        {{"--help"}, false, 0, "-"},  // nothing on stderr
+        {{"-h"}, true, 0, ""},
+        {{"--helpme"}, false, 2, "tuka: unknown option \"--helpme\"\n"},
+        {{"--bogus", "x"}, false, 2, "tuka: unknown option \"--bogus\"\n"},
+        {{"screens"}, false, 2, "tuka: unexpected argument \"screens\"\n"},
+        {{"--screens"}, false, 2, "tuka: --screens needs a folder\n"},
+        {{"--screens", ""}, false, 2, "tuka: --screens needs a folder\n"},
+        {{"--screens", "d", "e"}, false, 2, "tuka: unexpected argument \"e\"\n"},
+        {{"--help", "x"}, false, 2, "tuka: unexpected argument \"x\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.stdoutToo ? " (stdout too)" : ""));
         std::string out;
         const Run run = start({"TUKA_HOME=" + root() + "/home"}, c.args, c.stdoutToo ? stdoutToo : std::function<bool()>{});
         EXPECT_EQ(finish(run, out), c.status) << out;
-        EXPECT_EQ(out.rfind("usage: tuka [--screens DIR]\n", 0) == 0, c.usage) << out;
+        if (c.said == "-")
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_EQ(out.rfind(c.said + usage, 0), 0u) << out;
     }
     EXPECT_FALSE(plat::file::exists(root() + "/home"));
 }
@@ -289,47 +299,68 @@ TEST_F(TukaStart, HeadlessWithoutAServerSaysSoOnce) {
     EXPECT_EQ(count(errors, "tuka-page"), 0u) << errors;  // beside it in the build folder
 }
 
-// An installed client (its program outside the build folder) takes its page program only from
-// beside itself: without one there it says so and starts no other; one refused for its mode is
-// named with why and the fix.
+// An installed client (its program anywhere but the build folder itself, a prefix inside the
+// build folder too) takes its page program only from beside itself: without one there it says
+// so and starts no other; one refused for its mode is named with why and the fix; a link there
+// is followed, and the program it leads to is named.
 TEST_F(TukaStart, AnInstalledClientTakesItsPageProgramOnlyFromBesideItself) {
     ASSERT_GT(server.start(0), 0);
-    const std::string prefix = root() + "/prefix", bin = prefix + "/bin", installed = bin + "/tuka";
-    ASSERT_TRUE(plat::file::makeDirectories(bin));
-    for (const std::string& dir : {root(), prefix, bin}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-    std::filesystem::copy_file(program(), installed);
-    ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
-    const std::string beside = bin + "/tuka-page";
-    const struct {
-        const char* what;
-        mode_t mode;  // of the program beside; 0: none there
-        std::string line;
-    } cases[] = {
-        {"none beside it", 0,
-         "tuka: the page program tuka-page is not beside " + bin +
-             ", so web pages will not open; install it with the client (`cmake --install <build folder> --prefix "
-             "<prefix>`)\n"},
-        {"one its group could change", 0775,
-         "tuka: the page program tuka-page beside " + bin + " is not run, so web pages will not open: " + beside +
-             " can be written by others than its owner: `chmod go-w " + beside + "`\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.mode) {
-            std::filesystem::copy_file(std::filesystem::path(program()).parent_path() / "tuka-page", beside);
-            ASSERT_EQ(::chmod(beside.c_str(), c.mode), 0);
+    const std::string built = (std::filesystem::path(program()).parent_path() / "tuka-page").string();
+    // One prefix of the test's own, one below the build folder (as `--prefix build/default/stage`).
+    char staged[PATH_MAX];
+    std::snprintf(staged, sizeof staged, "%s/stage-XXXXXX", plat::file::parent(program()).c_str());
+    ASSERT_NE(::mkdtemp(staged), nullptr);
+    struct Removed {
+        std::string root;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
         }
-        auto env = serverEnvironment();
-        env.push_back("TUKA_HOME=" + root() + "/home");
-        const Run run = start(env, {}, {}, installed);
-        ASSERT_GT(run.pid, 0);
-        std::string errors;
-        const bool said = read(run, errors, c.line);
-        kill(run.pid, SIGTERM);
-        finish(run, errors);
-        EXPECT_TRUE(said) << errors;
-        EXPECT_EQ(count(errors, c.line), 1u) << errors;
-        std::filesystem::remove(beside);
+    } removed{staged};
+    for (const std::string& prefix : {root() + "/prefix", std::string(staged)}) {
+        const std::string bin = prefix + "/bin", installed = bin + "/tuka";
+        ASSERT_TRUE(plat::file::makeDirectories(bin));
+        for (const std::string& dir : {prefix, bin}) ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(root().c_str(), 0755), 0);
+        std::filesystem::copy_file(program(), installed);
+        ASSERT_EQ(::chmod(installed.c_str(), 0755), 0);
+        const std::string beside = bin + "/tuka-page";
+        const struct {
+            const char* what;
+            mode_t mode;  // of the program beside; 0: none there
+            bool link;    // a link to the build's own instead
+            std::string line;
+        } cases[] = {
+            {"none beside it", 0, false,
+             "tuka: the page program tuka-page is not beside " + bin +
+                 ", so web pages will not open; install it with the client (`cmake --install <build folder> --prefix "
+                 "<prefix>`)\n"},
+            {"one its group could change", 0775, false,
+             "tuka: the page program tuka-page beside " + bin + " is not run, so web pages will not open: " + beside +
+                 " can be written by others than its owner: `chmod go-w " + beside + "`\n"},
+            {"a link to the build's", 0, true,
+             "tuka: the page program tuka-page beside " + bin + " is a link: web pages are opened by " + built + "\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + prefix);
+            if (c.mode) {
+                std::filesystem::copy_file(built, beside);
+                ASSERT_EQ(::chmod(beside.c_str(), c.mode), 0);
+            }
+            if (c.link) std::filesystem::create_symlink(built, beside);
+            auto env = serverEnvironment();
+            env.push_back("TUKA_HOME=" + root() + "/home");
+            const Run run = start(env, {}, {}, installed);
+            ASSERT_GT(run.pid, 0);
+            std::string errors;
+            const bool said = read(run, errors, c.line);
+            kill(run.pid, SIGTERM);
+            finish(run, errors);
+            EXPECT_TRUE(said) << errors;
+            EXPECT_EQ(count(errors, c.line), 1u) << errors;
+            EXPECT_EQ(count(errors, "the page program"), 1u) << errors;
+            std::filesystem::remove(beside);
+        }
     }
 }
 
@@ -342,18 +373,21 @@ TEST_F(TukaStart, AMissingPageProgramIsSaidWithTheCommandThatMakesIt) {
     ASSERT_TRUE(plat::file::makeDirectories(installed));
     ASSERT_TRUE(plat::file::writeAtomic(build + "/CMakeCache.txt", std::string_view("# a build folder\n")));
     const std::string lead = "the page program tuka-page is not beside ";
-    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", build),
+    EXPECT_EQ(TKClientProgram::pageProgramLine("", build),
               lead + build + ", so web pages will not open; build it with `cmake --build " + build +
                   " --target tuka-page` (or `make build`)");
-    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", installed),
+    EXPECT_EQ(TKClientProgram::pageProgramLine("", installed),
               lead + installed +
                   ", so web pages will not open; install it with the client (`cmake --install <build folder> "
                   "--prefix <prefix>`)");
-    EXPECT_EQ(TKClientProgram::missingPageProgramLine(build + "/tuka-page", build), "");
+    EXPECT_EQ(TKClientProgram::pageProgramLine(build + "/tuka-page", build), "");
+    EXPECT_EQ(TKClientProgram::pageProgramLine(build + "/tuka-page", installed),
+              "the page program tuka-page beside " + installed + " is a link: web pages are opened by " + build +
+                  "/tuka-page");
     // One refused is named with why and the fix, not said to be missing.
     const std::string refusal = installed + "/tuka-page can be written by others than its owner: `chmod go-w " +
                                 installed + "/tuka-page`";
-    EXPECT_EQ(TKClientProgram::missingPageProgramLine("", installed, refusal),
+    EXPECT_EQ(TKClientProgram::pageProgramLine("", installed, refusal),
               "the page program tuka-page beside " + installed + " is not run, so web pages will not open: " + refusal);
 }
 

@@ -533,6 +533,14 @@ std::string DevServer::chatAppNoticeUrl() const {
 
 const std::string& DevServer::salt() const { return impl_->salt; }
 
+std::vector<std::string> DevServer::operationNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : impl_->operations) names.push_back(entry.first);
+    for (const auto& entry : impl_->rawOperations) names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void DevServer::setReply(const std::string& method, nlohmann::json reply) {
     std::lock_guard lock(impl_->mutex);
     Script& script = impl_->scripts[method];

@@ -103,6 +103,8 @@ public:
     // TUKA_CHATAPP_NOTICE_URL takes it.
     std::string chatAppNoticeUrl() const;  // "http://127.0.0.1:<port>/chatapp/paid"
     const std::string& salt() const;
+    // The method names it answers, in name order: its operations' and the outside services'.
+    std::vector<std::string> operationNames() const;
 
     // Scripted answers, per method name, kept until cleared. The last of reply, errno, raw body
     // and status wins; a delay holds back whatever answer the method gets. A request with a bad

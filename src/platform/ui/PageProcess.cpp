@@ -1278,8 +1278,9 @@ bool PageProcess::idle() const {
 
 namespace {
 
-// The build's own page program, for a client run from the build folder (tests, benches, `make
-// run`); an installed client takes only the one beside it.
+// The build's own page program, for the programs the build wrote into its folder (the client of
+// `make run`, the tests, the benches). A client anywhere else, an install into a folder below the
+// build's included, takes only the one beside it.
 std::optional<CheckedProgram> builtProgramFor([[maybe_unused]] const std::string& dir) {
 #ifdef TUKA_BUILT_PAGE_PROGRAM
     const std::string built = TUKA_BUILT_PAGE_PROGRAM;
@@ -1289,7 +1290,7 @@ std::optional<CheckedProgram> builtProgramFor([[maybe_unused]] const std::string
         realBuild(::realpath(buildDir.c_str(), nullptr), &std::free);
     if (!realDir || !realBuild) return std::nullopt;
     const std::string from = realDir.get(), build = realBuild.get();
-    if (from != build && from.rfind(build == "/" ? build : build + "/", 0) != 0) return std::nullopt;
+    if (from != build) return std::nullopt;
     return CheckedProgram::open(built);
 #else
     return std::nullopt;

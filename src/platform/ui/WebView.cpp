@@ -293,7 +293,8 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
     } else if (scheme == "http" || scheme == "https") {
         fetch(id);
     } else {
-        std::string error = "unsupported address: " + request.url.substr(0, 200);
+        // Said on the terminal too: without the passenger's token.
+        std::string error = "unsupported address: " + withoutSecrets(request.url).substr(0, 200);
         later([error](WebView& self) { self.failLoad(error); });
     }
 }
@@ -411,7 +412,7 @@ void WebView::failLoad(std::string error) {
     html_ = shownHtml_;
     title_ = shownTitle_;
     if (error.empty()) error = "the page could not be loaded";
-    if (!page_) failure_ = error;
+    if (!page_) showFailure(error);
     setNeedsDisplay();
     if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);
 }
@@ -476,8 +477,22 @@ void WebView::lost(const std::string& why) {
     pageView_->setPage(0, nullptr);
     pageView_->setFrame({});
     scrollView_->setContentSize({});
-    failure_ = why.empty() ? "the page could not be loaded" : why;
+    showFailure(why.empty() ? "the page could not be loaded" : why);
     setNeedsDisplay();
+}
+
+void WebView::showFailure(std::string why) {
+    // The view has room for a short line in the client's language; the reason, with its fix,
+    // is said whole where the person who can mend it looks.
+    std::fprintf(stderr, "plat: the web page is not shown: %s\n", why.c_str());
+    failure_ = std::move(why);
+}
+
+std::string WebView::failureShown() const {
+    if (failure_.empty()) return {};
+    // PageProcess's reasons for a page program it will not start (missing or refused).
+    const bool program = failure_.rfind("the page program is ", 0) == 0;
+    return std::string(kFailureHeadline) + "\n" + (program ? "网页程序未能运行，原因和解决办法见终端" : "原因见终端");
 }
 
 void WebView::placePage() {
@@ -686,10 +701,12 @@ void WebView::draw(GraphicsContext& ctx, const Rect&) {
     style.alignment = TextAlignment::Center;
     style.numberOfLines = 0;
     style.lineBreakMode = LineBreakMode::WordWrap;
-    ctx.drawText("网页无法打开", {b.x() + 16, b.y() + b.height() / 2 - 40, b.width() - 32, 24}, style);
+    const std::string shown = failureShown();
+    const std::size_t cut = shown.find('\n');
+    ctx.drawText(shown.substr(0, cut), {b.x() + 16, b.y() + b.height() / 2 - 40, b.width() - 32, 24}, style);
     style.font = Font::system(13);
     style.color = Color::rgb(140, 140, 140);
-    ctx.drawText(failure_, {b.x() + 16, b.y() + b.height() / 2 - 8, b.width() - 32, 60}, style);
+    ctx.drawText(shown.substr(cut + 1), {b.x() + 16, b.y() + b.height() / 2 - 8, b.width() - 32, 60}, style);
 }
 
 }  // namespace plat

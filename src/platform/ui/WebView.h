@@ -15,8 +15,8 @@
 // delegate, which may refuse it; an accepted load starts at once (did-start) and ends on a
 // later turn of the run loop: did-finish once the page is drawn, did-fail when the fetch failed
 // or the page cannot be drawn. A failed load leaves the page shown before; a view that showed
-// nothing shows the failure. Scripts are not run: they are recorded and their results are what
-// a test set, else "".
+// nothing shows that it failed (the reason goes to stderr). Scripts are not run: they are
+// recorded and their results are what a test set, else "".
 //
 // Tests may decide how loads end instead (setLoadResponder): nothing is fetched then, a
 // finished load draws the HTML it was given, and a load may wait for finishLoad or failLoad.
@@ -106,8 +106,11 @@ public:
     std::vector<WebPage::Link> links() const;
     // The decoded pixels of the pictures the shown page accepted (in the page process).
     std::size_t pageImageBytes() const { return layout_ ? layout_->imageBytes : 0; }
-    // Why the last load failed while no page was shown (what the view shows); else empty.
+    // Why the last load failed while no page was shown, else empty: said on stderr whole; the
+    // view shows a headline and a short line instead (failureShown(), two lines).
     const std::string& failure() const { return failure_; }
+    std::string failureShown() const;
+    static constexpr const char* kFailureHeadline = "网页无法打开";
 
     // Runs a script: recorded; answers the result set for it, else "".
     std::string stringByEvaluatingJavaScript(const std::string& script);
@@ -132,7 +135,7 @@ public:
     static std::string resolve(const std::string& base, const std::string& href);
 
     std::string displayedText() const override {
-        if (!failure_.empty()) return failure_;
+        if (!failure_.empty()) return failureShown();
         return title_.empty() ? request_.url : title_;
     }
     void layoutSubviews() override;
@@ -183,6 +186,7 @@ private:
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;
     std::string failure_;
+    void showFailure(std::string why);
     float laidOutWidth_ = 0;
     bool loading_ = false;
     unsigned long loadId_ = 0;

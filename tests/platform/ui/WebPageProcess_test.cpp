@@ -782,7 +782,8 @@ TEST_F(WebPageProcessTest, ThePageProcessGoesWithItsClient) {
 }
 
 // The page program is looked for only beside the client's program (as installed), and where the
-// build wrote it only for a client in the build folder; one in a folder above is never found, nor
+// build wrote it only for a program the build wrote beside it (a client installed into a folder
+// below the build folder takes none from there); one in a folder above is never found, nor
 // one that others than this user or root could have written or replaced, nor one reached
 // through a link or folder they could change. One refused is named with why and the fix.
 TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite) {
@@ -815,8 +816,10 @@ TEST(PageProgramTest, IsTakenOnlyFromBesideTheClientAndNeverFromWhereOthersWrite
     // Above the client's folder: not looked at; and this is no build folder of the client's.
     EXPECT_EQ(found(), "");
     EXPECT_EQ(refusal, "");
-    // A client inside its build folder takes the build's own.
-    EXPECT_FALSE(PageProcess::programBeside(file::join(file::executableDir(), "CMakeFiles")).empty());
+    // The build's own programs take the build's; a program in a folder below the build folder
+    // (an install there) does not.
+    EXPECT_EQ(PageProcess::programBeside(file::executableDir()), file::join(file::executableDir(), "tuka-page"));
+    EXPECT_EQ(PageProcess::programBeside(file::join(file::executableDir(), "CMakeFiles")), "");
     place(beside, 0755);
     EXPECT_EQ(found(), beside);
     std::filesystem::create_symlink("../build/bin/tuka-page", links / "tuka-page");

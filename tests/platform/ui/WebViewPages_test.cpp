@@ -200,7 +200,7 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
         {"a picture, not a page", web_ + "share.png", {}, "image/png"},
         {"bytes that are not text", web_ + "latin.html", {}, "readable"},
         {"nobody listening", nobody, {}, ""},
-        {"another scheme", "ftp://127.0.0.1/index.html", {}, "unsupported"},
+        {"another scheme, with a token", "ftp://127.0.0.1/index.html?token=tok3n5ecret", {}, "unsupported"},
         {"nesting past the bound", web_, deep, "deeply"},
         {"nesting past the bound in a large page", web_, misnested, "deeply"},
         {"an HTML string over the bound", web_, std::string(WebView::kMaxPageBytes + 1, 'a'), "larger"},
@@ -220,7 +220,8 @@ TEST_F(WebViewPageTest, PagesThatCannotBeFetchedOrDrawnFail) {
         EXPECT_EQ(seen->finished, 0) << c.what;
         EXPECT_NE(seen->failures[0].find(c.reason), std::string::npos) << c.what << ": " << seen->failures[0];
         EXPECT_EQ(view->failure(), seen->failures[0]) << c.what;
-        EXPECT_EQ(view->displayedText(), seen->failures[0]) << c.what;
+        EXPECT_EQ(view->failure().find("tok3n5ecret"), std::string::npos) << c.what;  // said on the terminal too
+        EXPECT_EQ(view->displayedText(), std::string(WebView::kFailureHeadline) + "\n原因见终端") << c.what;
         EXPECT_TRUE(view->pageText().empty()) << c.what;
         view->removeFromSuperview();
     }

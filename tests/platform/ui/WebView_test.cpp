@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/Renderer.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/Window.h"
 #include "support/UiDriver.h"
 
@@ -130,6 +132,45 @@ TEST_F(WebViewTest, HtmlWithABaseAddressFailuresAndScripts) {
     EXPECT_EQ(web->stringByEvaluatingJavaScript("CloseDiv();"), "");
     EXPECT_EQ(web->stringByEvaluatingJavaScript("document.title"), "抽奖");
     EXPECT_EQ(web->evaluatedScripts(), (Events{"CloseDiv();", "document.title"}));
+}
+
+// A view that showed nothing says in Chinese that the page did not open, in a line that fits its
+// box; the reason, however long, goes to the terminal whole with its fix.
+TEST_F(WebViewTest, AFailureShowsAShortChineseLineAndTheWholeReasonGoesToTheTerminal) {
+    const std::string bin = "/opt/a-rather-long-prefix-for-the-client/bin";
+    const struct {
+        const char* what;
+        std::string error, line;
+    } cases[] = {
+        {"a refused page program",
+         "the page program is refused: the folder " + bin + " can be written by others than its owner: `chmod go-w " +
+             bin + "`",
+         "网页程序未能运行，原因和解决办法见终端"},
+        {"a missing page program", "the page program is missing", "网页程序未能运行，原因和解决办法见终端"},
+        {"a server's answer", "the server answered 404", "原因见终端"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = WebView::create({0, 64, 320, 504});
+        window->addSubview(view);
+        WebView::setLoadResponder([&](const UrlRequest&) {
+            return WebLoadOutcome{WebLoadOutcome::Kind::Fail, c.error, {}};
+        });
+        testing::internal::CaptureStderr();
+        view->loadRequest({"http://act.example.com/index.html"});
+        UiDriver::runUntilIdle();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("plat: the web page is not shown: " + c.error + "\n"), 0u) << said;
+        EXPECT_EQ(view->failure(), c.error);
+        EXPECT_EQ(view->displayedText(), std::string(WebView::kFailureHeadline) + "\n" + c.line);
+        // The line fits the box it is drawn in (the view's width less 16 points a side, 60 high).
+        const text::Block block = text::block(c.line, Font::system(13), {288, 60}, LineBreakMode::WordWrap, 0);
+        EXPECT_EQ(block.lines, text::lineCount(c.line, Font::system(13), 288)) << c.line;
+        EXPECT_FALSE(block.ellipsized);
+        const PixelBuffer drawn = render::renderView(*view, 2);
+        EXPECT_GT(tuka::test::inkIn(drawn, {16, 504 / 2 - 8, 288, 16}), 0);
+        view->removeFromSuperview();
+    }
 }
 
 // A reply's text comes out as UTF-8 or not at all: converted from the charset its type or its

@@ -1,20 +1,33 @@
-// Hostile replies to the account, ordering, history and sharing operations: wrong types, huge
-// and negative numbers, missing fields, thousands of items, bodies too deep or too large.
+// Hostile replies to the operations of the API (the account, ordering, trips, addresses and
+// places, drivers, history, sharing, feedback): wrong types, huge and negative numbers, missing
+// fields, thousands of items, bodies too deep or too large.
 // Every request reports exactly once, on the main thread, and nothing crashes.
+#include <cctype>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "Classes/Model/Base/TKRequestModel.h"
+#include "Classes/Model/RequestModel/TKActivityInfoModel.h"
+#include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
+#include "Classes/Model/RequestModel/TKCityListModel.h"
+#include "Classes/Model/RequestModel/TKGetNewCodeModel.h"
+#include "Classes/Model/RequestModel/TKGuideTipsModel.h"
 #include "Classes/Model/RequestModel/TKHistoryListModel.h"
 #include "Classes/Model/RequestModel/TKLotteryShareModel.h"
+#include "Classes/Model/RequestModel/TKNearByDriversModel.h"
 #include "Classes/Model/RequestModel/TKOrderModel.h"
 #include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
+#include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
+#include "Classes/Model/RequestModel/TKUnFinishOrderModel.h"
 #include "Classes/TuKaKit/Api/TKApiAccess.h"
 #include "DevServer.h"
 #include "platform/foundation/RunLoop.h"
@@ -56,6 +69,26 @@ public:
     }
     void tkApiAccessLotteryShareModel(TKApiAccess&, Ptr<TKLotteryShareModel> m) override { add("lottery", m); }
     void tkApiAccessSnsContentModel(TKApiAccess&, Ptr<TKSnsContentModel> m) override { add("sns", m); }
+    void tkApiAccessRegisterModel(TKApiAccess&, Ptr<TKPassengerUserModel> m) override { add("register", m); }
+    void tkApiAccessNewCodeModel(TKApiAccess&, Ptr<TKGetNewCodeModel> m) override { add("newcode", m); }
+    void tkApiAccessReCallModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("recall", m); }
+    void tkApiAccessChangeTipModel(TKApiAccess&, Ptr<TKOrderStatusModel> m) override { add("tip", m); }
+    void tkApiAccessSetOnCarModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("oncar", m); }
+    void tkApiAccessTerminateOrderModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("terminate", m); }
+    void tkApiAccessComplaintModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("complaint", m); }
+    void tkApiAccessUnFinishOrder(TKApiAccess&, Ptr<TKUnFinishOrderModel> m) override { add("todo", m); }
+    void tkApiAccessGetNearByDriversModel(TKApiAccess&, Ptr<TKNearByDriversModel> m) override { add("nearby", m); }
+    void tkApiAccessGetDriversModel(TKApiAccess&, Ptr<TKNearByDriversModel> m) override { add("drivers", m); }
+    void tkApiAccessGetAddrListModel(TKApiAccess&, Ptr<TKAddressListModel> m) override { add("addrlist", m); }
+    void tkApiAccessRemoveAddrModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("removeaddr", m); }
+    void tkApiAccessAddrRecommend(TKApiAccess&, Ptr<TKAddrRecommendListModel> m) override { add("addrrecommend", m); }
+    void tkApiAccessReverseGeoCodingModel(TKApiAccess&, Ptr<TKReverseGeoCodingModel> m) override { add("reverse", m); }
+    void tkApiAccessCityList(TKApiAccess&, Ptr<TKCityListModel> m) override { add("cities", m); }
+    void tkApiAccessGuideTipsArray(TKApiAccess&, Ptr<TKGuideTipsModel> m) override { add("tips", m); }
+    void tkApiAccessActivityInfoModel(TKApiAccess&, Ptr<TKActivityInfoModel> m) override { add("activity", m); }
+    void tkApiAccessRecommendModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("recommend", m); }
+    void tkApiAccessSmsRecommendModel(TKApiAccess&, Ptr<TKRequestModel> m) override { add("smsrecommend", m); }
+    void tkApiAccessFeekBack(TKApiAccess&, Ptr<TKRequestModel> m) override { add("feedback", m); }
     bool answersSnsContentModel() const override { return true; }
 
 private:
@@ -92,8 +125,45 @@ const std::vector<Operation>& operations() {
         {"p_history", "history", [](TKApiAccess& a) { a.getHistoryByToken(std::string("t"), 0); }},
         {"p_lotteryshare", "lottery", [](TKApiAccess& a) { a.getLotteryShareContent(std::string("1")); }},
         {"p_snsconfig", "sns", [](TKApiAccess& a) { a.getSnsConfig(); }, true},
+        {"p_register", "register",
+         [](TKApiAccess& a) { a.registerByPhone(std::string("13800138000"), std::string("1234")); }},
+        {"p_getnewcode", "newcode", [](TKApiAccess& a) { a.getNewCode(); }},
+        {"p_recall", "recall", [](TKApiAccess& a) { a.reCallByToken(std::string("t"), std::string("42"), 5); }},
+        {"p_changetip", "tip", [](TKApiAccess& a) { a.changeTip(5, std::string("42")); }},
+        {"p_setoncar", "oncar", [](TKApiAccess& a) { a.setOnCarForOid(std::string("42")); }},
+        {"p_terminateorder", "terminate",
+         [](TKApiAccess& a) { a.terminateOrderByToken(std::string("t"), std::string("42"), 1, std::string("改")); }},
+        {"p_complaint", "complaint",
+         [](TKApiAccess& a) { a.complaintByToken(std::string("t"), std::string("42"), 1, std::string("慢")); }},
+        {"p_todoorder", "todo", [](TKApiAccess& a) { a.requestUnFinishedOrderWithToken(std::string("t")); }},
+        {"p_nearbydrivers", "nearby", [](TKApiAccess& a) { a.getNearByDriversByLat(39.9f, 116.4f); }},
+        {"p_getdrivers", "drivers", [](TKApiAccess& a) { a.getDriversByLat1(39.9f, 116.4f, 39.95f, 116.45f, 1); }},
+        {"p_getaddrlist", "addrlist", [](TKApiAccess& a) { a.getAddrListByToken(std::string("t")); }},
+        {"p_removeaddr", "removeaddr", [](TKApiAccess& a) { a.removeAddressByToken(std::string("t"), std::string("家")); }},
+        {"p_addrrecommend", "addrrecommend",
+         [](TKApiAccess& a) { a.getAddrRecommendByArea(1, 1, std::string("甲"), std::string("乙"), std::string("")); }},
+        {"p_reversegeocoding", "reverse", [](TKApiAccess& a) { a.getReverseGeoCodingByLat(39.9f, 116.4f); }},
+        {"getcitylist", "cities", [](TKApiAccess& a) { a.loadCityList(); }},
+        {"op_tips", "tips", [](TKApiAccess& a) { a.getGuideTips(); }},
+        {"p_activityinfo", "activity", [](TKApiAccess& a) { a.getActivityInfo(); }},
+        {"p_recommend", "recommend", [](TKApiAccess& a) { a.recommendByToken(std::string("t"), std::string("13900139000")); }},
+        {"p_smsrecommend", "smsrecommend",
+         [](TKApiAccess& a) { a.smsRecommendFriendList({"13900139000"}, {"乙"}); }},
+        {"p_feedback", "feedback", [](TKApiAccess& a) { a.feedBackWithContent(std::string("好"), std::string("1")); }},
     };
     return ops;
+}
+
+// The dev server's operations whose replies the table above does not drive yet. A new operation
+// goes into operations(), not here: the test below fails until every operation is in one of them.
+const std::set<std::string>& notDrivenYet() {
+    static const std::set<std::string> names = {
+        "chatapp/paid", "device_token_collect", "geocoder", "loc", "navtime", "p_activate", "p_appupdate",
+        "p_editaddr", "p_getconfig", "p_getdriverinfo", "p_getdriverphoto", "p_getnotice", "p_getorderstatus",
+        "p_gettracelog", "p_neworder", "p_noticeaddress", "p_placesearch", "p_placesuggestion", "p_sharesucc",
+        "sms", "uploadlog", "wxPay/genPayParams", "wxPay/getpayresult",
+    };
+    return names;
 }
 
 // Every field the replies of these operations are read by, given the value made for it.
@@ -211,28 +281,53 @@ protected:
     std::shared_ptr<TKApiAccess> api_;
 };
 
-TEST_F(TKApiAccessHostileRepliesTest, EveryOperationReportsOnceWhateverTheReply) {
+// One test per operation of the table (named after it), each given every body.
+class EveryOperation : public TKApiAccessHostileRepliesTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(EveryOperation, ReportsOnceWhateverTheReply) {
+    const Operation& op = operations()[GetParam()];
     for (const auto& body : bodies()) {
-        for (const auto& op : operations()) {
-            SCOPED_TRACE(std::string(op.method) + ": " + body.what);
-            server_.clearScript(op.method);
-            body.script(server_, op.method);
-            delegate_->reports.clear();
-            op.call(*api_);
-            awaitReports(1);
-            const auto& reports = delegate_->reports;
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_TRUE(reports[0].onMain);
-            if (body.replies && !(op.refusedAsFailure && reports[0].what == "fail")) {
-                EXPECT_EQ(reports[0].what, op.report);
-            } else if (reports[0].what == "fail") {
-                EXPECT_EQ(reports[0].tooLarge, std::string(body.what) == "10 MB");
-            } else if (reports[0].hasModel) {
-                EXPECT_NE(reports[0].code, 0);  // an unreadable body is never a success
-            }
-            server_.clearScript(op.method);
+        SCOPED_TRACE(std::string(op.method) + ": " + body.what);
+        server_.clearScript(op.method);
+        body.script(server_, op.method);
+        delegate_->reports.clear();
+        op.call(*api_);
+        awaitReports(1);
+        const auto& reports = delegate_->reports;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].onMain);
+        if (body.replies && !(op.refusedAsFailure && reports[0].what == "fail")) {
+            EXPECT_EQ(reports[0].what, op.report);
+        } else if (reports[0].what == "fail") {
+            EXPECT_EQ(reports[0].tooLarge, std::string(body.what) == "10 MB");
+        } else if (reports[0].hasModel) {
+            EXPECT_NE(reports[0].code, 0);  // an unreadable body is never a success
         }
+        server_.clearScript(op.method);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(TKApiAccessHostileReplies, EveryOperation, testing::Range<std::size_t>(0, operations().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name = operations()[info.param].method;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// The table is held to the dev server's operations: each is driven above or named as not driven
+// yet, once, and neither names one the server does not have.
+TEST(TKApiAccessHostileRepliesList, NamesEveryOperationOfTheDevServerOnce) {
+    std::set<std::string> driven;
+    for (const auto& op : operations()) EXPECT_TRUE(driven.insert(op.method).second) << op.method << " twice";
+    const std::vector<std::string> served = DevServer().operationNames();
+    ASSERT_FALSE(served.empty());
+    for (const std::string& name : served)
+        EXPECT_EQ(driven.count(name) + notDrivenYet().count(name), 1u)
+            << name << ": add it to operations() (or, with a reason, to notDrivenYet())";
+    const std::set<std::string> known(served.begin(), served.end());
+    for (const std::set<std::string>* names : {&std::as_const(driven), &notDrivenYet()})
+        for (const std::string& name : *names) EXPECT_EQ(known.count(name), 1u) << name << " is no operation of the dev server";
 }
 
 TEST_F(TKApiAccessHostileRepliesTest, ThousandsOfOrdersAreReadInFull) {

@@ -103,8 +103,10 @@ std::optional<std::pair<std::string, std::string>> newestWritable() {
     for (auto at = state.order.rbegin(); at != state.order.rend(); ++at) {
         const auto& [service, key] = *at;
         if (isTooLarge(service, key)) continue;
-        const Value& value = state.entries[service][key];
-        if (value.is_string()) return *at;
+        const auto s = state.entries.find(service);
+        if (s == state.entries.end()) continue;
+        const auto value = s->find(key);
+        if (value != s->end() && value->is_string()) return *at;
     }
     return std::nullopt;
 }

@@ -151,7 +151,7 @@ TKFileUtil::HistoryList listOf(plat::Value entries) {
     return list;
 }
 
-// Says once per kind that a store could not be saved, in the log as on the terminal.
+// Says once per kind and reason that a store could not be saved, in the log as on the terminal.
 void noteSaved(const char* what, bool saved, const char* func, int line,
                std::string_view then = plat::WriteFailures::kKeptInMemory) {
     if (plat::WriteFailures::note(what, saved, then))

@@ -81,6 +81,7 @@ struct StoreUnderTest {
     std::function<bool()> whole;
     bool propertyList = false;  // kept as a property list
     bool savedByWrite = true;   // write() saves it (again) each time
+    bool saysOnTerminal = true;  // what becomes of its file is said on the terminal (else in said())
 };
 
 inline void putInStoresPlace(StoreDamage kind, const std::string& path, std::size_t bound) {
@@ -161,9 +162,15 @@ inline void checkStoresSetDamageAside(const std::vector<StoreUnderTest>& stores,
             testing::internal::CaptureStderr();
             store.read();
             store.write();
-            const std::string text = testing::internal::GetCapturedStderr() + said();
+            const std::string terminal = testing::internal::GetCapturedStderr();
+            const std::string logged = said();
+            const std::string text = terminal + logged;
             EXPECT_TRUE(isWhatWasPut(k.kind, aside, store.bound)) << text;
-            EXPECT_EQ(occurrences(text, plat::file::lastComponent(aside)), 1u) << text;
+            // Said once on the terminal, and at most once again in the store's own log.
+            const std::string& where = store.saysOnTerminal ? terminal : logged;
+            const std::string& also = store.saysOnTerminal ? logged : terminal;
+            EXPECT_EQ(occurrences(where, plat::file::lastComponent(aside)), 1u) << text;
+            EXPECT_LE(occurrences(also, plat::file::lastComponent(aside)), 1u) << text;
             EXPECT_TRUE(plat::file::isRegular(path));
             EXPECT_TRUE(store.whole()) << text;
             // Gone again for the next kind, whatever it is.
@@ -212,7 +219,9 @@ inline void checkStoresLeaveUnreadableFilesAlone(const std::vector<StoreUnderTes
             store.write();
             store.write();
             plat::file::failReads(0);
-            const std::string text = testing::internal::GetCapturedStderr() + said();
+            const std::string terminal = testing::internal::GetCapturedStderr();
+            const std::string logged = said();
+            const std::string text = terminal + logged;
 
             const auto after = plat::file::read(path);
             ASSERT_TRUE(after) << text;
@@ -220,8 +229,9 @@ inline void checkStoresLeaveUnreadableFilesAlone(const std::vector<StoreUnderTes
                 << text;
             for (const std::string& name : plat::file::list(plat::file::parent(path)))
                 EXPECT_EQ(name.find(".damaged"), std::string::npos) << name << "\n" << text;
-            EXPECT_EQ(occurrences(text, path + " cannot be "), 1u) << text;
-            EXPECT_NE(text.find(std::strerror(error)), std::string::npos) << text;
+            EXPECT_EQ(occurrences(terminal, path + " cannot be "), 1u) << text;
+            EXPECT_LE(occurrences(logged, path + " cannot be "), 1u) << text;
+            EXPECT_NE(terminal.find(std::strerror(error)), std::string::npos) << text;
             EXPECT_TRUE(store.whole()) << text;
             // Reads back, the next save writes again.
             plat::file::remove(path);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -70,23 +72,28 @@ int injectedFault(const std::string& path) {
 
 thread_local int lastWriteErrno = 0;
 
-// Why the system's code refused a write. Held without a destructor, so that a worker thread
-// still alive at exit leaves nothing registered to free; a longer reason is cut at a character.
-struct Refusal {
-    char text[1024];
+// A text kept per thread without a destructor, so that a worker thread still alive at exit
+// leaves nothing registered to free; a longer text is cut at a character.
+template <std::size_t N>
+struct FixedText {
+    char text[N];
     std::size_t size;
-    void set(std::string_view reason) {
-        size = std::min(reason.size(), sizeof text);
-        while (size < reason.size() && size > 0 && (static_cast<unsigned char>(reason[size]) & 0xC0) == 0x80) --size;
-        std::memcpy(text, reason.data(), size);
+    void set(std::string_view from) {
+        size = std::min(from.size(), sizeof text);
+        while (size < from.size() && size > 0 && (static_cast<unsigned char>(from[size]) & 0xC0) == 0x80) --size;
+        std::memcpy(text, from.data(), size);
     }
     bool empty() const { return size == 0; }
     std::string str() const { return std::string(text, size); }
 };
-thread_local Refusal lastWriteRefusal{};
+// Why the system's code refused a write.
+thread_local FixedText<1024> lastWriteRefusal{};
+// The file the last failed write was for.
+thread_local FixedText<4096> lastWriteFile{};
 
-bool writeFailed(int error) {
+bool writeFailed(int error, const std::string& path) {
     lastWriteRefusal.size = 0;
+    lastWriteFile.set(path);
     lastWriteErrno = error ? error : EIO;
     errno = lastWriteErrno;
     return false;
@@ -120,8 +127,8 @@ bool sandboxMoved(const std::string& path) {
 
 constexpr std::string_view kSandboxMoved = "the sandbox folder is no longer the one this client holds";
 
-bool refuseMovedSandbox() {
-    writeFailed(ESTALE);
+bool refuseMovedSandbox(const std::string& path) {
+    writeFailed(ESTALE, path);
     lastWriteRefusal.set(kSandboxMoved);
     return false;
 }
@@ -207,21 +214,21 @@ int openLockedTemporary(const std::string& dir, const std::string& name, std::st
 
 bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::size_t n) {
     const std::string name = lastComponent(path);
-    if (!isSafeName(name)) return writeFailed(EINVAL);
-    if (sandboxMoved(path)) return refuseMovedSandbox();
+    if (!isSafeName(name)) return writeFailed(EINVAL, path);
+    if (sandboxMoved(path)) return refuseMovedSandbox(path);
     const int fault = injectedFault(path);
     // A full disk, a spent quota or a file-size limit lets the side file be made and fails its
     // write; any other error fails before anything is made.
     const bool failsInWrite = fault == ENOSPC || fault == EDQUOT || fault == EFBIG;
-    if (fault && !failsInWrite) return writeFailed(fault);
+    if (fault && !failsInWrite) return writeFailed(fault, path);
     const std::string dir = parent(path);
-    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
+    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno, path);
 
     // A hidden side file in the same folder, so the rename stays on one file system and a
     // leftover from a crash is never taken for the file itself.
     std::string temp;
     Fd fd(openLockedTemporary(dir, name, temp));
-    if (!fd.valid()) return writeFailed(errno);
+    if (!fd.valid()) return writeFailed(errno, path);
     bool ok = ::fchmod(fd.get(), kFileMode) == 0 && (fault ? (errno = fault, false) : writeAll(fd.get(), bytes, n)) &&
               ::fsync(fd.get()) == 0;
     int error = ok ? 0 : errno;
@@ -229,7 +236,7 @@ bool writeAtomicBytes(const std::string& path, const std::uint8_t* bytes, std::s
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
     if (!ok) {
         ::unlink(temp.c_str());
-        return writeFailed(error);
+        return writeFailed(error, path);
     }
     syncDirectory(dir);
     return true;
@@ -370,15 +377,46 @@ std::optional<Data> readRegular(const std::string& path, std::size_t maxBytes, s
     return out;
 }
 
+namespace {
+
+// A link on the way to path (path itself left out) that leads nowhere or in a circle: what
+// keeps the file's folder from being reached.
+struct BrokenLink {
+    std::string link;
+    std::string target;
+    bool circle = false;
+};
+
+std::optional<BrokenLink> brokenLinkAbove(const std::string& path) {
+    for (std::string at = parent(path); !at.empty() && at != "/"; at = parent(at)) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) continue;  // the cause lies higher
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return std::nullopt;  // a folder reached: nothing broken above
+        if (::stat(at.c_str(), &st) == 0) return std::nullopt;
+        const bool circle = errno == ELOOP;
+        if (!circle && errno != ENOENT) return std::nullopt;
+        char target[4096];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        return BrokenLink{at, n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string(), circle};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Data> readStore(const std::string& path, std::size_t maxBytes, std::string* why, int* error) {
     if (why) why->clear();
     if (error) *error = 0;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
-        // Nothing there (not even a dangling link): no store yet, nothing wrong.
-        if (errno == ENOENT) return std::nullopt;
-        // A folder of its path refused or looping: the system's refusal, like the file's own.
+        // Nothing there (not even a dangling link): no store yet, nothing wrong. But a folder of
+        // its path that is a link leading nowhere hides what is there: the system's refusal.
         const int refused = errno;
+        if (refused == ENOENT && !brokenLinkAbove(path)) return std::nullopt;
+        // A folder of its path refused or looping: the system's refusal, like the file's own.
         if (why) *why = std::strerror(refused);
         if (error) *error = refused;
         return std::nullopt;
@@ -412,32 +450,110 @@ std::string userName(uid_t uid) {
 
 }  // namespace
 
+namespace {
+
+// The file, or the nearest folder above it, that belongs to someone else; else what to open up.
+std::string fixForPermissions(const std::string& path, bool writing) {
+    const uid_t me = ::geteuid();
+    std::string at = path;
+    for (int up = 0; up < 4 && !at.empty() && at != "/"; ++up, at = parent(at)) {
+        struct stat st;
+        if (::stat(at.c_str(), &st) != 0) continue;
+        if (st.st_uid == me) break;
+        return "it belongs to " + userName(st.st_uid) + ", not to " + userName(me) + ": give it back (sudo chown " +
+               userName(me) + " " + at + ") or run the client as " + userName(st.st_uid);
+    }
+    if (writing)
+        return "its folder's permissions keep this user from writing there: let the user write it (chmod u+rwx " +
+               parent(path) + ")";
+    return "its permissions, or a folder's above it, keep this user out: let the user read and write it "
+           "(chmod u+rw " + path + ")";
+}
+
+// How to mend the way to a file whose folder cannot be reached (ENOENT, ENOTDIR, ELOOP).
+std::string fixForThePath(const std::string& path, int error) {
+    if (const auto broken = brokenLinkAbove(path)) {
+        if (broken->circle)
+            return "the folder " + broken->link + " is a link that leads in a circle: mend it or remove it (rm " +
+                   broken->link + ")";
+        return "the folder " + broken->link + " is a link to " + broken->target +
+               ", which is not there: make the folder it names, or remove the link (rm " + broken->link + ")";
+    }
+    if (error == ELOOP) return "the links on its path lead in a circle: check the links above it";
+    for (std::string at = parent(path); !at.empty() && at != "/"; at = parent(at)) {
+        struct stat st;
+        if (::stat(at.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return at + " is no folder, yet stands where a folder of its path belongs: move it out of the way";
+    }
+    return "a folder of its path went or was replaced while the client ran: check " + parent(path);
+}
+
+constexpr std::string_view kShorterHome =
+    "its path is longer than the system allows: give the client a shorter folder (TUKA_HOME)";
+
+// Immutable or append-only flags of a file or folder (0 when they cannot be read).
+int changeFlags(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    int flags = 0;
+    if (!fd.valid() || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return 0;
+    return flags & (FS_IMMUTABLE_FL | FS_APPEND_FL);
+}
+
+std::string fixForNotPermitted(const std::string& path) {
+    const std::string dir = parent(path);
+    for (const std::string* at : {&path, &dir}) {
+        const int flags = changeFlags(*at);
+        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: chattr -i " + *at;
+        if (flags & FS_APPEND_FL) return *at + " is marked append-only: chattr -a " + *at;
+    }
+    return "the system does not permit changing it, as when it is marked immutable (lsattr " + path +
+           "): chattr -i " + path;
+}
+
+}  // namespace
+
 std::string fixForUnreadable(const std::string& path, int error) {
     switch (error) {
     case EACCES:
-    case EPERM: {
-        // The file, or the nearest folder above it, that belongs to someone else.
-        const uid_t me = ::geteuid();
-        std::string at = path;
-        for (int up = 0; up < 4 && !at.empty() && at != "/"; ++up, at = parent(at)) {
-            struct stat st;
-            if (::stat(at.c_str(), &st) != 0) continue;
-            if (st.st_uid == me) break;
-            return "it belongs to " + userName(st.st_uid) + ", not to " + userName(me) + ": give it back (sudo chown " +
-                   userName(me) + " " + at + ") or run the client as " + userName(st.st_uid);
-        }
-        return "its permissions, or a folder's above it, keep this user out: let the user read and write it "
-               "(chmod u+rw " + path + ")";
-    }
+    case EPERM:
+        return fixForPermissions(path, false);
     case EIO:
         return "the disk reports an error reading it: check the disk; the file stays for what can be saved of it";
     case ENOENT:
     case ENOTDIR:
-        return "a folder of its path went or was replaced while the client ran: check " + parent(path);
     case ELOOP:
-        return "the links on its path lead in a circle: check the links above it";
+        return fixForThePath(path, error);
+    case ENAMETOOLONG:
+        return std::string(kShorterHome);
     default:
         return "fix what the system says and start the client again";
+    }
+}
+
+std::string fixForUnwritable(const std::string& path, int error) {
+    switch (error) {
+    case ENOSPC:
+        return "its disk is full: make room on it (df -h " + parent(path) + ")";
+    case EDQUOT:
+        return "this user's disk quota is spent: make room, or raise the quota (quota -s)";
+    case EFBIG:
+        return "the file would pass the size this process may write: raise the limit (ulimit -f unlimited)";
+    case EROFS:
+        return "its disk is mounted read-only: mount it read-write";
+    case EACCES:
+        return fixForPermissions(path, true);
+    case EPERM:
+        return fixForNotPermitted(path);
+    case EIO:
+        return "the disk reports an error writing it: check the disk";
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        return fixForThePath(path, error);
+    case ENAMETOOLONG:
+        return std::string(kShorterHome);
+    default:
+        return "fix what the system says";
     }
 }
 
@@ -534,7 +650,14 @@ std::string lastWriteError() {
     return std::strerror(lastWriteErrno ? lastWriteErrno : EIO);
 }
 
-void refuseWrite(std::string reason) { lastWriteRefusal.set(reason); }
+void refuseWrite(std::string reason) {
+    lastWriteRefusal.set(reason);
+    lastWriteFile.size = 0;
+}
+
+std::string lastWritePath() { return lastWriteRefusal.empty() ? lastWriteFile.str() : std::string(); }
+
+int lastWriteErrorNumber() { return lastWriteRefusal.empty() ? (lastWriteErrno ? lastWriteErrno : EIO) : 0; }
 
 bool lastWriteRefused() { return !lastWriteRefusal.empty(); }
 
@@ -566,10 +689,10 @@ void failReads(int error, int count, const std::string& under) { injectFaults<Re
 int injectedReadFault(const std::string& path) { return injectedFault<ReadFaults>(path); }
 
 bool append(const std::string& path, std::string_view bytes) {
-    if (const int fault = injectedFault(path)) return writeFailed(fault);
-    if (sandboxMoved(path)) return refuseMovedSandbox();
+    if (const int fault = injectedFault(path)) return writeFailed(fault, path);
+    if (sandboxMoved(path)) return refuseMovedSandbox(path);
     const std::string dir = parent(path);
-    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno);
+    if (!dir.empty() && !makeDirectories(dir)) return writeFailed(errno, path);
     bool created = false;
     int raw = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT) {
@@ -577,13 +700,13 @@ bool append(const std::string& path, std::string_view bytes) {
         created = raw >= 0;
     }
     Fd fd(raw);
-    if (!fd.valid()) return writeFailed(errno);
+    if (!fd.valid()) return writeFailed(errno, path);
     bool ok =
         writeAll(fd.get(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) &&
         ::fsync(fd.get()) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd.release()) != 0 && ok) ok = false, error = errno;
-    if (!ok) return writeFailed(error);
+    if (!ok) return writeFailed(error, path);
     if (created) syncDirectory(dir);
     return true;
 }

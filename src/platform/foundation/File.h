@@ -59,6 +59,8 @@ StoreState openStore(const std::string& path, std::string_view what, std::size_t
                      const std::function<void(const std::string& line)>& say = {});
 // How to fix a file the system refuses to read with `error`: who owns it, what to check.
 std::string fixForUnreadable(const std::string& path, int error);
+// How to fix a file the system refuses to write with `error`: room, ownership, flags, the way to it.
+std::string fixForUnwritable(const std::string& path, int error);
 
 // Replaces the file atomically: temporary file in the same folder, fsync, rename. A crash at
 // any point leaves either the old file whole or the new one. Mode 0600. Parents are created.
@@ -77,6 +79,9 @@ bool append(const std::string& path, std::string_view bytes);
 // Why the last writeAtomic() or append() of this thread that failed did ("No space left on
 // device", "Read-only file system").
 std::string lastWriteError();
+// The file and the errno of that write; empty and 0 after a refusal (refuseWrite).
+std::string lastWritePath();
+int lastWriteErrorNumber();
 // For a write its caller refused before touching the file (a store that would not read back):
 // what lastWriteError() answers until the next failed write of this thread.
 void refuseWrite(std::string reason);

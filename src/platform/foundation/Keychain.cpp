@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
@@ -28,11 +31,14 @@ std::string storePath() { return file::join(folder(), "keychain.plist"); }
 constexpr plist::Bounds kStoreBounds{1u << 20, 8u << 20};
 
 // What the file does not hold yet: service -> key -> text (null: removed). Each is answered from
-// here and written with the next save; one that alone would take the file past its bound is
-// kept for the run only and never tried again, so it costs the other keys nothing.
+// here and written with the next save. A text the file cannot take beside the others (or not
+// even alone) is refused from the file, the newest first: said, kept for the run only and not
+// tried again until it is set anew, so that it costs the other keys nothing.
 struct KeptInMemory {
     Value entries = Value::object();
-    Value tooLarge = Value::object();  // service -> key -> true
+    Value tooLarge = Value::object();                       // service -> key -> true
+    std::vector<std::pair<std::string, std::string>> order;  // (service, key) set, the oldest first
+    std::map<std::pair<std::string, std::string>, std::size_t> said;  // refused, with the size said
 };
 
 KeptInMemory& kept() {
@@ -75,10 +81,10 @@ Value withKept(Value all) {
     return all;
 }
 
-// Writes the file with what is kept; what was kept is then on disk.
-bool store(const Value& all) {
-    const Data bytes = plist::serializeWithin(all, plist::Format::Binary, kStoreBounds);
-    const bool saved = !bytes.empty() && file::makeDirectories(folder()) && file::writeAtomic(storePath(), bytes);
+// Writes the file's bytes; what was kept (but what may never be written) is then on disk.
+bool store(const Data& bytes) {
+    // writeAtomic makes the folder: a failure there is its own, with the file and the reason.
+    const bool saved = !bytes.empty() && file::writeAtomic(storePath(), bytes);
     WriteFailures::note("the keychain", saved);
     if (saved) {
         KeptInMemory& state = kept();
@@ -86,12 +92,44 @@ bool store(const Value& all) {
         for (const auto& [service, keys] : state.tooLarge.items())
             for (const auto& [key, unused] : keys.items()) left[service][key] = state.entries[service][key];
         state.entries = std::move(left);
+        std::erase_if(state.order, [](const auto& entry) { return !isTooLarge(entry.first, entry.second); });
     }
     return saved;
 }
 
-// Keeps value (null: removed) in memory, then saves. A text that alone would take the file past
-// its bound is refused alone: said with its key and size, kept for this run only.
+// The newest text waiting for the file and not yet refused; nullopt when none is left.
+std::optional<std::pair<std::string, std::string>> newestWritable() {
+    const KeptInMemory& state = kept();
+    for (auto at = state.order.rbegin(); at != state.order.rend(); ++at) {
+        const auto& [service, key] = *at;
+        if (isTooLarge(service, key)) continue;
+        const auto s = state.entries.find(service);
+        if (s == state.entries.end()) continue;
+        const auto value = s->find(key);
+        if (value != s->end() && value->is_string()) return *at;
+    }
+    return std::nullopt;
+}
+
+// Refuses a text from the file: kept for this run only, said once for its size.
+void refuse(const std::string& service, const std::string& key) {
+    KeptInMemory& state = kept();
+    state.tooLarge[service][key] = true;
+    const std::string& text = state.entries[service][key].get_ref<const std::string&>();
+    const bool alone =
+        plist::serializeWithin(Value{{service, Value{{key, text}}}}, plist::Format::Binary, kStoreBounds).empty();
+    const auto said = state.said.find({service, key});
+    if (said != state.said.end() && said->second == text.size()) return;
+    state.said[{service, key}] = text.size();
+    std::fprintf(stderr,
+                 "plat: error: the keychain value for \"%s\" takes %zu bytes, more than the keychain's file may hold "
+                 "%s(%zu bytes); it is kept in memory for this run only%s\n",
+                 key.c_str(), text.size(), alone ? "" : "beside its other values ", kStoreBounds.fileBytes,
+                 alone ? "" : ", the other values are saved");
+}
+
+// Keeps value (null: removed) in memory, then saves. When the file cannot take every text kept,
+// the newest ones are refused, one by one, until the rest fits; answers whether value is on disk.
 bool keep(const std::string& service, const std::string& key, const Value& value) {
     KeptInMemory& state = kept();
     state.entries[service][key] = value;
@@ -99,17 +137,18 @@ bool keep(const std::string& service, const std::string& key, const Value& value
         state.tooLarge[service].erase(key);
         if (state.tooLarge[service].empty()) state.tooLarge.erase(service);
     }
-    if (value.is_string() && plist::serializeWithin(Value{{service, Value{{key, value}}}}, plist::Format::Binary,
-                                                    kStoreBounds).empty()) {
-        std::fprintf(stderr,
-                     "plat: error: the keychain value for \"%s\" takes %zu bytes, more than the keychain's file "
-                     "may hold (%zu bytes); it is kept in memory for this run only\n",
-                     key.c_str(), value.get_ref<const std::string&>().size(), kStoreBounds.fileBytes);
-        state.tooLarge[service][key] = true;
-        return false;
-    }
+    std::erase(state.order, std::pair(service, key));
+    state.order.emplace_back(service, key);
     auto all = load();
-    return all && store(withKept(std::move(*all)));
+    if (!all) return false;
+    Data bytes = plist::serializeWithin(withKept(*all), plist::Format::Binary, kStoreBounds);
+    while (bytes.empty() && file::lastWriteRefused()) {
+        const auto newest = newestWritable();
+        if (!newest) break;
+        refuse(newest->first, newest->second);
+        bytes = plist::serializeWithin(withKept(*all), plist::Format::Binary, kStoreBounds);
+    }
+    return store(bytes) && !isTooLarge(service, key);
 }
 
 }  // namespace

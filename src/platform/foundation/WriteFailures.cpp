@@ -1,6 +1,7 @@
 #include "platform/foundation/WriteFailures.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,7 +16,7 @@ namespace {
 
 struct FailingSaves {
     std::mutex lock;
-    std::set<std::string, std::less<>> kinds;
+    std::map<std::string, std::set<std::string>, std::less<>> kinds;  // kind -> reasons said
     bool quiet = false;
     std::function<void(const std::string&)> echo;
 };
@@ -37,11 +38,15 @@ bool WriteFailures::note(std::string_view what, bool saved, std::string_view the
             if (at != state.kinds.end()) state.kinds.erase(at);
             return false;
         }
-        if (at != state.kinds.end() || state.quiet) return false;
-        state.kinds.emplace(what);
+        if (state.quiet) return false;
+        auto& said = at != state.kinds.end() ? at->second : state.kinds[std::string(what)];
+        if (!said.insert(reason).second) return false;
         echo = state.echo;
     }
-    const std::string line = "plat: " + std::string(what) + " could not be saved (" + reason + "); " + std::string(then);
+    std::string line = "plat: " + std::string(what) + " could not be saved (" + reason + "); " + std::string(then);
+    // The system refused the write: which file, and what would let it be written.
+    if (const std::string path = file::lastWritePath(); !path.empty())
+        line += "; file: " + path + "; fix: " + file::fixForUnwritable(path, file::lastWriteErrorNumber());
     std::fprintf(stderr, "%s\n", line.c_str());
     if (echo) echo(line);
     return true;

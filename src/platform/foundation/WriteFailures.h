@@ -1,7 +1,8 @@
 #pragma once
-// Saves that failed, said once per kind: a full or read-only disk fails every save of a kind
-// alike, and one line says so, with what became of what the save held. A save of that kind
-// that succeeds lets the next failure be said anew.
+// Saves that failed, said once per kind and reason: a full or read-only disk fails every save
+// of a kind alike, and one line says so, with what became of what the save held, and for a
+// write the system refused, the file and the fix. A save of that kind that succeeds lets the
+// next failure be said anew.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,12 @@ public:
     // stays in memory say kKeptInMemory; a log whose lines go unwritten says so instead.
     static constexpr std::string_view kKeptInMemory = "kept in memory, the next save tries again";
 
-    // Notes how a save of `what` ("the user defaults") went, right after it (the reason comes
-    // from plat::file::lastWriteError() of this thread). On the first failure since the last
-    // success it writes "plat: <what> could not be saved (<reason>); <then>" to stderr (and to
-    // the echo, when one is set) and answers true, so that a caller with its own log can say it
-    // there too.
+    // Notes how a save of `what` ("the user defaults") went, right after it (the reason, the
+    // file and the errno come from plat::file's last failed write of this thread). On the first
+    // failure for its reason since the last success it writes "plat: <what> could not be saved
+    // (<reason>); <then>", and after a write the system refused "; file: <path>; fix: <fix>", to
+    // stderr (and to the echo, when one is set) and answers true, so that a caller with its own
+    // log can say it there too.
     static bool note(std::string_view what, bool saved, std::string_view then = kKeptInMemory);
     // Also hands each such line to `echo` (a program whose stderr goes to a log file tells its
     // terminal); empty: no echo.

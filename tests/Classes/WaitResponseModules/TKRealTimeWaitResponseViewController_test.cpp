@@ -126,8 +126,10 @@ TEST_F(WaitPageTest, TakenWhileTheCachesFailKeepsWhatLocatesTheOrder) {
         ASSERT_TRUE(top<TKRealTimeWaitTaxiViewController>());
         // A record whose file cannot be read is not written over it: that is the reason said.
         const std::string reason = std::string(error == EACCES ? "its file cannot be read: " : "") + std::strerror(error);
+        // A write the system refused also names its file (and how to let it be written).
+        const std::string end = error == EACCES ? "\n" : "; file: " + plat::file::join(caches, "wait_real_order.dat") + "; fix: ";
         EXPECT_NE(said.find("plat: the crash record could not be saved (" + reason +
-                            "); kept in memory, the next save tries again\n"),
+                            "); kept in memory, the next save tries again" + end),
                   std::string::npos)
             << said;
         EXPECT_EQ(setting->lastOrderId(), oid);

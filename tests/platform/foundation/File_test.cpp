@@ -1,6 +1,8 @@
 #include "platform/foundation/File.h"
 
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +21,7 @@
 #include "support/MountNamespace.h"
 #include "support/PlatformTest.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/WriteFailures.h"
 
 namespace file = plat::file;
 using plat::Sandbox;
@@ -227,6 +230,126 @@ TEST_F(FileTest, ExtendedAttributeTakesWhereSupported) {
         EXPECT_EQ(buf[0], '1');
     }
     EXPECT_FALSE(file::setXattr(path + ".missing", "user.x", "1"));
+}
+
+// What keeps a store from being read or written is said once, with the file, the reason and
+// the fix: a folder of its path that is a link leading nowhere or in a circle, a path longer
+// than the system takes, a disk error, a full or read-only disk, a file marked immutable. A
+// folder not made yet is a store not made yet, and says nothing.
+TEST_F(FileTest, EachRefusalIsSaidOnceWithItsFileAndTheFix) {
+    const std::string base = root() + "/stores";
+    ASSERT_TRUE(file::makeDirectories(base + "/plain"));
+    ASSERT_EQ(::symlink((base + "/nowhere").c_str(), (base + "/gone").c_str()), 0);
+    ASSERT_EQ(::symlink((base + "/b").c_str(), (base + "/a").c_str()), 0);
+    ASSERT_EQ(::symlink((base + "/a").c_str(), (base + "/b").c_str()), 0);
+    const std::string tooLong = base + "/" + std::string(300, 'n');
+    const std::string dangling = "the folder " + base + "/gone is a link to " + base +
+                                 "/nowhere, which is not there: make the folder it names, or remove the link (rm " +
+                                 base + "/gone)";
+    const std::string circle = "the folder " + base + "/a is a link that leads in a circle: mend it or remove it (rm " +
+                               base + "/a)";
+    const std::string shorter = "its path is longer than the system allows: give the client a shorter folder (TUKA_HOME)";
+
+    const struct {
+        const char* what;
+        std::string path;
+        int seam;  // the error a read of the folder fails with (0: the file system as it is)
+        int error;
+        std::string fix;  // empty: nothing is said
+    } reads[] = {
+        {"a link leading nowhere above it", base + "/gone/keys.plist", 0, ENOENT, dangling},
+        {"links in a circle above it", base + "/a/keys.plist", 0, ELOOP, circle},
+        {"a name too long", tooLong + "/keys.plist", 0, ENAMETOOLONG, shorter},
+        {"a disk error", base + "/plain/keys.plist", EIO, EIO,
+         "the disk reports an error reading it: check the disk; the file stays for what can be saved of it"},
+        {"a folder not made yet", base + "/later/keys.plist", 0, 0, ""},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.what);
+        if (c.seam) {
+            ASSERT_TRUE(file::writeAtomic(c.path, std::string_view("x")));
+        }
+        file::failReads(c.seam, -1, file::parent(c.path));
+        testing::internal::CaptureStderr();
+        const auto take = [](const plat::Data&) { return std::string(); };
+        const auto first = file::openStore(c.path, "the test store", 1024, take);
+        const auto again = file::openStore(c.path, "the test store", 1024, take);
+        const std::string said = testing::internal::GetCapturedStderr();
+        file::failReads(0);
+        if (c.fix.empty()) {
+            EXPECT_EQ(first, file::StoreState::Missing);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(first, file::StoreState::Unreadable);
+        EXPECT_EQ(again, file::StoreState::Unreadable);
+        EXPECT_EQ(said, "plat: error: the test store " + c.path + " cannot be read (" + std::strerror(c.error) +
+                            "); it is left as it is, and not written over while it cannot be read: " + c.fix + "\n");
+    }
+
+    const struct {
+        const char* what;
+        std::string path;
+        int seam;  // the error writes below the folder fail with (0: the file system as it is)
+        int error;
+        std::string fix;
+    } writes[] = {
+        {"a link leading nowhere above it", base + "/gone/w.plist", 0, ENOENT, dangling},
+        {"links in a circle above it", base + "/a/w.plist", 0, ELOOP, circle},
+        {"a name too long", tooLong + "/w.plist", 0, ENAMETOOLONG, shorter},
+        {"a full disk", base + "/plain/w.plist", ENOSPC, ENOSPC,
+         "its disk is full: make room on it (df -h " + base + "/plain)"},
+        {"a read-only disk", base + "/plain/w.plist", EROFS, EROFS, "its disk is mounted read-only: mount it read-write"},
+        {"a file not permitted to change", base + "/plain/w.plist", EPERM, EPERM,
+         "the system does not permit changing it, as when it is marked immutable (lsattr " + base +
+             "/plain/w.plist): chattr -i " + base + "/plain/w.plist"},
+    };
+    for (const auto& c : writes) {
+        SCOPED_TRACE(c.what);
+        file::failWrites(c.seam, -1, file::parent(c.path));
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) plat::WriteFailures::note(c.what, file::writeAtomic(c.path, std::string_view("x")));
+        const std::string said = testing::internal::GetCapturedStderr();
+        file::failWrites(0);
+        EXPECT_EQ(said, std::string("plat: ") + c.what + " could not be saved (" + std::strerror(c.error) + "); " +
+                            std::string(plat::WriteFailures::kKeptInMemory) + "; file: " + c.path + "; fix: " + c.fix +
+                            "\n");
+    }
+
+    // A write its caller refused names no file: the reason says what to do.
+    file::refuseWrite("it would not read back");
+    testing::internal::CaptureStderr();
+    plat::WriteFailures::note("the refused store", false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "plat: the refused store could not be saved (it would not read back); " +
+                  std::string(plat::WriteFailures::kKeptInMemory) + "\n");
+}
+
+// A file marked immutable is named with the flag to clear (where this user may set it).
+TEST_F(FileTest, AnImmutableFileIsNamedWithTheFlagToClear) {
+    const std::string path = Sandbox::documents() + "/fixed.plist";
+    ASSERT_TRUE(file::writeAtomic(path, std::string_view("old")));
+    const auto setImmutable = [&path](bool on) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                           ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) ::close(fd);
+        return done;
+    };
+    if (!setImmutable(true)) GTEST_SKIP() << "this user or file system cannot mark a file immutable";
+    testing::internal::CaptureStderr();
+    const bool saved = file::writeAtomic(path, std::string_view("new"));
+    plat::WriteFailures::note("the fixed store", saved);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(setImmutable(false));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(file::readText(path), "old");
+    EXPECT_NE(said.find("(" + std::string(std::strerror(EPERM)) + "); "), std::string::npos) << said;
+    EXPECT_NE(said.find("; file: " + path + "; fix: " + path + " is marked immutable: chattr -i " + path + "\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST(FilePaths, ComponentsAndSafeNames) {

@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Services.h"
 #include "support/PlatformTest.h"
+#include "support/StoreDamage.h"
 
 using plat::Keychain;
 using tuka::test::modeOf;
@@ -98,4 +102,52 @@ TEST_F(KeychainTest, WhatIsKeptInMemoryIsAnsweredAndTheRestIsSaved) {
     ASSERT_TRUE(onDisk);
     EXPECT_EQ((*onDisk)["s"]["id"], "4567");
     EXPECT_EQ((*onDisk)["s"]["other"], "x");
+}
+
+// The keychain counts what its file would hold: a value that would take it past its bound
+// beside the others is refused alone, the newest first (said once per size, kept for the run),
+// a replacement counts in place of what it replaces, and every other key goes on saving and
+// is there after a restart.
+TEST_F(KeychainTest, AValuePastTheBoundBesideTheOthersIsRefusedAloneAndTheRestIsSaved) {
+    const auto text = [](int i, std::size_t size) { return std::string(size, static_cast<char>('a' + i)); };
+    const auto key = [](int i) { return "k" + std::to_string(i); };
+    testing::internal::CaptureStderr();
+    std::vector<bool> kept;
+    for (int i = 0; i < 20; ++i) kept.push_back(Keychain::set("s", key(i), text(i, 60000)));
+    EXPECT_TRUE(Keychain::set("s", "small", "1"));
+    EXPECT_FALSE(Keychain::set("s", key(18), text(18, 60000)));  // the same again: not said again
+    std::string said = testing::internal::GetCapturedStderr();
+    // 17 of them fit in the file's 1 MiB; the three set after are refused.
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), true), 17) << said;
+    EXPECT_TRUE(std::is_partitioned(kept.begin(), kept.end(), [](bool k) { return k; }));
+    for (int i = 17; i < 20; ++i)
+        EXPECT_EQ(tuka::test::occurrences(said, "the keychain value for \"" + key(i) +
+                                                    "\" takes 60000 bytes, more than the keychain's file may hold "
+                                                    "beside its other values (1048576 bytes); it is kept in memory "
+                                                    "for this run only, the other values are saved\n"),
+                  1u)
+            << said;
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(Keychain::get("s", key(18)), text(18, 60000));  // for this run
+
+    plat::Services::reset();  // a restart
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(Keychain::get("s", key(i)), text(i, 60000)) << i;
+    EXPECT_EQ(Keychain::get("s", "small"), "1");
+    EXPECT_FALSE(Keychain::get("s", key(18)));
+
+    // A replacement counts in place of the value it replaces; room made lets a refused key in.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Keychain::set("s", key(0), text(0, 70000)));
+    EXPECT_FALSE(Keychain::set("s", key(18), text(18, 60000)));
+    EXPECT_FALSE(Keychain::set("s", key(18), text(18, 90000)));  // another size: said again
+    EXPECT_TRUE(Keychain::remove("s", key(1)));
+    EXPECT_TRUE(Keychain::set("s", key(18), text(18, 60000)));
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "\"k18\" takes 60000 bytes"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "\"k18\" takes 90000 bytes"), 1u) << said;
+    plat::Services::reset();
+    EXPECT_EQ(Keychain::get("s", key(0)), text(0, 70000));
+    EXPECT_FALSE(Keychain::get("s", key(1)));
+    EXPECT_EQ(Keychain::get("s", key(18)), text(18, 60000));
+    EXPECT_EQ(Keychain::get("s", "small"), "1");
 }

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <string_view>
@@ -148,7 +151,7 @@ TKFileUtil::HistoryList listOf(plat::Value entries) {
     return list;
 }
 
-// Says once per kind that a store could not be saved, in the log as on the terminal.
+// Says once per kind and reason that a store could not be saved, in the log as on the terminal.
 void noteSaved(const char* what, bool saved, const char* func, int line,
                std::string_view then = plat::WriteFailures::kKeptInMemory) {
     if (plat::WriteFailures::note(what, saved, then))
@@ -206,21 +209,28 @@ std::string TKFileUtil::cityListPath() {
     return existingPathOf("citylist.dat");
 }
 
+void TKFileUtil::sayStoreError(const std::string& text, const char* func, int line) {
+    std::fprintf(stderr, "plat: error: %s\n", text.c_str());
+    OVLoger::GetInstance()->addLog(text, __FILE__, func, line, 3, true);
+}
+
 plat::file::StoreState TKFileUtil::openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
                                              const std::function<std::string(const plat::Data&)>& take) {
-    return plat::file::openStore(path, what, maxBytes, take, [](const std::string& line) {
-        OVLoger::GetInstance()->addLog(line, __FILE__, "openStore", __LINE__, 3, true);
-    });
+    return plat::file::openStore(path, what, maxBytes, take,
+                                 [](const std::string& line) { sayStoreError(line, "openStore", __LINE__); });
 }
 
 bool TKFileUtil::setAsideDamaged(const std::string& path, const std::string& why, const char* func, int line) {
     const auto aside = plat::file::moveAside(path, plat::file::kDamagedLabel);
-    const std::string reason = why.empty() ? std::string() : " (" + why + ")";
-    OVLoger::GetInstance()->addLog(aside ? "damaged file set aside: " + plat::file::lastComponent(path) + " kept as " +
-                                               plat::file::lastComponent(*aside) + reason
-                                         : "damaged file cannot be set aside, not written: " +
-                                               plat::file::lastComponent(path) + reason,
-                                   __FILE__, func, line, 3, true);
+    const std::string reason = why.empty() ? std::string("cannot be used") : why;
+    if (aside) {
+        sayStoreError(path + " " + reason + "; it is kept as " + plat::file::lastComponent(*aside), func, line);
+    } else {
+        const int error = errno;
+        sayStoreError(path + " " + reason + " and cannot be set aside (" + std::strerror(error) +
+                          "); it is not written over: " + plat::file::fixForUnwritable(path, error),
+                      func, line);
+    }
     return aside.has_value();
 }
 
@@ -330,11 +340,11 @@ std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
         }
         const std::size_t bytes = xmlSizeAtMost(entries[i]);
         const plat::Value& name = entries[i].is_object() && entries[i].contains("name") ? entries[i]["name"] : plat::Value();
-        OVLoger::GetInstance()->addLog(
-            "the address history: the place \"" + cutText(name.is_string() ? name.get<std::string>() : "?", 24) +
-                "\" would take " + std::to_string(bytes) + " bytes, more than the history's file may hold (" +
-                std::to_string(kHistoryLimit) + " bytes); it is not kept, the other places are",
-            __FILE__, __func__, __LINE__, 3, true);
+        sayStoreError("the address history " + pathOf("history_addr.dat") + ": the place \"" +
+                          cutText(name.is_string() ? name.get<std::string>() : "?", 24) + "\" would take " +
+                          std::to_string(bytes) + " bytes, more than the history's file may hold (" +
+                          std::to_string(kHistoryLimit) + " bytes); it is not kept, the other places are",
+                      __func__, __LINE__);
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
         if (atFront) ++front;
     }
@@ -447,6 +457,8 @@ void TKFileUtil::writeMaskedException(const std::string& maskedText) {
             return std::string();
         });
         if (!plat::file::mayWrite(state)) {
+            // Its own line said why and how to fix it; this one says the entry went.
+            plat::file::refuseWrite("its file cannot be read, and is not written over");
             noteSaved("the exception log", false, __func__, __LINE__, kEntryLost);
             return;
         }

@@ -109,12 +109,15 @@ public:
     // The bytes of "exp_log" to send; none when missing, and a damaged one is set aside.
     static std::optional<plat::Data> readCrashLog();
 
-    // Opens a store's file by the stores' one rule (plat::file::openStore), its lines in the log.
+    // Says what became of a store's file on the terminal ("plat: error: <text>") and in the log.
+    static void sayStoreError(const std::string& text, const char* func, int line);
+    // Opens a store's file by the stores' one rule (plat::file::openStore), its lines said on
+    // the terminal and in the log.
     static plat::file::StoreState openStore(const std::string& path, std::string_view what, std::size_t maxBytes,
                                             const std::function<std::string(const plat::Data&)>& take);
     // Moves a store file that cannot be used (a folder, a device, too large, unreadable) out of
-    // the way as "<name>.damaged", by rename and never read, with one line in the log; false
-    // when it stays where it is (and must not be written over).
+    // the way as "<name>.damaged", by rename and never read, said in one line; false when it
+    // stays where it is (and must not be written over).
     static bool setAsideDamaged(const std::string& path, const std::string& why, const char* func, int line);
     static constexpr std::size_t kExceptionEntryLimit = 16 * 1024;
     // The text cut to at most maxBytes bytes at a UTF-8 character's start, with "…" added when

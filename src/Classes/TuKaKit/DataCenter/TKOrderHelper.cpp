@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <utility>
@@ -48,10 +49,20 @@ struct UnsavedOrderState {
     std::set<std::string> recordsNeverFit;          // records past their bound: said, not retried
     std::shared_ptr<TKWaitOrderModel> crashRecord;
     bool releaseLastOrder = false;  // the last order's id goes once the crash record is on disk
+    bool crashSignWaitSaid = false;  // the sign kept for a record that cannot be read yet, said
 };
 
 UnsavedOrderState& unsaved() {
     return *plat::Singleton<UnsavedOrderState>::instance([] { return std::make_shared<UnsavedOrderState>(); });
+}
+
+// The keys still kept in memory when the process ends normally (exit, the return from main),
+// named in one line after a last try; registered once the first key waits.
+void sayUnsavedRecordKeysAtExit() {
+    static const bool registered = std::atexit([] {
+        if (plat::Singleton<UnsavedOrderState>::existing()) TKOrderHelper::sayUnsavedRecordKeys();
+    }) == 0;
+    (void)registered;
 }
 
 constexpr double kCrashRecordRetrySeconds = 10.0;
@@ -102,7 +113,7 @@ std::optional<plat::Value> readDictionary(const std::string& path, bool* writabl
     return dict;
 }
 
-void writeKeptRecordKeys(const std::string& besides, const char* func, int line);
+void writeKeptRecordKeys(const std::string& besides, const char* func, int line, bool retryLater = true);
 
 bool writeDictionary(const std::string& path, const plat::Value& dict, const char* func, int line,
                      std::string_view what = "the order records",
@@ -150,15 +161,15 @@ void retryRecordKeysLater();
 bool markedNeverFits(const std::string& path, const char* func, int line) {
     if (!plat::file::lastWriteRefused()) return false;
     if (unsaved().recordsNeverFit.insert(path).second)
-        logRecord("the order record " + plat::file::lastComponent(path) + " cannot be written (" +
-                      plat::file::lastWriteError() + "); its keys are kept in memory for this run and not tried again",
-                  func, line, 3);
+        TKFileUtil::sayStoreError("the order record " + path + " cannot be written (" + plat::file::lastWriteError() +
+                                      "); its keys are kept in memory for this run and not tried again",
+                                  func, line);
     return true;
 }
 
 // The records with keys kept in memory, but `besides`, written with those keys; one still
 // waiting for the disk (or for its file to read) is tried again a little later.
-void writeKeptRecordKeys(const std::string& besides, const char* func, int line) {
+void writeKeptRecordKeys(const std::string& besides, const char* func, int line, bool retryLater) {
     auto& state = unsaved();
     auto& kept = state.recordKeys;
     bool waiting = false;
@@ -181,11 +192,12 @@ void writeKeptRecordKeys(const std::string& besides, const char* func, int line)
         if (!markedNeverFits(at->first, func, line)) waiting = true;
         ++at;
     }
-    if (waiting) retryRecordKeysLater();
+    if (waiting && retryLater) retryRecordKeysLater();
 }
 
 void retryRecordKeysLater() {
     UnsavedOrderState& state = unsaved();
+    sayUnsavedRecordKeysAtExit();
     plat::RunLoop::main().cancelPerform(&state, kRecordKeysRetryKey);
     plat::RunLoop::main().performAfter(
         kCrashRecordRetrySeconds,
@@ -633,7 +645,20 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
     const long long sign = defaults.integer(kCrashSign);
     logRecord(fmt::format("sign={}", static_cast<std::int32_t>(sign)), __func__, __LINE__);
     if (sign == 1) {
-        auto model = newestCrashRecord();
+        auto model = unsaved().crashRecord;
+        plat::file::StoreState state = plat::file::StoreState::Read;
+        if (!model) model = readCrashRecord(&state);
+        if (state == plat::file::StoreState::Unreadable) {
+            // Not read is not gone: the sign stays for a start at which the record reads (the
+            // line of the store said which file and how to let it be read).
+            if (!std::exchange(unsaved().crashSignWaitSaid, true))
+                TKFileUtil::sayStoreError("the order in progress waits for its crash record " +
+                                              TKFileUtil::waitRealOrderPath() +
+                                              ": it is looked for again at the next start, once the file reads",
+                                          __func__, __LINE__);
+            return nullptr;
+        }
+        unsaved().crashSignWaitSaid = false;
         // A time that is no date-time must not count as "now": it never restores.
         if (model && TKGlobal::isValidString(model->time()) && TKDateUtil::dateFromDateTime(*model->time())) {
             const std::int32_t inv = TKDateUtil::dateTimeCompare(*model->time());
@@ -648,6 +673,27 @@ std::shared_ptr<TKWaitOrderModel> TKOrderHelper::loadCrashOrder() {
 }
 
 bool TKOrderHelper::crashRecordSaved() { return !unsaved().crashRecord; }
+
+bool TKOrderHelper::sayUnsavedRecordKeys() {
+    UnsavedOrderState& state = unsaved();
+    if (state.recordKeys.empty()) return false;
+    writeKeptRecordKeys({}, __func__, __LINE__, false);
+    if (state.recordKeys.empty()) return false;
+    std::string named;
+    for (const auto& [path, keys] : state.recordKeys) {
+        named += named.empty() ? "" : "; ";
+        named += path + " (";
+        bool first = true;
+        for (const auto& [key, unused] : keys.items()) {
+            named += (first ? "" : ", ") + key;
+            first = false;
+        }
+        named += ")";
+    }
+    std::fprintf(stderr, "plat: error: the order records end with keys never saved, lost with this run: %s\n",
+                 named.c_str());
+    return true;
+}
 
 void TKOrderHelper::removeLastOrderIdOnceSaved() {
     if (crashRecordSaved())
@@ -705,7 +751,13 @@ void TKOrderHelper::saveHistoryWaitOrder(const std::vector<std::shared_ptr<TKWai
 
 std::optional<std::vector<std::shared_ptr<TKWaitOrderModel>>> TKOrderHelper::loadWaitOrder() {
     const auto size = plat::file::size(TKFileUtil::waitOrderPath());
-    if (!size || *size < 10) return std::nullopt;
+    if (!size) {
+        // Not there, or not to be reached (a link leading nowhere or in a circle): the store's
+        // rule says which.
+        readWaitOrders();
+        return std::nullopt;
+    }
+    if (*size < 10) return std::nullopt;
     const auto orders = readWaitOrders();
     if (orders.empty()) return std::nullopt;
     const std::string now = TKDateUtil::currentDate();

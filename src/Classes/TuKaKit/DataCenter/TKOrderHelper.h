@@ -103,13 +103,19 @@ public:
     static bool toWaitReservationOrder(std::int32_t status);
     // No crash record waits in memory for its write.
     static bool crashRecordSaved();
+    // Order-record keys still kept in memory (their writes failed) are tried once more; those
+    // still not on disk are named in one line on the terminal. Answers whether any were left.
+    // Runs at the process's normal end once a key has waited; callable before it (main thread).
+    static bool sayUnsavedRecordKeys();
     // The last order's id (TKGlobalSetting removeLastOrderId) removed once nothing but it
     // locates the running order: at once when the crash record is on disk, else when a later
     // try writes it (or the order ends).
     static void removeLastOrderIdOnceSaved();
     // The record while "TK_kCrashSign" is 1 and its time is within the window: a real-time
     // order 0-10800 s after its time, a reservation from 3600 s before its departure to 10800 s
-    // after. Otherwise the sign is cleared and nullptr returned.
+    // after. A record the system will not let be read now keeps the sign for a later start
+    // (said, nullptr). Otherwise (no record, damaged, out of its window) the sign is cleared and
+    // nullptr returned.
     static std::shared_ptr<TKWaitOrderModel> loadCrashOrder();
     // No crash record is to be restored any more ("TK_kCrashSign" 0); one waiting in memory is
     // dropped.

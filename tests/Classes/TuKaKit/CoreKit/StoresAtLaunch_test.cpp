@@ -1,10 +1,17 @@
 // The client's own stores (crash record, unfinished orders, order statuses, address history,
 // city list, exception log, the day's log) against what may stand in their place (those kept as
 // property lists also against lists that would become far larger than their files): each is set
-// aside in one line of the log and written whole next (tests/support/StoreDamage.h).
+// aside in one line on the terminal (and in the log) and written whole next
+// (tests/support/StoreDamage.h).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Classes/Model/NodeModel/TKAddrRecommendModel.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
@@ -118,7 +125,8 @@ protected:
                  OVLoger::GetInstance()->addLog(std::string("after"), __FILE__, __func__, __LINE__, 0, true);
                  OVLoger::GetInstance()->flushLogs();
              },
-             [] { return file::isRegular(dayLogPath()) && loggedText().find("after") != std::string::npos; }},
+             [] { return file::isRegular(dayLogPath()) && loggedText().find("after") != std::string::npos; },
+             false, true, false},
         };
     }
 };
@@ -135,4 +143,53 @@ TEST_F(ClientStoresAtLaunchTest, OnAFullOrReadOnlyDiskEveryStoreKeepsWhatItHadAn
 
 TEST_F(ClientStoresAtLaunchTest, AFileTheSystemWillNotLetBeReadIsLeftAsItIsAndSaidOnce) {
     tuka::test::checkStoresLeaveUnreadableFilesAlone(stores(), markLog, logSinceMark);
+}
+
+// With the caches folder replaced by a link that leads nowhere or in a circle, every store there
+// says on the terminal, once, which file cannot be read and which link to mend; none reads as
+// an empty store that a write would then replace.
+TEST_F(ClientStoresAtLaunchTest, BehindABrokenLinkEachStoreSaysItsFileAndTheLinkToMend) {
+    const std::string caches = TKFileUtil::cachePath();
+    const std::string away = caches + ".away", loop = caches + ".loop";
+    std::vector<std::pair<StoreUnderTest, std::string>> stores;
+    for (const StoreUnderTest& store : this->stores())
+        if (store.bound != 0) stores.emplace_back(store, store.path());
+    const struct {
+        const char* what;
+        std::string target;
+        bool circle;
+        int error;
+        std::string fix;
+    } links[] = {
+        {"a link leading nowhere", caches + ".gone", false, ENOENT,
+         "the folder " + caches + " is a link to " + caches + ".gone, which is not there: make the folder it names, "
+                                                             "or remove the link (rm " + caches + ")"},
+        {"links in a circle", loop, true, ELOOP,
+         "the folder " + caches + " is a link that leads in a circle: mend it or remove it (rm " + caches + ")"},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.what);
+        ASSERT_EQ(::rename(caches.c_str(), away.c_str()), 0);
+        ASSERT_EQ(::symlink(link.target.c_str(), caches.c_str()), 0);
+        if (link.circle) {
+            ASSERT_EQ(::symlink(caches.c_str(), loop.c_str()), 0);
+        }
+        testing::internal::CaptureStderr();
+        for (const auto& [store, path] : stores) {
+            store.read();
+            store.read();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        ::unlink(caches.c_str());
+        if (link.circle) ::unlink(loop.c_str());
+        ASSERT_EQ(::rename(away.c_str(), caches.c_str()), 0);
+        for (const auto& [store, path] : stores) {
+            SCOPED_TRACE(store.name);
+            EXPECT_EQ(tuka::test::occurrences(said, path + " cannot be read (" + std::strerror(link.error) +
+                                                        "); it is left as it is, and not written over while it "
+                                                        "cannot be read: " + link.fix + "\n"),
+                      1u)
+                << said;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Classes/Model/RequestModel/TKAddrRecommendListModel.h"
@@ -12,6 +13,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
@@ -142,12 +144,24 @@ TEST_F(TKFileUtilTest, EachKindOfSaveSaysWhatBecomesOfItsData) {
     const std::string said = testing::internal::GetCapturedStderr();
     plat::WriteFailures::setEcho({});
     const std::string why = "(No space left on device); ";
+    // Each with the file that failed and what frees it.
+    const auto fileAndFix = [](const std::string& path) {
+        return "; file: " + path + "; fix: its disk is full: make room on it (df -h " + plat::file::parent(path) + ")";
+    };
+    const std::string caches = plat::Sandbox::caches();
+    const plat::LocalTime today = plat::Clock::local(plat::Date::now());
+    const std::string dayLog = OVLoger::GetInstance()->getOVLoggerPath() +
+                               fmt::format("/Log_{:04}{:02}{:02}.txt", today.year, today.month, today.day);
     for (const std::string& line : {
-             "plat: the exception log could not be saved " + why + "this entry is lost, the next entry tries again",
-             "plat: the day's log could not be saved " + why + "these lines are lost, the next line tries again",
-             "plat: the order records could not be saved " + why + "kept in memory, the next save tries again",
+             "plat: the exception log could not be saved " + why + "this entry is lost, the next entry tries again" +
+                 fileAndFix(expLog()),
+             "plat: the day's log could not be saved " + why + "these lines are lost, the next line tries again" +
+                 fileAndFix(dayLog),
+             "plat: the order records could not be saved " + why + "kept in memory, the next save tries again" +
+                 fileAndFix(*TKOrderHelper::getOrderPathWithOid(std::string("881"))),
              "plat: the unfinished orders could not be saved " + why +
-                 "this change is lost, the next change writes the list again",
+                 "this change is lost, the next change writes the list again" +
+                 fileAndFix(plat::file::join(caches, "wait_order.dat")),
          }) {
         EXPECT_EQ(tuka::test::occurrences(said, line + "\n"), 1u) << said;
         EXPECT_EQ(std::count(echoed.begin(), echoed.end(), line), 1) << line;
@@ -377,7 +391,9 @@ TEST_F(TKFileUtilTest, AnOversizePlaceIsRefusedAloneAndTheHistoryKeepsItsPlaces)
     const std::string marks(420000, '&');
     entries.push_back(std::make_shared<const plat::Value>(candidate(marks.c_str(), marks.c_str())->toDict()));
     TKFileUtil::onHistoryWorker([entries]() mutable { TKFileUtil::writeHistoryOnWorker(entries); });
+    testing::internal::CaptureStderr();
     TKFileUtil::waitForHistoryWrites();
+    const std::string said = testing::internal::GetCapturedStderr();
     const auto saved = TKFileUtil::loadHistoryAddr();
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->size(), 10u);
@@ -387,5 +403,8 @@ TEST_F(TKFileUtilTest, AnOversizePlaceIsRefusedAloneAndTheHistoryKeepsItsPlaces)
     OVLoger::GetInstance()->flushLogs();
     const auto path = OVLoger::GetInstance()->getFileNameByAddingDays(0);
     const std::string log = path ? plat::file::readText(*path).value_or("") : std::string();
-    EXPECT_NE(log.find("the address history: the place \"&&&&&&&&&&&&&&&&&&&&&&&&…\" would take "), std::string::npos);
+    const std::string line = "the address history " + plat::file::join(plat::Sandbox::caches(), "history_addr.dat") +
+                             ": the place \"&&&&&&&&&&&&&&&&&&&&&&&&…\" would take ";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: error: " + line), 1u) << said;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "Classes/Model/NodeModel/TKPreOrderModel.h"
@@ -16,6 +20,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/LocalTimeTest.h"
+#include "support/StoreDamage.h"
 
 namespace {
 
@@ -136,6 +141,70 @@ TEST_F(TKOrderHelperCrashTest, WindowEdgesAndTimesThatDoNotRead) {
     setSign(1);
     EXPECT_EQ(TKOrderHelper::loadCrashOrder(), nullptr);
     EXPECT_EQ(sign(), 0);
+}
+
+// A record the system will not let be read is not gone: the sign stays, the refusal is said
+// on the terminal with the file and the fix, and the order comes back once the record reads.
+TEST_F(TKOrderHelperCrashTest, ARecordThatCannotBeReadKeepsTheSignUntilItReads) {
+    const std::string path = TKFileUtil::waitRealOrderPath();
+    const std::string caches = TKFileUtil::cachePath();
+    const std::string away = caches + ".away";
+    // The caches folder moved away and a link put in its place, then put back.
+    const auto linkInstead = [&](const std::string& target, const std::string& loop) {
+        return [=] {
+            ASSERT_EQ(::rename(caches.c_str(), away.c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), caches.c_str()), 0);
+            if (!loop.empty()) {
+                ASSERT_EQ(::symlink(caches.c_str(), loop.c_str()), 0);
+            }
+        };
+    };
+    const auto putBack = [&](const std::string& loop) {
+        return [=] {
+            ::unlink(caches.c_str());
+            if (!loop.empty()) ::unlink(loop.c_str());
+            ASSERT_EQ(::rename(away.c_str(), caches.c_str()), 0);
+        };
+    };
+    const auto seam = [&](int error) { return [=] { file::failReads(error, -1, caches); }; };
+    const auto noSeam = [] { file::failReads(0); };
+    const std::string loop = caches + ".loop";
+    const struct {
+        const char* what;
+        int error;
+        std::function<void()> refuse, allow;
+        std::string fix;
+    } cases[] = {
+        {"no permission", EACCES, seam(EACCES), noSeam, "(chmod u+rw " + path + ")"},
+        {"not permitted", EPERM, seam(EPERM), noSeam, "(chmod u+rw " + path + ")"},
+        {"a disk error", EIO, seam(EIO), noSeam, "check the disk"},
+        {"the caches folder a link leading nowhere", ENOENT, linkInstead(caches + ".gone", ""), putBack(""),
+         "the folder " + caches + " is a link to " + caches + ".gone, which is not there"},
+        {"the caches folder links in a circle", ELOOP, linkInstead(loop, loop), putBack(loop),
+         "the folder " + caches + " is a link that leads in a circle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRecord(20, timeIn(-60));
+        setSign(1);
+        testing::internal::CaptureStderr();
+        c.refuse();
+        EXPECT_FALSE(TKOrderHelper::loadCrashOrder());
+        EXPECT_FALSE(TKOrderHelper::loadCrashOrder());  // a later start while it still cannot be read
+        c.allow();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sign(), 1);
+        const std::string line = "plat: error: the crash record " + path + " cannot be read (" +
+                                 std::strerror(c.error) + "); it is left as it is";
+        EXPECT_EQ(tuka::test::occurrences(said, line), 1u) << said;
+        EXPECT_NE(said.find(c.fix), std::string::npos) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "the order in progress waits for its crash record " + path), 1u) << said;
+        const auto restored = TKOrderHelper::loadCrashOrder();
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->oid(), "880");
+        EXPECT_TRUE(file::exists(path));
+        for (const std::string& name : file::list(caches)) EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+    }
 }
 
 // ---- Writing the record ----
@@ -292,7 +361,7 @@ TEST_F(TKOrderHelperCrashTest, DamagedUnfinishedOrdersAreSetAsideBeforeAWrite) {
         }
         file::remove(path);
     }
-    EXPECT_NE(savedLog().find("damaged file set aside: wait_order.dat kept as wait_order.dat.damaged"),
+    EXPECT_NE(savedLog().find(path + " holds orders that do not read; it is kept as wait_order.dat.damaged"),
               std::string::npos);
     // The empty file made when none is there is not damaged.
     TKOrderHelper::toWaitOrderWithType(TKOrderType::RealTimeVoice);

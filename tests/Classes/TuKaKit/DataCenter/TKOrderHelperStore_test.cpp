@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "support/LocalTimeTest.h"
+#include "support/StoreDamage.h"
 
 namespace {
 
@@ -416,4 +418,41 @@ TEST_F(TKOrderHelperStoreTest, KeptKeysReachTheRecordOnceSpaceReturnsWithoutALat
     const Value record = plistAt(path);
     EXPECT_TRUE(record.contains("strivedTime")) << record.dump();
     EXPECT_EQ(record.value("OnBoardPushKey", ""), "1") << record.dump();
+}
+
+// Keys still kept in memory when the client ends are tried once more; those that still do not
+// reach the disk are named in one line, with their records. With room back, the last try
+// writes them and nothing is said.
+TEST_F(TKOrderHelperStoreTest, KeysStillUnsavedAtTheEndAreNamedInOneLine) {
+    const std::string said = root() + "/said.txt";
+    for (const bool roomAtTheEnd : {false, true}) {
+        SCOPED_TRACE(roomAtTheEnd ? "room at the end" : "still full at the end");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(2);
+            file::failWrites(ENOSPC, -1, cacheDir());
+            TKOrderHelper::savePushOnBoardForOid(std::string("881"));
+            TKOrderHelper::updateStrivedTimeForOid(std::string("882"));
+            TKOrderHelper::savePushOnBoardForOid(std::string("882"));
+            if (roomAtTheEnd) file::failWrites(0);
+            std::exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string text = file::readText(said).value_or("");
+        const std::string line = "plat: error: the order records end with keys never saved, lost with this run: " +
+                                 recordPath("881.plist") + " (OnBoardPushKey); " + recordPath("882.plist") +
+                                 " (OnBoardPushKey, strivedTime)\n";
+        EXPECT_EQ(tuka::test::occurrences(text, "end with keys never saved"), roomAtTheEnd ? 0u : 1u) << text;
+        if (!roomAtTheEnd) {
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+        }
+        for (const char* name : {"881.plist", "882.plist"}) {
+            const Value record = plistAt(recordPath(name));
+            EXPECT_EQ(record.is_object() && record.value("OnBoardPushKey", "") == "1", roomAtTheEnd) << name;
+        }
+        EXPECT_EQ(plistAt(recordPath("882.plist")).contains("strivedTime"), roomAtTheEnd) << text;
+    }
 }

@@ -75,7 +75,7 @@ constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
 // loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
 // leaps to its next timer) in its process counts from zero. Processes that end this often in a
 // row while nothing is asked, each before it lived as long, are said to keep ending: the pages
-// they held are not loaded again to be drawn (they stay as drawn) until one is asked again.
+// they held are not loaded again (they stay as drawn) until a page is loaded again.
 constexpr int kMostLoadsAgain = 3;
 constexpr double kSettledSeconds = 10;
 
@@ -741,17 +741,17 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok && kind == Kind::Load) pages.erase(page);
         // The page whose work ended the process is the one that fails; the others are kept.
         if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
-        // Asked again: its pages are loaded again for what is asked of them.
-        if (kind == Kind::Load || kind == Kind::Layout) keptIdle = false;
+        // Asked again: the pages are loaded again for what is asked of them.
+        if (kind == Kind::Load) keptIdle = false;
         return r;
     }
 
     Result pageExchange(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
                         const std::function<void()>& sent) {
         if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
-            // Processes that keep ending while idle are not started again only to draw: the
-            // page stays as drawn until it is asked again.
-            if (kind == Kind::Draw && keptIdle) return {false, Kind::Failed, {}, true};
+            // Processes that keep ending while idle are not started again for a page they held:
+            // it stays as drawn (and laid out) until a page is loaded again.
+            if (keptIdle) return {false, Kind::Failed, {}, true};
             // Its process ended for another page's sake: the page is loaded again first.
             if (Result again = restore(page); !again.ok) {
                 // Ended from outside, it is asked again.

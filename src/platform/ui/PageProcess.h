@@ -8,8 +8,8 @@
 // process ended fails: every other page it held is loaded again in the fresh one (with the
 // pictures it had taken, within a bound) when next needed; a process that ends while nothing is
 // asked (or is killed from outside, while starting too) blames no page, and a request it took
-// is asked again once. Processes that keep ending while idle leave their pages as drawn until
-// one is asked again (a load or a new layout). The work of a page closed while it is under way is asked to stop
+// is asked again once. Processes that keep ending while idle leave their pages as drawn (a
+// drawing, a layout or pictures for them answer no reason) until a page is loaded again. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
 // time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
@@ -97,6 +97,7 @@ public:
     Site siteOf(const std::string& address) const;
 
     // Main thread; done is called on the main thread with the layout or the reason it failed.
+    // No layout and no reason: the page stays as it is.
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
     std::uint64_t newPage(Site site = Site::Other);
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);

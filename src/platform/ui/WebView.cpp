@@ -507,8 +507,9 @@ void WebView::relayout() {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;
         self->layingOut_ = false;
-        if (!layout) return self->lost(error);
-        self->applyLayout(std::move(*layout));
+        if (!layout && !error.empty()) return self->lost(error);
+        // No reason: the page stays laid out as it was.
+        if (layout) self->applyLayout(std::move(*layout));
         if (self->layoutAgain_) {
             self->layoutAgain_ = false;
             self->relayout();

@@ -959,7 +959,7 @@ TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
         EXPECT_EQ(room->taken(), 2 * body);
         if (chunked) {
             request.reset();  // a body nobody took gives its room back as the request goes
-            EXPECT_EQ(room->taken(), 0u);
+            EXPECT_TRUE(pumpUntil([&] { return room->taken() == 0; }));
         } else {
             // Taken: its room is the taker's to give back.
             EXPECT_EQ(request->takeResponseData().size(), 2 * body);

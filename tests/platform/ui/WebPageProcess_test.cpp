@@ -835,7 +835,10 @@ TEST_F(WebPageProcessTest, OtherViewsTricklingPicturesHoldUpNoViewsPicture) {
         }
         others.clear();
         web->loadHTMLString("<p>空白</p>", web_);
-        turnUntil([] { return HttpClient::pagePictures().operationCount() == 0 && PageProcess::shared()->idle(); }, 10);
+        // A cancelled transfer gives its room back as its thread lets it go.
+        turnUntil([] {
+            return HttpClient::pagePictures().operationCount() == 0 && pages()->idle() && pages()->pictureBytesWaiting() == 0;
+        }, 10);
         EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
     }

@@ -437,6 +437,15 @@ private:
             ++active_;
         }
         finish(ended);
+        // Places past a group's share that stand idle go, with their handles' buffers: many
+        // views' transfers at once leave nothing behind.
+        for (auto it = slots_.begin(); it != slots_.end() && slots_.size() > std::size_t(kMaxConcurrent);) {
+            if ((*it)->request) {
+                ++it;
+            } else {
+                it = slots_.erase(it);
+            }
+        }
     }
 
     void collectEnded() {

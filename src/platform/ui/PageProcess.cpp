@@ -238,7 +238,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::uint64_t failedAtUse = 0;   // the requests asked of the last start that failed
     double startedAt = 0;            // the running process's start (real clock)
     // Processes in a row that ended while idle before they settled; past the most, the pages
-    // they held stay as drawn until one is asked again (keptIdle).
+    // they held stay as drawn until a page is loaded again (keptIdle).
     int idleDeaths = 0;
     bool keptIdle = false;
     // Requests asked since, waiting for the pause after it to end (with their numbers).
@@ -312,7 +312,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         idleDeaths = realNow() - startedAt < kSettledSeconds ? idleDeaths + 1 : 1;
         if (idleDeaths < kMostLoadsAgain || keptIdle) return;
         keptIdle = true;
-        std::fprintf(stderr, "plat: the page process keeps ending while idle (%s); its pages stay as drawn until asked again\n",
+        std::fprintf(stderr,
+                     "plat: the page process keeps ending while idle (%s); its pages stay as drawn until a page is "
+                     "loaded again\n",
                      why.c_str());
     }
 

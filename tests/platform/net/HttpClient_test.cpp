@@ -938,15 +938,15 @@ TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
         SCOPED_TRACE(chunked);
         auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + (chunked ? "&chunked=1" : "")));
         request->setTimeout(2);
-        request->setStallTimeout(0.3);
-        request->setSlowestRate(1024, 0.3);
+        request->setStallTimeout(2);
+        request->setSlowestRate(1024, 2);
         request->setReplyRoom(room);
         auto seen = watch(request);
         client.start(request);
         ASSERT_TRUE(pumpUntil([&] { return room->taken() > body; }));
         EXPECT_EQ(room->growing(), std::vector<std::size_t>{chunked ? HttpClient::maxReplyBytes() : 2 * body});
         // It waits halfway, holding what came, past its own time, stall and rate.
-        const double until = Clock::monotonic() + 2.5;
+        const double until = Clock::monotonic() + 3;
         pumpUntil([&] { return Clock::monotonic() > until; });
         EXPECT_EQ(seen->completions + seen->failures, 0);
         EXPECT_LE(room->taken(), body + body / 2);

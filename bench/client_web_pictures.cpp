@@ -7,7 +7,7 @@
 // that its figures are its own: its resident size at rest after the login (the floor, taken in
 // the same process just before), its peak from the first view's opening until every picture has
 // ended, the page processes have all they took and the screen is drawn, and its resident size 5 s
-// after the views closed. Goal: peak at most 96 MB with one view and 160 MB with eight, and back within 10% of
+// after the views closed. Goal: peak at most 96 MB with one view and 160 MB with eight, and back within 5% of
 // the floor. The cases alternate over the rounds.
 #include <benchmark/benchmark.h>
 
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using R = tuka::bench::RoundsReporter;
     std::printf("\nthe client, over %d rounds, median (range); goal: peak 96 MB (one view), 160 MB (eight), "
-                "after within 1.10x of before\n", rounds);
+                "after within 1.05x of before\n", rounds);
     for (const char* views : {"one_view", "eight_views"})
         std::printf("%s: at rest %s MB, peak %s MB, 5 s after closing %s MB (%s of at rest), pictures decoded %s MB "
                     "(in the page processes); heap in use at rest %s MB, after %s MB\n",

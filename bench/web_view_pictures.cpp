@@ -6,7 +6,9 @@
 //   after the views closed, against the same process before they opened (the floor, taken in
 //   the same run).
 // - waits: view A's one ordinary picture, from A's page shown to the picture in its layout,
-//   alone (the floor) and while view B's four pictures never answer.
+//   alone (the floor), while view B's four pictures never answer, and while two or eight other
+//   views each hold eight pictures that trickle (4 MiB declared, a byte every 4 s). Goal: within
+//   1 s beside the trickles.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -54,6 +56,7 @@ bool startServer() {
                 page += "<img src=\"large.jpg?" + std::to_string(i) + "\" width=\"40\">";
             server.setRawBody("many.html", page);
             server.setDelay("never.png", 1e6);
+            server.setTrickleReply("trickle.jpg", plat::ImageDecoder::kMaxBytes, 4);
             ready(std::to_string(server.start(0)));
             server.stop();
         },
@@ -121,18 +124,27 @@ void memory(benchmark::State& state, int views) {
     }
 }
 
-// From A's page shown to its picture in the layout, with B's pictures hanging or not.
-void waits(benchmark::State& state, bool withStuck) {
+// Views whose pictures hang: four that never answer, or eight that trickle in each view.
+std::vector<std::shared_ptr<plat::WebView>> hangingViews(int views, bool trickle) {
+    std::vector<std::shared_ptr<plat::WebView>> out;
+    for (int v = 0; v < views; ++v) {
+        out.push_back(plat::WebView::create({0, 0, 320, 548}));
+        std::string html = "<p>B</p>";
+        for (int i = 0; i < (trickle ? 8 : 4); ++i)
+            html += std::string("<img src=\"") + (trickle ? "trickle.jpg?" : "never.png?") + std::to_string(i) + "\">";
+        out.back()->loadHTMLString(html, base());
+    }
+    const std::size_t running = std::size_t(views) * plat::HttpClient::kMaxConcurrent;
+    plat::RunLoop::main().runUntil([&] { return plat::HttpClient::pagePictures().operationCount() >= running; }, 60);
+    turn(0.5);  // the trickles' first bytes came
+    return out;
+}
+
+// From A's page shown to its picture in the layout, with other views' pictures hanging or not.
+void waits(benchmark::State& state, int views, bool trickle) {
     for (auto _ : state) {
-        std::shared_ptr<plat::WebView> stuck;
-        if (withStuck) {
-            stuck = plat::WebView::create({0, 0, 320, 548});
-            std::string html = "<p>B</p>";
-            for (int i = 0; i < 4; ++i) html += "<img src=\"never.png?" + std::to_string(i) + "\">";
-            stuck->loadHTMLString(html, base());
-            plat::RunLoop::main().runUntil([] { return plat::HttpClient::pagePictures().operationCount() >= 4; }, 30);
-            turn(0.3);
-        }
+        auto hanging = hangingViews(views, trickle);
+        const std::size_t running = std::size_t(views) * plat::HttpClient::kMaxConcurrent;
         auto seen = std::make_shared<Seen>();
         auto view = plat::WebView::create({0, 0, 320, 548});
         view->setDelegate(seen);
@@ -142,12 +154,14 @@ void waits(benchmark::State& state, bool withStuck) {
         const bool came = plat::RunLoop::main().runUntil([&] { return view->pageImageBytes() > 0; }, 60);
         const double wait = std::chrono::duration<double>(Clock::now() - shown).count();
         if (!came) state.SkipWithError("A's picture did not come");
-        if (withStuck && plat::HttpClient::pagePictures().operationCount() < 4) state.SkipWithError("B's pictures ended");
+        if (plat::HttpClient::pagePictures().operationCount() < running) state.SkipWithError("the others' pictures ended");
         state.SetIterationTime(wait);
         view.reset();
-        stuck.reset();
+        hanging.clear();
+        plat::RunLoop::main().runUntil([] { return plat::HttpClient::pagePictures().operationCount() == 0; }, 30);
         plat::PageProcess::shared()->waitUntilIdle();
-        turn(0.3);
+        // The server's threads held by trickles notice the end at their next byte.
+        turn(trickle ? 4.5 : 0.3);
     }
 }
 
@@ -167,8 +181,10 @@ int main(int argc, char** argv) {
     tuka::bench::Rounds variants;
     variants.add("BM_PeakMemory", {{"one_view", [](benchmark::State& s) { memory(s, 1); }},
                                    {"eight_views", [](benchmark::State& s) { memory(s, 8); }}});
-    variants.add("BM_PictureWait", {{"alone", [](benchmark::State& s) { waits(s, false); }},
-                                    {"beside_endless", [](benchmark::State& s) { waits(s, true); }}});
+    variants.add("BM_PictureWait", {{"alone", [](benchmark::State& s) { waits(s, 0, false); }},
+                                    {"beside_endless", [](benchmark::State& s) { waits(s, 1, false); }},
+                                    {"beside_two_trickling", [](benchmark::State& s) { waits(s, 2, true); }},
+                                    {"beside_eight_trickling", [](benchmark::State& s) { waits(s, 8, true); }}});
     variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
     });
@@ -191,9 +207,12 @@ int main(int argc, char** argv) {
                     R::show(reporter.counter("BM_PeakMemory", views, "peak_MB"), "%.1f").c_str(),
                     R::show(reporter.counter("BM_PeakMemory", views, "after_MB"), "%.1f").c_str(),
                     R::show(reporter.counter("BM_PeakMemory", views, "after_over_before"), "%.2fx").c_str());
-    std::printf("A's picture after its page, ms: alone %s, beside B's endless pictures %s\n",
+    std::printf("A's picture after its page, ms: alone %s, beside B's endless pictures %s, beside two views of "
+                "trickling pictures %s, beside eight %s (goal 1000)\n",
                 R::show(reporter.time("BM_PictureWait", "alone"), "%.3f").c_str(),
-                R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str());
+                R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str(),
+                R::show(reporter.time("BM_PictureWait", "beside_two_trickling"), "%.3f").c_str(),
+                R::show(reporter.time("BM_PictureWait", "beside_eight_trickling"), "%.3f").c_str());
     benchmark::Shutdown();
     serverChild.stop();
     return 0;

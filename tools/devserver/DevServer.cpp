@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -111,7 +112,7 @@ std::string dump(const nlohmann::json& value) {
 }
 
 struct Script {
-    enum class Kind { None, Json, Raw, Status, Large, Endless };
+    enum class Kind { None, Json, Raw, Status, Large, Endless, Trickle };
     Kind kind = Kind::None;
     nlohmann::json reply;
     std::string body;
@@ -119,6 +120,7 @@ struct Script {
     double delay = 0;
     std::size_t largeBytes = 0;
     bool chunked = false;
+    double secondsPerByte = 0;  // a trickle's pace
     std::size_t headerBytes = 0;  // padding fields added to whatever the answer is
 };
 
@@ -363,6 +365,21 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
             return false;
         });
     }
+    case Script::Kind::Trickle: {
+        // The declared length, a byte at once, then one a pace until the server stops.
+        res.status = 200;
+        auto first = std::make_shared<bool>(true);
+        const double pace = script.secondsPerByte;
+        return res.set_content_provider(script.largeBytes, kTextType,
+                                        [this, first, pace](std::size_t, std::size_t, httplib::DataSink& sink) {
+            if (!std::exchange(*first, false)) {
+                std::unique_lock lock(mutex);
+                if (stopSignal.wait_for(lock, std::chrono::duration<double>(pace), [this] { return stopping; }))
+                    return false;
+            }
+            return sink.write("x", 1);
+        });
+    }
     case Script::Kind::None:
         break;
     }
@@ -580,6 +597,14 @@ void DevServer::setEndlessReply(const std::string& method, std::size_t firstByte
     Script& script = impl_->scripts[method];
     script.kind = Script::Kind::Endless;
     script.largeBytes = firstBytes;
+}
+
+void DevServer::setTrickleReply(const std::string& method, std::size_t declaredBytes, double secondsPerByte) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Trickle;
+    script.largeBytes = declaredBytes;
+    script.secondsPerByte = secondsPerByte;
 }
 
 void DevServer::setLargeHeaders(const std::string& method, std::size_t bytes) {

@@ -120,6 +120,9 @@ public:
     // HTTP 200 whose body never ends: firstBytes bytes, then nothing until the server stops (a
     // delay of its own holds back even the status line).
     void setEndlessReply(const std::string& method, std::size_t firstBytes);
+    // HTTP 200 declaring declaredBytes of body that come a byte at once, then one every
+    // secondsPerByte until the server stops (or the body is whole).
+    void setTrickleReply(const std::string& method, std::size_t declaredBytes, double secondsPerByte);
     // Header fields of about this many bytes in all, added to whatever the answer is.
     void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);

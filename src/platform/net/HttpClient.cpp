@@ -147,34 +147,43 @@ struct Reply {
     CURL* easy = nullptr;
     std::size_t taken = 0;
     bool waitingForRoom = false;  // paused until room frees
-    // Waiting for room while holding none: its time does not run meanwhile.
+    // Waiting for room: its time does not run meanwhile.
     std::optional<Steady::time_point> frozenSince;
     Steady::time_point lastArrival = Steady::now();
     double stallSeconds = 0;
     std::optional<Steady::time_point> deadline;  // a request with room keeps its own time
+    // The slowest rate let through: bytes that came (headers and body) since the span began.
+    double slowestRate = 0, rateSeconds = 0;
+    std::size_t arrived = 0, arrivedAtSpan = 0;
+    Steady::time_point spanStart = Steady::now();
 
-    // Room for bytes more of the body (the declared length at once): false when none is free.
+    // Room for bytes more of the body, as they came: false when none is free. Its declared
+    // length only bounds what it may come to.
     bool takeRoom(std::size_t bytes) {
         const std::size_t after = body.size() + bytes;
         if (after <= taken) return true;
-        std::size_t need = after - taken;
-        if (!taken) {
-            curl_off_t declared = -1;
-            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-            if (declared > 0 && static_cast<std::size_t>(declared) <= limit)
-                need = std::max(need, static_cast<std::size_t>(declared));
-        }
-        if (!room->take(need)) {
+        const std::size_t need = after - taken;
+        curl_off_t declared = -1;
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+        const bool known = declared > 0 && static_cast<std::size_t>(declared) <= limit;
+        const std::size_t most = std::max(after, known ? static_cast<std::size_t>(declared) : limit);
+        if (!room->take(this, need, most)) {
             waitingForRoom = true;
-            if (!taken && !frozenSince) frozenSince = Steady::now();
+            if (!frozenSince) frozenSince = Steady::now();
             return false;
         }
-        // Held once: a body whose length is known is never grown and copied.
-        if (!taken) body.reserve(need);
+        // Held once: a body whose length is known is never grown and copied (its pages are
+        // touched only as the bytes come).
+        if (!taken && known) body.reserve(static_cast<std::size_t>(declared));
         taken += need;
         waitingForRoom = false;
         if (frozenSince) {
-            if (deadline) *deadline += Steady::now() - *frozenSince;
+            const auto now = Steady::now();
+            if (deadline) *deadline += now - *frozenSince;
+            // The wait was the client's, not the server's: the stall and the rate count anew.
+            lastArrival = now;
+            spanStart = now;
+            arrivedAtSpan = arrived;
             frozenSince.reset();
         }
         return true;
@@ -200,6 +209,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
     if (bytes == 0) return 0;
     if (out->room && !out->takeRoom(bytes)) return CURL_WRITEFUNC_PAUSE;  // the same bytes come again
     out->lastArrival = Steady::now();
+    out->arrived += bytes;
     const std::size_t at = out->body.size();
     out->body.resize(at + bytes);
     std::memcpy(out->body.data() + at, data, bytes);
@@ -214,6 +224,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
         return 0;
     }
     out->lastArrival = Steady::now();
+    out->arrived += bytes;
     out->headers.add(std::string_view(data, bytes));
     return bytes;
 }
@@ -378,8 +389,11 @@ private:
     Ended release(Slot& slot, bool publishable) {
         curl_multi_remove_handle(multi_.get(), slot.easy.get());
         --active_;
-        if (!publishable && slot.transfer && slot.transfer->reply.taken)
-            slot.transfer->reply.room->giveBack(std::exchange(slot.transfer->reply.taken, 0));
+        if (slot.transfer && slot.transfer->reply.room) {
+            Reply& reply = slot.transfer->reply;
+            reply.room->settled(&reply);
+            if (!publishable && reply.taken) reply.room->giveBack(std::exchange(reply.taken, 0));
+        }
         Ended out{std::move(slot.request), publishable ? std::move(slot.transfer) : nullptr};
         curl_easy_reset(slot.easy.get());
         slot.transfer.reset();
@@ -423,6 +437,15 @@ private:
             ++active_;
         }
         finish(ended);
+        // Places past a group's share that stand idle go, with their handles' buffers: many
+        // views' transfers at once leave nothing behind.
+        for (auto it = slots_.begin(); it != slots_.end() && slots_.size() > std::size_t(kMaxConcurrent);) {
+            if ((*it)->request) {
+                ++it;
+            } else {
+                it = slots_.erase(it);
+            }
+        }
     }
 
     void collectEnded() {
@@ -480,27 +503,43 @@ private:
             if (!slot->request || !slot->transfer) continue;
             const Reply& r = slot->transfer->reply;
             if (r.frozenSince) continue;
-            if (r.stallSeconds > 0)
-                sooner(r.lastArrival + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(r.stallSeconds)));
+            if (r.stallSeconds > 0) sooner(r.lastArrival + seconds(r.stallSeconds));
+            if (r.slowestRate > 0 && r.rateSeconds > 0) sooner(r.spanStart + seconds(r.rateSeconds));
             if (r.deadline) sooner(*r.deadline);
         }
         return next;
     }
 
-    // Transfers past their own bounds end: nothing came for their stall time, or (with room)
-    // their time ran out.
+    static Steady::duration seconds(double s) {
+        return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(s));
+    }
+    static std::string figure(double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return text;
+    }
+
+    // Transfers past their own bounds end: nothing came for their stall time, too little over a
+    // span of their rate's time, or (with room) their time ran out.
     void endOverdue() {
         const auto now = Steady::now();
         std::vector<Ended> ended;
         for (auto& slot : slots_) {
             if (!slot->request || !slot->transfer) continue;
             Transfer& t = *slot->transfer;
-            const Reply& r = t.reply;
+            Reply& r = t.reply;
             if (r.frozenSince) continue;
-            if (r.stallSeconds > 0 && now - r.lastArrival >= std::chrono::duration<double>(r.stallSeconds)) {
-                char seconds[32];
-                std::snprintf(seconds, sizeof seconds, "%g", r.stallSeconds);
-                t.error = {HttpErrorKind::Timeout, std::string("Nothing came from the server for ") + seconds + " s"};
+            bool tooSlow = false;
+            if (r.slowestRate > 0 && r.rateSeconds > 0 && now - r.spanStart >= seconds(r.rateSeconds)) {
+                tooSlow = static_cast<double>(r.arrived - r.arrivedAtSpan) < r.slowestRate * r.rateSeconds;
+                r.spanStart = now;
+                r.arrivedAtSpan = r.arrived;
+            }
+            if (r.stallSeconds > 0 && now - r.lastArrival >= seconds(r.stallSeconds)) {
+                t.error = {HttpErrorKind::Timeout, "Nothing came from the server for " + figure(r.stallSeconds) + " s"};
+            } else if (tooSlow) {
+                t.error = {HttpErrorKind::Timeout, "Less than " + figure(r.slowestRate) + " bytes a second came from the server for " +
+                                                       figure(r.rateSeconds) + " s"};
             } else if (r.deadline && now >= *r.deadline) {
                 t.error = {HttpErrorKind::Timeout, "The request timed out"};
             } else {
@@ -745,15 +784,18 @@ HttpRequestPtr HttpClient::nextToRun(std::vector<HttpRequestPtr>& stale) {
         stale.push_back(std::move(pending_.front()));
         pending_.pop_front();
     }
-    if (running_ >= kMostTransfers) return nullptr;
+    // Past the common bound only a group with nothing running gets a place: one view's slow
+    // transfers never keep another's first one waiting.
+    if (running_ >= kMostTransfers + kMostFirstPlaces) return nullptr;
+    const int most = running_ >= kMostTransfers ? 1 : kMaxConcurrent;
     // Nothing is looked through while every group that waits has its places taken.
     if (std::none_of(groups_.begin(), groups_.end(),
-                     [](const auto& g) { return g.second.queued > 0 && g.second.running < kMaxConcurrent; }))
+                     [most](const auto& g) { return g.second.queued > 0 && g.second.running < most; }))
         return nullptr;
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (!pendingSet_.count(it->get())) continue;
         GroupCount& group = groups_[(*it)->group_];
-        if (group.running >= kMaxConcurrent) continue;
+        if (group.running >= most) continue;
         HttpRequestPtr next = std::move(*it);
         pending_.erase(it);
         pendingSet_.erase(next.get());
@@ -790,6 +832,8 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     const long ms = std::max(1L, static_cast<long>(std::llround(r.timeout_ * 1000.0)));
     t.reply.easy = easy;
     t.reply.stallSeconds = r.stallTimeout_;
+    t.reply.slowestRate = r.slowestRate_;
+    t.reply.rateSeconds = r.slowestRateSeconds_;
     if (r.room_) {
         // Its time stands still while it waits for room: kept here, not by libcurl.
         t.reply.room = r.room_.get();

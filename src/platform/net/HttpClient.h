@@ -1,15 +1,17 @@
 #pragma once
 // The process's HTTP client (libcurl): one shared queue that runs at most four requests of a
 // group at a time (a group's own share: another group's requests never wait for its places),
-// in order, and at most kMostTransfers in all. The transfers move on in the main run loop's waits (libcurl's multi interface on the
+// in order, and at most kMostTransfers in all, past which a group with nothing running still
+// gets one place (up to kMostFirstPlaces more). The transfers move on in the main run loop's waits (libcurl's multi interface on the
 // loop's descriptors), so a request costs no hand-over between threads; start and cancel work
 // from any thread. Each of the four places keeps its transfer handle from one request to the
 // next; each request still opens its own connection ("Connection: close"). Completion and
 // failure are posted to the main run loop; the finishing hook runs first, on the main thread.
 //
 // A reply body larger than maxReplyBytes() is not kept: the request fails as a lost connection.
-// A request with a stall time fails once nothing came for that long; one with room for its
-// reply (ReplyRoom) waits, paused, while there is none, and its time stands still meanwhile.
+// A request with a stall time fails once nothing came for that long, and one with a slowest
+// rate once less came over a span of its time; one with room for its reply (ReplyRoom) takes it
+// as the bytes come and waits, paused, while there is none, its time standing still meanwhile.
 //
 // The clients of web pages and their pictures move their transfers on a thread of their own
 // instead: a reply's bytes are gathered there and reach the main thread once, whole, with its
@@ -35,6 +37,7 @@ class HttpClient {
 public:
     static constexpr int kMaxConcurrent = 4;  // of one group
     static constexpr int kMostTransfers = 32;
+    static constexpr int kMostFirstPlaces = 32;
     static constexpr std::size_t kDefaultMaxReplyBytes = 4 * 1024 * 1024;
     // The reply size bound: TUKA_MAX_REPLY_BYTES when it is a positive whole number, else the
     // default. Read as each request starts.

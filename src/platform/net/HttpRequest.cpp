@@ -29,6 +29,13 @@ void HttpRequest::setStallTimeout(double seconds) {
     if (configurable() && std::isfinite(seconds) && seconds >= 0) stallTimeout_ = seconds;
 }
 
+void HttpRequest::setSlowestRate(double bytesPerSecond, double seconds) {
+    if (!configurable() || !std::isfinite(bytesPerSecond) || !std::isfinite(seconds) || bytesPerSecond < 0 || seconds < 0)
+        return;
+    slowestRate_ = bytesPerSecond;
+    slowestRateSeconds_ = seconds;
+}
+
 void HttpRequest::setTransferGroup(std::uintptr_t group) {
     if (configurable()) group_ = group;
 }

@@ -71,14 +71,16 @@ public:
 };
 
 // Room for replies' bodies, shared by the requests that name it (a web view's pictures): taken
-// as a body's bytes arrive (its declared length at once when it declares one), given back by
-// whoever holds them at the end. A transfer that finds no room waits, paused, until its client's
-// retryWaitingForRoom(); while it holds nothing its time does not run.
+// as a body's bytes arrive, given back by whoever holds them at the end. A transfer that finds no
+// room waits, paused, until its client's retryWaitingForRoom(); meanwhile its time does not run.
 class ReplyRoom {
 public:
     virtual ~ReplyRoom() = default;
-    // Any thread. False: no room for bytes more now.
-    virtual bool take(std::size_t bytes) = 0;
+    // Any thread. Bytes more for one transfer's body (body names it until settled), which may
+    // grow to most bytes in all (its declared length, else its bound). False: no room now.
+    virtual bool take(const void* body, std::size_t bytes, std::size_t most) = 0;
+    // The body's transfer ended: it grows no more (what it took stays taken until given back).
+    virtual void settled(const void* body) { (void)body; }
     virtual void giveBack(std::size_t bytes) = 0;
 };
 
@@ -107,6 +109,12 @@ public:
     // A reply from which nothing came for this long fails (Timeout, saying so); 0: no such bound.
     double stallTimeout() const { return stallTimeout_; }
     void setStallTimeout(double seconds);
+    // A reply of which fewer than bytesPerSecond a second came over a span of seconds (headers
+    // and body, each span counted on its own) fails (Timeout, saying so): a trickle is a stall.
+    // 0: no such bound. Time spent waiting for room does not count.
+    double slowestRate() const { return slowestRate_; }
+    double slowestRateSeconds() const { return slowestRateSeconds_; }
+    void setSlowestRate(double bytesPerSecond, double seconds);
     // Requests of one group (a web view's) share a part of their client's transfers: they never
     // take the places another group's requests need. 0: the client's common group.
     std::uintptr_t transferGroup() const { return group_; }
@@ -188,6 +196,7 @@ private:
     double timeout_ = kDefaultTimeout;
     std::size_t maxResponseBytes_ = 0;
     double stallTimeout_ = 0;
+    double slowestRate_ = 0, slowestRateSeconds_ = 0;
     std::uintptr_t group_ = 0;
     std::shared_ptr<ReplyRoom> room_;
     Value userInfo_;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <utility>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -70,9 +71,11 @@ constexpr const char* kOtherRequest = "the page process answered another request
 // Pictures kept to show their pages again in a fresh process, in all pages together: more are
 // left out there (freed once handed over).
 constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
-// A page loaded again this often, its process ending each time with no other page to blame, is
-// not loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
-// leaps to its next timer) in its process counts from zero.
+// A page loaded again this often, its process ending each time in its own request, is not
+// loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
+// leaps to its next timer) in its process counts from zero. Processes that end this often in a
+// row while nothing is asked, each before it lived as long, are said to keep ending: the pages
+// they held are not loaded again (they stay as drawn) until a page is loaded again.
 constexpr int kMostLoadsAgain = 3;
 constexpr double kSettledSeconds = 10;
 
@@ -195,6 +198,13 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::map<std::uint64_t, std::size_t> waitingByPage;
     std::size_t waitingInAll = 0;
     std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> roomWaiters;
+    // Bodies still coming that hold room (under lock): their page, what they hold, and the
+    // most they may come to.
+    struct Growing {
+        std::uint64_t page = 0;
+        std::size_t held = 0, most = 0;
+    };
+    std::map<const void*, Growing> growing;
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
@@ -202,6 +212,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
     std::atomic<bool> watching{false};   // the watch is due on the main run loop
+    std::atomic<bool> trimDue{false};
     // Processor time used while idle, under lock: what is owed (draining on the real clock, as
     // of owedAt), and the process's time when it last fell idle (negative while busy).
     double idleCpuOwed = 0, owedAt = 0, idleCpuFrom = -1;
@@ -213,10 +224,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     int sock = -1, shm = -1;
     void* memory = nullptr;
     std::set<std::uint64_t> pages;  // held by the running process
-    // Pages that went with a process, why, and whether another page's own work ended it.
+    // Pages that went with a process, why, and whether their own request was under way.
     struct Lost {
         std::string why;
-        bool forAnother = false;
+        bool blamed = false;
     };
     std::map<std::uint64_t, Lost> lost;
     // The page whose request is under way: a process that ends meanwhile ends for its sake
@@ -225,6 +236,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     bool killedFromOutside = false;  // the last process was ended by another than the client
     std::uint64_t current = 0;       // the number of the request under way (of uses)
     std::uint64_t failedAtUse = 0;   // the requests asked of the last start that failed
+    double startedAt = 0;            // the running process's start (real clock)
+    // Processes in a row that ended while idle before they settled; past the most, the pages
+    // they held stay as drawn until a page is loaded again (keptIdle).
+    int idleDeaths = 0;
+    bool keptIdle = false;
     // Requests asked since, waiting for the pause after it to end (with their numbers).
     std::vector<std::pair<std::uint64_t, std::function<void()>>> deferred;
     // What a web view's page was made of, to load it again in a fresh process when the one
@@ -249,6 +265,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         bool ok = false;
         Kind kind = Kind::Failed;
         std::string payload;  // the answer, or the reason
+        bool keep = false;    // not done, and the page is kept all the same
     };
 
     Limits currentLimits() const {
@@ -282,12 +299,23 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         loseAll(reason.empty() ? "the page process ended" : reason);
     }
 
-    // The pages the process held go with it: for another page's sake when the request under
-    // way ended it (and no one else did).
+    // The pages the process held go with it: only a page whose own request was under way is
+    // to blame (and not when another ended it).
     void loseAll(const std::string& why) {
-        for (std::uint64_t page : pages)
-            lost.emplace(page, Lost{why, culprit && culprit != page && !killedFromOutside});
+        for (std::uint64_t page : pages) lost.emplace(page, Lost{why, culprit == page && !killedFromOutside});
         pages.clear();
+    }
+
+    // The process ended while nothing was asked of it: no page is to blame. One after another
+    // that end so before settling are said to keep ending.
+    void diedIdle(const std::string& why) {
+        idleDeaths = realNow() - startedAt < kSettledSeconds ? idleDeaths + 1 : 1;
+        if (idleDeaths < kMostLoadsAgain || keptIdle) return;
+        keptIdle = true;
+        std::fprintf(stderr,
+                     "plat: the page process keeps ending while idle (%s); its pages stay as drawn until a page is "
+                     "loaded again\n",
+                     why.c_str());
     }
 
     // Why the process ended by itself (it closed its socket or stopped answering).
@@ -329,11 +357,15 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         }
         if (launch(error)) {
             failedStarts = 0;
+            startedAt = realNow();
             std::lock_guard guard(lock);
             idleCpuOwed = 0;
             idleCpuFrom = -1;
             return true;
         }
+        // Ended from outside while starting: none of the program's doing, asked again as after
+        // a start (pageRequest), not held back.
+        if (killedFromOutside) return false;
         // One that dies at every start is not started again at once, over and over.
         ++failedStarts;
         nextStart = Clock::monotonic() +
@@ -399,6 +431,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         const auto u = usageOf(child);
         if (!u || idleCpu(u->cpu, false) <= kIdleCpuSeconds) return false;
         endProcess(kTooMuchCpu);
+        diedIdle(kTooMuchCpu);
         return true;
     }
 
@@ -553,7 +586,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             endProcess(kUnasked);
             culprit = 0;
         } else if (n == 0 || (p.revents & (POLLHUP | POLLERR))) {
-            reap();
+            diedIdle(reap());
         } else {
             return false;
         }
@@ -697,33 +730,34 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                        const std::function<void()>& sent = {}) {
         if (isDropped(page)) return {false, Kind::Failed, pagewire::kStopped};
         if (!endedWhileIdle()) spunWhileIdle();
-        bool handedOver = false;
-        const std::function<void()> whenSent = [&] {
-            handedOver = true;
-            if (sent) sent();
-        };
-        Result r = pageExchange(kind, payload, page, seconds, late, whenSent);
-        // Ended from outside: no page is to blame, and the request is asked again once (in a
-        // fresh process, its page loaded again first). Pieces the caller frees once handed over
-        // cannot go again.
-        if (!r.ok && killedFromOutside && pid.load() <= 0 && !isDropped(page) && !(sent && handedOver))
-            r = pageExchange(kind, payload, page, seconds, late, whenSent);
+        Result r = pageExchange(kind, payload, page, seconds, late, sent);
+        // Ended from outside (while starting too): no page is to blame, and the request is asked
+        // again once (in a fresh process, its page loaded again first), pictures handed over
+        // included.
+        if (!r.ok && killedFromOutside && pid.load() <= 0 && !isDropped(page))
+            r = pageExchange(kind, payload, page, seconds, late, sent);
         // A page's bytes or a picture went through this thread's heap: what it freed goes back
         // to the system rather than staying with the client.
         if (payload.size + r.payload.size() > (1u << 20)) malloc_trim(0);
         if (kind == Kind::Load && r.ok) pages.insert(page);
         if (!r.ok && kind == Kind::Load) pages.erase(page);
         // The page whose work ended the process is the one that fails; the others are kept.
-        if (!r.ok && pid.load() <= 0) kept.erase(page);
+        if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
+        // Asked again: the pages are loaded again for what is asked of them.
+        if (kind == Kind::Load) keptIdle = false;
         return r;
     }
 
     Result pageExchange(Kind kind, const Pieces& payload, std::uint64_t page, double seconds, const char* late,
                         const std::function<void()>& sent) {
         if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
+            // Processes that keep ending while idle are not started again for a page they held:
+            // it stays as drawn (and laid out) until a page is loaded again.
+            if (keptIdle) return {false, Kind::Failed, {}, true};
             // Its process ended for another page's sake: the page is loaded again first.
             if (Result again = restore(page); !again.ok) {
-                kept.erase(page);
+                // Ended from outside, it is asked again.
+                if (!killedFromOutside) kept.erase(page);
                 return again;
             }
         }
@@ -741,7 +775,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         Kept& k = kept.at(page);
         const auto it = lost.find(page);
         if (realNow() - k.heldSince >= kSettledSeconds) k.loadedAgain = 0;
-        if ((it == lost.end() || !it->second.forAnother) && ++k.loadedAgain > kMostLoadsAgain)
+        if (it != lost.end() && it->second.blamed && ++k.loadedAgain > kMostLoadsAgain)
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
         const Limits l = currentLimits();
         Result r = exchange(Kind::Load, loadRequest(page, *k.html, k.base, k.viewport), page, l.loadSeconds, kTooLongToLoad);
@@ -793,8 +827,25 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         // next drawing touches it again.
         if (pages.empty() && shm >= 0)
             (void)::fallocate(shm, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, pagewire::kDrawBytes);
+        if (pages.empty() && kept.empty()) trimSoon();
         std::lock_guard guard(lock);
         dropped.erase(page);
+    }
+
+    // No page left: what pages, layouts and pictures left free in the client's heaps goes back
+    // to the system. After the main loop's turn that closed the views (which frees theirs), and
+    // on this queue, not the main thread: trimming a large heap takes a while.
+    void trimSoon() {
+        if (trimDue.exchange(true)) return;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak] {
+            auto self = weak.lock();
+            if (!self || self->stopping) return;
+            queueOf(self->owner).add([self] {
+                self->trimDue = false;
+                if (self->pages.empty() && self->kept.empty()) malloc_trim(0);
+            });
+        });
     }
 
     // Main thread: the idle process's socket.
@@ -843,17 +894,82 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
     void look();
 
-    // Room for a picture's bytes to wait for the process.
-    bool reserve(std::uint64_t page, std::size_t bytes) {
+    // Room for bytes more of a picture's body that may grow to most, to wait for the process.
+    // A body takes room only as its bytes come, so that a picture that trickles holds what
+    // came, not what it declared; room is given only while every body still growing could
+    // grow to its end in some order (bodies that ended are handed over, which frees theirs),
+    // so that bodies half come never hold all of it between them.
+    bool reserve(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most) {
         std::lock_guard guard(lock);
         std::size_t& mine = waitingByPage[page];
-        if (mine + bytes > limits.pictureBytesPerPage || waitingInAll + bytes > limits.pictureBytesInAll) {
+        const bool fits = mine + bytes <= limits.pictureBytesPerPage && waitingInAll + bytes <= limits.pictureBytesInAll;
+        auto it = growing.try_emplace(body, Growing{page}).first;
+        Growing& g = it->second;
+        const std::size_t held = g.held;
+        g.most = std::max(most, held + bytes);
+        g.held += bytes;
+        if (!fits || !everyBodyCanEnd()) {
+            g.held = held;
+            if (!held) growing.erase(it);
             if (!mine) waitingByPage.erase(page);
             return false;
         }
         mine += bytes;
         waitingInAll += bytes;
         return true;
+    }
+    // Under lock: whether the bodies still growing can all reach their end, one after another,
+    // each in the room the others leave once they are handed over.
+    bool everyBodyCanEnd() const {
+        const std::size_t perPage = limits.pictureBytesPerPage, inAll = limits.pictureBytesInAll;
+        const std::size_t cap = std::min(perPage, inAll);
+        std::size_t heldInAll = 0;
+        std::map<std::uint64_t, std::size_t> heldByPage;
+        std::vector<const Growing*> left;
+        for (const auto& [body, g] : growing) {
+            heldInAll += g.held;
+            heldByPage[g.page] += g.held;
+            left.push_back(&g);
+        }
+        std::size_t freeInAll = inAll - std::min(inAll, heldInAll);
+        std::map<std::uint64_t, std::size_t> freeByPage;
+        for (const auto& [page, held] : heldByPage) freeByPage[page] = perPage - std::min(perPage, held);
+        while (!left.empty()) {
+            auto next = std::find_if(left.begin(), left.end(), [&](const Growing* g) {
+                // One that could never fit is bounded by the room itself (it fails as it passes it).
+                const std::size_t need = std::min(g->most, cap) - std::min(std::min(g->most, cap), g->held);
+                return need <= freeInAll && need <= freeByPage[g->page];
+            });
+            if (next == left.end()) return false;
+            freeInAll += (*next)->held;
+            freeByPage[(*next)->page] += (*next)->held;
+            left.erase(next);
+        }
+        return true;
+    }
+    // A body grows no more: room it was refused may be safe to give now.
+    void settled(const void* body) {
+        std::vector<std::function<void()>> waiters;
+        {
+            std::lock_guard guard(lock);
+            if (!growing.erase(body)) return;
+            waiters = takeWaiters();
+        }
+        wakeWaiters(std::move(waiters));
+    }
+    // Under lock.
+    std::vector<std::function<void()>> takeWaiters() {
+        std::vector<std::function<void()>> waiters;
+        for (auto& [owner, fn] : roomWaiters)
+            if (!owner.expired()) waiters.push_back(std::move(fn));
+        roomWaiters.clear();
+        return waiters;
+    }
+    static void wakeWaiters(std::vector<std::function<void()>> waiters) {
+        if (!waiters.empty())
+            RunLoop::main().post([waiters = std::move(waiters)] {
+                for (const auto& fn : waiters) fn();
+            });
     }
     void release(std::uint64_t page, std::size_t bytes) {
         if (!bytes) return;
@@ -866,14 +982,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             it->second -= n;
             waitingInAll -= n;
             if (!it->second) waitingByPage.erase(it);
-            for (auto& [owner, fn] : roomWaiters)
-                if (!owner.expired()) waiters.push_back(std::move(fn));
-            roomWaiters.clear();
+            waiters = takeWaiters();
         }
-        if (!waiters.empty())
-            RunLoop::main().post([waiters = std::move(waiters)] {
-                for (const auto& fn : waiters) fn();
-            });
+        wakeWaiters(std::move(waiters));
     }
 };
 
@@ -934,6 +1045,7 @@ void PageProcess::Impl::look() {
         queueOf(owner).add([self, child, why] {
             if (self->pid.load() != child) return;
             self->endProcess(why);
+            self->diedIdle(why);
         });
         return;
     }
@@ -1072,7 +1184,11 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     });
 }
 
-bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return impl_->reserve(page, bytes); }
+bool PageProcess::reservePicture(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most) {
+    return impl_->reserve(page, body, bytes, most);
+}
+
+void PageProcess::pictureSettled(const void* body) { impl_->settled(body); }
 
 void PageProcess::releasePicture(std::uint64_t page, std::size_t bytes) { impl_->release(page, bytes); }
 
@@ -1122,34 +1238,29 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
             // Nothing went: the page stays as it was.
             return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
         }
-        // Once the process has them, the bytes are freed and their room with them; only those a
-        // fresh process would need to show the page again stay, within a bound in all pages.
+        // Once the process has them, their room is free; the bytes stay until it answered (a
+        // process killed meanwhile is asked again for them), and then only those a fresh process
+        // would need to show the page again, within a bound in all pages.
         bool released = false;
         const auto handedOver = [&] {
-            std::size_t keptInAll = 0;
-            for (const auto& [p, k] : impl->kept) keptInAll += k.pictureBytes;
-            for (auto& [url, bytes] : sentBytes) {
-                if (keptInAll + bytes->size() > kKeptPictureBytes || !impl->kept.count(page)) {
-                    bytes.reset();
-                } else {
-                    keptInAll += bytes->size();
-                }
-            }
-            room->release(page, waiting);
-            released = true;
+            if (!std::exchange(released, true)) room->release(page, waiting);
         };
         const Limits l = impl->currentLimits();
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
-        if (!released) room->release(page, waiting);
+        handedOver();
         layout = impl->layoutOf(r);
         // The pictures the page took go with it into a fresh process.
         std::size_t refusedPlace = 0;
         if (layout && !layout->refusal.empty()) refusedPlace = std::strtoul(layout->refusal.c_str(), nullptr, 10);
         if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) {
+            std::size_t keptInAll = 0;
+            for (const auto& [p, k] : impl->kept) keptInAll += k.pictureBytes;
             for (std::size_t i = 0; i < sentBytes.size(); ++i) {
-                if (i + 1 == refusedPlace || !sentBytes[i].second) continue;
-                it->second.pictureBytes += sentBytes[i].second->size();
+                const std::size_t size = sentBytes[i].second->size();
+                if (i + 1 == refusedPlace || keptInAll + size > kKeptPictureBytes) continue;
+                keptInAll += size;
+                it->second.pictureBytes += size;
                 it->second.pictures.push_back(std::move(sentBytes[i]));
             }
         }

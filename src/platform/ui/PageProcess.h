@@ -4,9 +4,12 @@
 // needs it and again after it ended. Requests go one at a time from a serial queue of their
 // own, under a watchdog on the real clock: a load past its time, a draw that never answers, a
 // process that dies or passes its memory bound ends with a reason (and one log line), and the
-// next request gets a fresh process. Only the page whose work ended the process fails: every
-// other page it held is loaded again in the fresh one (with the pictures it had taken, within
-// a bound) when next needed. The work of a page closed while it is under way is asked to stop
+// next request gets a fresh process. Only the page whose own request was under way when the
+// process ended fails: every other page it held is loaded again in the fresh one (with the
+// pictures it had taken, within a bound) when next needed; a process that ends while nothing is
+// asked (or is killed from outside, while starting too) blames no page, and a request it took
+// is asked again once. Processes that keep ending while idle leave their pages as drawn (a
+// drawing, a layout or pictures for them answer no reason) until a page is loaded again. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
 // time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
@@ -19,8 +22,9 @@
 // ends the process with a reason. While idle its socket is watched from the main run loop, so
 // a death or an answer nobody asked for is noticed at once; once no web view holds a page in
 // it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
-// bound per page and in all: a picture's bytes take room as they arrive, and give it back once
-// the process has them (they are sent from where they were fetched, not copied).
+// bound per page and in all: a picture's bytes take room as they arrive (what it declared only
+// bounds it), and give it back once the process has them (they are sent from where they were
+// fetched, not copied).
 //
 // Pages of the operator's hosts (whose addresses may carry the passenger's token, as their
 // text may) and pages of every other host never share a process: each kind of site has its
@@ -93,6 +97,7 @@ public:
     Site siteOf(const std::string& address) const;
 
     // Main thread; done is called on the main thread with the layout or the reason it failed.
+    // No layout and no reason: the page stays as it is.
     using LayoutDone = std::function<void(std::optional<PageLayout>, std::string error)>;
     std::uint64_t newPage(Site site = Site::Other);
     void load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done);
@@ -100,9 +105,13 @@ public:
     void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
               LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
-    // Room for a picture of at most bytes to be fetched for the page: reserved when true.
-    // Given back by setImages (or releasePicture for a fetch that brought nothing).
-    bool reservePicture(std::uint64_t page, std::size_t bytes);
+    // Room for bytes more of a picture's body being fetched for the page (body names it until
+    // pictureSettled), which may come to most bytes: reserved when true. Given back by setImages
+    // (or releasePicture for bytes not handed over). Refused also while giving it could leave
+    // the bodies still coming unable to all reach their end.
+    bool reservePicture(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most);
+    // Any thread: the body's fetch ended; it takes no more.
+    void pictureSettled(const void* body);
     void releasePicture(std::uint64_t page, std::size_t bytes);
     // Main thread: then() runs on the main thread once room frees (while owner lives).
     void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
@@ -120,7 +129,8 @@ public:
     };
     void setImages(std::uint64_t page, std::vector<Picture> pictures, std::size_t reservedEach, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
-    // budget; else nullopt, and later() gets them (or the reason the page is gone).
+    // budget; else nullopt, and later() gets them (or the reason the page is gone; none when
+    // the page stays as drawn for now).
     using DrawDone = std::function<void(std::optional<PagePixels>, std::string error)>;
     std::optional<PagePixels> draw(std::uint64_t page, Rect rect, float scale, DrawDone later);
     // The page is not shown any more: the process drops it; work under way for it ends.

@@ -74,7 +74,8 @@ void WebPageView::draw(GraphicsContext& ctx, const Rect& rect) {
             if (!self || self->page_ != page) return;
             self->waiting_ = false;
             if (!pixels) {
-                if (self->onLost_) self->onLost_(why);
+                // No reason: the page stays as drawn.
+                if (self->onLost_ && !why.empty()) self->onLost_(why);
                 return;
             }
             self->pixels_ = std::move(pixels);

@@ -121,12 +121,13 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
 class PictureRoom final : public ReplyRoom, public std::enable_shared_from_this<PictureRoom> {
 public:
     PictureRoom(std::shared_ptr<PageProcess> process, std::uint64_t page) : process_(std::move(process)), page_(page) {}
-    bool take(std::size_t bytes) override {
-        if (process_->reservePicture(page_, bytes)) return true;
+    bool take(const void* body, std::size_t bytes, std::size_t most) override {
+        if (process_->reservePicture(page_, body, bytes, most)) return true;
         process_->whenPictureRoom(weak_from_this(), [] { HttpClient::pagePictures().retryWaitingForRoom(); });
         // Room that freed meanwhile is not missed.
-        return process_->reservePicture(page_, bytes);
+        return process_->reservePicture(page_, body, bytes, most);
     }
+    void settled(const void* body) override { process_->pictureSettled(body); }
     void giveBack(std::size_t bytes) override { process_->releasePicture(page_, bytes); }
 
 private:
@@ -303,6 +304,7 @@ void WebView::fetch(unsigned long id) {
     auto request = HttpRequest::create(request_.url);
     request->setTimeout(kTimeout);
     request->setStallTimeout(kStallSeconds);
+    request->setSlowestRate(kSlowestRate, kStallSeconds);
     request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
     request->setMaxResponseBytes(kMaxPageBytes);
     std::weak_ptr<View> weak = weak_from_this();
@@ -520,8 +522,9 @@ void WebView::relayout() {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;
         self->layingOut_ = false;
-        if (!layout) return self->lost(error);
-        self->applyLayout(std::move(*layout));
+        if (!layout && !error.empty()) return self->lost(error);
+        // No reason: the page stays laid out as it was.
+        if (layout) self->applyLayout(std::move(*layout));
         if (self->layoutAgain_) {
             self->layoutAgain_ = false;
             self->relayout();
@@ -571,6 +574,7 @@ void WebView::fetchImages() {
         auto request = HttpRequest::create(url);
         request->setTimeout(kTimeout);
         request->setStallTimeout(kStallSeconds);
+        request->setSlowestRate(kSlowestRate, kStallSeconds);
         request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
         request->setReplyRoom(room);
         request->setMaxResponseBytes(ImageDecoder::kMaxBytes);

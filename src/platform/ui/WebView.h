@@ -8,7 +8,8 @@
 // and handed over as they came, to be decoded there; a picture the process does not take is left
 // out with one log line, and closing the page cancels them. Each view's transfers are a group of
 // their own (HttpClient.h): a view's stuck transfers never hold up another's; a page or picture
-// from which nothing came for kStallSeconds ends with that reason.
+// from which nothing came for kStallSeconds, or less than kSlowestRate a second over as long,
+// ends with that reason.
 // The page process gets the page's address without its token; a picture it names that carries
 // the token's value is not fetched. A load (a request, an HTML string or data with a base
 // address, or a link the page follows, a tapped one included) is first offered to the
@@ -76,6 +77,7 @@ public:
     static constexpr double kTimeout = 30.0;
     // A page or picture from which nothing came for this long ends, saying so.
     static constexpr double kStallSeconds = 10.0;
+    static constexpr double kSlowestRate = 1024;  // bytes a second
     // Pictures that came are handed over with those still coming, waiting at most this long.
     static constexpr double kGatherImagesSeconds = 0.1;
     static std::shared_ptr<WebView> create(const Rect& frame = {});

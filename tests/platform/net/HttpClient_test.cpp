@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <future>
 #include <thread>
 
@@ -151,10 +152,23 @@ protected:
                 return true;
             });
         });
+        // A byte every 50 ms (20 bytes a second) until the gate opens.
+        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+                if (gateOpen()) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return sink.write("x", 1);
+            });
+        });
         server_.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             hold();
             res.set_content("{\"held\":1}", "application/json");
         });
+        // Enough for every place of the client held at once.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(HttpClient::kMostTransfers + 16); };
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -189,6 +203,10 @@ protected:
         std::lock_guard lock(gateMutex_);
         open_ = true;
         gate_.notify_all();
+    }
+    bool gateOpen() {
+        std::lock_guard lock(gateMutex_);
+        return open_;
     }
     int arrived() {
         std::lock_guard lock(gateMutex_);
@@ -775,24 +793,75 @@ TEST_F(HttpClientTest, AGroupsStuckRequestsHoldUpNoOtherGroup) {
     EXPECT_EQ(maxActive(), HttpClient::kMaxConcurrent);
 }
 
+// Once the places in all are taken by groups' stuck requests, a group with nothing running still
+// gets one (and only one), and a stuck group gets no more.
+TEST_F(HttpClientTest, AGroupWithNothingRunningGetsAPlaceWhenAllAreTaken) {
+    HttpClient& client = HttpClient::pagePictures();
+    const int groups = HttpClient::kMostTransfers / HttpClient::kMaxConcurrent;
+    std::vector<std::shared_ptr<Seen>> stuck;
+    for (int group = 1; group <= groups; ++group) {
+        for (int i = 0; i <= HttpClient::kMaxConcurrent; ++i) {
+            auto request = HttpRequest::create(url("/hold"));
+            request->setTransferGroup(static_cast<std::uintptr_t>(group));
+            stuck.push_back(watch(request));
+            client.start(request);
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == HttpClient::kMostTransfers; }));
+    std::vector<std::shared_ptr<Seen>> others;
+    for (int i = 0; i < 2; ++i) {
+        auto first = HttpRequest::create(url("/hold"));
+        first->setTransferGroup(static_cast<std::uintptr_t>(groups + 1));
+        others.push_back(watch(first));
+        client.start(first);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived() == HttpClient::kMostTransfers + 1; }));
+    auto echo = HttpRequest::create(url("/echo"));
+    echo->setTransferGroup(static_cast<std::uintptr_t>(groups + 2));
+    auto echoSeen = watch(echo);
+    client.start(echo);
+    EXPECT_TRUE(pumpUntil([&] { return echoSeen->completions == 1; }));
+    EXPECT_EQ(arrived(), HttpClient::kMostTransfers + 1);  // the new group's second waits
+    EXPECT_EQ(maxActive(), HttpClient::kMostTransfers + 1);
+    openGate();
+    stuck.insert(stuck.end(), others.begin(), others.end());
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::all_of(stuck.begin(), stuck.end(), [](auto& s) { return s->completions == 1; });
+    }));
+}
+
 // A reply from which nothing came for its stall time fails, saying so: whether nothing came at
-// all or it stopped after its first bytes. One whose bytes go on arriving does not.
+// all or it stopped after its first bytes; so does one that trickles below its slowest rate. One
+// whose bytes go on arriving does not.
 TEST_F(HttpClientTest, AReplyFromWhichNothingComesForItsStallTimeFails) {
+    struct Case {
+        const char* path;
+        double stall, rate, rateSeconds;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"/hold", 0.3, 0, 0, "Nothing came from the server for 0.3 s"},
+        {"/stalled", 0.3, 0, 0, "Nothing came from the server for 0.3 s"},
+        // Far below the rate, and never still for its stall time.
+        {"/trickle", 0, 1024, 0.5, "Less than 1024 bytes a second came from the server for 0.5 s"},
+    };
     for (HttpClient* client : {&HttpClient::shared(), &HttpClient::pagePictures()}) {
-        for (const char* path : {"/hold", "/stalled"}) {
-            SCOPED_TRACE(path);
-            auto request = HttpRequest::create(url(path));
-            request->setStallTimeout(0.3);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            auto request = HttpRequest::create(url(c.path));
+            request->setStallTimeout(c.stall);
+            request->setSlowestRate(c.rate, c.rateSeconds);
             auto seen = watch(request);
             client->start(request);
             ASSERT_TRUE(pumpUntil([&] { return seen->failures + seen->completions == 1; }));
             EXPECT_EQ(seen->failures, 1);
             EXPECT_EQ(seen->error.kind, HttpErrorKind::Timeout);
-            EXPECT_EQ(seen->error.message, "Nothing came from the server for 0.3 s");
+            EXPECT_EQ(seen->error.message, c.said);
             EXPECT_EQ(seen->body, "");
         }
         auto flowing = HttpRequest::create(url("/bytes?n=" + std::to_string(3u << 20) + "&chunked=1"));
         flowing->setStallTimeout(5);
+        flowing->setSlowestRate(1024, 5);
         auto seen = watch(flowing);
         client->start(flowing);
         ASSERT_TRUE(pumpUntil([&] { return seen->failures + seen->completions == 1; }));
@@ -807,12 +876,22 @@ namespace {
 class CountedRoom final : public ReplyRoom {
 public:
     explicit CountedRoom(std::size_t size) : size_(size) {}
-    bool take(std::size_t bytes) override {
+    bool take(const void* body, std::size_t bytes, std::size_t most) override {
         std::lock_guard lock(mutex_);
+        mostOf_[body] = most;
         if (taken_ + bytes > size_) return false;
         taken_ += bytes;
         most_ = std::max(most_, taken_);
         return true;
+    }
+    void resize(std::size_t size) {
+        std::lock_guard lock(mutex_);
+        size_ = size;
+    }
+    void settled(const void* body) override {
+        std::lock_guard lock(mutex_);
+        ++settled_;
+        mostOf_.erase(body);
     }
     void giveBack(std::size_t bytes) override {
         std::lock_guard lock(mutex_);
@@ -826,67 +905,72 @@ public:
         std::lock_guard lock(mutex_);
         return most_;
     }
+    // The most the bodies still growing said they may come to; how many settled.
+    std::vector<std::size_t> growing() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::size_t> out;
+        for (const auto& [body, most] : mostOf_) out.push_back(most);
+        return out;
+    }
+    int settledCount() {
+        std::lock_guard lock(mutex_);
+        return settled_;
+    }
 
 private:
     std::mutex mutex_;
-    const std::size_t size_;
+    std::size_t size_;
     std::size_t taken_ = 0, most_ = 0;
+    std::map<const void*, std::size_t> mostOf_;
+    int settled_ = 0;
 };
 }  // namespace
 
-// Replies' bodies take their room as they arrive (a declared length at once) and never more
-// than is free: a transfer without room waits, its time standing still, and goes on once room
-// frees. The room goes with a body to whoever takes it, and back with a body nobody took, a
-// failure or a cancel.
+// Replies' bodies take their room as their bytes arrive (what they declare only bounds it, and
+// is said to the room) and never more than is free: a transfer without room waits, its time,
+// stall and rate standing still, and goes on once room frees. The room goes with a body to
+// whoever takes it, and back with a body nobody took, a failure or a cancel.
 TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
     HttpClient& client = HttpClient::pagePictures();
     const std::size_t body = 1u << 20;
     auto room = std::make_shared<CountedRoom>(body + body / 2);
-    std::vector<HttpRequestPtr> requests;
-    std::vector<std::shared_ptr<Seen>> seen;
-    for (int i = 0; i < 3; ++i) {
-        auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(body)));
+    for (bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked);
+        auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + (chunked ? "&chunked=1" : "")));
         request->setTimeout(2);
+        request->setStallTimeout(2);
+        request->setSlowestRate(1024, 2);
         request->setReplyRoom(room);
-        seen.push_back(watch(request));
-        requests.push_back(request);
+        auto seen = watch(request);
         client.start(request);
-    }
-    const auto done = [&] {
-        int n = 0;
-        for (auto& s : seen) n += s->completions + s->failures;
-        return n;
-    };
-    ASSERT_TRUE(pumpUntil([&] { return done() == 1; }));
-    // The others wait for room past their own time, and do not fail for it.
-    const double until = Clock::monotonic() + 2.5;
-    pumpUntil([&] { return Clock::monotonic() > until; });
-    EXPECT_EQ(done(), 1);
-    EXPECT_EQ(room->taken(), body);
-    for (int left = 2; left >= 0; --left) {
-        auto first = std::find_if(seen.begin(), seen.end(), [](auto& s) { return s->completions == 1; });
-        ASSERT_NE(first, seen.end());
-        auto request = requests[static_cast<std::size_t>(first - seen.begin())];
-        EXPECT_EQ((*first)->body.size(), body);
-        requests.erase(requests.begin() + (first - seen.begin()));
-        seen.erase(first);
-        if (left == 1) {
+        ASSERT_TRUE(pumpUntil([&] { return room->taken() > body; }));
+        EXPECT_EQ(room->growing(), std::vector<std::size_t>{chunked ? HttpClient::maxReplyBytes() : 2 * body});
+        // It waits halfway, holding what came, past its own time, stall and rate.
+        const double until = Clock::monotonic() + 3;
+        pumpUntil([&] { return Clock::monotonic() > until; });
+        EXPECT_EQ(seen->completions + seen->failures, 0);
+        EXPECT_LE(room->taken(), body + body / 2);
+        room->resize(2 * body);
+        client.retryWaitingForRoom();
+        ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+        ASSERT_EQ(seen->completions, 1);
+        EXPECT_EQ(seen->body.size(), 2 * body);
+        EXPECT_TRUE(room->growing().empty());
+        EXPECT_EQ(room->taken(), 2 * body);
+        if (chunked) {
             request.reset();  // a body nobody took gives its room back as the request goes
+            EXPECT_TRUE(pumpUntil([&] { return room->taken() == 0; }));
         } else {
             // Taken: its room is the taker's to give back.
-            EXPECT_EQ(request->takeResponseData().size(), body);
+            EXPECT_EQ(request->takeResponseData().size(), 2 * body);
             request.reset();
-            EXPECT_EQ(room->taken(), body);
-            room->giveBack(body);
+            EXPECT_EQ(room->taken(), 2 * body);
+            room->giveBack(2 * body);
         }
-        client.retryWaitingForRoom();
-        if (left) {
-            ASSERT_TRUE(pumpUntil([&] { return done() == 1; }));
-        }
+        room->resize(body + body / 2);
     }
-    EXPECT_LE(room->most(), body + body / 2);
-    // One without a declared length takes its room chunk by chunk; it waits, halfway, holding
-    // what came, and a cancel gives that back.
+    EXPECT_EQ(room->settledCount(), 2);
+    // A cancel gives back what came.
     auto chunked = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + "&chunked=1"));
     chunked->setReplyRoom(room);
     auto chunkedSeen = watch(chunked);

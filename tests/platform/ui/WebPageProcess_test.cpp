@@ -28,6 +28,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/CheckedProgram.h"
+#include "platform/ui/ImageDecoder.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/PageServer.h"
 #include "platform/ui/WebView.h"
@@ -494,6 +495,106 @@ TEST_F(WebPageProcessTest, APageProcessKilledFromOutsideCostsNoPage) {
     expectOrdinaryPageLoads("a kill during a draw");
 }
 
+// A page process that ends while nothing is asked of it blames no page: every page it held is
+// loaded again when next asked, more often than a page ending its own process may be. Once
+// processes keep ending so, the pages stay as drawn (neither a layout nor a drawing starts one)
+// until a page is loaded again.
+TEST_F(WebPageProcessTest, APageProcessThatEndsWhileIdleBlamesNoPage) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString(copies("<p>空闲时结束的页面</p>", 300), web_); }), "");
+    turnUntil([] { return false; }, 0.2);  // drawn
+    const auto endWhileIdle = [&](int signal) {
+        pages()->waitUntilIdle();  // and no turn of the main loop asks for more before the kill
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        kill(pid, signal);
+        turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        endWhileIdle(round % 2 ? SIGKILL : SIGSEGV);
+        if (round == 2) break;
+        web->setFrame({0, 20, 310.0f - float(round), 548});  // asked again
+        turnUntil([&] { return pages()->pid() > 0 && pages()->idle(); }, 30);
+        turnUntil([] { return false; }, 0.1);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_NE(web->pageText().find("空闲时结束的页面"), std::string::npos);
+    }
+    turnUntil([] { return pages()->pid() == 0 && pages()->idle(); }, 5);
+    const int started = pages()->processesStarted();
+    web->setFrame({0, 20, 300, 548});
+    web->scrollView()->setContentOffset({0, 2000});
+    turnUntil([] { return false; }, 0.5);
+    EXPECT_EQ(pages()->processesStarted(), started);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_NE(web->pageText().find("空闲时结束的页面"), std::string::npos);
+    // Another page loaded: the page is loaded again as it is asked.
+    auto other = WebView::create({0, 20, 320, 548});
+    window->addSubview(other);
+    other->loadHTMLString("<p>另一个页面</p>", web_);
+    turnUntil([&] { return other->pageText().find("另一个页面") != std::string::npos; }, 30);
+    web->setFrame({0, 20, 320, 548});
+    turnUntil([&] { return pages()->idle() && web->pageText().find("空闲时结束的页面") != std::string::npos; }, 30);
+    turnUntil([] { return false; }, 0.2);
+    EXPECT_EQ(pages()->processesStarted(), started + 1);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_EQ(other->failure(), "");
+    other->removeFromSuperview();
+}
+
+// A page process killed from outside while it starts is started again for the page asked of it,
+// as one killed after its start; pictures handed over to a process killed before it answered
+// are handed over again to the fresh one, with their page.
+TEST_F(WebPageProcessTest, AStartOrPicturesKilledFromOutsideAreAskedAgain) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    int killedStarting = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (const int pid = pages()->pid(); pid > 0) {
+            kill(pid, SIGKILL);
+            turnUntil([&] { return pages()->pid() == 0 && pages()->idle(); }, 10);
+        }
+        const std::string text = "启动中被结束" + std::to_string(round);
+        std::string outcome = load([&] {
+            web->loadHTMLString("<p>" + text + "</p>", web_);
+            // Killed as soon as it runs: before it shut itself in, it has not said it is ready.
+            const double end = realSeconds() + 20;
+            while (pages()->pid() <= 0 && realSeconds() < end) {
+                RunLoop::main().runUntilIdle();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            const int pid = pages()->pid();
+            ASSERT_GT(pid, 0);
+            if (!shutIn(pid)) ++killedStarting;
+            kill(pid, SIGKILL);
+        });
+        EXPECT_EQ(outcome, "");
+        EXPECT_NE(web->pageText().find(text), std::string::npos);
+    }
+    EXPECT_GT(killedStarting, 0);
+
+    // Pictures handed over, the process killed while it decodes them.
+    ASSERT_EQ(pages()->test(pagewire::TestRequest::Arm, "picture:sleep:5000"), "armed");
+    server.clearRequests();
+    const int started = pages()->processesStarted();
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>图片交出后被结束</p><img src=\"activity/1001/banner.png\">", web_); }), "");
+    turnUntil([&] { return !server.requests("activity/1001/banner.png").empty(); }, 20);
+    // Handed over within the gathering's moment; the process sleeps on them.
+    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 20);
+    turnUntil([] { return false; }, 0.5);
+    ASSERT_FALSE(pages()->idle());
+    kill(pages()->pid(), SIGKILL);
+    turnUntil([&] { return web->pageImageBytes() > 0 || !web->failure().empty(); }, 30);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_GT(web->pageImageBytes(), 0u);
+    EXPECT_EQ(pages()->processesStarted(), started + 1);
+    EXPECT_EQ(server.requests("activity/1001/banner.png").size(), 1u);  // not fetched again
+}
+
 // What a page that took the page process over would try: each is refused, and the process
 // runs on.
 TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
@@ -701,6 +802,46 @@ TEST_F(WebPageProcessTest, AViewsEndlessPicturesHoldUpNoOtherView) {
     other.reset();
     turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 5);
     EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
+}
+
+// Pictures that trickle (a byte every 4 s of 4 MiB declared) in two, or eight, other views hold
+// only what came of the room for pictures, and their transfers no place of another view's: a
+// view's ordinary picture comes while they still trickle.
+TEST_F(WebPageProcessTest, OtherViewsTricklingPicturesHoldUpNoViewsPicture) {
+    server.setTrickleReply("trickle.jpg", ImageDecoder::kMaxBytes, 4);
+    for (int views : {2, 8}) {
+        SCOPED_TRACE(views);
+        server.clearRequests();
+        std::vector<std::shared_ptr<WebView>> others;
+        std::string html = "<p>图片很慢的页面</p>";
+        for (int i = 0; i < 8; ++i) html += "<img src=\"trickle.jpg?" + std::to_string(i) + "\">";
+        for (int i = 0; i < views; ++i) {
+            others.push_back(WebView::create({0, 20, 320, 548}));
+            window->addSubview(others.back());
+            others.back()->loadHTMLString(html, web_);
+        }
+        const std::size_t trickling = std::size_t(views) * HttpClient::kMaxConcurrent;
+        turnUntil([&] { return server.requests("trickle.jpg").size() >= trickling; }, 30);
+        ASSERT_GE(server.requests("trickle.jpg").size(), trickling);
+        turnUntil([] { return false; }, 0.5);  // their first bytes came
+        ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"activity/1001/banner.png\">", web_); }), "");
+        turnUntil([&] { return web->pageImageBytes() > 0; }, 20);
+        EXPECT_GT(web->pageImageBytes(), 0u);
+        // They still trickle: what let the picture through was not their end.
+        EXPECT_GE(HttpClient::pagePictures().operationCount(), trickling);
+        for (auto& other : others) {
+            EXPECT_EQ(other->failure(), "");
+            other->removeFromSuperview();
+        }
+        others.clear();
+        web->loadHTMLString("<p>空白</p>", web_);
+        // A cancelled transfer gives its room back as its thread lets it go.
+        turnUntil([] {
+            return HttpClient::pagePictures().operationCount() == 0 && pages()->idle() && pages()->pictureBytesWaiting() == 0;
+        }, 10);
+        EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
+        EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
+    }
 }
 
 // Header fields past their bound are refused for what they are, not as a large page.

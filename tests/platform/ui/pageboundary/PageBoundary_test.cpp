@@ -590,29 +590,35 @@ std::optional<double> cpuOf(int pid) {
 }  // namespace
 
 // A process that spins between requests is ended while its view is laid out and drawn again
-// every 0.3 s of the watch's clock: what it uses while idle adds up across the requests. The
-// page goes into a fresh process a few times (no page to blame), then fails for its own count.
+// every 0.3 s of the watch's clock: what it uses while idle adds up across the requests. No page
+// is to blame for what a process does while idle: the page goes into a fresh process a few
+// times, then, the processes keeping on ending so, stays as drawn without one until a page is
+// loaded again.
 TEST_F(PageBoundaryTest, AProcessSpinningBetweenRequestsIsEndedWhileItsViewIsRedrawn) {
     const int started = pages()->processesStarted();
     ASSERT_EQ(load(web, "<p>idle-spin</p>"), "");
     double mostCpu = 0;  // of one process, while it ran
     int pid = 0;
     double cpu = 0;
+    int withoutProcess = 0;  // redraws in a row
     const double end = realSeconds() + 60;
-    for (bool wide = false; web->failure().empty() && realSeconds() < end; wide = !wide) {
+    for (bool wide = false; withoutProcess < 20 && realSeconds() < end; wide = !wide) {
         if (pages()->pid() != pid) {
             pid = pages()->pid();
             cpu = 0;
             // Each process the page is loaded into spins once its load is answered.
             if (pid > 0) ::kill(pid, SIGUSR2);
         }
+        withoutProcess = pid > 0 ? 0 : withoutProcess + 1;
         if (auto c = cpuOf(pid)) cpu = *c;
         mostCpu = std::max(mostCpu, cpu);
         redraw(web, wide ? 320 : 300);
         UiDriver::advance(0.3);
         RunLoop::main().runUntilIdle();
     }
-    EXPECT_EQ(web->failure(), PageProcess::kTooMuchCpu);
+    EXPECT_EQ(withoutProcess, 20);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_NE(web->pageText().find("idle-spin"), std::string::npos);
     EXPECT_GE(pages()->processesStarted(), started + 2);
     EXPECT_LE(pages()->processesStarted(), started + 4);
     // Half a second of its time while idle, less what drains meanwhile, and what it spins

@@ -78,11 +78,11 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 
 // ---- the client process ----
 
+// The picker's back button fades it out, as the home screen does.
 class Closer : public TKPOIViewDelegate {
 public:
-    void poiCancel(TKPOIView&) override { closeRequested = true; }
+    void poiCancel(TKPOIView&) override;
     void poiView(TKPOIView&, const std::shared_ptr<TKAddrRecommendModel>&, std::int32_t) override {}
-    bool closeRequested = false;
 };
 
 // The window's screen: a button that opens a new picker for destinations, faded in, as the home
@@ -112,9 +112,8 @@ struct Screen {
                                         [picker] { picker->setPropertyWhenShowPOI(true); },
                                         [this](bool) { fading = false; });
     }
-    void closeIfAsked() {
-        if (!closer->closeRequested || !picker || fading) return;
-        closer->closeRequested = false;
+    void close() {
+        if (!picker || fading) return;
         auto picker = this->picker;
         fading = true;
         plat::ViewAnimation::transition(picker, kFade, plat::animation::TransitionCrossDissolve,
@@ -135,12 +134,16 @@ Screen& screen() {
     return s;
 }
 
-// Runs f on the main thread and answers what it answered.
+void Closer::poiCancel(TKPOIView&) { screen().close(); }
+
+// Runs f on the main thread and answers what it answered; a client whose loop no longer runs
+// ends with no figures.
 template <class F>
 auto onMain(F f) -> decltype(f()) {
     auto promise = std::make_shared<std::promise<decltype(f())>>();
     auto future = promise->get_future();
     plat::RunLoop::main().post([promise, f] { promise->set_value(f()); });
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::_Exit(1);
     return future.get();
 }
 
@@ -261,7 +264,6 @@ int runClient(int places, bool warm, const std::string& display) {
     s.openButton->setTitleColor(plat::Color::rgb(0xFF, 0x7F, 0x01));
     s.openButton->addAction([](plat::Control&, const plat::Event*) { screen().open(); }, plat::control::TouchUpInside);
     s.nav->view()->addSubview(s.openButton);
-    auto ticker = plat::RunLoop::main().schedule(0.05, true, [] { screen().closeIfAsked(); });
 
     std::vector<std::string> lines;
     std::thread driver([&] {
@@ -310,7 +312,6 @@ int runClient(int places, bool warm, const std::string& display) {
     });
     s.desktop->run();
     driver.join();
-    ticker->invalidate();
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     // Straight out, as a person's closing of the window does not wait for the services.

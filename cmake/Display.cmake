@@ -53,3 +53,7 @@ endif()
 if(TARGET bench_frame_check)
   target_link_libraries(bench_frame_check PRIVATE plat_display)
 endif()
+if(TARGET bench_picker_window)
+  # The picker in the window, clicked through X, against the dev server.
+  target_link_libraries(bench_picker_window PRIVATE plat_display devserver_lib PkgConfig::XLIB)
+endif()

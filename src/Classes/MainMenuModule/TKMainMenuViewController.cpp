@@ -162,6 +162,8 @@ void TKMainMenuViewController::viewDidAppearTK(bool animated) {
     tryRescueOrder();
     oldLoginProcess();
     if (auto delegate = stackDelegate()) delegate->orderViewControllerGetConfigData(*this);
+    // The address picker opens from here: its first opening is readied while the screen is idle.
+    plat::RunLoop::main().performAfter(TKPOIView::kWarmUpDelay, [] { TKPOIView::warmUp(); }, this, "warmUpPicker");
 }
 
 void TKMainMenuViewController::viewWillDisappearTK(bool animated) {

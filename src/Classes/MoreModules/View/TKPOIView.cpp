@@ -21,8 +21,10 @@
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -241,6 +243,23 @@ void TKPOIView::requestCityModel(std::shared_ptr<TKCityModel> city, std::shared_
     if (qtype >= 0 && qtype <= 2) readHistory();
     tableView_->reloadData();
     requestRecommend();
+}
+
+void TKPOIView::warmUp() {
+    static bool warmed = false;  // main thread only
+    if (warmed) return;
+    warmed = true;
+    const auto& device = plat::Device::current();
+    auto picker = create({0, 0, static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()) - 20});
+    picker->apiAddressRecommendType_ = kTypeDestination;
+    picker->setPlaceholderAndIcon();
+    auto place = std::make_shared<TKAddrRecommendModel>();
+    place->setName(std::string("北京市朝阳区"));
+    place->setAddress(std::string("北京市朝阳区建国门外大街1号"));
+    picker->arrHistory_ = std::make_shared<TKAddrRecommendListModel>();
+    picker->arrHistory_->list().push_back(place);
+    picker->tableView_->reloadData();
+    plat::render::renderView(*picker);
 }
 
 void TKPOIView::setPropertyWhenShowPOI(bool show) {

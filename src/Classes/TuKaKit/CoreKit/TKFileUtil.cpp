@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -117,13 +118,15 @@ std::optional<FileStamp> stampOf(const std::string& path) {
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-// The history in memory and the worker that writes it.
+// The history in memory and the worker that writes it. The lock guards only the hand-over of
+// list and stamp: no file work, no parsing and no freeing of a list is done while it is held,
+// and the main thread never takes it.
 struct HistoryStore {
     std::mutex lock;
     TKFileUtil::HistoryList list;          // null until read
     std::optional<FileStamp> stamp;        // of the file the list came from or went to
-    int inFlight = 0;  // work queued or running on the worker
-    std::size_t mainThreadWork = 0;
+    std::atomic<int> inFlight{0};  // work queued or running on the worker
+    std::atomic<std::size_t> mainThreadWork{0};
     // Last, so that it ends (waiting for a running write) before the rest goes.
     plat::OperationQueue queue{"history_queue", 1};
 };
@@ -136,10 +139,16 @@ HistoryStore& historyStore() {
 }
 
 void countMainThreadWork() {
-    if (!onMainThread()) return;
-    HistoryStore& store = historyStore();
+    if (onMainThread()) ++historyStore().mainThreadWork;
+}
+
+// Puts list and stamp in the store; the list it replaces is let go by the caller, after the lock.
+TKFileUtil::HistoryList replaceHistory(HistoryStore& store, TKFileUtil::HistoryList list,
+                                       std::optional<std::optional<FileStamp>> stamp) {
     std::lock_guard guard(store.lock);
-    ++store.mainThreadWork;
+    store.list.swap(list);
+    if (stamp) store.stamp = *stamp;
+    return list;
 }
 
 TKFileUtil::HistoryList listOf(plat::Value entries) {
@@ -256,40 +265,36 @@ void TKFileUtil::writeHistoryNow(plat::Value entries) {
     // After what is queued, which this list replaces: the older one never lands last.
     waitForHistoryWrites();
     const bool saved = writeHistoryEntries(entries);
-    std::lock_guard guard(store.lock);
-    store.list = listOf(std::move(entries));
-    if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
+    std::optional<std::optional<FileStamp>> stamp;
+    if (saved) stamp = stampOf(pathOf("history_addr.dat"));
+    replaceHistory(store, listOf(std::move(entries)), stamp);
 }
 
 TKFileUtil::HistoryList TKFileUtil::historyEntries() {
     const std::string path = pathOf("history_addr.dat");
     HistoryStore& store = historyStore();
+    const bool writesAhead = store.inFlight > 0 && !onHistoryWorkerThread;
+    // Taken before the read: a change made while it reads shows at the next call.
+    const std::optional<FileStamp> now = stampOf(path);
     {
         std::lock_guard guard(store.lock);
-        const bool writesAhead = store.inFlight > 0 && !onHistoryWorkerThread;
-        if (store.list && (writesAhead || store.stamp == stampOf(path))) return store.list;
+        if (store.list && (writesAhead || store.stamp == now)) return store.list;
     }
     bool writable = true;
     std::optional<plat::Value> saved = readHistoryEntries(path, writable);
     auto list = listOf(saved ? std::move(*saved) : plat::Value::array());
-    std::lock_guard guard(store.lock);
-    store.list = list;
-    store.stamp = stampOf(path);
+    replaceHistory(store, list, now);
     return list;
 }
 
 void TKFileUtil::onHistoryWorker(std::function<void()> work) {
     HistoryStore& store = historyStore();
-    {
-        std::lock_guard guard(store.lock);
-        ++store.inFlight;
-    }
+    ++store.inFlight;
     store.queue.add([&store, work = std::move(work)]() mutable {
         onHistoryWorkerThread = true;
         work();
         work = nullptr;  // what it holds goes here, not on the main thread
         onHistoryWorkerThread = false;
-        std::lock_guard done(store.lock);
         --store.inFlight;
     });
 }
@@ -305,21 +310,15 @@ std::size_t TKFileUtil::writeHistoryOnWorker(std::vector<HistoryEntry>& entries)
         entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(cut));
     }
     const bool saved = writeHistoryEntries(array);
-    HistoryList kept = std::make_shared<const std::vector<HistoryEntry>>(entries);
-    HistoryStore& store = historyStore();
-    std::lock_guard done(store.lock);
-    if (saved) store.stamp = stampOf(pathOf("history_addr.dat"));
-    store.list.swap(kept);  // the list it replaces goes after the lock
+    std::optional<std::optional<FileStamp>> stamp;
+    if (saved) stamp = stampOf(pathOf("history_addr.dat"));
+    replaceHistory(historyStore(), std::make_shared<const std::vector<HistoryEntry>>(entries), stamp);
     return cut;
 }
 
 void TKFileUtil::waitForHistoryWrites() { historyStore().queue.waitUntilIdle(); }
 
-std::size_t TKFileUtil::historyFileWorkOnMain() {
-    HistoryStore& store = historyStore();
-    std::lock_guard guard(store.lock);
-    return store.mainThreadWork;
-}
+std::size_t TKFileUtil::historyFileWorkOnMain() { return historyStore().mainThreadWork; }
 
 std::size_t TKFileUtil::dropOldestHistoryPastLimit(plat::Value& entries) {
     if (!entries.is_array() || entries.empty()) return 0;
@@ -384,9 +383,7 @@ void TKFileUtil::delHistoryAddr() {
     waitForHistoryWrites();
     const std::string path = pathOf("history_addr.dat");
     if (plat::file::exists(path)) plat::file::remove(path);
-    std::lock_guard guard(store.lock);
-    store.list.reset();
-    store.stamp.reset();
+    replaceHistory(store, nullptr, std::optional<FileStamp>());
 }
 
 void TKFileUtil::writeCityList(const plat::Value& dict) {

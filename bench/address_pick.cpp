@@ -42,6 +42,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/HistoryPlaces.h"
 #include "support/InstructionCount.h"
 #include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
@@ -86,13 +87,7 @@ void settle() {
 // The history file of that many places of Beijing (about 460 bytes each), written behind the
 // picker's back, so that its next opening reads it.
 std::size_t writeHistory(int places) {
-    plat::Value entries = plat::Value::array();
-    for (int i = 0; i < places; ++i)
-        entries.push_back(plat::Value{{"name", "朝阳区地点" + std::to_string(i)},
-                                      {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(20, 'a')},
-                                      {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"},
-                                      {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
-                                      {"cotype", "3"}});
+    const plat::Value entries = tuka::bench::historyOf(places);
     const std::string path = plat::file::join(TKFileUtil::cachePath(), "history_addr.dat");
     TKFileUtil::waitForHistoryWrites();
     plat::plist::writeFile(path, entries, plat::plist::Format::Xml);

@@ -59,6 +59,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/HistoryPlaces.h"
 #include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 // Last: X's headers define macros (None, Status) the others must not see.
@@ -147,18 +148,6 @@ auto onMain(F f) -> decltype(f()) {
     return future.get();
 }
 
-// The history file of that many places of Beijing (about 460 bytes each).
-plat::Value historyOf(int places) {
-    plat::Value entries = plat::Value::array();
-    for (int i = 0; i < places; ++i)
-        entries.push_back(plat::Value{{"name", "朝阳区地点" + std::to_string(i)},
-                                      {"address", "北京市朝阳区建国门外大街" + std::to_string(i) + "号" + std::string(20, 'a')},
-                                      {"cityID", "1"}, {"lat", "39.908"}, {"lng", "116.459"},
-                                      {"addrRecommendSource", "1"}, {"uid", "u" + std::to_string(i)},
-                                      {"cotype", "3"}});
-    return entries;
-}
-
 struct Opening {
     double longestWait = 0, shown = 0, took = 0;
 };
@@ -243,7 +232,7 @@ int runClient(int places, bool warm, const std::string& display) {
     std::string bytes;
     if (places > 0) {
         plat::file::makeDirectories(TKFileUtil::cachePath());
-        plat::plist::writeFile(path, historyOf(places), plat::plist::Format::Xml);
+        plat::plist::writeFile(path, tuka::bench::historyOf(places), plat::plist::Format::Xml);
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }

@@ -191,7 +191,9 @@ TEST_F(AppDelegateTest, PushTokenIsStoredAndReportedFiveSecondsLater) {
     settle();
     bool logged = false;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".plist") continue;
+        // The defaults keep it, in their file and in the journal of saves beside it.
+        const auto kind = entry.path().extension();
+        if (!entry.is_regular_file() || kind == ".plist" || kind == ".journal") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream content;
         content << in.rdbuf();

@@ -461,7 +461,7 @@ std::string fixForPermissions(const std::string& path, bool writing) {
         if (::stat(at.c_str(), &st) != 0) continue;
         if (st.st_uid == me) break;
         return "it belongs to " + userName(st.st_uid) + ", not to " + userName(me) + ": give it back (sudo chown " +
-               userName(me) + " " + at + ") or run the client as " + userName(st.st_uid);
+               userName(me) + " " + at + ")";
     }
     if (writing)
         return "its folder's permissions keep this user from writing there: let the user write it (chmod u+rwx " +

@@ -287,7 +287,9 @@ TEST_F(WebPageProcessTest, PagesOfHugeSizesLoadAndDraw) {
     pages.push_back({"a picture of 1e9 px", "<img src=\"share.png\" width=\"1000000000\" height=\"1000000000\">x"});
     pages.push_back({"a list's indent", "<ul style=\"margin-left:" + big + "\"><li>x</li></ul>"});
     pages.push_back({"a far link", "<a href=\"a\" style=\"position:absolute;left:" + big + ";top:" + big + "\">链接</a>"});
-    for (const auto& [what, html] : pages) {
+    for (const auto& entry : pages) {
+        const std::string& what = entry.first;
+        const std::string& html = entry.second;
         SCOPED_TRACE(what);
         longestTurn = longestDraw = 0;
         ASSERT_EQ(load([&] { web->loadHTMLString(html, web_); }), "");
@@ -696,7 +698,9 @@ TEST_F(WebPageProcessTest, PagesInEveryScriptDrawAsOutsideThePageProcess) {
     const float scale = 2;
     const std::size_t pixels = std::size_t(rect.width() * scale) * std::size_t(rect.height() * scale);
     std::vector<std::uint32_t> here(pagewire::kDrawBytes / 4);
-    for (const auto& [what, text] : cases) {
+    for (const auto& entry : cases) {
+        const char* what = entry.first;
+        const std::string& text = entry.second;
         SCOPED_TRACE(what);
         const std::string html = "<body style=\"margin:0\"><p style=\"font-size:24px\">" + text + "</p><p><b>" + text +
                                  "</b></p></body>";

@@ -145,7 +145,10 @@ TEST_F(AppDelegateTest, LaunchesInOrderAndKnowsTheFirstLaunchOfTheFirstVersion) 
 TEST_F(AppDelegateTest, VersionCheckAsksTheServerThreeSecondsAfterLaunch) {
     launch();
     UiDriver::advance(2.9);
-    settle();
+    // Without settle(): its wait for the queues (the defaults' writer among them) lets virtual
+    // time pass, past 3 s on a slow run.
+    plat::HttpClient::shared().waitUntilIdle();
+    plat::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(server.requests("p_appupdate").empty());
     EXPECT_FALSE(app->versionCheckDone());
     UiDriver::advance(0.1);

@@ -510,22 +510,25 @@ struct UserDefaults::Impl {
     // On the writer: the journal to the disk, and, once it has grown (or the end asks for
     // it), the last save's values written whole into the file and the journal emptied of them.
     void writerPass() {
-        std::shared_ptr<const SavedValues> last;
-        bool fold = false, reopen = false;
-        std::string to;
+        bool reopen = false;
         {
             std::lock_guard g(lock);
             queued = false;
-            last = latest;
             reopen = std::exchange(reopenAsked, false);
+        }
+        // A file that reads again is saved in this same pass: a pass asked meanwhile may
+        // find it open and must not be the one the fold waits for.
+        if (reopen) reopenFile();
+        std::shared_ptr<const SavedValues> last;
+        bool fold = false;
+        std::string to;
+        {
+            std::lock_guard g(lock);
+            last = latest;
             const bool behind = last && last->serial != fileSerial;
             fold = behind && (foldAsked || journalEnd >= std::max(kFoldAtLeast, fileBytes));
             foldAsked = false;
             to = path;
-        }
-        if (reopen) {
-            reopenFile();
-            return;
         }
         if (const auto seam = writerSeam().get(); seam && last && last->serial != seamSerial) {
             seamSerial = last->serial;
@@ -782,8 +785,8 @@ bool UserDefaults::flush() {
         m.afterFork();
         const bool behind = m.latest && m.latest->serial != m.fileSerial;
         if (behind || !m.unsaved.empty()) {
-            m.foldAsked = behind;
-            m.reopenAsked = m.opened == file::StoreState::Unreadable && !m.unsaved.empty();
+            m.foldAsked = m.foldAsked || behind;
+            m.reopenAsked = m.reopenAsked || (m.opened == file::StoreState::Unreadable && !m.unsaved.empty());
             m.askForSave();
         }
         writer = m.writer.get();

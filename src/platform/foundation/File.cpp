@@ -682,6 +682,14 @@ void releaseSandboxFolder(const std::string& root) {
     if (held->root == path) held->root.clear();
 }
 
+bool mayWriteTo(const std::string& path) {
+    if (sandboxMoved(path)) return refuseMovedSandbox(path);
+    if (const int fault = injectedFault(path)) return writeFailed(fault, path);
+    return true;
+}
+
+bool noteWriteFailed(const std::string& path, int error) { return writeFailed(error, path); }
+
 void failWrites(int error, int count, const std::string& under) { injectFaults<WriteFaults>(error, count, under); }
 
 void failReads(int error, int count, const std::string& under) { injectFaults<ReadFaults>(error, count, under); }

@@ -88,6 +88,12 @@ void refuseWrite(std::string reason);
 // Whether the last failed write of this thread was refused so (it would never be written as it
 // is), rather than failed by the system.
 bool lastWriteRefused();
+// For a store that writes a file it keeps open (a journal): the checks every write below the
+// sandbox passes first (the sandbox still the one held; the test seam's faults). False when the
+// write must not go on, kept as writeAtomic() keeps its failures.
+bool mayWriteTo(const std::string& path);
+// Keeps a write of path the system failed with error as writeAtomic() keeps its failures; false.
+bool noteWriteFailed(const std::string& path, int error);
 // Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
 // fail with `error` as a full disk fails them (ENOSPC, EDQUOT, EFBIG: the side file is made, its
 // write fails) or as a read-only or refused folder does (EROFS, EACCES, ...: nothing is made).

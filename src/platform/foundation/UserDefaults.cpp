@@ -414,12 +414,10 @@ struct UserDefaults::Impl {
             file::refuseWrite("its journal is full until the file is written again");
             ok = false;
         }
-        if (ok && !openJournal()) {
-            file::refuseWrite(std::strerror(errno));
-            ok = false;
-        }
+        if (ok && !file::mayWriteTo(journalPath)) ok = false;
+        if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         if (ok && !writeAllAt(journalFd, record.data(), record.size(), end)) {
-            file::refuseWrite(std::strerror(errno));
+            file::noteWriteFailed(journalPath, errno);
             // Nothing torn is left for the next record to follow.
             if (::ftruncate(journalFd, static_cast<off_t>(end)) != 0) {
             }

@@ -268,27 +268,71 @@ TEST_F(UserDefaultsTest, AFoldThatFailsIsSaidOnceAndTheJournalHoldsTheSaves) {
     d.setString("token", "t1");
     ASSERT_TRUE(d.synchronize() && d.flush());
     testing::internal::CaptureStderr();
-    plat::file::failWrites(ENOSPC);
     d.setString("token", "t2");
     EXPECT_TRUE(d.synchronize());
+    plat::file::failWrites(ENOSPC);
     EXPECT_FALSE(d.flush());
+    EXPECT_FALSE(d.flush());
+    EXPECT_EQ(plat::plist::readFile(file())->value("token", ""), "t1");
+    EXPECT_TRUE(d.unsavedKeys().empty());
+    // The journal's disk is as full: that save is refused, and kept in memory.
     d.setString("phoneNumber", "13800138000");
-    EXPECT_TRUE(d.synchronize());
-    EXPECT_FALSE(d.flush());
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"phoneNumber"});
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = "plat: the user defaults could not be saved (No space left on device)";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << said;
-    EXPECT_EQ(plat::plist::readFile(file())->value("token", ""), "t1");
-    EXPECT_TRUE(d.unsavedKeys().empty());
     plat::file::failWrites(0);
 
+    EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(d.flush());
     EXPECT_EQ(plat::plist::readFile(file())->value("phoneNumber", ""), "13800138000");
     EXPECT_EQ(plat::file::size(file() + ".journal"), 0u);
     d.reload();
     EXPECT_EQ(d.string("token"), "t2");
     EXPECT_EQ(d.string("phoneNumber"), "13800138000");
+}
+
+// The journal is written as every other store is: a refused write names its file and the fix, and
+// a sandbox that was moved away is never written through its old path.
+TEST_F(UserDefaultsTest, TheJournalsWritesAreRefusedAsTheFilesAre) {
+    auto& d = UserDefaults::standard();
+    d.setString("token", "t1");
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    const std::string journal = file() + ".journal";
+
+    testing::internal::CaptureStderr();
+    plat::file::failWrites(EROFS);
+    d.setString("token", "t2");
+    EXPECT_FALSE(d.synchronize());
+    plat::file::failWrites(0);
+    const std::string readOnly = testing::internal::GetCapturedStderr();
+    EXPECT_NE(readOnly.find("(Read-only file system); "), std::string::npos) << readOnly;
+    EXPECT_NE(readOnly.find("; file: " + journal + "; fix: "), std::string::npos) << readOnly;
+    EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.unsavedKeys().empty());
+
+    const std::string root = plat::Sandbox::root();
+    const std::string moved = root + "-moved";
+    const int held = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    plat::file::holdSandboxFolder(root, held);
+    ASSERT_EQ(::rename(root.c_str(), moved.c_str()), 0);
+    testing::internal::CaptureStderr();
+    d.setString("token", "t3");
+    const bool saved = d.synchronize();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto movedJournal = plat::file::read(moved + journal.substr(root.size()));
+    ASSERT_EQ(::rename(moved.c_str(), root.c_str()), 0);
+    plat::file::releaseSandboxFolder(root);
+    ::close(held);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(said.find("is no longer the folder this client locked"), std::string::npos) << said;
+    ASSERT_TRUE(movedJournal);
+    EXPECT_EQ(std::string(movedJournal->begin(), movedJournal->end()).find("t3"), std::string::npos);
+    EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/TextEngine.h"
 
@@ -259,8 +260,10 @@ float points(int pango) { return static_cast<float>(pango) / PANGO_SCALE; }
 Rect caretAt(const std::string& text, const Font& font, float width, std::size_t index, TextAlignment alignment) {
     std::lock_guard lock(detail::mutex());
     PangoLayout* layout = editingLayout(text, font, width, alignment);
-    PangoRectangle strong;
-    pango_layout_get_cursor_pos(layout, byteIndex(text, index), &strong, nullptr);
+    PangoRectangle strong{};
+    // Pango cuts a text at its first invalid byte: the caret stays within what it kept.
+    const int kept = static_cast<int>(std::strlen(pango_layout_get_text(layout)));
+    pango_layout_get_cursor_pos(layout, std::min(byteIndex(text, index), kept), &strong, nullptr);
     g_object_unref(layout);
     return {points(strong.x), points(strong.y), 0, points(strong.height)};
 }

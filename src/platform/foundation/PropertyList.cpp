@@ -661,7 +661,7 @@ private:
             if (p_ == end_) return true;
             if (*p_ != '<') return false;
             if (at("<?")) {
-                p_ += 2;
+                ++p_;  // "<?>" is a whole instruction to the library
                 if (!skipOutsideQuotes("?>")) return false;
                 p_ += 2;
             } else if (at("<!--")) {

@@ -260,6 +260,9 @@ void TKPOIView::warmUp() {
     picker->arrHistory_->list().push_back(place);
     picker->tableView_->reloadData();
     plat::render::renderView(*picker);
+    // A long history takes a fresh worker most of a tenth of a second to read (its memory is new
+    // to the process): not while the person waits for the list.
+    TKFileUtil::onHistoryWorker([] { (void)TKFileUtil::historyEntries(); });
 }
 
 void TKPOIView::setPropertyWhenShowPOI(bool show) {

@@ -9,12 +9,14 @@
 // - "tap_history": a tap on the first place of the history (already kept, nothing written);
 // - "scroll": ten drags of the list by 40 pt each (five down, five back), the longest step;
 // and the reopening's floor, "reopen/idle": the main loop idle for as long as the last reopening
-// with the long history took.
+// with the long history took. Apart from the waits, it prints the history worker's processor time
+// and minor page faults per reopening (read on the worker before and after).
 // The file's write after a tap runs on the history's worker; the bench waits for it outside
 // the measure. Each run's time is its longest wait (manual time), so the ratios are the long
 // history's wait over the short one's. Under callgrind each measured action is counted alone,
 // labelled "reopen 8326" and so on (support/InstructionCount.h).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -136,6 +138,31 @@ double longestWait(const char* what, int places, Action action) {
     return longest;
 }
 
+// The history worker's own processor time (s) and minor page faults so far, read on the worker.
+struct WorkerUsage {
+    double seconds = 0;
+    long faults = 0;
+};
+WorkerUsage workerUsage() {
+    auto usage = std::make_shared<WorkerUsage>();
+    TKFileUtil::onHistoryWorker([usage] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        *usage = {static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9, r.ru_minflt};
+    });
+    TKFileUtil::waitForHistoryWrites();
+    return *usage;
+}
+
+// What the worker spent on each reopening (reading, parsing, building the places, letting the
+// replaced list go), by history.
+std::map<int, std::vector<WorkerUsage>>& workerPerReopen() {
+    static std::map<int, std::vector<WorkerUsage>> usage;
+    return usage;
+}
+
 // How long the last reopening with the long history took, until its list showed.
 double& lastLargeReopen() {
     static double seconds = 0.2;
@@ -148,6 +175,7 @@ void reopen(benchmark::State& state, int places) {
         s.picker->endEditing(true);
         settle();
         writeHistory(places);
+        const WorkerUsage before = workerUsage();
         const auto start = std::chrono::steady_clock::now();
         const double wait = longestWait("reopen", places, [&] {
             s.picker->requestAddr(std::nullopt, 1, s.picks);
@@ -159,6 +187,8 @@ void reopen(benchmark::State& state, int places) {
         });
         if (places == kLarge)
             lastLargeReopen() = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const WorkerUsage after = workerUsage();
+        workerPerReopen()[places].push_back({after.seconds - before.seconds, after.faults - before.faults});
         if (s.picker->tableView()->numberOfRowsInSection(kHistorySection) != places)
             state.SkipWithError("the history does not show");
         state.SetIterationTime(wait);
@@ -271,6 +301,17 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         std::printf("%-18s %.2f (%.2f-%.2f)\n", label.c_str(), times[times.size() / 2] * 1e3, times.front() * 1e3,
                     times.back() * 1e3);
+    }
+    std::printf("the history worker per reopening, median (range): processor ms, minor page faults\n");
+    for (auto& [places, usage] : workerPerReopen()) {
+        if (usage.empty()) continue;
+        std::sort(usage.begin(), usage.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+        std::vector<long> faults;
+        for (const auto& u : usage) faults.push_back(u.faults);
+        std::sort(faults.begin(), faults.end());
+        std::printf("%5d places       %.2f (%.2f-%.2f) ms, %ld (%ld-%ld) faults\n", places, usage[usage.size() / 2].seconds * 1e3,
+                    usage.front().seconds * 1e3, usage.back().seconds * 1e3, faults[faults.size() / 2], faults.front(),
+                    faults.back());
     }
     std::printf("history file reads and writes on the main thread in the measures: %zu\n",
                 TKFileUtil::historyFileWorkOnMain());

@@ -1,7 +1,8 @@
 #pragma once
 // Feeds arbitrary bytes through the property-list reader (XML and binary) and the keyed-archive
 // reader. What the reader gives back must survive the writer: anything the writer accepts, the
-// reader reads again. Shared by the libFuzzer targets (fuzz/) and the short runs in the tests.
+// reader reads again; and an XML document that both our reader and libplist's read, they read
+// alike. Shared by the libFuzzer targets (fuzz/) and the short runs in the tests.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,16 +12,46 @@
 
 namespace tuka::fuzz {
 
+// Alike as values; a NaN is alike to a NaN.
+inline bool sameValue(const plat::Value& a, const plat::Value& b) {
+    constexpr auto kReplace = plat::Value::error_handler_t::replace;
+    return a == b || a.dump(-1, ' ', false, kReplace) == b.dump(-1, ' ', false, kReplace);
+}
+
+// The XML reader against libplist's own (bounded alike): where both read a document, they
+// read the same value.
+inline void xmlSameAsLibrary(const plat::Data& bytes) {
+    const auto ours = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true);
+    const auto theirs = plat::plist::parseXmlByLibrary(bytes);
+    if (ours && theirs && !sameValue(*ours, *theirs)) std::abort();
+}
+
 inline void writtenMustReadBack(const plat::Value& v) {
     for (auto fmt : {plat::plist::Format::Binary, plat::plist::Format::Xml}) {
         const plat::Data out = plat::plist::serialize(v, fmt);
-        if (!out.empty() && !plat::plist::parse(out)) std::abort();
+        if (out.empty()) continue;
+        const auto again = plat::plist::parse(out);
+        if (!again) std::abort();
+        // What the writer makes of it, libplist reads alike.
+        if (fmt == plat::plist::Format::Xml) {
+            const auto theirs = plat::plist::parseXmlByLibrary(out);
+            if (!theirs || !sameValue(*again, *theirs)) std::abort();
+        }
     }
 }
 
 inline int plistBytes(const std::uint8_t* data, std::size_t size) {
     const plat::Data bytes(data, data + size);
     if (auto v = plat::plist::parse(bytes)) writtenMustReadBack(*v);
+    xmlSameAsLibrary(bytes);
+    return 0;
+}
+
+// XML alone, as the stores that take no binary list read it.
+inline int xmlBytes(const std::uint8_t* data, std::size_t size) {
+    const plat::Data bytes(data, data + size);
+    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true)) writtenMustReadBack(*v);
+    xmlSameAsLibrary(bytes);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <array>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/foundation/File.h"
@@ -573,6 +576,415 @@ private:
 
 bool nestingWithin(const Data& bytes, int maxDepth) { return NestingScan(bytes).within(maxDepth); }
 
+// Reads XML property lists straight into values, in one pass over the bytes. Going through the
+// library's node tree first cost a node, a copy of each text and key and a tag copy per element,
+// then a second walk to make the values: most of the time of a large store (a 3.8-MB history)
+// went to allocating and freeing them. Everything the library reads of a well-formed list reads
+// here to the same value (the fuzz target compares the two); forms it lets through that no
+// writer makes (unknown entities, a lone '&', text after a number, data that is no base64,
+// two keys in a row, a document nested in a document) are refused here. What it does of an
+// odd but harmless document is kept: the first value is the list, a <key> outside a dictionary
+// is a text, a key without a value is dropped, a later key of the same name wins.
+class XmlReader {
+public:
+    XmlReader(const Data& bytes, std::uint64_t maxDecoded)
+        : p_(reinterpret_cast<const char*>(bytes.data())), end_(p_ + bytes.size()), growth_(maxDecoded) {}
+
+    std::optional<Value> read() {
+        bool inPlist = false;
+        std::optional<Value> root;
+        for (;;) {
+            if (!skipMarkup(!root && !inPlist)) return std::nullopt;
+            if (p_ == end_) break;
+            Tag tag;
+            if (!readTag(tag)) return std::nullopt;
+            if (tag.name == "plist") {
+                if (inPlist || root || tag.empty) return std::nullopt;
+                inPlist = true;
+                continue;
+            }
+            if (tag.name == "/plist") {
+                if (!inPlist || !root) return std::nullopt;
+                return root;
+            }
+            // After a list written <array/> only its end may come.
+            if (root) return std::nullopt;
+            root.emplace();
+            if (!value(tag, 0, *root)) return std::nullopt;
+            // The library takes the first whole value as the list and reads no further.
+            if (!tag.empty || !(root->is_array() || root->is_object())) return root;
+        }
+        if (inPlist) return std::nullopt;
+        return root;
+    }
+
+private:
+    struct Tag {
+        std::string_view name;
+        bool empty = false;
+    };
+
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    bool at(std::string_view word) const {
+        return static_cast<std::size_t>(end_ - p_) >= word.size() && std::memcmp(p_, word.data(), word.size()) == 0;
+    }
+    void skipSpace() {
+        while (p_ < end_ && space(*p_)) ++p_;
+    }
+    // Past the next `word`; false when it never comes.
+    bool skipPast(std::string_view word) {
+        const char* found = std::search(p_, end_, word.begin(), word.end());
+        if (found == end_) return false;
+        p_ = found + word.size();
+        return true;
+    }
+    // Past a quoted run at p_ (a '"' or '\''); false at the end of the input.
+    bool skipQuoted() {
+        const void* q = std::memchr(p_ + 1, *p_, static_cast<std::size_t>(end_ - p_ - 1));
+        if (!q) return false;
+        p_ = static_cast<const char*>(q) + 1;
+        return true;
+    }
+    // Onto the next `word` outside double quotes; false when it never comes.
+    bool skipOutsideQuotes(std::string_view word) {
+        while (p_ < end_ && !at(word)) {
+            if (*p_ != '"') ++p_;
+            else if (!skipQuoted()) return false;
+        }
+        return p_ < end_;
+    }
+    // Past white space, comments and processing instructions (and, before the list, the
+    // document type); stops on the next tag or the end. False on a declaration it cannot pass.
+    bool skipMarkup(bool prologue) {
+        for (;;) {
+            skipSpace();
+            if (p_ == end_) return true;
+            if (*p_ != '<') return false;
+            if (at("<?")) {
+                ++p_;  // "<?>" is a whole instruction to the library
+                if (!skipOutsideQuotes("?>")) return false;
+                p_ += 2;
+            } else if (at("<!--")) {
+                p_ += 4;
+                if (!skipPast("-->")) return false;
+            } else if (prologue && at("<!DOCTYPE")) {
+                p_ += 9;
+                while (p_ < end_ && *p_ != '>' && *p_ != '[') {
+                    if (*p_ != '"') ++p_;
+                    else if (!skipQuoted()) return false;
+                }
+                if (p_ == end_) return false;
+                if (*p_ == '>') {
+                    ++p_;
+                } else {
+                    if (!skipOutsideQuotes("]>")) return false;
+                    p_ += 2;
+                }
+            } else if (at("<!")) {
+                return false;
+            } else {
+                return true;
+            }
+        }
+    }
+    // A tag at p_ ('<' there), attributes passed over; an empty element's name without its '/'.
+    bool readTag(Tag& tag) {
+        const char* name = ++p_;
+        while (p_ < end_ && !space(*p_) && *p_ != '<' && *p_ != '>') ++p_;
+        if (p_ == end_) return false;
+        const char* nameEnd = p_;
+        while (p_ < end_ && *p_ != '>') {
+            if (*p_ == '<') return false;
+            if (*p_ == '"') {
+                if (!skipQuoted()) return false;
+            } else {
+                ++p_;
+            }
+        }
+        if (p_ == end_) return false;
+        tag.empty = p_[-1] == '/';
+        if (tag.empty && nameEnd == p_) --nameEnd;
+        tag.name = std::string_view(name, static_cast<std::size_t>(nameEnd - name));
+        ++p_;
+        return true;
+    }
+    // The next element inside a container, past comments and white space.
+    bool nextTag(Tag& tag) { return skipMarkup(false) && p_ < end_ && readTag(tag); }
+
+    // Text up to the element's end tag: entities decoded, CDATA sections as they are, comments
+    // left out. No NUL: no writer puts one in a text, and the library cuts texts there.
+    bool text(std::string_view name, std::string& out) {
+        for (;;) {
+            const char* lt = static_cast<const char*>(std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_)));
+            if (!lt) return false;
+            if (!decode(p_, lt, out)) return false;
+            p_ = lt;
+            if (at("</")) {
+                p_ += 2;
+                if (!at(name)) return false;
+                p_ += name.size();
+                skipSpace();
+                if (p_ == end_ || *p_ != '>') return false;
+                ++p_;
+                return true;
+            }
+            if (at("<!--")) {
+                p_ += 4;
+                if (!skipPast("-->")) return false;
+            } else if (at("<![CDATA[")) {
+                p_ += 9;
+                const char* start = p_;
+                if (!skipPast("]]>")) return false;
+                const char* stop = p_ - 3;
+                if (std::memchr(start, 0, static_cast<std::size_t>(stop - start))) return false;
+                out.append(start, stop);
+            } else {
+                return false;
+            }
+        }
+    }
+    static bool decode(const char* from, const char* to, std::string& out) {
+        while (from < to) {
+            const char* amp = static_cast<const char*>(std::memchr(from, '&', static_cast<std::size_t>(to - from)));
+            const char* run = amp ? amp : to;
+            if (std::memchr(from, 0, static_cast<std::size_t>(run - from))) return false;
+            out.append(from, run);
+            if (!amp) return true;
+            const char* semi = static_cast<const char*>(std::memchr(amp, ';', static_cast<std::size_t>(to - amp)));
+            if (!semi) return false;
+            const std::string_view name(amp + 1, static_cast<std::size_t>(semi - amp - 1));
+            if (name == "amp") out += '&';
+            else if (name == "lt") out += '<';
+            else if (name == "gt") out += '>';
+            else if (name == "quot") out += '"';
+            else if (name == "apos") out += '\'';
+            else if (!reference(name, out)) return false;
+            from = semi + 1;
+        }
+        return true;
+    }
+    // "&#65;" or "&#x41;", as the library bounds them (at most 8 characters between '&' and ';').
+    static bool reference(std::string_view name, std::string& out) {
+        if (name.size() < 2 || name.size() > 8 || name[0] != '#') return false;
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty()) return false;
+        std::uint32_t cp = 0;
+        for (char c : digits) {
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return false;
+            cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+            if (cp > 0x10FFFF) return false;
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        appendUtf8(cp, out);
+        return true;
+    }
+    // The content of a number, date or data element as written: no markup inside, white space
+    // around it left out.
+    bool plainText(std::string_view name, std::string_view& out, std::size_t& written) {
+        skipSpace();
+        const char* start = p_;
+        const char* lt = static_cast<const char*>(std::memchr(p_, '<', static_cast<std::size_t>(end_ - p_)));
+        if (!lt) return false;
+        written = static_cast<std::size_t>(lt - start);
+        const char* stop = lt;
+        while (stop > start && space(stop[-1])) --stop;
+        out = std::string_view(start, static_cast<std::size_t>(stop - start));
+        if (std::memchr(start, 0, written)) return false;
+        p_ = lt;
+        if (!at("</")) return false;
+        p_ += 2;
+        if (!at(name)) return false;
+        p_ += name.size();
+        skipSpace();
+        if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+    static bool integer(std::string_view s, Value& out) {
+        if (s.empty()) {
+            out = Value(std::int64_t{0});
+            return true;
+        }
+        const bool negative = s[0] == '-';
+        if (s[0] == '-' || s[0] == '+') s.remove_prefix(1);
+        // Read as the library reads it (base 0: "0x" hex, a leading 0 octal), all of it.
+        if (s.empty() || s.size() > 64 || s[0] < '0' || s[0] > '9') return false;
+        char buf[72];
+        std::memcpy(buf, s.data(), s.size());
+        buf[s.size()] = '\0';
+        char* stop = nullptr;
+        std::uint64_t u = std::strtoull(buf, &stop, 0);
+        if (stop != buf + s.size()) return false;
+        if (negative) u = 0 - u;
+        out = Value(static_cast<std::int64_t>(u));
+        return true;
+    }
+    static bool real(std::string_view s, Value& out) {
+        if (s.empty()) {
+            out = Value(0.0);
+            return true;
+        }
+        if (s.size() > 64 || space(s[0])) return false;
+        char buf[72];
+        std::memcpy(buf, s.data(), s.size());
+        buf[s.size()] = '\0';
+        char* stop = nullptr;
+        const double d = std::strtod(buf, &stop);
+        if (stop != buf + s.size()) return false;
+        out = Value(d);
+        return true;
+    }
+    // "2024-05-01T08:00:00Z", whose seconds from 2001 fit the library's 32 bits. The library
+    // reads from 11 to 31 characters (white space after it included) as a date.
+    static bool date(std::string_view s, std::size_t written, Value& out) {
+        if (s.size() != 20 || written >= 32) return false;
+        static constexpr char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
+        for (std::size_t i = 0; i < 20; ++i) {
+            if (kForm[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != kForm[i]) return false;
+        }
+        auto num = [&](std::size_t at, std::size_t len) {
+            int n = 0;
+            for (std::size_t i = 0; i < len; ++i) n = n * 10 + (s[at + i] - '0');
+            return n;
+        };
+        std::tm tm{};
+        tm.tm_year = num(0, 4) - 1900;
+        tm.tm_mon = num(5, 2) - 1;
+        tm.tm_mday = num(8, 2);
+        tm.tm_hour = num(11, 2);
+        tm.tm_min = num(14, 2);
+        tm.tm_sec = num(17, 2);
+        if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
+            return false;
+        const double rel = static_cast<double>(timegm(&tm)) - kEpoch2001;
+        if (rel < std::numeric_limits<std::int32_t>::min() || rel > std::numeric_limits<std::int32_t>::max()) return false;
+        out = Value{{"$date", rel + kEpoch2001}};
+        return true;
+    }
+    // Base64 in runs parted by white space, each run whole groups of four, '=' only at its end.
+    bool data(std::string_view s, Value& out) {
+        static constexpr auto kTable = [] {
+            std::array<std::int8_t, 256> t{};
+            t.fill(-1);
+            const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+            return t;
+        }();
+        Data bytes;
+        bytes.reserve(s.size() / 4 * 3);
+        std::size_t i = 0;
+        while (i < s.size()) {
+            while (i < s.size() && space(s[i])) ++i;
+            std::size_t j = i;
+            while (j < s.size() && !space(s[j])) ++j;
+            const std::string_view run = s.substr(i, j - i);
+            if (run.size() % 4 != 0) return false;
+            for (std::size_t g = 0; g < run.size(); g += 4) {
+                int w[4];
+                int pad = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const char c = run[g + static_cast<std::size_t>(k)];
+                    if (c == '=') {
+                        // "xx==" or "xxx=", in the last group of the run only.
+                        if (k < 2 || g + 4 != run.size() || (k == 2 && run[g + 3] != '=')) return false;
+                        w[k] = 0;
+                        ++pad;
+                    } else {
+                        if (pad) return false;
+                        w[k] = kTable[static_cast<unsigned char>(c)];
+                        if (w[k] < 0) return false;
+                    }
+                }
+                bytes.push_back(static_cast<std::uint8_t>((w[0] << 2) | (w[1] >> 4)));
+                if (pad < 2) bytes.push_back(static_cast<std::uint8_t>(((w[1] & 15) << 4) | (w[2] >> 2)));
+                if (pad < 1) bytes.push_back(static_cast<std::uint8_t>(((w[2] & 3) << 6) | w[3]));
+            }
+            i = j;
+        }
+        if (!growth_.payload(bytes.size())) return false;
+        out = dataValue(std::move(bytes));
+        return true;
+    }
+
+    // The element whose start tag was just read, into out.
+    bool value(const Tag& tag, int depth, Value& out) {
+        if (depth > kMaxDepth || !growth_.take(0)) return false;
+        const std::string_view name = tag.name;
+        if (name == "dict") return dict(tag.empty, depth, out);
+        if (name == "array") return array(tag.empty, depth, out);
+        if (name == "string" || name == "key") {
+            std::string s;
+            if (!tag.empty && !text(name, s)) return false;
+            if (!validUtf8(s.data(), s.size()) || !growth_.payload(s.size())) return false;
+            out = Value(std::move(s));
+            return true;
+        }
+        if (name == "true" || name == "false") {
+            if (!tag.empty) {
+                std::string_view content;
+                std::size_t written = 0;
+                if (!plainText(name, content, written) || !content.empty()) return false;
+            }
+            out = Value(name == "true");
+            return true;
+        }
+        std::string_view content;
+        std::size_t written = 0;
+        if (!tag.empty && !plainText(name, content, written)) return false;
+        if (name == "integer") return integer(content, out);
+        if (name == "real") return real(content, out);
+        if (name == "data") return data(content, out);
+        if (name == "date") return !tag.empty && date(content, written, out);
+        return false;
+    }
+    bool array(bool empty, int depth, Value& out) {
+        out = Value::array();
+        if (empty) return true;
+        auto& items = out.get_ref<Value::array_t&>();
+        for (;;) {
+            Tag tag;
+            if (!nextTag(tag)) return false;
+            if (tag.name == "/array") return true;
+            if (tag.name.starts_with('/')) return false;
+            items.emplace_back();
+            if (!value(tag, depth + 1, items.back())) return false;
+        }
+    }
+    bool dict(bool empty, int depth, Value& out) {
+        out = Value::object();
+        if (empty) return true;
+        auto& entries = out.get_ref<Value::object_t&>();
+        std::optional<std::string> key;
+        for (;;) {
+            Tag tag;
+            if (!nextTag(tag)) return false;
+            if (tag.name == "/dict") return true;  // a key left without a value is dropped
+            if (tag.name.starts_with('/')) return false;
+            if (tag.name == "key") {
+                if (key) return false;
+                key.emplace();
+                if (!tag.empty && !text("key", *key)) return false;
+                if (!validUtf8(key->data(), key->size()) || !growth_.take(key->size())) return false;
+                continue;
+            }
+            if (!key) return false;
+            auto [it, added] = entries.try_emplace(std::move(*key));
+            key.reset();
+            if (!added) it->second = Value();
+            if (!value(tag, depth + 1, it->second)) return false;
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    Growth growth_;
+};
+
 }  // namespace
 
 namespace {
@@ -581,19 +993,34 @@ std::optional<Value> parseBounded(const Data& bytes, std::uint64_t maxDecoded, b
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     static constexpr char kMagic[] = "bplist00";
-    const auto* p = reinterpret_cast<const char*>(bytes.data());
-    const auto n = static_cast<std::uint32_t>(bytes.size());
-    if (n >= 8 && std::memcmp(p, kMagic, 8) == 0) {
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kMagic, 8) == 0) {
         if (xmlOnly) return std::nullopt;
         return BinaryReader(bytes, maxDecoded).read();
     }
+    return XmlReader(bytes, maxDecoded).read();
+}
+
+std::optional<Value> parseXmlByLibraryBounded(const Data& bytes, std::uint64_t maxDecoded) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     if (!nestingWithin(bytes, kMaxDepth)) return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_xml(p, n, &raw);
+    plist_from_xml(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);
     Node root(raw);
     if (!root) return std::nullopt;
     Growth growth(maxDecoded);
     return fromNode(root.get(), 0, growth);
+}
+
+template <class Read>
+std::optional<Value> unlessOutOfMemory(Read read) {
+    // Bounded as the reading is, memory may still run out: that reads as a damaged list too.
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -639,14 +1066,11 @@ std::uint64_t binarySizeAtMost(const Value& v) {
 }
 
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
-    // Bounded as the reading is, memory may still run out: that reads as a damaged list too.
-    try {
-        return parseBounded(bytes, maxDecoded, xmlOnly);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    } catch (const std::length_error&) {
-        return std::nullopt;
-    }
+    return unlessOutOfMemory([&] { return parseBounded(bytes, maxDecoded, xmlOnly); });
+}
+
+std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded) {
+    return unlessOutOfMemory([&] { return parseXmlByLibraryBounded(bytes, maxDecoded); });
 }
 
 

@@ -1,5 +1,6 @@
 #pragma once
-// Property lists (XML and binary) through libplist, to and from Value. Dates are written as
+// Property lists (XML and binary) to and from Value: written through libplist, read by our own
+// readers (XML straight into values, binary with every offset checked). Dates are written as
 // plist dates when the Value is {"$date": seconds}; data as JSON binary values.
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,9 @@ std::uint64_t binarySizeAtMost(const Value& v);
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
                            bool xmlOnly = false);
 Data serialize(const Value& v, Format fmt = Format::Xml);
+// XML through libplist's own reader and node tree, bounded as parse() is: what parse() is held
+// to (both read a list alike wherever both read it). Slower by far; not for stores.
+std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes);
 
 std::optional<Value> readFile(const std::string& path);
 // A stored property list, read as file::readStore() reads (*why empty: missing or unparsable;

@@ -93,6 +93,92 @@ TEST_F(PlistTest, ReadsHandWrittenXml) {
     EXPECT_EQ(plist::parse(plat::dataFromString(xml)), expected);
 }
 
+// XML is read straight into values; libplist's reader (node tree first) is the reference: each
+// document reads to the same value through both, the client's own files and others' alike.
+TEST_F(PlistTest, XmlReadsAsLibplistReadsIt) {
+    Value history = Value::array();
+    for (int i = 0; i < 200; ++i)
+        history.push_back({{"name", "朝阳区地点" + std::to_string(i)}, {"address", "建国门外大街 <" + std::to_string(i) + "> & 号"},
+                           {"cityID", "1"}, {"cotype", i % 3}, {"lat", "39.908"}});
+    std::vector<std::string> documents = {
+        plat::stringFromData(plist::serialize(sample())),
+        plat::stringFromData(plist::serialize(history)),
+        plat::stringFromData(plist::serialize(Value::array({plat::dataValue(Data(1000, 0xA5)), Value::object()}))),
+        // As other writers lay them out: a DOCTYPE, data wrapped in lines, empty elements, entities
+        // and character references, CDATA and comments in a text, attributes, numbers in every form.
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>data</key>\n\t<data>\n\tAAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g\n\tISIj\n\t</data>\n"
+        "\t<key>short</key><data>AA==</data><key>two</key><data> AAE= </data><key>none</key><data/>\n"
+        "\t<key>e</key><string/><key>k</key><string xml:space=\"preserve\">&#x5317;&#20140;&quot;&apos;&amp;</string>\n"
+        "\t<key>c</key><string>a<![CDATA[<b>&amp;]]>c<!-- no -->d\r\n\te</string>\n"
+        "\t<key>i</key><array><integer>0</integer><integer>-9223372036854775808</integer>"
+        "<integer>18446744073709551615</integer><integer>+7</integer><integer>0x1f</integer><integer>017</integer>"
+        "<integer> 12 </integer><integer/></array>\n"
+        "\t<key>r</key><array><real>-0.5</real><real>1e300</real><real>.25</real><real/></array>\n"
+        "\t<key>b</key><array><true/><false/><true></true></array>\n"
+        "\t<key>d</key><array><date>2038-01-19T03:14:07Z</date><date> 1970-01-01T00:00:00Z\n</date></array>\n"
+        "\t<key></key><dict/>\n</dict>\n</plist>\n",
+        // What the library makes of odd but harmless documents: no <plist>, a key in an array, a
+        // key left without a value, the same key twice, the first value as the list.
+        "<array><key>k</key><string>a</string></array>",
+        "<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer><key>dangling</key></dict>",
+        "<plist><array><string>a</string></array><string>after</string>",
+        "<plist><array/></plist>",
+        "<string>alone</string>",
+    };
+    for (const std::string& doc : documents) {
+        SCOPED_TRACE(doc.substr(0, 200));
+        const Data bytes = plat::dataFromString(doc);
+        const auto ours = plist::parse(bytes);
+        const auto theirs = plist::parseXmlByLibrary(bytes);
+        ASSERT_TRUE(ours);
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(*ours, *theirs);
+    }
+    EXPECT_EQ(plist::parse(plat::dataFromString(documents[1])), history);
+}
+
+// Forms no writer makes, which the library lets through with a value of its own guessing, are
+// refused; the reader's bounds hold whichever way a document is laid out.
+TEST_F(PlistTest, XmlFormsNoWriterMakesAreRefused) {
+    const char* refused[] = {
+        "<string>a & b</string>",                      // a lone '&'
+        "<string>&nbsp;</string>",                     // an entity XML does not define
+        "<string>&#xD800;</string>",                   // half a UTF-16 pair
+        "<string>&#0;</string>",
+        "<string>\xff</string>",                       // no UTF-8
+        "<integer>12abc</integer>",                   // text after a number
+        "<integer>08</integer>",
+        "<real>1.5x</real>",
+        "<data>A=AA</data>",                          // no base64
+        "<data>AAA</data>",
+        "<date>2020-01-01</date>",
+        "<date>1800-01-01T00:00:00Z</date>",          // past the 32-bit seconds dates have
+        "<true>yes</true>",
+        "<dict><key>a</key><key>b</key></dict>",      // two keys in a row
+        "<dict><string>no key</string></dict>",
+        "<array/><string>more</string>",              // values after the list
+        "<plist><plist><array/></plist></plist>",
+        "<plist><array></dict></plist>",
+        "<plist></plist>",
+        "<plist><array/>",
+        "<array><unknown/></array>",
+        "<array><string>a</string>",
+    };
+    for (const char* doc : refused) EXPECT_FALSE(plist::parse(plat::dataFromString(doc))) << doc;
+    // A text with a NUL: the library cuts it, we refuse it.
+    EXPECT_FALSE(plist::parse(plat::dataFromString(std::string("<string>a\0b</string>", 17))));
+    // The bound counts texts as they decode: an entity is one byte, not five.
+    const std::string amps = "<string>" + [] {
+        std::string s;
+        for (int i = 0; i < 1000; ++i) s += "&amp;";
+        return s;
+    }() + "</string>";
+    EXPECT_TRUE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 1000));
+    EXPECT_FALSE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 999));
+}
+
 TEST_F(PlistTest, DamagedInputGivesNothing) {
     const Value v = sample();
     for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {

@@ -260,6 +260,9 @@ void TKPOIView::warmUp() {
     picker->arrHistory_->list().push_back(place);
     picker->tableView_->reloadData();
     plat::render::renderView(*picker);
+    // A long history takes a fresh worker most of a tenth of a second to read (its memory is new
+    // to the process): not while the person waits for the list.
+    TKFileUtil::onHistoryWorker([] { (void)TKFileUtil::historyEntries(); });
 }
 
 void TKPOIView::setPropertyWhenShowPOI(bool show) {
@@ -558,8 +561,18 @@ struct TKPOIView::HistoryDraft {
     std::vector<TKFileUtil::HistoryEntry> entries;
     std::vector<std::size_t> hashes;  // of entries, one for one
     std::unordered_multiset<std::size_t> keys;
+    // The first entries are the file's own until the first write, which puts them as the
+    // places write themselves: an opening that picks nothing makes no copy of the list.
+    std::size_t asRead = 0;
     bool unwritten = false;
     std::atomic<int> queued{0};  // picks handed over and not yet taken in
+
+    void putAsPlacesWrite() {
+        for (std::size_t i = 0; i < asRead; ++i)
+            if (auto place = TKAddrRecommendModel::parseDataFromSavedData(*entries[i]))
+                entries[i] = std::make_shared<const plat::Value>(place->toDict());
+        asRead = 0;
+    }
 };
 
 struct TKPOIView::LoadedHistory {
@@ -596,10 +609,11 @@ void TKPOIView::readHistory() {
                 if (!entry || !entry->name() || !entry->address()) continue;
                 if (!TKGlobal::isValidString(entry->cityID()) || *entry->cityID() != *city) continue;
                 items.push_back(entry);
-                draft->entries.push_back(std::make_shared<const plat::Value>(entry->toDict()));
+                draft->entries.push_back(element);
                 draft->hashes.push_back(entry->hash());
             }
         }
+        draft->asRead = draft->entries.size();
         draft->keys.insert(draft->hashes.begin(), draft->hashes.end());
         loaded->keys = draft->keys;
         plat::performOnMain([weak, opening, loaded]() mutable {
@@ -646,6 +660,7 @@ void TKPOIView::addToHistory(const std::shared_ptr<TKAddrRecommendModel>& model)
         // Picks that come faster than the file is written share one write: the last one's.
         if (--draft->queued > 0 || !draft->unwritten) return;
         draft->unwritten = false;
+        draft->putAsPlacesWrite();
         const std::size_t cut = TKFileUtil::writeHistoryOnWorker(draft->entries);
         if (!cut) return;
         for (std::size_t i = 0; i < cut; ++i) draft->keys.erase(draft->keys.find(draft->hashes[i]));

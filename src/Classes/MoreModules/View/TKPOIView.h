@@ -80,8 +80,9 @@ public:
     void setPropertyWhenShowPOI(bool show);
     // Does once per process what a first opening would otherwise do while the person waits:
     // the picker's artwork, fonts and text layouts at the screen's scale and a row's cell, by
-    // drawing a picker with one row off screen. For an owner to call when its screen is idle
-    // after its first frame; main thread only.
+    // drawing a picker with one row off screen; and the saved history read on its worker (then
+    // kept, as an opening keeps it). For an owner to call when its screen is idle after its
+    // first frame; main thread only.
     static void warmUp();
     static constexpr double kWarmUpDelay = 0.5;  // seconds after the owner's screen appeared
     // Called when the show transition ends; nothing to do.

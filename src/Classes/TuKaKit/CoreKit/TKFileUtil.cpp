@@ -133,6 +133,8 @@ struct HistoryStore {
 
 // Set on the history's worker while it runs a task: there the file is as the tasks before left it.
 thread_local bool onHistoryWorkerThread = false;
+// A list a task's read replaced, let go when the task has ended (after it handed its own on).
+thread_local TKFileUtil::HistoryList retiredOnWorker;
 
 HistoryStore& historyStore() {
     return *plat::Singleton<HistoryStore>::instance([] { return std::make_shared<HistoryStore>(); });
@@ -283,7 +285,8 @@ TKFileUtil::HistoryList TKFileUtil::historyEntries() {
     bool writable = true;
     std::optional<plat::Value> saved = readHistoryEntries(path, writable);
     auto list = listOf(saved ? std::move(*saved) : plat::Value::array());
-    replaceHistory(store, list, now);
+    auto replaced = replaceHistory(store, list, now);
+    if (onHistoryWorkerThread) retiredOnWorker = std::move(replaced);
     return list;
 }
 
@@ -294,6 +297,7 @@ void TKFileUtil::onHistoryWorker(std::function<void()> work) {
         onHistoryWorkerThread = true;
         work();
         work = nullptr;  // what it holds goes here, not on the main thread
+        retiredOnWorker.reset();
         onHistoryWorkerThread = false;
         --store.inFlight;
     });

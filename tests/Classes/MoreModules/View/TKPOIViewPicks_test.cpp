@@ -332,6 +332,35 @@ TEST_F(PoiPickTest, APickBeforeTheHistoryIsInJoinsItOnce) {
     }
 }
 
+// Places kept in an older form (numbers for texts, keys the client no longer writes) show as
+// read; an opening that picks nothing leaves the file as it is, and the first pick writes
+// every place as places write themselves.
+TEST_F(PoiPickTest, SavedPlacesOfAnOlderFormAreWrittenAsPlacesWriteOnThePick) {
+    TKFileUtil::delHistoryAddr();
+    plat::Value entries = plat::Value::array();
+    entries.push_back(plat::Value{{"name", "地点0"}, {"address", "路0"}, {"cityID", "1"}, {"cotype", "3"}, {"lat", 39.9},
+                                  {"note", "一个旧键"}});
+    entries.push_back(plat::Value{{"name", "地点1"}, {"address", "路1"}, {"cityID", "1"}, {"addrRecommendSource", 2}});
+    ASSERT_TRUE(plat::plist::writeFile(historyPath(), entries));
+    const std::string asWritten = readHistoryFile();
+    open(2);
+    EXPECT_EQ(titles(TKPOIView::kSectionHistory), (std::vector<std::string>{"地点0", "地点1"}));
+    picker->removeFromSuperview();
+    picker.reset();
+    open(2);
+    EXPECT_EQ(readHistoryFile(), asWritten);
+
+    typeNew("王府");
+    ASSERT_TRUE(tapRow(TKPOIView::kSectionSuggest, 0));
+    const auto saved = TKFileUtil::loadHistoryAddr();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(saved->at(i), TKAddrRecommendModel::parseDataFromSavedData(entries[i])->toDict()) << i;
+    EXPECT_FALSE(saved->at(0).contains("note"));
+    EXPECT_EQ(saved->at(2).value("name", ""), "王府井");
+}
+
 // A history file that cannot be read is set aside whole, and the picker starts afresh.
 TEST_F(PoiPickTest, DamagedHistoryIsSetAside) {
     struct Case {

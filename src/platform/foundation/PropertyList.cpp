@@ -711,6 +711,17 @@ private:
     // The next element inside a container, past comments and white space.
     bool nextTag(Tag& tag) { return skipMarkup(false) && p_ < end_ && readTag(tag); }
 
+    // Past "</name>" at p_ (white space allowed before the '>').
+    bool endTag(std::string_view name) {
+        p_ += 2;
+        if (!at(name)) return false;
+        p_ += name.size();
+        skipSpace();
+        if (p_ == end_ || *p_ != '>') return false;
+        ++p_;
+        return true;
+    }
+
     // Text up to the element's end tag: entities decoded, CDATA sections as they are, comments
     // left out. No NUL: no writer puts one in a text, and the library cuts texts there.
     bool text(std::string_view name, std::string& out) {
@@ -719,15 +730,7 @@ private:
             if (!lt) return false;
             if (!decode(p_, lt, out)) return false;
             p_ = lt;
-            if (at("</")) {
-                p_ += 2;
-                if (!at(name)) return false;
-                p_ += name.size();
-                skipSpace();
-                if (p_ == end_ || *p_ != '>') return false;
-                ++p_;
-                return true;
-            }
+            if (at("</")) return endTag(name);
             if (at("<!--")) {
                 p_ += 4;
                 if (!skipPast("-->")) return false;
@@ -796,14 +799,7 @@ private:
         out = std::string_view(start, static_cast<std::size_t>(stop - start));
         if (std::memchr(start, 0, written)) return false;
         p_ = lt;
-        if (!at("</")) return false;
-        p_ += 2;
-        if (!at(name)) return false;
-        p_ += name.size();
-        skipSpace();
-        if (p_ == end_ || *p_ != '>') return false;
-        ++p_;
-        return true;
+        return at("</") && endTag(name);
     }
     static bool integer(std::string_view s, Value& out) {
         if (s.empty()) {

@@ -69,6 +69,12 @@ protected:
 
 using Kinds = std::vector<std::pair<int, std::string>>;
 
+// The tags of the restored orders shown on board.
+struct BoardListener : TKLocalNotifierDelegate {
+    void localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, std::int32_t tag) override { tags.push_back(tag); }
+    std::vector<std::int32_t> tags;
+};
+
 TEST_F(TKLocalNotifierTest, DepartureRemindersOnlyWhileTheirTimeLiesAhead) {
     struct Case {
         std::optional<std::string> departure;
@@ -248,11 +254,7 @@ TEST_F(TKLocalNotifierTest, OpenedReservationReminderRestoresTheOrder) {
     order->setOid("88001");
     order->setTime(departureIn(-20));
     order->setDriver(driver);
-    struct Listener : TKLocalNotifierDelegate {
-        void localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, std::int32_t tag) override { tags.push_back(tag); }
-        std::vector<std::int32_t> tags;
-    };
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<BoardListener>();
     notifier->setDelegate(listener);
     int posted = 0;
     auto observer = plat::NotificationCenter::defaultCenter().addObserver("kOrderWaitOnboard", [&](auto&) { ++posted; });
@@ -279,11 +281,7 @@ TEST_F(TKLocalNotifierTest, OpenedReservationReminderRestoresTheOrder) {
 // Every reminder handled is the one kept, acted on or not: "查看" on an earlier one's alert then
 // restores nothing. The status check still clears the order it asked about.
 TEST_F(TKLocalNotifierTest, EveryHandledReminderReplacesTheKeptOne) {
-    struct Listener : TKLocalNotifierDelegate {
-        void localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, std::int32_t tag) override { tags.push_back(tag); }
-        std::vector<std::int32_t> tags;
-    };
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<BoardListener>();
     notifier->setDelegate(listener);
     int posted = 0;
     auto observer = plat::NotificationCenter::defaultCenter().addObserver("kOrderWaitOnboard", [&](auto&) { ++posted; });

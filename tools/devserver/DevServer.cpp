@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -112,7 +113,7 @@ std::string dump(const nlohmann::json& value) {
 }
 
 struct Script {
-    enum class Kind { None, Json, Raw, Status, Large, Endless, Trickle };
+    enum class Kind { None, Json, Raw, Status, Large, Endless, Trickle, Held };
     Kind kind = Kind::None;
     nlohmann::json reply;
     std::string body;
@@ -121,6 +122,7 @@ struct Script {
     std::size_t largeBytes = 0;
     bool chunked = false;
     double secondsPerByte = 0;  // a trickle's pace
+    std::size_t heldAt = 0;       // a held reply's bytes before it waits
     std::size_t headerBytes = 0;  // padding fields added to whatever the answer is
 };
 
@@ -214,6 +216,7 @@ struct DevServer::Impl {
     std::condition_variable stopSignal;
     bool stopping = false;
     std::map<std::string, Script> scripts;
+    std::set<std::string> heldReleased;  // methods whose held replies go on
     std::deque<RecordedRequest> log;
     std::size_t logBytes = 0;
     OperationTable operations;
@@ -378,6 +381,23 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
                     return false;
             }
             return sink.write("x", 1);
+        });
+    }
+    case Script::Kind::Held: {
+        // The declared length: the first bytes, the rest once released.
+        res.status = 200;
+        const std::size_t heldAt = script.heldAt;
+        return res.set_content_provider(script.largeBytes, kTextType,
+                                        [this, method = rec.method, heldAt](std::size_t offset, std::size_t length,
+                                                                            httplib::DataSink& sink) {
+            if (offset >= heldAt) {
+                std::unique_lock lock(mutex);
+                stopSignal.wait(lock, [&] { return stopping || heldReleased.count(method) > 0; });
+                if (stopping) return false;
+            }
+            const std::size_t n = std::min({length, std::size_t(64) << 10, offset < heldAt ? heldAt - offset : length});
+            const std::string chunk(n, 'x');
+            return sink.write(chunk.data(), n);
         });
     }
     case Script::Kind::None:
@@ -605,6 +625,23 @@ void DevServer::setTrickleReply(const std::string& method, std::size_t declaredB
     script.kind = Script::Kind::Trickle;
     script.largeBytes = declaredBytes;
     script.secondsPerByte = secondsPerByte;
+}
+
+void DevServer::setHeldReply(const std::string& method, std::size_t declaredBytes, std::size_t firstBytes) {
+    std::lock_guard lock(impl_->mutex);
+    Script& script = impl_->scripts[method];
+    script.kind = Script::Kind::Held;
+    script.largeBytes = declaredBytes;
+    script.heldAt = std::min(firstBytes, declaredBytes);
+    impl_->heldReleased.erase(method);
+}
+
+void DevServer::releaseHeld(const std::string& method) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->heldReleased.insert(method);
+    }
+    impl_->stopSignal.notify_all();
 }
 
 void DevServer::setLargeHeaders(const std::string& method, std::size_t bytes) {

@@ -123,6 +123,10 @@ public:
     // HTTP 200 declaring declaredBytes of body that come a byte at once, then one every
     // secondsPerByte until the server stops (or the body is whole).
     void setTrickleReply(const std::string& method, std::size_t declaredBytes, double secondsPerByte);
+    // HTTP 200 declaring declaredBytes of body: firstBytes of them, then the rest once
+    // releaseHeld(method) is called (until then nothing more, until the server stops).
+    void setHeldReply(const std::string& method, std::size_t declaredBytes, std::size_t firstBytes);
+    void releaseHeld(const std::string& method);
     // Header fields of about this many bytes in all, added to whatever the answer is.
     void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);

@@ -1200,6 +1200,8 @@ void PageProcess::whenPictureRoom(std::weak_ptr<void> owner, std::function<void(
 
 bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
     std::lock_guard guard(impl_->lock);
+    if (std::any_of(impl_->roomWaiters.begin(), impl_->roomWaiters.end(), [](const auto& w) { return !w.first.expired(); }))
+        return false;
     const auto it = impl_->waitingByPage.find(page);
     const std::size_t mine = it == impl_->waitingByPage.end() ? 0 : it->second;
     return mine + bytes <= impl_->limits.pictureBytesPerPage && impl_->waitingInAll + bytes <= impl_->limits.pictureBytesInAll;

@@ -116,7 +116,8 @@ public:
     // Main thread: then() runs on the main thread once room frees (while owner lives).
     void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
     std::size_t pictureBytesWaiting() const;
-    // Whether bytes more of the page's pictures would find room now.
+    // Whether bytes more of the page's pictures would find room now (none while a picture
+    // waits for room).
     bool hasPictureRoom(std::uint64_t page, std::size_t bytes) const;
     // Pictures' bytes as fetched (address, bytes), with the room reserved for each (of which the
     // caller already gave back what its bytes did not take): handed over

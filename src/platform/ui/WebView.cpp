@@ -120,12 +120,16 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
 // A transfer refused room is tried again once some frees.
 class PictureRoom final : public ReplyRoom, public std::enable_shared_from_this<PictureRoom> {
 public:
-    PictureRoom(std::shared_ptr<PageProcess> process, std::uint64_t page) : process_(std::move(process)), page_(page) {}
+    // refused: on the transfers' thread, once a picture waits for room.
+    PictureRoom(std::shared_ptr<PageProcess> process, std::uint64_t page, void (*refused)())
+        : process_(std::move(process)), page_(page), refused_(refused) {}
     bool take(const void* body, std::size_t bytes, std::size_t most) override {
         if (process_->reservePicture(page_, body, bytes, most)) return true;
         process_->whenPictureRoom(weak_from_this(), [] { HttpClient::pagePictures().retryWaitingForRoom(); });
         // Room that freed meanwhile is not missed.
-        return process_->reservePicture(page_, body, bytes, most);
+        if (process_->reservePicture(page_, body, bytes, most)) return true;
+        refused_();
+        return false;
     }
     void settled(const void* body) override { process_->pictureSettled(body); }
     void giveBack(std::size_t bytes) override { process_->releasePicture(page_, bytes); }
@@ -133,7 +137,14 @@ public:
 private:
     const std::shared_ptr<PageProcess> process_;
     const std::uint64_t page_;
+    void (*const refused_)();
 };
+
+// Views holding pictures that came, to be handed over with those still coming (main thread).
+std::vector<std::weak_ptr<View>>& gatheringViews() {
+    static auto* views = new std::vector<std::weak_ptr<View>>();
+    return *views;
+}
 
 // A parameter that carries the passenger's credential (added for the operator's own hosts).
 bool isSecretParameter(std::string_view item) {
@@ -567,7 +578,7 @@ void WebView::fetchImages() {
     std::weak_ptr<View> weak = weak_from_this();
     const std::uint64_t page = page_;
     // One room for the page's pictures: their bytes take it only as they arrive.
-    auto room = std::make_shared<PictureRoom>(process, page);
+    auto room = std::make_shared<PictureRoom>(process, page, &WebView::pictureRefused);
     while (!imageQueue_.empty()) {
         const std::string url = std::move(imageQueue_.front());
         imageQueue_.pop_front();
@@ -620,6 +631,12 @@ void WebView::handOverImages(bool waited) {
     if (!imageFetches_.empty() && !waited && PageProcess::shared()->hasPictureRoom(page_, ImageDecoder::kMaxBytes)) {
         if (!handOverDue_) {
             handOverDue_ = true;
+            auto& gathering = gatheringViews();
+            std::erase_if(gathering, [](const std::weak_ptr<View>& w) {
+                auto view = std::static_pointer_cast<WebView>(w.lock());
+                return !view || !view->handOverDue_;
+            });
+            gathering.push_back(weak_from_this());
             std::weak_ptr<View> weak = weak_from_this();
             RunLoop::main().performAfter(kGatherImagesSeconds, [weak] {
                 if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->handOverImages(true);
@@ -645,6 +662,18 @@ void WebView::handOverImages(bool waited) {
         if (!layout->refusal.empty()) std::fprintf(stderr, "plat: %s\n", layout->refusal.c_str());
         layout->refusal.clear();
         self->applyLayout(std::move(*layout));
+    });
+}
+
+// Pictures that came hold room while they are gathered, which every picture still coming is
+// counted to get once they go: when one is refused room, every view's go at once, whichever
+// view the refused one is for.
+void WebView::pictureRefused() {
+    RunLoop::main().post([] {
+        auto views = std::move(gatheringViews());
+        gatheringViews().clear();
+        for (const auto& weak : views)
+            if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->handOverImages(true);
     });
 }
 

@@ -162,6 +162,7 @@ private:
     void fetchImages();
     void imageFetched(std::uint64_t page, const std::string& url, const std::shared_ptr<HttpRequest>& request);
     void handOverImages(bool waited);
+    static void pictureRefused();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;

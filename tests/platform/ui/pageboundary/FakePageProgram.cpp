@@ -12,14 +12,15 @@
 //   slow-drop    takes 600 ms to drop the page      slow-load  takes 1 s to load it
 //   stoppable-load works on the load (up to 60 s) until the client asks it to stop, then says so
 //   big-pictures asks once for 16 pictures big.png?N, and holds the first until SIGUSR1
-//   ask:URL;     asks once for the picture URL, {base} in it replaced by the base address it got
-//                (escaped as a query value), {held} by the text of every other page it holds
-//                (in hex)
+//   ask:URL ...; asks once for the pictures at URL (several: space-separated), {base} in each
+//                replaced by the base address it got (escaped as a query value), {held} by the
+//                text of every other page it holds (in hex)
 // and, once the load is answered, when SIGUSR2 comes (while nothing is asked; a loaded
 // machine may let the client's watch see the process only later, so the test says when):
 //   idle-memory  takes 96 MiB                       idle-threads starts 40 threads
 //   idle-spin    spins on two threads, SIGXCPU ignored
 // It dies at its start while a file die-at-start.<client's pid> is beside it.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -114,30 +115,38 @@ std::string layoutOf(Page& page) {
         for (int i = 0; first && i < 16; ++i) w.str(page.base + "big.png?" + std::to_string(page.pictures++));
     } else if (const auto ask = page.html.find("ask:"); ask != std::string::npos) {
         const bool first = page.pictures++ == 0;
-        std::string url = page.html.substr(ask + 4, page.html.find(';', ask) - ask - 4);
-        if (const auto at = url.find("{base}"); at != std::string::npos) {
-            std::string escaped;
-            for (unsigned char c : page.base) {
-                static const char* digits = "0123456789ABCDEF";
-                if (std::isalnum(c) || c == '-' || c == '.' || c == '_') escaped += static_cast<char>(c);
-                else escaped += std::string("%") + digits[c >> 4] + digits[c & 15];
-            }
-            url.replace(at, 6, escaped);
+        std::vector<std::string> urls;
+        const std::string listed = page.html.substr(ask + 4, page.html.find(';', ask) - ask - 4);
+        for (std::size_t at = 0; at <= listed.size();) {
+            const std::size_t end = std::min(listed.find(' ', at), listed.size());
+            if (end > at) urls.push_back(listed.substr(at, end - at));
+            at = end + 1;
         }
-        if (const auto at = url.find("{held}"); at != std::string::npos) {
-            std::string hex;
-            for (const auto& [id, other] : pages) {
-                if (&other == &page) continue;
-                for (unsigned char c : other.html) {
-                    static const char* digits = "0123456789abcdef";
-                    hex += digits[c >> 4];
-                    hex += digits[c & 15];
+        for (std::string& url : urls) {
+            if (const auto at = url.find("{base}"); at != std::string::npos) {
+                std::string escaped;
+                for (unsigned char c : page.base) {
+                    static const char* digits = "0123456789ABCDEF";
+                    if (std::isalnum(c) || c == '-' || c == '.' || c == '_') escaped += static_cast<char>(c);
+                    else escaped += std::string("%") + digits[c >> 4] + digits[c & 15];
                 }
+                url.replace(at, 6, escaped);
             }
-            url.replace(at, 6, hex);
+            if (const auto at = url.find("{held}"); at != std::string::npos) {
+                std::string hex;
+                for (const auto& [id, other] : pages) {
+                    if (&other == &page) continue;
+                    for (unsigned char c : other.html) {
+                        static const char* digits = "0123456789abcdef";
+                        hex += digits[c >> 4];
+                        hex += digits[c & 15];
+                    }
+                }
+                url.replace(at, 6, hex);
+            }
         }
-        w.u32(first ? 1 : 0);
-        if (first) w.str(url);
+        w.u32(first ? static_cast<std::uint32_t>(urls.size()) : 0);
+        for (std::size_t i = 0; first && i < urls.size(); ++i) w.str(urls[i]);
     } else {
         const bool asks = says(page, "pictures");
         w.u32(asks ? 64 : 0);

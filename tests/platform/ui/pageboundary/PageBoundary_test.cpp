@@ -355,6 +355,50 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
     }
 }
 
+// Pictures that came wait a moment to go with others, but not while another is refused the
+// room they hold, in their view or another. The clock stands still here, so only the refusal
+// can send them: the small picture has come, the held one holds 3.5 MiB, and the big one fills
+// the rest; kept back, the small one would leave both the big one and (once released) the held
+// one without room.
+TEST_F(PageBoundaryTest, PicturesThatCameGoAtOnceWhenOthersWaitForTheirRoom) {
+    const std::size_t room = 2 * ImageDecoder::kMaxBytes, big = ImageDecoder::kMaxBytes - 64;
+    server.setRawBody("small.png", std::string(1u << 20, 's'));
+    server.setRawBody("big.png", std::string(big, 'x'));
+    PageProcess::Limits limits = pages()->limits();
+    limits.pictureBytesPerPage = limits.pictureBytesInAll = room;
+    pages()->setLimits(limits);
+    for (const bool otherView : {false, true}) {
+        SCOPED_TRACE(otherView ? "the others in another view" : "all in one view");
+        server.clearRequests();
+        server.setHeldReply("held.png", big, 7u << 19);
+        server.setDelay("held.png", 0.3);
+        server.setDelay("big.png", 0.6);
+        // Gathered only while another of its view still comes.
+        server.setHeldReply("waiting.png", big, 16);
+        const std::string small = web_ + "small.png?" + std::to_string(otherView), others = web_ + "held.png " + web_ + "big.png";
+        auto other = otherView ? open() : nullptr;
+        if (otherView) {
+            ASSERT_EQ(load(web, "<p>ask:" + small + " " + web_ + "waiting.png;</p>"), "");
+            ASSERT_EQ(load(other, "<p>ask:" + others + ";</p>"), "");
+        } else {
+            ASSERT_EQ(load(web, "<p>ask:" + small + " " + others + ";</p>"), "");
+        }
+        // The big one comes, or the room fills.
+        until([&] {
+            return (HttpClient::pagePictures().operationCount() == 1u + otherView && server.requests("big.png").size() == 1) ||
+                   pages()->pictureBytesWaiting() + (64u << 10) > room;
+        }, 30);
+        server.releaseHeld("held.png");
+        server.releaseHeld("waiting.png");
+        EXPECT_TRUE(until([&] {
+            return pages()->idle() && HttpClient::pagePictures().operationCount() == 0 && pages()->pictureBytesWaiting() == 0;
+        }, 60));
+        EXPECT_EQ(server.requests("held.png").size(), 1u);
+        EXPECT_EQ(web->failure(), "");
+        if (other) other->removeFromSuperview();
+    }
+}
+
 // An activity page's address carries the passenger's token. The page process gets the address
 // without it, and a picture it names that carries the token's value is not fetched: no request
 // but the page's own carries the token, at any host.

@@ -226,6 +226,14 @@ struct KeptPixels {
         if (free.size() >= kKeptBuffers || total > kKeptPixelsTotal) return;
         free.push_back(std::move(pixels));
     }
+
+    void release() {
+        std::vector<std::vector<std::uint32_t>> gone;
+        {
+            std::lock_guard lock(mutex);
+            gone.swap(free);
+        }
+    }
 };
 
 KeptPixels& kept() {
@@ -249,6 +257,8 @@ std::shared_ptr<PixelBuffer> keptPixels(int width, int height) {
         delete p;
     });
 }
+
+void releaseKeptPixels() { kept().release(); }
 
 ImagePtr Image::placeholder(std::string name, Size points, float scale) {
     return std::make_shared<Image>(std::move(name), points, scale <= 0 ? 1 : scale);

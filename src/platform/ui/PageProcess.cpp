@@ -833,8 +833,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
 
     // No page left: what pages, layouts and pictures left free in the client's heaps goes back
-    // to the system. After the main loop's turn that closed the views (which frees theirs), and
-    // on this queue, not the main thread: trimming a large heap takes a while.
+    // to the system, the kept buffers the pages were drawn into with it. After the main loop's
+    // turn that closed the views (which frees theirs), and on this queue, not the main thread:
+    // trimming a large heap takes a while.
     void trimSoon() {
         if (trimDue.exchange(true)) return;
         std::weak_ptr<Impl> weak = weak_from_this();
@@ -843,7 +844,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             if (!self || self->stopping) return;
             queueOf(self->owner).add([self] {
                 self->trimDue = false;
-                if (self->pages.empty() && self->kept.empty()) malloc_trim(0);
+                if (!self->pages.empty() || !self->kept.empty()) return;
+                releaseKeptPixels();
+                malloc_trim(0);
             });
         });
     }

@@ -29,6 +29,9 @@ struct PixelBuffer {
 std::shared_ptr<PixelBuffer> keptPixels(int width, int height);
 // Frees the kept buffers that no one holds, for when memory goes back to the system.
 void releaseKeptPixels();
+// Makes the buffers the last release freed again, in the background, so that the drawing that
+// comes next does not wait for their fresh pages; nothing when none are owed.
+void restoreKeptPixelsSoon();
 
 enum class ImageResizingMode { Tile, Stretch };
 

@@ -1160,6 +1160,8 @@ void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl
 void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> kept, std::string baseUrl, Size viewport,
                        LayoutDone done) {
     auto impl = of(page);
+    // The buffers given back when the last page went are made again while this one loads.
+    restoreKeptPixelsSoon();
     if (!kept) kept = std::make_shared<const std::string>();
     submit(impl, [impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         const Limits l = impl->currentLimits();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -211,9 +210,9 @@ struct KeptPixels {
     std::vector<std::vector<std::uint32_t>> free;
 
     std::vector<std::uint32_t> take(std::size_t count) {
-        std::unique_lock lock(mutex);
-        // Buffers being made again come sooner than fresh ones would.
-        restored.wait(lock, [this] { return !restoring; });
+        // Never waits for buffers being made again: a drawing then maps its own, once (the main
+        // thread's snapshots take from here too).
+        std::lock_guard lock(mutex);
         auto best = free.end();
         for (auto it = free.begin(); it != free.end(); ++it)
             if (it->capacity() >= count && (best == free.end() || it->capacity() < best->capacity())) best = it;
@@ -239,8 +238,6 @@ struct KeptPixels {
     // The sizes of the buffers the last release freed, until they are made again.
     std::vector<std::size_t> released;
     std::atomic<bool> owed{false};
-    bool restoring = false;
-    std::condition_variable restored;
 
     void release() {
         std::vector<std::vector<std::uint32_t>> gone;
@@ -260,17 +257,12 @@ struct KeptPixels {
             std::lock_guard lock(mutex);
             sizes.swap(released);
             owed = false;
-            restoring = !sizes.empty();
         }
         // Zero-filled, so every page is touched here rather than by the drawing.
         std::vector<std::vector<std::uint32_t>> made;
         for (const std::size_t size : sizes) made.emplace_back(size);
-        {
-            std::lock_guard lock(mutex);
-            restoring = false;
-            for (auto& buffer : made) keepLocked(std::move(buffer));
-        }
-        restored.notify_all();
+        std::lock_guard lock(mutex);
+        for (auto& buffer : made) keepLocked(std::move(buffer));
     }
 };
 

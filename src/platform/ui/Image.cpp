@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/ResourceTable.h"
 
 namespace plat {
@@ -208,6 +210,8 @@ struct KeptPixels {
     std::vector<std::vector<std::uint32_t>> free;
 
     std::vector<std::uint32_t> take(std::size_t count) {
+        // Never waits for buffers being made again: a drawing then maps its own, once (the main
+        // thread's snapshots take from here too).
         std::lock_guard lock(mutex);
         auto best = free.end();
         for (auto it = free.begin(); it != free.end(); ++it)
@@ -221,10 +225,44 @@ struct KeptPixels {
     void give(std::vector<std::uint32_t> pixels) {
         if (pixels.capacity() < kKeptFromPixels) return;
         std::lock_guard lock(mutex);
+        keepLocked(std::move(pixels));
+    }
+
+    void keepLocked(std::vector<std::uint32_t> pixels) {
         std::size_t total = pixels.capacity();
         for (const auto& kept : free) total += kept.capacity();
         if (free.size() >= kKeptBuffers || total > kKeptPixelsTotal) return;
         free.push_back(std::move(pixels));
+    }
+
+    // The sizes of the buffers the last release freed, until they are made again.
+    std::vector<std::size_t> released;
+    std::atomic<bool> owed{false};
+
+    void release() {
+        std::vector<std::vector<std::uint32_t>> gone;
+        {
+            std::lock_guard lock(mutex);
+            if (free.empty()) return;
+            released.clear();
+            for (const auto& buffer : free) released.push_back(buffer.capacity());
+            gone.swap(free);
+            owed = true;
+        }
+    }
+
+    void restore() {
+        std::vector<std::size_t> sizes;
+        {
+            std::lock_guard lock(mutex);
+            sizes.swap(released);
+            owed = false;
+        }
+        // Zero-filled, so every page is touched here rather than by the drawing.
+        std::vector<std::vector<std::uint32_t>> made;
+        for (const std::size_t size : sizes) made.emplace_back(size);
+        std::lock_guard lock(mutex);
+        for (auto& buffer : made) keepLocked(std::move(buffer));
     }
 };
 
@@ -248,6 +286,12 @@ std::shared_ptr<PixelBuffer> keptPixels(int width, int height) {
         kept().give(std::move(p->argb));
         delete p;
     });
+}
+
+void releaseKeptPixels() { kept().release(); }
+
+void restoreKeptPixelsSoon() {
+    if (kept().owed.exchange(false)) runInBackground([] { kept().restore(); });
 }
 
 ImagePtr Image::placeholder(std::string name, Size points, float scale) {

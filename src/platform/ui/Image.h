@@ -27,6 +27,11 @@ struct PixelBuffer {
 // that was used before comes back without fresh pages, where a fresh one costs a page fault
 // every 4 KB. It returns to the keeping when its last holder lets it go.
 std::shared_ptr<PixelBuffer> keptPixels(int width, int height);
+// Frees the kept buffers that no one holds, for when memory goes back to the system.
+void releaseKeptPixels();
+// Makes the buffers the last release freed again, in the background, so that the drawing that
+// comes next does not wait for their fresh pages; nothing when none are owed.
+void restoreKeptPixelsSoon();
 
 enum class ImageResizingMode { Tile, Stretch };
 

@@ -833,8 +833,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
 
     // No page left: what pages, layouts and pictures left free in the client's heaps goes back
-    // to the system. After the main loop's turn that closed the views (which frees theirs), and
-    // on this queue, not the main thread: trimming a large heap takes a while.
+    // to the system, the kept buffers the pages were drawn into with it. After the main loop's
+    // turn that closed the views (which frees theirs), and on this queue, not the main thread:
+    // trimming a large heap takes a while.
     void trimSoon() {
         if (trimDue.exchange(true)) return;
         std::weak_ptr<Impl> weak = weak_from_this();
@@ -843,7 +844,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             if (!self || self->stopping) return;
             queueOf(self->owner).add([self] {
                 self->trimDue = false;
-                if (self->pages.empty() && self->kept.empty()) malloc_trim(0);
+                if (!self->pages.empty() || !self->kept.empty()) return;
+                releaseKeptPixels();
+                malloc_trim(0);
             });
         });
     }
@@ -1157,6 +1160,8 @@ void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl
 void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> kept, std::string baseUrl, Size viewport,
                        LayoutDone done) {
     auto impl = of(page);
+    // The buffers given back when the last page went are made again while this one loads.
+    restoreKeptPixelsSoon();
     if (!kept) kept = std::make_shared<const std::string>();
     submit(impl, [impl, page, kept, baseUrl = std::move(baseUrl), viewport, done = std::move(done)]() mutable {
         const Limits l = impl->currentLimits();

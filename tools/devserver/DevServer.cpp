@@ -119,6 +119,7 @@ struct Script {
     std::string body;
     int status = 200;
     double delay = 0;
+    bool holdUntilReleased = false;
     std::size_t largeBytes = 0;
     bool chunked = false;
     double secondsPerByte = 0;  // a trickle's pace
@@ -314,6 +315,8 @@ void DevServer::Impl::dispatch(const httplib::Request& req, const Body& body, ht
             stopSignal.wait_for(lock, std::chrono::duration<double>(script.delay),
                                 [this] { return stopping; });
         }
+        if (script.holdUntilReleased)
+            stopSignal.wait(lock, [&] { return stopping || heldReleased.count(rec.method) > 0; });
         if (stopping) {
             res.status = 503;
             return;
@@ -633,6 +636,12 @@ void DevServer::setHeldReply(const std::string& method, std::size_t declaredByte
     script.kind = Script::Kind::Held;
     script.largeBytes = declaredBytes;
     script.heldAt = std::min(firstBytes, declaredBytes);
+    impl_->heldReleased.erase(method);
+}
+
+void DevServer::holdAnswers(const std::string& method) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].holdUntilReleased = true;
     impl_->heldReleased.erase(method);
 }
 

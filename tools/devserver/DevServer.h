@@ -127,6 +127,10 @@ public:
     // releaseHeld(method) is called (until then nothing more, until the server stops).
     void setHeldReply(const std::string& method, std::size_t declaredBytes, std::size_t firstBytes);
     void releaseHeld(const std::string& method);
+    // The method's requests are logged as they come, and answered (from the world as it then
+    // is) only once releaseHeld(method) is called: a reply that lands after what the client
+    // does meanwhile.
+    void holdAnswers(const std::string& method);
     // Header fields of about this many bytes in all, added to whatever the answer is.
     void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);

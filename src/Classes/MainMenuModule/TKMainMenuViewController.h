@@ -232,6 +232,7 @@ private:
     bool willDisappear_ = false;
     bool shouldSlideToSettings_ = false;
     bool isFirstIn_ = true;
+    std::optional<std::string> rescueOid_;  // the order the last status check asked about
     int shouGuidCount_ = 0;
     std::shared_ptr<TKRecordView> recordView_;
     std::optional<plat::Date> startRecordDate_;

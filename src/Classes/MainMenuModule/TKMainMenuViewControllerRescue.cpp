@@ -1,6 +1,7 @@
 // The home page bringing the passenger back to an order that a crash or restart interrupted,
 // the check of the last order sent, and the move of an older installation's login.
 #include <fmt/format.h>
+#include <utility>
 
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
@@ -77,6 +78,7 @@ void TKMainMenuViewController::tryRescueOrder() {
         saveLog(fmt::format("{} should getorderstatus", oid.value_or("(null)")), __func__, __LINE__);
         if (oid && apiAccess()) {
             saveLog(fmt::format("{} getOrderStatusByOid", *oid), __func__, __LINE__);
+            rescueOid_ = oid;
             apiAccess()->getOrderStatusByOid(*oid, 0, kStatusWaitSeconds);
         }
         return;
@@ -111,8 +113,11 @@ void TKMainMenuViewController::tkApiAccessGetOrderStatusModel(TKApiAccess&,
     const std::int32_t type = setting->lastOrderType();
     const auto oid = setting->lastOrderId();
     if (!model || !model->isValid() || model->status() < 1 || model->status() > 3) return;
-    // The reply may come after the 1800 s or after another check removed the id.
-    if (!oid) return;
+    // The reply may come after the 1800 s or after another check removed the id. It speaks of
+    // the order it asked about: once a new order has begun (home left, or the last id is the
+    // new order's) it must not bring the old one back over it.
+    const auto asked = std::exchange(rescueOid_, std::nullopt);
+    if (!oid || oid != asked || !isTopPage() || setting->isOrdering()) return;
     if (type != 0) {
         TKAlertView::showWithTitle(std::string(), std::string(kReservationTakenText), {}, std::string("我知道了"),
                                    std::nullopt);

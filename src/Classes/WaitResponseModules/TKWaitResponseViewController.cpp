@@ -154,6 +154,8 @@ std::optional<bool> TKWaitResponseViewController::alertView(TKAlertView&, int cl
 void TKWaitResponseViewController::tkApiAccessCancelOrderModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
     removeProgressHUD();
     if (model && model->isValid()) {
+        // The order is over: the page polls no more and nothing under way comes back.
+        dropServerRequests();
         TKGlobalSetting::sharedInstance()->removeLastOrderId();
         PromptCenter::sharedInstance()->addType(0, "取消订单成功");
         plat::NotificationCenter::defaultCenter().post("kBackToRoot");

@@ -144,6 +144,9 @@ void TKWaitTaxiBaseViewController::pushFinishOrder(const char* pageEvent,
     TukAnalytics::event(pageEvent);
     TukAnalytics::didEvent("co_cancel_order");
     TKSoundHook::play("sfx_click");
+    // The passenger ends the wait: no reply about the taxi acts any more (coming back to this
+    // page makes a new client).
+    dropServerRequests();
     pushNext(finishPage);
 }
 

@@ -348,6 +348,37 @@ INSTANTIATE_TEST_SUITE_P(Statuses, LastOrderTest,
                                                 info.param.status);
                          });
 
+// The check's reply comes after the passenger began a new order: it speaks of the old order and
+// must not put it back over the new one.
+TEST_F(HomeRescueTest, LastOrderReplyAfterANewOrderBeganKeepsTheNewOrder) {
+    auto setting = TKGlobalSetting::sharedInstance();
+    setting->saveLastOrderId(std::string("L300"), 0);
+    advance(600);
+    server_.setReply("p_getorderstatus", {{"errno", 0}, {"errmsg", ""}, {"status", 1}});
+    server_.holdAnswers("p_getorderstatus");
+    build(false);
+    auto& loop = plat::RunLoop::main();
+    for (int i = 0; i < 4000 && server_.requests("p_getorderstatus").empty(); ++i) {
+        loop.runDue();
+        loop.waitAfterRunDue({}, 0.005);
+    }
+    ASSERT_EQ(server_.requests("p_getorderstatus").size(), 1u);
+    // What the confirm page does for a new order that the server accepted.
+    setting->setIsOrdering(true);
+    setting->saveOrderOid(std::string("N400"));
+    setting->saveLastOrderId(std::string("N400"), 0);
+    server_.releaseHeld("p_getorderstatus");
+    settle();
+    advance(0.5);
+    EXPECT_EQ(topPage(), "home");
+    EXPECT_EQ(setting->lastOrderId(), std::optional<std::string>("N400"));
+    EXPECT_EQ(setting->getOrderOid(), std::optional<std::string>("N400"));
+    EXPECT_NE(sign(), 1);
+    EXPECT_FALSE(TKOrderHelper::loadCrashOrder());
+    setting->setIsOrdering(false);
+    server_.clearScript("p_getorderstatus");
+}
+
 // An order sent more than 1800 s ago is not asked about.
 TEST_F(HomeRescueTest, OldLastOrderIsNotChecked) {
     TKGlobalSetting::sharedInstance()->saveLastOrderId(std::string("L301"), 0);

@@ -468,6 +468,39 @@ TEST_F(SmsUpLoginTest, SentCancelledOrFailed) {
     }
 }
 
+// The code works once: a poll while the last request is under way would fail after the login
+// and cover the screen the passenger returns to with its alert.
+TEST_F(SmsUpLoginTest, OneLoginRequestAtATimeAndNoAlertAfterTheLogin) {
+    prepare("17712345678");
+    MessageComposer::setScriptedResult(MessageComposeResult::Sent);
+    tap(login->getNewCodeButton());
+    settle();
+    server.holdAnswers("p_login");
+    auto& loop = plat::RunLoop::main();
+    const auto pump = [&](const std::function<bool()>& done, int rounds) {
+        for (int i = 0; i < rounds && !done(); ++i) {
+            loop.runDue();
+            loop.waitAfterRunDue({}, 0.005);
+        }
+    };
+    UiDriver::advance(0.3);  // the composer closes and the first poll goes
+    pump([&] { return requestsOf("p_login") >= 1 && requestsOf("sms") >= 1; }, 4000);
+    ASSERT_EQ(requestsOf("p_login"), 1);
+    for (int tick = 0; tick < 2; ++tick) {
+        UiDriver::advance(3.0);
+        pump([&] { return requestsOf("p_login") > 1; }, 100);
+    }
+    EXPECT_EQ(requestsOf("p_login"), 1);
+    server.releaseHeld("p_login");
+    settle();
+    UiDriver::advance(3.0);
+    settle();
+    EXPECT_EQ(delegate->successes.size(), 1u);
+    EXPECT_EQ(alertMessage(), std::nullopt);
+    EXPECT_TRUE(TKGlobalSetting::sharedInstance()->hasLogin());
+    server.clearScript("p_login");
+}
+
 // The server never sees the message: eleven silent attempts over 30 s, then the last reply,
 // arriving after the poll has stopped, shows the server's message.
 TEST_F(SmsUpLoginTest, PollGivesUpAfterElevenAttempts) {

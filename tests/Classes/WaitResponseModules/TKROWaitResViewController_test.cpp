@@ -142,6 +142,44 @@ TEST_F(ReservationWaitTest, TakenInTheBackgroundNotifiesAndMovesOnBackInFront) {
     EXPECT_EQ(archived->size(), 1u);
 }
 
+// An accepted cancel ends the reservation: a poll under way whose reply comes after it, and ticks
+// inside the pop's slide and after it, neither bring it back nor schedule its reminders.
+TEST_F(ReservationWaitTest, AcceptedCancelEndsTheReservationWhateverComesDuringTheSlide) {
+    configure(1);
+    for (const bool pollUnderWay : {false, true}) {
+        SCOPED_TRACE(pollUnderWay ? "a poll under way" : "ticks only");
+        if (pollUnderWay) {
+            stack->popToRootViewAnimated(false);
+            advance(TKNavigationBar::kAnimationDuration);
+            server.clearScript("p_cancelorder");
+            newReservation();
+        }
+        openWait();
+        setting->saveLastOrderId(oid, 1);
+        if (pollUnderWay) {
+            server.holdAnswers("p_getorderstatus");
+            const auto sent = server.requests("p_getorderstatus").size();
+            advance(1);
+            tickNow();
+            ASSERT_TRUE(pumpUntil([&] { return server.requests("p_getorderstatus").size() > sent; }));
+        }
+        cancelConfirmed();
+        const auto polls = server.requests("p_getorderstatus").size();
+        server.releaseHeld("p_getorderstatus");
+        settle();
+        advance(0.1);
+        tickNow();  // inside the slide
+        settle();
+        advance(0.2);
+        tick(3);
+        EXPECT_EQ(server.requests("p_getorderstatus").size(), polls);
+        expectNothingOfTheOrderKept();
+        EXPECT_TRUE(reminderTypes().empty());
+        EXPECT_EQ(TKOrderHelper::statusForOid(oid), -1);
+        server.clearScript("p_getorderstatus");
+    }
+}
+
 TEST_F(ReservationWaitTest, PollIntervalComesFromTheConfigurationAndFallsBackBelowOne) {
     struct Case {
         std::optional<int> configured;

@@ -204,6 +204,34 @@ TEST_F(WaitPageTest, CancellingAcceptedRefusedOrTakenFirst) {
     }
 }
 
+// An accepted cancel ends the order: a poll under way whose reply comes after it, and ticks
+// inside the pop's slide and after it, bring nothing back.
+TEST_F(WaitPageTest, AcceptedCancelEndsTheOrderWhateverComesDuringTheSlide) {
+    configure(1);
+    for (const bool pollUnderWay : {false, true}) {
+        SCOPED_TRACE(pollUnderWay ? "a poll under way" : "ticks only");
+        restartWait();
+        setting->saveLastOrderId(oid, 0);
+        if (pollUnderWay) {
+            server.holdAnswers("p_getorderstatus");
+            advance(1);
+            tickNow();
+            ASSERT_TRUE(pumpUntil([this] { return !server.requests("p_getorderstatus").empty(); }));
+        }
+        cancelConfirmed();
+        const auto polls = server.requests("p_getorderstatus").size();
+        server.releaseHeld("p_getorderstatus");
+        settle();
+        advance(0.1);
+        tickNow();  // inside the slide
+        settle();
+        advance(0.2);
+        tick(3);
+        EXPECT_EQ(server.requests("p_getorderstatus").size(), polls);
+        expectNothingOfTheOrderKept();
+    }
+}
+
 TEST_F(WaitPageTest, CancelSendsNothingWhenNotConfirmedOrNoLongerOnTop) {
     ASSERT_TRUE(UiDriver::tapText("取消订单"));
     advance(0.3);

@@ -2,6 +2,7 @@
 // A real-time waiting page on a page stack inside a window, its order on a dev server, and the
 // home page's tick driven by hand on the virtual clock.
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
@@ -19,6 +21,7 @@
 #include "DevServer.h"
 #include "platform/audio/AudioSimulator.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
@@ -165,6 +168,39 @@ protected:
             plat::HttpClient::shared().waitUntilIdle();
             plat::RunLoop::main().runUntilIdle();
         }
+    }
+    // Runs the main loop on real time, the virtual clock standing still, until cond holds: for
+    // transfers that go on while another request is held at the server.
+    static bool pumpUntil(const std::function<bool()>& cond) {
+        auto& loop = plat::RunLoop::main();
+        for (int i = 0; i < 4000; ++i) {
+            loop.runDue();
+            if (cond()) return true;
+            loop.waitAfterRunDue({}, 0.005);
+        }
+        return cond();
+    }
+    // The home page's tick at this moment: polling on the top page that asks for it.
+    void tickNow() {
+        auto top = stack->topOrderViewController();
+        if (top && top->shouldUsePollingTimer()) top->polling();
+    }
+    // The cancel of the page on top, confirmed, its reply handled (other requests may be held).
+    void cancelConfirmed() {
+        ASSERT_TRUE(UiDriver::tapText("取消订单"));
+        advance(0.3);
+        ASSERT_TRUE(UiDriver::tapText("确定取消"));
+        ASSERT_TRUE(pumpUntil([] { return !PromptCenter::sharedInstance()->mutableArrayData().empty(); }));
+        EXPECT_EQ(toasts(), std::vector<std::string>{"取消订单成功"});
+    }
+    // What a cancelled order must not leave: a status, the crash record or its sign, a last id.
+    void expectNothingOfTheOrderKept() {
+        EXPECT_TRUE(stack->isRootViewController());
+        EXPECT_FALSE(setting->orderStatus());
+        EXPECT_NE(plat::UserDefaults::standard().integer("TK_kCrashSign"), 1);
+        EXPECT_FALSE(TKOrderHelper::loadCrashOrder());  // a restart shows home
+        EXPECT_FALSE(setting->lastOrderId());
+        EXPECT_TRUE(UiDriver::playedSoundNames().empty());
     }
     // One second of the home page's tick: polling on the top page that asks for it.
     void tick(int times = 1) {

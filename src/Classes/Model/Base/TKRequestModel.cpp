@@ -13,6 +13,20 @@ namespace {
 
 const char* const kBusyMessage = "系统忙碌中";
 
+// "errno" as a number or a numeric text; anything else (a word, an empty text, an object) is
+// -1, so that a garbled envelope never reads as success.
+std::int32_t envelopeCode(const plat::Value& json) {
+    const auto it = json.find("errno");
+    if (it == json.end()) return -1;
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        std::size_t at = text.find_first_not_of(" \t\n\r");
+        if (at != std::string::npos && (text[at] == '-' || text[at] == '+')) ++at;
+        if (at >= text.size() || text[at] < '0' || text[at] > '9') return -1;
+    }
+    return intValueForKey(json, "errno", -1);
+}
+
 }  // namespace
 
 std::shared_ptr<TKRequestModel> TKRequestModel::parseDataFromJson(const plat::Value& json) {
@@ -26,7 +40,7 @@ TKRequestModel& TKRequestModel::initDataFromJson(const plat::Value& json) {
         errorCode_ = -1;
         return *this;
     }
-    errorCode_ = intValueForKey(json, "errno", -1);
+    errorCode_ = envelopeCode(json);
     errorMsg_ = stringValueForKey(json, "errmsg", std::nullopt, 2);
     if (errorCode_ != 0 && !TKGlobal::isValidString(errorMsg_)) errorMsg_ = kBusyMessage;
 

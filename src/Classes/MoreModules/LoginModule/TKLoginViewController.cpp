@@ -214,6 +214,8 @@ void TKLoginViewController::startButtonClicked(plat::Control&) {
     }
     createProgressHUD("正在登录");
     saveLog("tfPhone=" + phoneText() + ",tfCode=" + OVLoger::maskSecret(code));
+    if (loginUnderWay_) return;  // its reply answers this press too
+    loginUnderWay_ = true;
     apiAccess_->loginByPhone(phoneText(), code);
 }
 
@@ -372,6 +374,8 @@ void TKLoginViewController::tkApiAccessGetSmsCodeModel(TKApiAccess&, Ptr<TKReque
 
 void TKLoginViewController::tkApiAccessLoginModel(TKApiAccess&, Ptr<TKPassengerUserModel> model) {
     saveLog("tfPhone=" + phoneText() + ",aModel=" + describe(model));
+    loginUnderWay_ = false;
+    if (loggedIn_) return;
     if (!model || model->errorCode() != 0) {
         if (loginTimer_) return;  // the SMS may not have arrived yet: the poll goes on
         hideProgressHUDs();
@@ -382,6 +386,7 @@ void TKLoginViewController::tkApiAccessLoginModel(TKApiAccess&, Ptr<TKPassengerU
         return;
     }
     auto keep = self();  // closing may release the screen
+    loggedIn_ = true;
     hideProgressHUDs();
     saveLog("get passenger token ok, token is " + OVLoger::maskSecret(model->token().value_or("")));
     auto setting = TKGlobalSetting::sharedInstance();
@@ -411,8 +416,9 @@ void TKLoginViewController::tkApiAccessNewCodeModel(TKApiAccess&, Ptr<TKGetNewCo
 }
 
 void TKLoginViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>&,
-                                                             int) {
-    if (loginTimer_) return;
+                                                             int type) {
+    if (type == TKApiRequestType::kLogin) loginUnderWay_ = false;
+    if (loggedIn_ || loginTimer_) return;
     hideProgressHUDs();
     showAlert("网络连接失败");
 }
@@ -455,7 +461,10 @@ void TKLoginViewController::messageComposeViewController(plat::MessageComposer& 
 
 void TKLoginViewController::loginTimerTick() {
     const auto code = newCodeModel_ ? newCodeModel_->code() : std::nullopt;
+    // A poll while the last one is under way would spend the code twice.
+    if (loginUnderWay_) return;
     saveLog("tfPhone=" + phoneText() + ",newCodeModel.code=" + OVLoger::maskSecret(code.value_or("")));
+    loginUnderWay_ = true;
     apiAccess_->loginByPhone(phoneText(), code);
     if (++loginTimes_ >= kLoginPollAttempts) removeLoginTimer();
 }

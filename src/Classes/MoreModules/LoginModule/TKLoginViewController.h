@@ -113,6 +113,9 @@ private:
     plat::TimerPtr countdownTimer_, loginTimer_;
     int timeCount_ = 0;
     int loginTimes_ = 0;
+    // One login request at a time: a code works once, so a second one under way fails.
+    bool loginUnderWay_ = false;
+    bool loggedIn_ = false;  // later login replies have nothing to say
     bool newCodeButtonScheduled_ = false;
     plat::ObserverToken textObserver_;
     bool loaded_ = false;

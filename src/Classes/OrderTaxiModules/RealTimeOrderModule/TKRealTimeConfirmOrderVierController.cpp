@@ -170,6 +170,8 @@ void TKRealTimeConfirmOrderVierController::loginViewControllerSuccessed(TKLoginV
     if (loginEnterType != kLoginEnterType) return;
     createProgressHUD(kSendingText);
     std::weak_ptr<TKOrderViewController> weak = weak_from_this();
+    // A second success replaces the send it scheduled instead of adding one.
+    plat::RunLoop::main().cancelPerform(this, kSendAfterLoginKey);
     plat::RunLoop::main().performAfter(
         kSendDelayAfterLogin,
         [weak] {
@@ -179,6 +181,9 @@ void TKRealTimeConfirmOrderVierController::loginViewControllerSuccessed(TKLoginV
 }
 
 void TKRealTimeConfirmOrderVierController::sendOrder() {
+    // Every send makes an order on the server.
+    if (orderUnderWay_) return;
+    orderUnderWay_ = true;
     TukAnalytics::didEvent(callEvent("order_confirm"));
     if (!realOrderApiAccess_) realOrderApiAccess_ = std::make_shared<TKApiAccess>(weak_from_this());
 
@@ -226,8 +231,15 @@ void TKRealTimeConfirmOrderVierController::sendOrder() {
 
 // ---- reply ----
 
+void TKRealTimeConfirmOrderVierController::tkApiAccessFailWithErrorWithType(
+    TKApiAccess& access, const std::optional<plat::HttpError>& error, int type) {
+    if (type == TKApiRequestType::kNewOrder) orderUnderWay_ = false;
+    TKOrderViewController::tkApiAccessFailWithErrorWithType(access, error, type);
+}
+
 void TKRealTimeConfirmOrderVierController::tkApiAccessNewOrderModel(TKApiAccess&, Ptr<TKOrderModel> model) {
     auto keep = shared_from_this();
+    orderUnderWay_ = false;
     saveLog(fmt::format("create new order result, order id = {}, error code={}",
                         model ? orNull(model->oid()) : std::string("(null)"), model ? model->errorCode() : 0),
             __func__, __LINE__);

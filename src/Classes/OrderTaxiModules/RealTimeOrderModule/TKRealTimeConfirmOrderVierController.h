@@ -60,8 +60,10 @@ public:
     void polling() override;
     void loginViewControllerSuccessed(TKLoginViewController& login, int loginEnterType) override;
     void tkApiAccessNewOrderModel(TKApiAccess& access, Ptr<TKOrderModel> model) override;
+    void tkApiAccessFailWithErrorWithType(TKApiAccess& access, const std::optional<plat::HttpError>& error,
+                                          int type) override;
 
-    // Writes the local copy of the order, then sends it.
+    // Writes the local copy of the order, then sends it; nothing while a send is under way.
     void sendOrder();
     // Starts or stops the wait for the current address; the count starts again at 0.
     void enablePolling(bool enable);
@@ -89,4 +91,5 @@ private:
     bool hasReverseGeoCoding_ = false;
     bool shouldUsePollingCurrentPos_ = false;
     int waitCurrentPosCount_ = 0;
+    bool orderUnderWay_ = false;
 };

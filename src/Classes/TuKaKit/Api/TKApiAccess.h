@@ -43,6 +43,10 @@ public:
     std::weak_ptr<TKApiAccessDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<TKApiAccessDelegate> delegate) { delegate_ = std::move(delegate); }
 
+    // Cancels, with no callback, every request of this client that has not reported yet: its
+    // owner has no more use for the replies.
+    void cancelRequests();
+
     // Cancels, with no callback, every queued or running request whose user info's
     // "kApiRequestType" reads as the type (a request without one reads as 0).
     static void cancelRequestForType(int type);
@@ -197,6 +201,8 @@ private:
     // Sets the callbacks and starts the request: a reply is decoded and handed to onReply, a
     // failure goes to the delegate with failureType (none when failureType is absent).
     void startRequest(const plat::HttpRequestPtr& request, std::optional<int> failureType, ReplyHandler onReply);
+    // Starts a request whose callbacks are set, remembering it for cancelRequests().
+    void startTracked(const plat::HttpRequestPtr& request);
     static const plat::Value& decodedReply(const plat::HttpRequest& request);
 
     // The common parameters: "os", "appversion", "channel", "datatype" and "imei" (absent ones
@@ -206,5 +212,6 @@ private:
     static std::optional<std::string> deviceIdentifier();
 
     std::weak_ptr<TKApiAccessDelegate> delegate_;
+    std::vector<std::weak_ptr<plat::HttpRequest>> started_;  // reported ones expire
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

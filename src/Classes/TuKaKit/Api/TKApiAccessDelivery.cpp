@@ -55,7 +55,20 @@ void TKApiAccess::startRequest(const plat::HttpRequestPtr& request, std::optiona
         if (auto delegate = self->delegate_.lock())
             delegate->tkApiAccessFailWithErrorWithType(*self, r->error(), *failureType);
     });
+    startTracked(request);
+}
+
+void TKApiAccess::startTracked(const plat::HttpRequestPtr& request) {
+    std::erase_if(started_, [](const auto& r) { return r.expired(); });
+    started_.push_back(request);
     request->startAsynchronous();
+}
+
+void TKApiAccess::cancelRequests() {
+    auto started = std::move(started_);
+    started_.clear();
+    for (const auto& weak : started)
+        if (auto request = weak.lock()) request->cancel();
 }
 
 void TKApiAccess::requestFinished(const plat::HttpRequestPtr& request) {

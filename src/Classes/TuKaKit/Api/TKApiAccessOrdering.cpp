@@ -91,7 +91,7 @@ void TKApiAccess::newOrderByToken(const Text& token, int type, int input, float 
     request->setUserInfo(userInfo);
     // Reports through requestFinished/requestFailed; the request does not keep the client.
     request->setDelegate(weak_from_this());
-    request->startAsynchronous();
+    startTracked(request);
 }
 
 void TKApiAccess::voiceOrderByToken(const Text& token, float lat, float lng, const std::optional<plat::Data>& voice,

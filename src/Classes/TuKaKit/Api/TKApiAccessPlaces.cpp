@@ -85,7 +85,7 @@ void TKApiAccess::editAddrByToken(const Text& token, const Text& name, const Tex
         if (auto delegate = self->delegate().lock())
             delegate->tkApiAccessFailWithErrorWithType(*self, r->error(), TKApiRequestType::kEditAddr);
     });
-    request->startAsynchronous();
+    startTracked(request);
 }
 
 void TKApiAccess::getAddrListByToken(const Text& token) {
@@ -226,5 +226,5 @@ void TKApiAccess::getReverseGeoCodingByLat(float lat, float lng) {
         if (auto delegate = self->delegate().lock())
             delegate->tkApiAccessFailWithErrorWithType(*self, r->error(), TKApiRequestType::kReverseGeoCoding);
     });
-    request->startAsynchronous();
+    startTracked(request);
 }

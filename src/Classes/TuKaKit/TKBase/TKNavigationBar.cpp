@@ -23,6 +23,8 @@ TKNavigationBar::TKNavigationBar(Passkey) {}
 
 TKNavigationBar::~TKNavigationBar() {
     for (auto& page : pages_) page->setNavigationBarTK({});
+    for (auto& page : leaving_) page->setNavigationBarTK({});
+    leaving_.clear();
     navigationBarView_.reset();
     pages_.clear();
 }
@@ -96,6 +98,11 @@ void TKNavigationBar::popViewControllerAnimated(bool animated) {
     if (pages_.size() < 2) return;
     auto self = shared_from_this();
     auto top = pages_.back(), below = pages_[pages_.size() - 2];
+    // The popped page leaves the stack now, not when its panel is out of sight: the page below
+    // is the top page for ticks and pushes from here on, and the popped one acts on nothing.
+    pages_.pop_back();
+    leaving_.push_back(top);
+    top->beginLeavingTK();
     top->viewWillDisappearTK(animated);
     top->popPreAnimateTK(true);
     below->viewWillDisappearTK(animated);
@@ -105,34 +112,43 @@ void TKNavigationBar::popViewControllerAnimated(bool animated) {
     navigationBarView_->popPreAnimation();
     ++sliding_;
 
-    // As with a push, both halves act on whatever pair is on top when they run: a page pushed
-    // during the 0.3 s is the one the completion takes off.
+    // Both halves act on the pair of this pop: a page pushed onto the one below during the
+    // 0.3 s stays on the stack, and the page below then gets its did-appear only if still on top.
     std::weak_ptr<TKNavigationBar> weak = self;
+    std::weak_ptr<TKOrderViewController> weakTop = top, weakBelow = below;
     plat::ViewAnimation::animate(
         kAnimationDuration,
-        [weak] {
+        [weak, weakTop, weakBelow] {
             auto stack = weak.lock();
-            if (!stack || stack->pages_.size() < 2) return;
-            auto p = stack->pages_.back(), b = stack->pages_[stack->pages_.size() - 2];
+            auto p = weakTop.lock(), b = weakBelow.lock();
+            if (!stack || !p || !b) return;
             p->popAnimateTK(true);
             stack->setViewController(p, true);
-            stack->setViewController(b, false);
+            if (stack->isTopViewController(b)) stack->setViewController(b, false);
             stack->navigationBarView_->popCommitAnimation();
         },
-        [weak, animated](bool) {
+        [weak, weakTop, weakBelow, animated](bool) {
             auto stack = weak.lock();
             if (!stack) return;
             --stack->sliding_;
-            if (stack->pages_.size() < 2) return;
-            auto p = stack->pages_.back(), b = stack->pages_[stack->pages_.size() - 2];
+            auto p = weakTop.lock(), b = weakBelow.lock();
+            if (!p) return;
             p->popPostAnimateTK(true);
             // With false the popped page also drops the bar's current items, which by now are
             // the page below's; the pages pop with true.
             p->viewDidDisappearTK(animated);
-            b->viewDidAppearTK(animated);
-            stack->pages_.pop_back();
+            if (b && stack->isTopViewController(b)) b->viewDidAppearTK(animated);
+            std::erase(stack->leaving_, p);  // the popped page is released here
             stack->navigationBarView_->postAnimation();
         });
+}
+
+void TKNavigationBar::dropPage(std::size_t index) {
+    auto page = pages_[index];
+    pages_.erase(pages_.begin() + static_cast<std::ptrdiff_t>(index));
+    page->beginLeavingTK();
+    page->viewWillDisappearTK(false);
+    page->viewDidDisappearTK(false);
 }
 
 void TKNavigationBar::popToRootViewAnimated(bool animated, bool clearPreTime) {
@@ -144,21 +160,11 @@ void TKNavigationBar::popToRootViewAnimated(bool animated, bool clearPreTime) {
     if (pages_.size() < 2) return;
     auto self = shared_from_this();
     if (animated) {
-        while (pages_.size() > 2) {
-            auto page = pages_[pages_.size() - 2];
-            page->viewWillDisappearTK(false);
-            page->viewDidDisappearTK(false);
-            pages_.erase(pages_.end() - 2);
-        }
+        while (pages_.size() > 2) dropPage(pages_.size() - 2);
         popViewControllerAnimated(animated);
         return;
     }
-    while (pages_.size() > 1) {
-        auto page = pages_.back();
-        page->viewWillDisappearTK(false);
-        page->viewDidDisappearTK(false);
-        pages_.pop_back();
-    }
+    while (pages_.size() > 1) dropPage(pages_.size() - 1);
     auto root = pages_.front();
     root->viewWillAppearTK(false);
     root->viewDidAppearTK(false);

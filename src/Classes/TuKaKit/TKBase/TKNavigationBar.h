@@ -5,8 +5,10 @@
 // the root.
 //
 // A push takes effect only when the caller names the page on top at that moment: pages push
-// their successors from timers, replies and alerts, and a late push is dropped. Main thread
-// only.
+// their successors from timers, replies and alerts, and a late push is dropped. A page whose
+// pop has begun (or that a jump to the root drops) is off the stack at once, whatever its panel
+// still shows: it is never the top page again, takes no tick and no push, and its pop's end
+// takes off that page alone. Main thread only.
 #include <memory>
 #include <vector>
 
@@ -37,7 +39,8 @@ public:
     // Slides in 0.3 s. animated is not read.
     void pushViewController(const std::shared_ptr<TKOrderViewController>& page, bool animated,
                             const std::shared_ptr<TKOrderViewController>& topViewController);
-    // Always slides in 0.3 s; animated is only handed to the hooks.
+    // Always slides in 0.3 s; animated is only handed to the hooks. The page below is the top
+    // page at once.
     void popViewControllerAnimated(bool animated);
     // Clears the ordering flag (and with clearPreTime the reservation's time) even when only
     // the root is on the stack.
@@ -68,10 +71,16 @@ public:
     const std::shared_ptr<TKNavigationBarView>& navigationBarView() const { return navigationBarView_; }
     void setNavigationBarView(std::shared_ptr<TKNavigationBarView> v) { navigationBarView_ = std::move(v); }
 
+    // Pages whose pop is still sliding out (no longer on the stack).
+    const std::vector<std::shared_ptr<TKOrderViewController>>& leavingPages() const { return leaving_; }
+
 private:
     bool acceptsPush(const std::shared_ptr<TKOrderViewController>& expectedTop) const;
+    // Takes the page off at once: it begins to leave and gets both disappear hooks with false.
+    void dropPage(std::size_t index);
 
     std::vector<std::shared_ptr<TKOrderViewController>> pages_;
+    std::vector<std::shared_ptr<TKOrderViewController>> leaving_;
     std::weak_ptr<TKOrderViewControllerDelegate> delegate_;
     std::shared_ptr<TKNavigationBarView> navigationBarView_;
     int sliding_ = 0;

@@ -11,6 +11,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -203,9 +204,33 @@ void TKOrderViewController::backButtonClicked(plat::Control&) {
 
 // ---- server client, HUD and failures ----
 
+void TKOrderViewController::beginLeavingTK() {
+    if (hasBegunToLeave_) return;
+    hasBegunToLeave_ = true;
+    stopTimer();
+    // Subclasses name themselves as the owner of their delayed calls.
+    plat::RunLoop::main().cancelAll(this);
+    plat::RunLoop::main().cancelAll(dynamic_cast<const void*>(this));
+    // Requests under way still reach the server (a rating, a reason sent on the way out);
+    // their replies go nowhere.
+    removeApiAccess();
+}
+
+bool TKOrderViewController::isTopPage() const {
+    auto stack = navigationBarTK();
+    return stack && stack->topOrderViewController().get() == this;
+}
+
 void TKOrderViewController::createApiAccess() {
     removeApiAccess();
-    apiAccess_ = std::make_shared<TKApiAccess>(weak_from_this());
+    std::weak_ptr<TKApiAccessDelegate> delegate;
+    if (!hasBegunToLeave_) delegate = weak_from_this();
+    apiAccess_ = std::make_shared<TKApiAccess>(delegate);
+}
+
+void TKOrderViewController::dropServerRequests() {
+    if (apiAccess_) apiAccess_->cancelRequests();
+    removeApiAccess();
 }
 
 void TKOrderViewController::removeApiAccess() {

@@ -103,8 +103,19 @@ public:
     virtual bool shouldUsePollingTimer() const { return false; }
     virtual void polling() {}
 
+    // The page stack calls it once the page's pop begins or a jump to the root drops it: from
+    // then on the page is off the stack and acts on nothing: its own timers and delayed calls
+    // stop and no reply reaches it (a client made later reports to nobody).
+    void beginLeavingTK();
+    bool hasBegunToLeave() const { return hasBegunToLeave_; }
+    // This page is the page stack's top page (a page that has begun to leave never is).
+    bool isTopPage() const;
+
     // ---- server client, HUD and failures ----
+    // Without a delegate on a page that has begun to leave.
     void createApiAccess();
+    // Cancels the client's requests under way, then removeApiAccess: nothing of them comes back.
+    void dropServerRequests();
     // Late replies of the old client go nowhere.
     void removeApiAccess();
     // Over the navigation controller's view, or over the alert box's window while one shows.
@@ -147,6 +158,7 @@ public:
     void setProgressHUD(plat::ProgressHUDPtr v) { progressHUD_ = std::move(v); }
 
 private:
+    bool hasBegunToLeave_ = false;
     bool hasShowDataError_ = false;
     bool hasShowNetError_ = false;
     plat::ViewPtr superView_;

@@ -123,6 +123,9 @@ void TKRealTimeWaitTaxiViewController::polling() {
 
 void TKRealTimeWaitTaxiViewController::tkApiAccessGetOrderStatusModel(TKApiAccess& api,
                                                                       Ptr<TKOrderStatusModel> model) {
+    // Covered (the driver's page, the pages after boarding) the page waits for its next
+    // appearance's poll.
+    if (!isTopPage()) return;
     auto stored = sharedStatus();
     if (!model || model->isValid()) stored->setPos(model ? model->pos() : nullptr);
     TKMapViewManager::sharedInstance()->waitOnBoardReal();
@@ -156,6 +159,8 @@ void TKRealTimeWaitTaxiViewController::realTimeWaitTaxiBottomViewConfirmBoard(TK
     TKOrderHelper::removeOrderOid(oid);
     TKLocalNotifier::sharedInstance()->cancelOnBoardNotificationForOid(oid, 0);
     if (auto d = stackDelegate()) d->orderViewControllerWithOid(*this, oid.value_or(""));
+    // Aboard: a reply about the taxi still on its way would remind of boarding again.
+    dropServerRequests();
     pushNext(TKEvaluateDriverViewController::create(superView(), navigationController()));
     TKOrderHelper::toWaitRealOrder(3);
 }

@@ -148,6 +148,9 @@ void TKReservationWaitTaxiViewController::polling() {
 void TKReservationWaitTaxiViewController::tkApiAccessGetOrderStatusModel(TKApiAccess& api,
                                                                          Ptr<TKOrderStatusModel> model) {
     auto keep = shared_from_this();  // boarding pushes the next page
+    // Covered (the driver's page, the pages after boarding) the page waits for its next
+    // appearance's poll.
+    if (!isTopPage()) return;
     // Only a reply that says nothing went wrong (or none at all) replaces the taxi's place.
     if (!model || model->isValid()) sharedStatus()->setPos(model ? model->pos() : nullptr);
     TKMapViewManager::sharedInstance()->waitOnBoardReser();
@@ -199,6 +202,7 @@ void TKReservationWaitTaxiViewController::onAboard() {
     const auto oid = TKGlobalSetting::sharedInstance()->getOrderOid();
     if (auto d = stackDelegate()) d->orderViewControllerWithOid(*this, oid.value_or(""));
     TKLocalNotifier::sharedInstance()->cancelLocalNotificationForOrderID(oid);
+    dropServerRequests();
     pushNext(TKEvaluateDriverViewController::create(superView(), navigationController()));
 }
 

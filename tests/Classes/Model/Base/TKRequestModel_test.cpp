@@ -44,6 +44,10 @@ TEST(TKRequestModelTest, ReadsTheEnvelope) {
         {R"({})", -1, "系统忙碌中"},
         {R"({"errmsg":"only"})", -1, "only"},
         {R"({"errno":[1]})", -1, "系统忙碌中"},
+        {R"({"errno":"abc"})", -1, "系统忙碌中"},
+        {R"({"errno":""})", -1, "系统忙碌中"},
+        {R"({"errno":" -3"})", -3, "系统忙碌中"},
+        {R"({"errno":null})", -1, "系统忙碌中"},
         {R"([{"errno":0}])", -1, std::nullopt},
         {R"("text")", -1, std::nullopt},
     };

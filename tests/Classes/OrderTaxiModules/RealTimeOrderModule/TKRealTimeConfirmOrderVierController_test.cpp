@@ -581,6 +581,8 @@ TEST_F(ConfirmPageTest, LoggedOutThePassengerLogsInAndTheOrderGoesHalfASecondLat
     EXPECT_EQ(newOrders(), 0u);
 
     page->loginViewControllerSuccessed(*login, 4);
+    advance(0.2);
+    page->loginViewControllerSuccessed(*login, 4);  // reported twice: still one order
     ASSERT_TRUE(page->progressHUD());
     EXPECT_EQ(page->progressHUD()->labelText(), "正在发送订单");
     nav->dismissViewController(true);  // the login screen closes after reporting
@@ -593,6 +595,9 @@ TEST_F(ConfirmPageTest, LoggedOutThePassengerLogsInAndTheOrderGoesHalfASecondLat
     EXPECT_EQ(lastRequest("p_neworder").param("token"), token_);
     EXPECT_EQ(lastRequest("p_neworder").param("tip"), "10");
     EXPECT_TRUE(waitPage());
+    advance(1.0);
+    settle();
+    EXPECT_EQ(newOrders(), 1u);
 }
 
 TEST_F(ConfirmPageTest, APageGoneBeforeTheDelayedSendSendsNothing) {

@@ -169,8 +169,8 @@ TEST_F(PageStackTest, PushWithoutAnimationLeavesAnEmptyTitleBehindAndAnimatesNot
     for (auto& v : bar()->subviews()) EXPECT_NE(v->displayedText(), "R");
 }
 
-// The slide's second half rereads the stack, so transitions that overlap within the 0.3 s
-// finish on whatever pair is on top when they end.
+// A push's second half rereads the stack, so pushes that overlap within the 0.3 s finish on
+// whatever pair is on top when they end; a pop's halves act on the pages it popped.
 TEST_F(PageStackTest, OverlappingTransitionsActOnTheNewestPages) {
     auto a = page("A"), b = page("B");
     stack->pushViewController(a, true, root);
@@ -183,18 +183,27 @@ TEST_F(PageStackTest, OverlappingTransitionsActOnTheNewestPages) {
                                   "0.4 B.didAppear(1)", "0.4 A.didDisappear(1)", "0.4 B.pushPost(1)"}));
     EXPECT_EQ(stack->pages().size(), 3u);
 
-    // A push during a pop's slide: the pop's ending takes off the newly pushed page.
-    auto c = page("C");
+    // A popped page is off the stack at once: a push naming it is dropped, one naming the page
+    // below goes onto that page, and the pop's end takes off the popped page alone.
+    auto c = page("C"), d = page("D");
     stack->popViewControllerAnimated(true);
+    EXPECT_TRUE(stack->isTopViewController(a));
+    EXPECT_TRUE(b->hasBegunToLeave());
+    EXPECT_EQ(stack->leavingPages().size(), 1u);
     advance(0.1);
-    stack->pushViewController(c, true, b);  // B is still on top until the pop ends
+    stack->pushViewController(c, true, b);
+    EXPECT_EQ(c->navigationBarTK(), nullptr);
+    stack->pushViewController(d, true, a);
     log->restart();
     advance(0.2);
-    EXPECT_EQ(log->take(), (Lines{"0.2 C.popPost(1)", "0.2 C.didDisappear(1)", "0.2 B.didAppear(1)"}));
-    EXPECT_TRUE(stack->isTopViewController(b));
+    EXPECT_EQ(log->take(), (Lines{"0.2 B.popPost(1)", "0.2 B.didDisappear(1)"}));
+    EXPECT_TRUE(stack->isTopViewController(d));
     advance(0.1);
-    EXPECT_EQ(log->take(), (Lines{"0.3 B.didAppear(1)", "0.3 A.didDisappear(1)", "0.3 B.pushPost(1)"}));
+    EXPECT_EQ(log->take(), (Lines{"0.3 D.didAppear(1)", "0.3 A.didDisappear(1)", "0.3 D.pushPost(1)"}));
     EXPECT_EQ(stack->pages().size(), 3u);
+    EXPECT_EQ(stack->preOrderViewController(), a);
+    EXPECT_TRUE(stack->leavingPages().empty());
+    EXPECT_FALSE(a->hasBegunToLeave());
 }
 
 TEST_F(PageStackTest, BarViewSitsUnderTheStatusBarFromSystem7AndDestructionUnlinksThePages) {

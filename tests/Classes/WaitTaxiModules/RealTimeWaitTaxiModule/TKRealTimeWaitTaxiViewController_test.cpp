@@ -279,6 +279,48 @@ TEST_F(RealTimeWaitTaxiTest, NotAboardOpensTheFinishPage) {
     EXPECT_TRUE(server.requests("p_setoncar").empty());
 }
 
+// Once the passenger is aboard, or says he is not, an "arrived" reply of a poll under way, landing
+// inside the next page's slide or after it, neither reminds of boarding nor plays the sound.
+TEST_F(RealTimeWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
+    for (const bool aboard : {true, false}) {
+        SCOPED_TRACE(aboard ? "boarded" : "not aboard");
+        setConfig(1);
+        const std::string oid = takeOrder(100);
+        auto page = open();
+        server.holdAnswers("p_getorderstatus");
+        UiDriver::advance(1.0);
+        page->polling();
+        auto& loop = plat::RunLoop::main();
+        for (int i = 0; i < 4000 && server.requests("p_getorderstatus").empty(); ++i) {
+            loop.runDue();
+            loop.waitAfterRunDue({}, 0.005);
+        }
+        ASSERT_EQ(statusPolls(), 1u);
+        if (aboard) {
+            ASSERT_TRUE(UiDriver::tapText("我已上车"));
+            UiDriver::advance(0.2);
+            ASSERT_TRUE(UiDriver::tapText("确认上车"));
+        } else {
+            ASSERT_TRUE(UiDriver::tapText("我未上车"));
+        }
+        server.withWorld([&](tuka::dev::World& w) { w.orders[oid].status = tuka::dev::Order::kArrived; });
+        server.releaseHeld("p_getorderstatus");
+        settle();
+        UiDriver::advance(0.1);
+        settle();
+        UiDriver::advance(0.2);
+        tick(2);
+        EXPECT_NE(stack->topOrderViewController(), page);
+        EXPECT_FALSE(page->isPopArrive());
+        EXPECT_EQ(played("taxi_arrive"), 0);
+        EXPECT_TRUE(reminders(oid).empty());
+        server.clearScript("p_getorderstatus");
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+    }
+}
+
 TEST_F(RealTimeWaitTaxiTest, ThePhotoOpensTheDriverPageAndTheCardComesBackWithoutDropping) {
     setConfig(1);
     takeOrder(100);

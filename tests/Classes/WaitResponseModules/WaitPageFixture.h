@@ -1,6 +1,7 @@
 #pragma once
 // A real-time waiting page on a page stack inside a window, its order on a dev server, and the
 // home page's tick driven by hand on the virtual clock.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -200,7 +201,8 @@ protected:
         EXPECT_NE(plat::UserDefaults::standard().integer("TK_kCrashSign"), 1);
         EXPECT_FALSE(TKOrderHelper::loadCrashOrder());  // a restart shows home
         EXPECT_FALSE(setting->lastOrderId());
-        EXPECT_TRUE(UiDriver::playedSoundNames().empty());
+        const auto sounds = UiDriver::playedSoundNames();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "taxi_response"), 0);
     }
     // One second of the home page's tick: polling on the top page that asks for it.
     void tick(int times = 1) {

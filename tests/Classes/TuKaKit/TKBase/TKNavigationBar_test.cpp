@@ -128,7 +128,9 @@ TEST_F(PageStackTest, PopToRootDropsTheMiddlePagesAtOnceAndAnimatesOnlyWhenAsked
             return out;
         };
         EXPECT_EQ(log->take(), stamp(0, c.atOnce));
-        EXPECT_EQ(stack->pages().size(), c.animated ? 2u : 1u);
+        // The page still sliding out is off the stack already.
+        EXPECT_EQ(stack->pages().size(), 1u);
+        EXPECT_EQ(stack->leavingPages().size(), c.animated ? 1u : 0u);
         if (!c.animated) {
             // No slide: the root's panel is where its own viewWillAppearTK put it.
             EXPECT_TRUE(plat::ViewAnimation::recordsFor(root->bottomView().get()).empty());

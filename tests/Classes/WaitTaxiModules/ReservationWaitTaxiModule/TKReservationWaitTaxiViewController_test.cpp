@@ -294,6 +294,55 @@ TEST_F(ReservationWaitTaxiTest, BoardingByTheButton) {
     EXPECT_NE(std::find(events.begin(), events.end(), "co_on_board"), events.end());
 }
 
+// After boarding, or after "我未上车", an "arrived" reply of a poll under way, landing inside the
+// next page's slide or after it, neither reminds of boarding nor plays the arrival sound.
+TEST_F(ReservationWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
+    struct Case {
+        bool aboard;
+        double landsAt;  // seconds after the next page's push
+    } cases[] = {{true, 0.1}, {true, 0.4}, {false, 0.1}, {false, 0.4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.aboard ? "boarded" : "not aboard") + ", lands at " + std::to_string(c.landsAt));
+        const std::string oid = takeReservation(40 * 60);
+        auto page = open();
+        ASSERT_TRUE(boarding(page));
+        const auto sounds = UiDriver::playedSoundNames().size();
+        const auto polls = statusPolls();
+        server.holdAnswers("p_getorderstatus");
+        page->apiAccess()->getOrderStatusByOid(oid, 1, ResTaxiPage::kStatusWaitSeconds);
+        auto& loop = plat::RunLoop::main();
+        for (int i = 0; i < 4000 && statusPolls() == polls; ++i) {
+            loop.runDue();
+            loop.waitAfterRunDue({}, 0.005);
+        }
+        ASSERT_EQ(statusPolls(), polls + 1);
+        if (c.aboard) {
+            ASSERT_TRUE(UiDriver::tapText("我已上车"));
+            UiDriver::advance(0.2);
+            ASSERT_TRUE(UiDriver::tapText("确认上车"));
+        } else {
+            ASSERT_TRUE(UiDriver::tapText("我未上车"));
+        }
+        UiDriver::advance(c.landsAt);
+        holdServerClock();
+        server.withWorld([&](tuka::dev::World& w) { w.orders[oid].status = tuka::dev::Order::kArrived; });
+        server.releaseHeld("p_getorderstatus");
+        settle();
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        tick(2);
+        EXPECT_NE(stack->topOrderViewController(), page);
+        EXPECT_FALSE(page->isPopArrive());
+        const auto played = UiDriver::playedSoundNames();
+        EXPECT_EQ(std::count(played.begin() + static_cast<std::ptrdiff_t>(sounds), played.end(), "taxi_arrive"), 0);
+        const auto due = reminders(oid);
+        EXPECT_EQ(std::count_if(due.begin(), due.end(),
+                                [](const auto& n) { return n->alertBody == TKLocalNotifier::kOnBoardText; }),
+                  0);
+        server.clearScript("p_getorderstatus");
+        close();
+    }
+}
+
 // Only a reply without an error (or one that is no JSON at all) replaces the taxi's stored
 // place; the reply's driver is not taken over.
 TEST_F(ReservationWaitTaxiTest, OnlyGoodRepliesMoveTheTaxi) {

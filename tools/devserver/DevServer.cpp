@@ -689,6 +689,7 @@ void DevServer::clearRequests() {
 
 void DevServer::setScenario(Scenario scenario) {
     std::lock_guard lock(impl_->mutex);
+    for (const auto& [method, seconds] : scenario.replyDelays) impl_->scripts[method].delay = seconds;
     impl_->world.setScenario(std::move(scenario));
 }
 

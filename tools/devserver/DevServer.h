@@ -149,7 +149,8 @@ public:
     std::vector<RecordedRequest> requests(const std::string& method) const;
     void clearRequests();
 
-    // How orders go from now on, and the configuration changes the scenario brings.
+    // How orders go from now on, and the configuration changes the scenario brings; its reply
+    // delays become the named methods' scripted delays.
     void setScenario(Scenario scenario);
     // Called with one line per request once it is answered ("GET api p_getconfig 200"); set
     // before start().

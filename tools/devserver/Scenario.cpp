@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr std::size_t kMaxOrders = 1000;
 constexpr std::size_t kMaxHistory = 200;
+constexpr std::size_t kMaxDelays = 64;
+constexpr double kMaxDelaySeconds = 30;
 
 // A bound as a person writes it: 0, 86400, 0.5.
 std::string shortNumber(double v) {
@@ -187,6 +189,23 @@ std::optional<Scenario> Scenario::parse(const nlohmann::json& json, std::string&
             return std::nullopt;
         }
         scenario.config = *config;
+    }
+    if (const nlohmann::json* delays = r.take("reply_delays")) {
+        if (!delays->is_object() || delays->size() > kMaxDelays) {
+            error = "reply_delays must be an object of at most " + std::to_string(kMaxDelays) + " methods";
+            return std::nullopt;
+        }
+        Reader d(*delays, "reply_delays", error);
+        for (const auto& [method, value] : delays->items()) {
+            if (method.empty() || method.size() > 64) {
+                error = "reply_delays names a method that is empty or longer than 64 bytes";
+                return std::nullopt;
+            }
+            double seconds = 0;
+            d.number(method.c_str(), seconds, 0, kMaxDelaySeconds);
+            if (!d.ok()) return std::nullopt;
+            scenario.replyDelays[method] = seconds;
+        }
     }
     if (!r.finish()) return std::nullopt;
     return scenario;

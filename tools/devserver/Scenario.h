@@ -2,6 +2,7 @@
 // How the server plays orders: a plan per order (when a driver takes it, how his taxi comes,
 // how it ends, how its payment goes) and the world around them (past orders of every new
 // passenger, configuration changes). Read from a JSON file or set by test code.
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct Scenario {
     std::optional<OrderPlan> reservation;
     nlohmann::json history = nlohmann::json::array();  // past orders of each new passenger
     nlohmann::json config;            // merged over the configuration (null: nothing)
+    // Seconds each named method's answer is held back (made from the world as it is when it
+    // goes): a reply that lands while the client is already doing something else.
+    std::map<std::string, double> replyDelays;
 
     // Reads a scenario; on a fault returns nothing and says why in error.
     static std::optional<Scenario> parse(const nlohmann::json& json, std::string& error);

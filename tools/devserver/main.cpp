@@ -3,6 +3,7 @@
 // an order within seconds and come for about a minute), or with --plain the world's bare
 // settings. The first line on stdout is the bound port, so that a script can read it; stderr
 // gets one line per request.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -83,7 +84,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     tuka::dev::DevServer server;
-    if (scenario) server.setScenario(*scenario);
+    if (scenario) {
+        // A misspelt method would be delayed in no answer without a word.
+        const auto names = server.operationNames();
+        for (const auto& [method, seconds] : scenario->replyDelays) {
+            if (std::find(names.begin(), names.end(), method) == names.end()) {
+                std::fprintf(stderr, "devserver: reply_delays names \"%s\", which the server does not answer\n",
+                             method.c_str());
+                return 2;
+            }
+        }
+        server.setScenario(*scenario);
+    }
     auto lines = std::make_shared<std::atomic<long>>(0);
     server.setRequestLine([lines](const std::string& line) {
         const long n = ++*lines;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -694,7 +695,8 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         "orders": [{"take_at_poll": 0}, {"driver": "D1004", "share_item": 1}],
         "reservation": {"approach_seconds": 900},
         "history": [{"kind": "waiting", "wait_status": 1}],
-        "config": {"coor_interval": 5}})"), error);
+        "config": {"coor_interval": 5},
+        "reply_delays": {"p_getorderstatus": 0.25}})"), error);
     ASSERT_TRUE(good) << error;
     EXPECT_EQ(good->order->takeAfterSeconds, 5);
     EXPECT_EQ(good->order->pay.failStat, -3);
@@ -702,6 +704,7 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
     EXPECT_EQ(good->orders[1].driver, "D1004");
     EXPECT_EQ(good->reservation->approachSeconds, 900);
     EXPECT_EQ(good->config["coor_interval"], 5);
+    EXPECT_EQ(good->replyDelays, (std::map<std::string, double>{{"p_getorderstatus", 0.25}}));
 
     struct Case {
         const char* text;
@@ -719,6 +722,8 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         {R"({"config": []})", "config"},
         {R"({"order": {"approach_metres": 1e300}})", "approach_metres"},
         {R"({"order": {"take_after_seconds": -1}})", "take_after_seconds must be a number from 0 to 86400"},
+        {R"({"reply_delays": {"p_getorderstatus": 31}})", "p_getorderstatus must be a number from 0 to 30"},
+        {R"({"reply_delays": [0.2]})", "reply_delays must be an object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -734,7 +739,7 @@ TEST(ScenarioFileTest, ReadsPlansAndNamesTheFirstFault) {
         root.resize(root.rfind("/tests/tools/devserver/"));
     }
     const std::string folder = root + "/tools/devserver/scenarios";
-    for (const char* name : {"busy-evening.json"}) {
+    for (const char* name : {"busy-evening.json", "late-status.json"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(Scenario::load(folder + "/" + name, error)) << error;
     }

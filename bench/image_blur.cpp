@@ -10,18 +10,31 @@
 // CPU; the program prints, per radius, the client's blur as a multiple of the floor's (median
 // and range of the ratios taken within each round). Under 2 px the client uses the Gaussian's
 // own weights; those radii are printed apart, against the same floor.
+// Then the first blur of a process, as the first press of the call button meets it: fresh
+// processes, each blurring the picture at the overlay's radius twice (wall time and minor page
+// faults of each); the second blur of the same process is the floor of the first.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Image.h"
 #include "support/Rounds.h"
+
+extern char** environ;
 
 namespace {
 
@@ -182,9 +195,90 @@ Check compare(float radius) {
     return check;
 }
 
+// ---- the first blur of a process ----
+
+struct Blurred {
+    double ms = 0;
+    long faults = 0;
+};
+
+Blurred timedBlur(const plat::ImagePtr& image, float radius) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(image->blurred(radius));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    return {ms, after.ru_minflt - before.ru_minflt};
+}
+
+// In the fresh process: "first ms faults second ms faults" on stdout.
+int freshProcess() {
+    auto image = plat::Image::fromPixels(picture(), kScale);
+    const Blurred first = timedBlur(image, 4.0f), second = timedBlur(image, 4.0f);
+    std::printf("%.3f %ld %.3f %ld\n", first.ms, first.faults, second.ms, second.faults);
+    return 0;
+}
+
+std::optional<std::pair<Blurred, Blurred>> runFresh(const std::string& self) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::string arg0 = self, arg1 = "--fresh";
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    std::pair<Blurred, Blurred> out;
+    if (std::sscanf(text.c_str(), "%lf %ld %lf %ld", &out.first.ms, &out.first.faults, &out.second.ms, &out.second.faults) != 4)
+        return std::nullopt;
+    return out;
+}
+
+std::string spread(std::vector<double> v, const char* format) {
+    if (v.empty()) return "-";
+    std::sort(v.begin(), v.end());
+    auto one = [&](double x) {
+        char t[32];
+        std::snprintf(t, sizeof t, format, x);
+        return std::string(t);
+    };
+    return one(v[v.size() / 2]) + " (" + one(v.front()) + "-" + one(v.back()) + ")";
+}
+
+void firstBlurs(int processes) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<double> first, second, ratio, firstFaults, secondFaults;
+    for (int i = 0; i < processes; ++i) {
+        const auto r = runFresh(self);
+        if (!r) continue;
+        first.push_back(r->first.ms);
+        second.push_back(r->second.ms);
+        ratio.push_back(r->first.ms / r->second.ms);
+        firstFaults.push_back(static_cast<double>(r->first.faults));
+        secondFaults.push_back(static_cast<double>(r->second.faults));
+    }
+    std::printf("\nthe first blur of a process at 4 pt (the overlay's), wall ms, median (range) over %zu processes\n",
+                first.size());
+    std::printf("first %s, %s page faults; second %s, %s page faults; first / second %s (goal: at most 1.5x)\n",
+                spread(first, "%.2f").c_str(), spread(firstFaults, "%.0f").c_str(), spread(second, "%.2f").c_str(),
+                spread(secondFaults, "%.0f").c_str(), spread(ratio, "%.2fx").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--fresh") == 0) return freshProcess();
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
     benchmark::Initialize(&argc, argv);
     // The floor must make the client's picture: within a level wherever both read the picture
@@ -222,6 +316,7 @@ int main(int argc, char** argv) {
                         R::show(reporter.ratio(g, "blur", "box_floor"), "%.2fx").c_str());
         }
     }
+    firstBlurs(rounds * 3);
     benchmark::Shutdown();
     return 0;
 }

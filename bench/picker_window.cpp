@@ -63,9 +63,7 @@
 #include "support/MainLoopProbe.h"
 #include "support/Rounds.h"
 // Last: X's headers define macros (None, Status) the others must not see.
-#include "support/XInput.h"
-
-extern char** environ;
+#include "support/WindowProcess.h"
 
 namespace {
 
@@ -137,39 +135,11 @@ Screen& screen() {
 
 void Closer::poiCancel(TKPOIView&) { screen().close(); }
 
-// Runs f on the main thread and answers what it answered; a client whose loop no longer runs
-// ends with no figures.
-template <class F>
-auto onMain(F f) -> decltype(f()) {
-    auto promise = std::make_shared<std::promise<decltype(f())>>();
-    auto future = promise->get_future();
-    plat::RunLoop::main().post([promise, f] { promise->set_value(f()); });
-    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) std::_Exit(1);
-    return future.get();
-}
+using tuka::bench::Mouse;
+using tuka::bench::onMain;
 
 struct Opening {
     double longestWait = 0, shown = 0, took = 0;
-};
-
-// Clicks at a point of the screen (points) as a mouse does.
-class Mouse {
-public:
-    Mouse(const std::string& display, std::uint64_t window, float scale) : x_(display), window_(window), scale_(scale) {}
-    bool connected() const { return x_.connected(); }
-    void click(plat::Point p) {
-        const int x = static_cast<int>(p.x * scale_), y = static_cast<int>(p.y * scale_);
-        x_.motion(window_, x, y, ticks_);
-        x_.button(window_, true, 1, x, y, ticks_ += 20);
-        x_.button(window_, false, 1, x, y, ticks_ += 80);
-        ticks_ += 1000;
-    }
-
-private:
-    tuka::test::XInput x_;
-    std::uint64_t window_;
-    float scale_;
-    std::uint32_t ticks_ = 1000;
 };
 
 // Clicks the open button and waits until the history shows and the fade has ended; the main
@@ -301,51 +271,18 @@ int runClient(int places, bool warm, const std::string& display) {
     });
     s.desktop->run();
     driver.join();
-    for (const auto& line : lines) std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    // Straight out, as a person's closing of the window does not wait for the services.
-    std::_Exit(0);
+    tuka::bench::printAndLeave(lines);
 }
 
 // ---- the bench ----
 
-struct Bench {
-    std::string display, self;
-    pid_t xvfb = -1;
-    tuka::dev::DevServer server;
-    std::string apiBase;
+struct Bench : tuka::bench::WindowBench {
+    std::string self;
 };
 
 Bench& bench() {
     static Bench b;
     return b;
-}
-
-bool startXvfb(Bench& b) {
-    std::random_device seed;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string display = ":" + std::to_string(1000 + seed() % 30000);
-        const char* args[] = {"Xvfb", display.c_str(), "-noreset", "-screen", "0", "800x1240x24", "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char**>(args), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        if (pid <= 0) return false;
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 400 && access(socket.c_str(), F_OK) != 0 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-            usleep(25'000);
-        if (access(socket.c_str(), F_OK) == 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            b.xvfb = pid;
-            b.display = display;
-            return true;
-        }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    return false;
 }
 
 // Runs one client process in a sandbox of its own; its lines by kind.
@@ -355,40 +292,11 @@ std::map<std::string, std::vector<std::pair<double, double>>> runProcess(int pla
                       ("tuka-bench-picker-" + std::to_string(getpid()) + "-" + std::to_string(places) + "-" +
                        std::to_string(Clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(home);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("TUKA_", 0) == 0 || v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-        env.push_back(v);
-    }
-    env.push_back("TUKA_HOME=" + home.string());
-    env.push_back("TUKA_API_BASE=" + b.apiBase);
-    env.push_back("TUKA_PAY_BASE=" + b.apiBase.substr(0, b.apiBase.rfind("/api/v2")) + "/pay/api/v2");
-    env.push_back("TUKA_AUDIO=0");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("DISPLAY=" + b.display);
-    std::vector<std::string> args{b.self, "--client=" + std::to_string(places), "--display=" + b.display};
+    const auto env = tuka::bench::clientEnvironment(home.string(), b.apiBase, b.xvfb->display());
+    std::vector<std::string> args{b.self, "--client=" + std::to_string(places), "--display=" + b.xvfb->display()};
     if (!warm) args.push_back("--cold");
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int fds[2];
+    const std::string text = tuka::bench::runChild(args, env);
     std::map<std::string, std::vector<std::pair<double, double>>> out;
-    if (pipe2(fds, O_CLOEXEC) != 0) return out;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, b.self.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     std::istringstream lines(text);
@@ -455,15 +363,7 @@ int main(int argc, char** argv) {
         }
     Bench& b = bench();
     b.self = std::filesystem::read_symlink("/proc/self/exe").string();
-    if (!startXvfb(b)) {
-        std::fprintf(stderr, "Xvfb does not start\n");
-        return 1;
-    }
-    if (b.server.start(0) <= 0) {
-        std::fprintf(stderr, "the dev server does not start: %s\n", b.server.startError().c_str());
-        return 1;
-    }
-    b.apiBase = b.server.apiBase();
+    if (!b.start()) return 1;
 
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 3);
     benchmark::Initialize(&argc, argv);
@@ -494,9 +394,7 @@ int main(int argc, char** argv) {
                 R::show(reporter.counterRatio("process", "small", "cold", "first_ms"), "%.2fx").c_str());
     std::printf("the floor: an idle window's longest wait per process %s\n",
                 R::show(reporter.counter("process", "idle", "idle_ms"), "%.2f").c_str());
-    b.server.stop();
-    kill(b.xvfb, SIGTERM);
-    waitpid(b.xvfb, nullptr, 0);
+    b.stop();
     benchmark::Shutdown();
     return 0;
 }

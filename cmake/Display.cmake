@@ -57,3 +57,7 @@ if(TARGET bench_picker_window)
   # The picker in the window, clicked through X, against the dev server.
   target_link_libraries(bench_picker_window PRIVATE plat_display devserver_lib PkgConfig::XLIB)
 endif()
+if(TARGET bench_home_presses)
+  # The client's home screen in the window, pressed through X, against the dev server.
+  target_link_libraries(bench_home_presses PRIVATE plat_display PkgConfig::XLIB)
+endif()

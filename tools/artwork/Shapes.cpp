@@ -81,6 +81,16 @@ Drawing bubble() {
     };
 }
 
+// The call button: a microphone and its name (the name the first-use guide gives it); held,
+// what ends the recording.
+Drawing callButton(Rgb fill, const char* label) {
+    return [=](cairo_t* cr, double w, double h) {
+        fillRoundRect(cr, 0, 0, w, h, kRadius, fill);
+        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
+        text(cr, label, w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
+    };
+}
+
 Drawing banner(double titleSize) {
     return [=](cairo_t* cr, double w, double h) {
         fillRoundRect(cr, 0, 0, w, h, kRadius, orangePale);
@@ -98,16 +108,8 @@ void addShapes(Drawings& d) {
     d["poi_confirm_button"] = filled(orange);
     d["poi_confirm_button_press"] = filled(orangeDark);
     // The call button says what to do with it; held, what ends it.
-    d["mainmenu_call_taxi_normal"] = [](cairo_t* cr, double w, double h) {
-        fillRoundRect(cr, 0, 0, w, h, kRadius, orange);
-        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
-        text(cr, "按住说话", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
-    };
-    d["mainmenu_call_taxi_press"] = [](cairo_t* cr, double w, double h) {
-        fillRoundRect(cr, 0, 0, w, h, kRadius, orangeDark);
-        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
-        text(cr, "松开结束", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
-    };
+    d["mainmenu_call_taxi_normal"] = callButton(orange, "现在用车");
+    d["mainmenu_call_taxi_press"] = callButton(orangeDark, "松开结束");
     d["gray_button_normal"] = outlined(white, grey);
     d["gray_button_press"] = outlined(greyLight, grey);
     d["gray_button_pressed"] = outlined(greyLight, grey);
@@ -137,16 +139,9 @@ void addShapes(Drawings& d) {
         fillRoundRect(cr, 0, 0, w, h, h / 2, ink.withAlpha(0.3));
         text(cr, "跳过", 0, 0, w, h, h * 0.45, white);
     };
-    d["slide_guide_button_normal"] = [](cairo_t* cr, double w, double h) {
-        fillRoundRect(cr, 0, 0, w, h, kRadius, orange);
-        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
-        text(cr, "按住说话", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
-    };
-    d["slide_guide_button_pressed"] = [](cairo_t* cr, double w, double h) {
-        fillRoundRect(cr, 0, 0, w, h, kRadius, orangeDark);
-        glyph(cr, 0xf130, w * 0.22, h / 2, h * 0.55, white);
-        text(cr, "松开结束", w * 0.3, 0, w * 0.6, h, h * 0.42, white, true);
-    };
+    // The guide's miniature of the call button.
+    d["slide_guide_button_normal"] = callButton(orange, "现在用车");
+    d["slide_guide_button_pressed"] = callButton(orangeDark, "松开结束");
     // Bar buttons: a hairline towards the title; pressed, a light fill.
     d["tab_button_left_normal"] = [](cairo_t* cr, double w, double h) { line(cr, w - 0.5, h * 0.25, w - 0.5, h * 0.75, greyLight, 1); };
     d["tab_button_right_normal"] = [](cairo_t* cr, double, double h) { line(cr, 0.5, h * 0.25, 0.5, h * 0.75, greyLight, 1); };

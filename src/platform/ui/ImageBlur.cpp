@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -208,29 +209,35 @@ void rowMeans(const std::uint32_t* in, std::uint32_t* out, int w, int r, float i
 }
 #endif
 
-// The three boxes along each row, one row at a time in line buffers that stay in the
-// first-level cache. The row is extended by copies of its end pixels as far as the boxes
-// reach together; each box is computed only as far out as the boxes after it still read.
-void boxRows(const std::uint32_t* in, std::uint32_t* out, int w, int h, const std::array<int, 3>& radii) {
-    const int pad = radii[0] + radii[1] + radii[2];
-    const std::size_t pw = static_cast<std::size_t>(w + 2 * pad);
-    std::vector<std::uint32_t> line(pw);
-    std::vector<std::uint16_t> once(pw * 4);
-    std::vector<std::uint32_t> twice(pw * 4);
-    const int reach2 = radii[1] + radii[2];
-    const float inverse = 1.0f / static_cast<float>((2 * radii[0] + 1) * (2 * radii[1] + 1) * (2 * radii[2] + 1));
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = in + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        std::fill(line.begin(), line.begin() + pad, row[0]);
-        std::copy(row, row + w, line.begin() + pad);
-        std::fill(line.begin() + pad + w, line.end(), row[w - 1]);
-        rowOnce(line.data(), once.data(), pad - reach2, pad + w + reach2, radii[0]);
-        rowTwice(once.data(), twice.data(), pad - radii[2], pad + w + radii[2], radii[1]);
-        // The last box writes straight into the row of the result.
-        rowMeans(twice.data() + static_cast<std::size_t>(pad) * 4, out + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                 w, radii[2], inverse);
+// The three boxes along a row, in line buffers that stay in the first-level cache. The row is
+// extended by copies of its end pixels as far as the boxes reach together; each box is computed
+// only as far out as the boxes after it still read.
+class RowBoxes {
+public:
+    RowBoxes(int w, const std::array<int, 3>& radii)
+        : w_(w), radii_(radii), pad_(radii[0] + radii[1] + radii[2]), line_(static_cast<std::size_t>(w + 2 * pad_)),
+          once_(line_.size() * 4), twice_(line_.size() * 4),
+          inverse_(1.0f / static_cast<float>((2 * radii[0] + 1) * (2 * radii[1] + 1) * (2 * radii[2] + 1))) {}
+
+    void run(const std::uint32_t* row, std::uint32_t* out) {
+        const int reach2 = radii_[1] + radii_[2];
+        std::fill(line_.begin(), line_.begin() + pad_, row[0]);
+        std::copy(row, row + w_, line_.begin() + pad_);
+        std::fill(line_.begin() + pad_ + w_, line_.end(), row[w_ - 1]);
+        rowOnce(line_.data(), once_.data(), pad_ - reach2, pad_ + w_ + reach2, radii_[0]);
+        rowTwice(once_.data(), twice_.data(), pad_ - radii_[2], pad_ + w_ + radii_[2], radii_[1]);
+        rowMeans(twice_.data() + static_cast<std::size_t>(pad_) * 4, out, w_, radii_[2], inverse_);
     }
-}
+
+private:
+    int w_;
+    std::array<int, 3> radii_;
+    int pad_;
+    std::vector<std::uint32_t> line_;
+    std::vector<std::uint16_t> once_;
+    std::vector<std::uint32_t> twice_;
+    float inverse_;
+};
 
 // One step of a box down the columns over a row of n channel values: the sums take in the row
 // entering the box and drop the one leaving it, and their means go to `out`. The loops run in
@@ -311,16 +318,37 @@ private:
     std::unique_ptr<std::uint8_t[]> data_;
 };
 
-// The three boxes along the columns in one sweep down the picture: each row the first box
-// makes goes on at once to the second and then the third, so only a few rows of the
-// intermediate results live (in rings, in cache) instead of two whole pictures. Rows past the
-// top and the bottom are the edge rows' copies, as far as the boxes reach together, and each
-// box is computed only as far out as the boxes after it read.
-void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, const std::array<int, 3>& radii) {
+// The three boxes a direction in one sweep down the picture: each row is boxed along itself
+// when the first column box first reads it, and each row the first column box makes goes on at
+// once to the second and then the third, so only a few rows of the intermediate results live
+// (in rings, in cache) and the result is the only whole picture made. Rows past the top and the
+// bottom are the edge rows' copies, as far as the boxes reach together, and each box is
+// computed only as far out as the boxes after it read. The boxes cover the image extended by
+// their joint reach on every side, so the result is that of the edge-extended picture.
+void boxBlur(const PixelBuffer& src, PixelBuffer& dst, float sigma) {
+    const int w = src.width, h = src.height;
+    const std::uint32_t* in = src.argb.data();
+    std::uint32_t* out = dst.argb.data();
+    const auto radii = boxRadii(sigma);
     const std::size_t n = static_cast<std::size_t>(w) * 4;
     const int r1 = radii[0], r2 = radii[1], r3 = radii[2];
-    auto input = [&](int y) { return bytes(in) + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * n; };
-    RowRing first(n, 2 * r2 + 2), second(n, 2 * r3 + 2);
+    RowBoxes rowBoxes(w, radii);
+    // The first column box reads its rows in order, none further back than the width of its box.
+    RowRing rows(n, 2 * r1 + 2), first(n, 2 * r2 + 2), second(n, 2 * r3 + 2);
+    int made = std::numeric_limits<int>::min();
+    auto input = [&](int y) {
+        for (; made < y; ) {
+            const int next = made == std::numeric_limits<int>::min() ? y : made + 1;
+            const int at = std::clamp(next, 0, h - 1);
+            if (made != std::numeric_limits<int>::min() && std::clamp(made, 0, h - 1) == at)
+                std::memcpy(rows.row(next), rows.row(made), n);
+            else
+                rowBoxes.run(in + static_cast<std::size_t>(at) * static_cast<std::size_t>(w),
+                             reinterpret_cast<std::uint32_t*>(rows.row(next)));
+            made = next;
+        }
+        return static_cast<ConstBytes>(rows.row(y));
+    };
     auto fromFirst = [&](int y) { return static_cast<ConstBytes>(first.row(y)); };
     auto fromSecond = [&](int y) { return static_cast<ConstBytes>(second.row(y)); };
     ColumnBox box1(n, r1), box2(n, r2), box3(n, r3);
@@ -337,16 +365,6 @@ void boxColumns(const std::uint32_t* in, std::uint32_t* out, int w, int h, const
         if (y3 == 0) box3.start(0, fromSecond);
         box3.step(fromSecond, bytes(out) + static_cast<std::size_t>(y3) * n);
     }
-}
-
-// Three boxes a direction over the image extended by their joint reach on every side, so the
-// result is that of the edge-extended picture (a box pass that extended its own input's edges
-// would drift from the Gaussian near the borders).
-void boxBlur(const PixelBuffer& src, PixelBuffer& out, float sigma) {
-    const auto radii = boxRadii(sigma);
-    auto rows = keptPixels(src.width, src.height);
-    boxRows(src.argb.data(), rows->argb.data(), src.width, src.height, radii);
-    boxColumns(rows->argb.data(), out.argb.data(), src.width, src.height, radii);
 }
 
 }  // namespace

@@ -261,8 +261,9 @@ void TKPOIView::warmUp() {
     picker->tableView_->reloadData();
     plat::render::renderView(*picker);
     // A long history takes a fresh worker most of a tenth of a second to read (its memory is new
-    // to the process): not while the person waits for the list.
-    TKFileUtil::onHistoryWorker([] { (void)TKFileUtil::historyEntries(); });
+    // to the process): not while the person waits for the list. Without one there is nothing to
+    // read, and the worker's thread waits for the first history.
+    if (TKFileUtil::hasSavedHistory()) TKFileUtil::onHistoryWorker([] { (void)TKFileUtil::historyEntries(); });
 }
 
 void TKPOIView::setPropertyWhenShowPOI(bool show) {

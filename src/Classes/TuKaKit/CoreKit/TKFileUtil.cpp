@@ -290,6 +290,8 @@ TKFileUtil::HistoryList TKFileUtil::historyEntries() {
     return list;
 }
 
+bool TKFileUtil::hasSavedHistory() { return plat::file::exists(pathOf("history_addr.dat")); }
+
 void TKFileUtil::onHistoryWorker(std::function<void()> work) {
     HistoryStore& store = historyStore();
     ++store.inFlight;

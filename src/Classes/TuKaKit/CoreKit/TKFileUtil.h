@@ -65,6 +65,8 @@ public:
     // longer the one read or last written (another hand changed it), never while a write of
     // the picker's is queued. Empty when there is none.
     static HistoryList historyEntries();
+    // Whether a saved history is there to read (a look at the folder, not a read).
+    static bool hasSavedHistory();
     // Runs work on the history's own worker, after everything queued there before it; a
     // picker keeps its list as the file will hold it there, so that a tap hands over one entry
     // and never the list.

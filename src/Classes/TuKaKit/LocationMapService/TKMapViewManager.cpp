@@ -1,5 +1,6 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Classes/Model/NodeModel/TKOrderStatusPosModel.h"
@@ -166,10 +167,11 @@ bool TKMapViewManager::isEqualCoor(TKCoordinate coor1, TKCoordinate coor2) {
 void TKMapViewManager::changeRegionWithRadius(double radius) {
     // Not above 0 (a negative radius or not a number) would give no zoom at all.
     if (!(radius > 0)) return;
-    double zoom = 19 - std::log2(radius / 160);
-    if (zoom > 19) zoom = 19;
-    if (zoom < 3) zoom = 3;
-    mapView()->setZoomLevel(static_cast<float>(zoom));
+    mapView()->setZoomLevel(static_cast<float>(zoomForRadius(radius)));
+}
+
+double TKMapViewManager::zoomForRadius(double radius) {
+    return std::clamp(19 - std::log2(radius / 160), 3.0, 19.0);
 }
 
 TKCoordinate TKMapViewManager::driverPosition() {

@@ -207,6 +207,8 @@ public:
     const std::shared_ptr<plat::TapGestureRecognizer>& recordGestureTap() const { return recordGestureTap_; }
 
 private:
+    // The radius shown around the passenger when no taxi is near.
+    static constexpr double kNoTaxisDistance = 5000;
     TKMapViewManager() = default;
     void init();
     // The camera of a reservation while the passenger waits for the taxi.
@@ -215,7 +217,11 @@ private:
     void setLastUserCoor(TKCoordinate v) { lastUserCoor_ = v; }
     // Removes the passenger's annotation and adds a new one at coor.
     void addFreshUserAnnotation();
-    void realTimeWait();
+    // restored: the wait was entered without the wait for responses before it (an order brought
+    // back after a restart), so the view on screen is not one the order flow chose.
+    void realTimeWait(bool restored);
+    // The zoom that shows radius metres around the centre.
+    static double zoomForRadius(double radius);
     // The driver of the order in progress (single-precision position widened); 0,0 when unknown.
     static TKCoordinate driverPosition();
     // The replay of the voice bubble has ended (or was stopped): the timer stops, full level.

@@ -1,6 +1,7 @@
 // The map states: what the map shows for each state the order-flow pages declare.
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "platform/map/MapProjection.h"
 
 void TKMapViewManager::setOrderTypeOrderState(TKOrderType orderType, TKMapState state) {
     setOrderType(orderType);
@@ -9,6 +10,7 @@ void TKMapViewManager::setOrderTypeOrderState(TKOrderType orderType, TKMapState 
 
 void TKMapViewManager::setCommonState(TKMapState state) {
     if (state == commonState_) return;
+    const TKMapState previous = commonState_;
     if (commonState_ == TKMapState::WaitTaxi) removeWaitTaxiView();
     if (commonState_ == TKMapState::WaitResponse) removeWaitResponseView();
     commonState_ = state;
@@ -61,7 +63,7 @@ void TKMapViewManager::setCommonState(TKMapState state) {
         break;
     case TKMapState::WaitTaxi:
         if (orderType_ == TKOrderType::RealTimeVoice || orderType_ == TKOrderType::RealTimeText) {
-            realTimeWait();
+            realTimeWait(previous != TKMapState::WaitResponse && previous != TKMapState::Resend);
         } else if (orderType_ == TKOrderType::Reservation) {
             waitOnBoardReser();
             reserWaitTaxiCamera();
@@ -74,7 +76,7 @@ void TKMapViewManager::setCommonState(TKMapState state) {
 }
 
 // The taxi is on its way: show it with the passenger inside the picture.
-void TKMapViewManager::realTimeWait() {
+void TKMapViewManager::realTimeWait(bool restored) {
     const auto& map = mapView();
     if (!userAnnotation_) {
         for (const auto& a : std::vector<plat::AnnotationPtr>(map->annotations())) {
@@ -88,10 +90,17 @@ void TKMapViewManager::realTimeWait() {
     const TKCoordinate driver = driverPosition();
     suitableCenter_ = {(c.latitude + driver.latitude) / 2, (c.longitude + driver.longitude) / 2};
 
-    // Never closer than what the view shows between its middle and 80 pt below its top.
+    // Never closer than what the view shows between its middle and 80 pt below its top. A
+    // restored wait measures that on the view the wait for responses would have left (the
+    // passenger at the nearby taxis' distance, 5 km with none known), not on the starting view.
     const plat::Rect bounds = map->bounds();
-    const plat::Coordinate2D middle = map->convertPointToCoordinate({160, bounds.origin.y + bounds.size.height / 2});
-    const plat::Coordinate2D upper = map->convertPointToCoordinate({160, 80});
+    plat::MapProjection view = map->projection();
+    if (restored) {
+        const double radius = suitableDriverDistance_ > 0 ? suitableDriverDistance_ : kNoTaxisDistance;
+        view = plat::MapProjection({c.latitude, c.longitude}, zoomForRadius(radius), map->rotation(), bounds.size);
+    }
+    const plat::Coordinate2D middle = view.coordinateForPoint({160, bounds.origin.y + bounds.size.height / 2});
+    const plat::Coordinate2D upper = view.coordinateForPoint({160, 80});
     const double least = TKMapUtils::disLon(middle.longitude, middle.latitude, upper.longitude, upper.latitude);
     suitableDistance_ = TKMapUtils::disLon(c.longitude, c.latitude, driver.longitude, driver.latitude);
     if (least > suitableDistance_) suitableDistance_ = least;

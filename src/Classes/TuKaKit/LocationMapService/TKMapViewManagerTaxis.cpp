@@ -70,8 +70,8 @@ void TKMapViewManager::updateDrivers(const std::vector<std::shared_ptr<TKDriverM
         dressTaxi(*map, taxi);
     }
     if (driversArr_.empty() && orderType_ != TKOrderType::Reservation) {
-        suitableDriverDistance_ = 5000;
-        moveToUserLocationWithSuitableDistance(5000);
+        suitableDriverDistance_ = kNoTaxisDistance;
+        moveToUserLocationWithSuitableDistance(kNoTaxisDistance);
         return;
     }
     if (isMove) {

@@ -172,3 +172,42 @@ TEST_F(MapFacadeTest, OrderingPagesDeclareTheirPairs) {
     TKGlobalSetting::sharedInstance()->setIsOrdering(false);
     TKGlobalSetting::sharedInstance()->setCommonAddressOrderModel(nullptr);
 }
+
+// An order brought back after a restart goes from the home screen's starting view straight to
+// the wait for the taxi; it frames the approach as the same wait reached through the wait for
+// responses does: the same span, the passenger and the taxi both in the picture.
+TEST_F(MapFacadeTest, RestoredWaitForTheTaxiFramesTheApproachAsWithoutRestart) {
+    placePassenger(kPassenger);
+    placeDriver(kPassenger.latitude + degreesForMetres(800), kPassenger.longitude);
+    struct Case {
+        const char* name;
+        double nearbyTaxis;  // the distance of the last nearby taxi; 0: no list came yet
+        double flowsTaxis;   // what the flow without restart had (none near: 5 km)
+    };
+    for (const Case& c : {Case{"taxis listed", 2000, 2000}, Case{"no list yet", 0, 5000}}) {
+        SCOPED_TRACE(c.name);
+        manager->setSuitableDriverDistance(c.flowsTaxis);
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
+        manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitResponse);
+        runChain();
+        manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitTaxi);
+        runChain();
+        const plat::CoordinateSpan flowing = map->region().span;
+
+        // The restart: the starting city-scale view, the home screen, then the restored wait.
+        manager->setOrderTypeOrderState(TKOrderType::None, TKMapState::Idle);
+        manager->setSuitableDriverDistance(c.nearbyTaxis);
+        map->setCenterCoordinate({39.0, 115.0});
+        map->setZoomLevel(10);
+        runChain();
+        manager->setOrderTypeOrderState(TKOrderType::RealTimeVoice, TKMapState::WaitTaxi);
+        runChain();
+        const plat::CoordinateSpan restored = map->region().span;
+        EXPECT_NEAR(restored.latitudeDelta, flowing.latitudeDelta, flowing.latitudeDelta * 0.01);
+        EXPECT_NEAR(restored.longitudeDelta, flowing.longitudeDelta, flowing.longitudeDelta * 0.01);
+        EXPECT_GT(map->zoomLevel(), 13);
+        for (const plat::Coordinate2D at : {plat::Coordinate2D{kPassenger.latitude, kPassenger.longitude},
+                                            driverAsRead(kPassenger.latitude + degreesForMetres(800), kPassenger.longitude)})
+            EXPECT_TRUE(map->bounds().contains(map->convertCoordinateToPoint(at)));
+    }
+}

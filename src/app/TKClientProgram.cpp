@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -80,12 +81,17 @@ void TKClientProgram::catchClosingSignals() {
         const sigset_t set = closingSignals();
         int signal = 0;
         if (sigwait(&set, &signal) != 0) return;
-        closeFlag() = true;
-        plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
-        plat::RunLoop::main().wakeUp();
         // A second one means the person will not wait for the orderly end: it ends the
-        // process at once, with the status the signal's default would give.
-        if (sigwait(&set, &signal) != 0) return;
+        // process at once, with the status the signal's default would give; one already
+        // waiting does so before the orderly end begins.
+        const timespec none{0, 0};
+        signal = sigtimedwait(&set, nullptr, &none);
+        if (signal <= 0) {
+            closeFlag() = true;
+            plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
+            plat::RunLoop::main().wakeUp();
+            if (sigwait(&set, &signal) != 0) return;
+        }
         static const char line[] = "tuka: asked again to close: ending at once, without waiting for the saves\n";
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
         ::_exit(128 + signal);

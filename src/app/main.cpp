@@ -4,8 +4,9 @@
 // and ends, in a throwaway sandbox unless TUKA_HOME names one (so it never uses up the
 // first-launch guide of the person's own client). TUKA_HEADLESS=1 keeps the window closed even
 // with a display. One client per sandbox: a second one on a sandbox in use says which process
-// holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written), 2 a
-// wrong use or setting, 3 the sandbox in use.
+// holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written, or a
+// stored file the system refused to read), 2 a wrong use or setting, 3 the sandbox in use;
+// 128 + the signal when a second closing signal ended it at once.
 #include <csignal>
 #include <unistd.h>
 
@@ -69,7 +70,7 @@ int help() {
 void blockEarly(int, char**, char**) {
     TKClientProgram::blockClosingSignals();
 }
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kBlockEarly)(int, char**, char**) = blockEarly;
+[[gnu::section(".preinit_array"), gnu::used]] void (*kBlockEarly)(int, char**, char**) = blockEarly;
 
 }  // namespace
 

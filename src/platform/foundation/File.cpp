@@ -545,13 +545,15 @@ int changeFlags(const std::string& path) {
 
 std::string fixForNotPermitted(const std::string& path) {
     const std::string dir = parent(path);
+    // Only root may clear these flags.
+    const std::string sudo = ::geteuid() == 0 ? "" : "sudo ";
     for (const std::string* at : {&path, &dir}) {
         const int flags = changeFlags(*at);
-        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: chattr -i " + *at;
-        if (flags & FS_APPEND_FL) return *at + " is marked append-only: chattr -a " + *at;
+        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: " + sudo + "chattr -i " + *at;
+        if (flags & FS_APPEND_FL) return *at + " is marked append-only: " + sudo + "chattr -a " + *at;
     }
     return "the system does not permit changing it, as when it is marked immutable (lsattr " + path +
-           "): chattr -i " + path;
+           "): " + sudo + "chattr -i " + path;
 }
 
 }  // namespace

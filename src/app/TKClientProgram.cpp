@@ -96,6 +96,17 @@ void TKClientProgram::catchClosingSignals() {
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
         ::_exit(128 + signal);
     }).detach();
+    // One sent to this very thread (raised before the program was started) would wait here
+    // for good: it goes to the process, where the closing thread takes it.
+    // Each is taken (the process's own too, at most one of each kind in each queue), then
+    // sent again to the process once.
+    const sigset_t set = closingSignals();
+    const timespec none{0, 0};
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int signal; (signal = sigtimedwait(&set, nullptr, &none)) > 0;) sigaddset(&taken, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&taken, signal)) ::kill(::getpid(), signal);
 }
 
 void TKClientProgram::prepare() {

@@ -500,7 +500,7 @@ TEST_F(TukaStart, AClosingSignalFromTheFirstMomentEndsThroughTheClientsOwnEnd) {
             sigset_t set;
             sigemptyset(&set);
             sigaddset(&set, signal);
-            return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 && raise(signal) == 0;
+            return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 && kill(getpid(), signal) == 0;
         });
         EXPECT_EQ(finish(run, errors), 0) << errors;
     }

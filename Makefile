@@ -38,8 +38,10 @@ asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 # Compiles every source on its own (no unity batches) into build/standalone: proves each file
-# includes what it uses. Not run in CI (it takes about three times as long).
+# includes what it uses. Not run in CI (it takes about three times as long); `make test` runs
+# the cheaper half of it, every header compiled alone (the test headers_stand_alone).
 check-standalone: deps
+	@echo "make: compiling every source on its own in build/standalone$(if $(wildcard build/standalone/CMakeCache.txt),, (configuring it first))"
 	@cmake -S . -B build/standalone -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUKA_UNITY=OFF \
 	  $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/standalone
@@ -64,6 +66,7 @@ FUZZERS ?= $(sort $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp))))
 FUZZ_REPLAYED = $(if $(filter 0,$(FUZZ_LIBRARIES)),,$(basename $(notdir $(shell grep -l '^// Reaches-library:' \
   $(FUZZERS:%=fuzz/%.cpp) 2>/dev/null))))
 fuzz: deps
+	@echo "make: building the fuzz targets with clang and libFuzzer in build/fuzz$(if $(wildcard build/fuzz/CMakeCache.txt),, (configuring it first)), then running each for $(FUZZ_SECONDS) s"
 	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DTUKA_SANITIZE=ON -DTUKA_FUZZ=ON -DTUKA_BENCH=OFF >/dev/null
 	@cmake --build build/fuzz --target $(FUZZERS)

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cctype>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include "app/GHRevealViewController.h"
 #include "app/TKAppDelegate.h"
@@ -47,6 +51,13 @@ bool isHttpAddress(const std::string& text) {
     return true;
 }
 
+sigset_t closingSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+    return set;
+}
+
 // Lets posted work, animations and deliveries that are due run.
 void drain() {
     plat::RunLoop::main().runUntil([] { return false; }, 0.05);
@@ -54,25 +65,48 @@ void drain() {
 
 }  // namespace
 
+void TKClientProgram::blockClosingSignals() {
+    const sigset_t set = closingSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void TKClientProgram::catchClosingSignals() {
     static bool caught = false;
     if (std::exchange(caught, true)) return;
     plat::RunLoop::main().adoptCurrentThread();
     // The closing signals are taken by one thread with sigwait, so no handler runs inside
     // the loop's own code; every thread made later inherits the mask.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set] {
+    blockClosingSignals();
+    std::thread([] {
+        const sigset_t set = closingSignals();
         int signal = 0;
         if (sigwait(&set, &signal) != 0) return;
-        closeFlag() = true;
-        plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
-        plat::RunLoop::main().wakeUp();
+        // A second one means the person will not wait for the orderly end: it ends the
+        // process at once, with the status the signal's default would give; one already
+        // waiting does so before the orderly end begins.
+        const timespec none{0, 0};
+        signal = sigtimedwait(&set, nullptr, &none);
+        if (signal <= 0) {
+            closeFlag() = true;
+            plat::RunLoop::main().post([] { plat::RunLoop::main().stop(); });
+            plat::RunLoop::main().wakeUp();
+            if (sigwait(&set, &signal) != 0) return;
+        }
+        static const char line[] = "tuka: asked again to close: ending at once, without waiting for the saves\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, sizeof line - 1);
+        ::_exit(128 + signal);
     }).detach();
+    // One sent to this very thread (raised before the program was started) would wait here
+    // for good: it goes to the process, where the closing thread takes it.
+    // Each is taken (the process's own too, at most one of each kind in each queue), then
+    // sent again to the process once.
+    const sigset_t set = closingSignals();
+    const timespec none{0, 0};
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int signal; (signal = sigtimedwait(&set, nullptr, &none)) > 0;) sigaddset(&taken, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&taken, signal)) ::kill(::getpid(), signal);
 }
 
 void TKClientProgram::prepare() {
@@ -120,6 +154,20 @@ std::string TKClientProgram::pageProgramLine(const std::string& found, const std
     return lead + "install it with the client (`cmake --install <build folder> --prefix <prefix>`)";
 }
 
+std::string TKClientProgram::artworkLine(const std::string& found, const std::string& clientDir,
+                                        const std::string& setting) {
+    if (!found.empty() && plat::file::isDirectory(found)) return {};
+    const std::string lead = "pictures show as grey placeholders and sounds are silent: ";
+    if (!setting.empty())
+        return lead + "TUKA_ARTWORK names " + setting + ", which is no folder; point it at a build's artwork folder "
+                      "or unset it";
+    const std::string where = "no artwork folder is beside " + clientDir + " or above it; ";
+    if (plat::file::exists(plat::file::join(clientDir, "CMakeCache.txt")))
+        return lead + where + "build it with `cmake --build " + clientDir + " --target artwork`";
+    return lead + where + "install it with the client (`cmake --install <build folder> --prefix <prefix>`) or point "
+                          "TUKA_ARTWORK at a build's artwork folder";
+}
+
 void TKClientProgram::readOutsideSettings() {
     const auto settings = plat::Settings::current();
     // A text that does not read is left out whole; Settings::unreadable() says so at start.
@@ -140,8 +188,9 @@ int TKClientProgram::runUntilClosed() {
 
 int TKClientProgram::shutDown() {
     plat::Application::shared().terminate();
-    // Queued housekeeping (log writes, maintenance) ends before the process does.
-    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 5);
+    // Queued housekeeping (log writes, maintenance) ends before the process does, as far as
+    // it can while the client still ends within a second of being closed.
+    plat::RunLoop::main().runUntil(plat::allQueuesIdle, 0.8);
     return 0;
 }
 

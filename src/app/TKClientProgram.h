@@ -18,7 +18,11 @@ public:
     // This thread becomes the main thread; SIGINT, SIGTERM and SIGHUP close the program from
     // now on, whenever they come. Call first, before any other thread exists and any store is
     // opened; once is enough.
+    // A second closing signal ends the process at once (status 128 + the signal).
     static void catchClosingSignals();
+    // Blocks SIGINT, SIGTERM and SIGHUP in this thread, so that one coming before
+    // catchClosingSignals() waits for it; safe before any constructor has run.
+    static void blockClosingSignals();
     // As catchClosingSignals(), and the sandbox's leftovers of a killed run go. Call once the
     // sandbox is held.
     static void prepare();
@@ -36,6 +40,12 @@ public:
     // is named, so nobody runs another program than they think. Empty when it is the one beside.
     static std::string pageProgramLine(const std::string& found, const std::string& clientDir,
                                               const std::string& refusal = {});
+    // The line a client whose artwork (the drawn pictures and sounds) was not found says at
+    // start: what it shows instead, and the command that builds it in clientDir's build folder
+    // (or, outside one, that installs it). setting: TUKA_ARTWORK, named when it leads nowhere.
+    // Empty when found is a folder.
+    static std::string artworkLine(const std::string& found, const std::string& clientDir,
+                                   const std::string& setting = {});
     // The settings of what lies outside the client: TUKA_SDK_ANSWERS (the script that answers
     // the chat app, the microblogs and the address book's question) and TUKA_CONTACTS (a vCard
     // file for the address book).

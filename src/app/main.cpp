@@ -4,8 +4,9 @@
 // and ends, in a throwaway sandbox unless TUKA_HOME names one (so it never uses up the
 // first-launch guide of the person's own client). TUKA_HEADLESS=1 keeps the window closed even
 // with a display. One client per sandbox: a second one on a sandbox in use says which process
-// holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written), 2 a
-// wrong use or setting, 3 the sandbox in use.
+// holds it and ends. Exit status: 0, 1 a failure (or a sandbox that could not be written, or a
+// stored file the system refused to read), 2 a wrong use or setting, 3 the sandbox in use;
+// 128 + the signal when a second closing signal ended it at once.
 #include <csignal>
 #include <unistd.h>
 
@@ -22,9 +23,11 @@
 #include "orvan-framework/Library/OVLogTool.h"
 #include "platform/device/LocationSimulator.h"
 #include "platform/display/DesktopWindow.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/SandboxLock.h"
+#include "platform/foundation/StoreRefusals.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WriteFailures.h"
 #include "platform/foundation/Settings.h"
@@ -62,12 +65,20 @@ int help() {
     return 0;
 }
 
+// Runs before any constructor of the program or of its libraries: a closing signal from the
+// first moment waits for the closing thread instead of ending the client by its default.
+void blockEarly(int, char**, char**) {
+    TKClientProgram::blockClosingSignals();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*kBlockEarly)(int, char**, char**) = blockEarly;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is said like a full
     // disk; the signal's default would end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    plat::DesktopWindow::startNoSessionBus();
     // Before anything is read or written: a SIGTERM from the first moment ends the client as
     // closing it does, with its saves, never by the signal's default.
     TKClientProgram::catchClosingSignals();
@@ -112,6 +123,12 @@ int main(int argc, char** argv) {
     // Said again at the end, where a person looks once the client is closed.
     auto finish = [&sandbox, unwritable](int status) {
         plat::UserDefaults::standard().sayUnsaved();
+        // A store the system refused was not used: what it holds is not what the client ran with.
+        if (const std::size_t refused = plat::file::refusedStores(); refused > 0 && status == 0) {
+            std::fprintf(stderr, "tuka: %zu stored file%s could not be read (said above with the fix)\n", refused,
+                         refused == 1 ? "" : "s");
+            status = 1;
+        }
         if (!unwritable) return status;
         std::fprintf(stderr, "tuka: nothing was saved: the sandbox %s cannot be written (%s)\n", sandbox.c_str(),
                      lock.error().c_str());
@@ -127,6 +144,11 @@ int main(int argc, char** argv) {
     std::string refusal;
     const std::string pageProgram = plat::PageProcess::program(&refusal);
     if (const std::string line = TKClientProgram::pageProgramLine(pageProgram, plat::file::executableDir(), refusal);
+        !line.empty())
+        std::fprintf(stderr, "tuka: %s\n", line.c_str());
+    if (const std::string line = TKClientProgram::artworkLine(plat::Bundle::main().artworkPath(),
+                                                              plat::file::executableDir(),
+                                                              plat::Settings::current()->artwork);
         !line.empty())
         std::fprintf(stderr, "tuka: %s\n", line.c_str());
     installServices();

@@ -1,8 +1,10 @@
 // The client program `tuka` on the settings and sandboxes a newcomer gets wrong: each says so
 // in a line on the terminal and ends with its own exit status, or runs and says what it lacks.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,6 +393,26 @@ TEST_F(TukaStart, AMissingPageProgramIsSaidWithTheCommandThatMakesIt) {
               "the page program tuka-page beside " + installed + " is not run, so web pages will not open: " + refusal);
 }
 
+// Artwork that is not found is said with what shows instead and the command that makes it.
+TEST_F(TukaStart, MissingArtworkIsSaidWithTheCommandThatMakesIt) {
+    const std::string build = root() + "/build", installed = root() + "/prefix/bin";
+    ASSERT_TRUE(plat::file::makeDirectories(build + "/artwork"));
+    ASSERT_TRUE(plat::file::makeDirectories(installed));
+    ASSERT_TRUE(plat::file::writeAtomic(build + "/CMakeCache.txt", std::string_view("# a build folder\n")));
+    const std::string lead = "pictures show as grey placeholders and sounds are silent: ";
+    EXPECT_EQ(TKClientProgram::artworkLine(build + "/artwork", build), "");
+    EXPECT_EQ(TKClientProgram::artworkLine("", build),
+              lead + "no artwork folder is beside " + build + " or above it; build it with `cmake --build " + build +
+                  " --target artwork`");
+    EXPECT_EQ(TKClientProgram::artworkLine("", installed),
+              lead + "no artwork folder is beside " + installed +
+                  " or above it; install it with the client (`cmake --install <build folder> --prefix <prefix>`) or "
+                  "point TUKA_ARTWORK at a build's artwork folder");
+    EXPECT_EQ(TKClientProgram::artworkLine(root() + "/none", installed, root() + "/none"),
+              lead + "TUKA_ARTWORK names " + root() + "/none, which is no folder; point it at a build's artwork "
+                     "folder or unset it");
+}
+
 // Settings that do not read are said at start, each with its name and the form it takes; the
 // client goes on with what it uses instead.
 TEST_F(TukaStart, SettingsThatDoNotReadAreSaidAtStart) {
@@ -463,6 +485,155 @@ TEST_F(TukaStart, AnApiBaseWithoutTheOperationsIsSaidOnce) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find(" /wrong/v2/p_"), std::string::npos) << lines.front();
     EXPECT_TRUE(lines.front().ends_with(" 404 (no such path)")) << lines.front();
+}
+
+// A closing signal that comes before the client's first instruction (here: pending at its
+// start) ends it as closing it does, with its own end and status, never by the signal's default.
+TEST_F(TukaStart, AClosingSignalFromTheFirstMomentEndsThroughTheClientsOwnEnd) {
+    ASSERT_GT(server.start(0), 0);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        auto env = serverEnvironment();
+        env.push_back("TUKA_HOME=" + root() + "/home");
+        std::string errors;
+        const Run run = start(env, {}, [signal] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, signal);
+            return sigprocmask(SIG_BLOCK, &set, nullptr) == 0 && kill(getpid(), signal) == 0;
+        });
+        EXPECT_EQ(finish(run, errors), 0) << errors;
+    }
+}
+
+// A second closing signal while the orderly end is under way ends the client at once, with the
+// status the signal's default gives (the client is stopped while both arrive, so the second is
+// there before the orderly end could finish).
+TEST_F(TukaStart, ASecondClosingSignalEndsTheClientAtOnce) {
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    const Run run = start(env, {});
+    ASSERT_GT(run.pid, 0);
+    std::string errors;
+    ASSERT_TRUE(read(run, errors, "stops it\n")) << errors;
+    kill(run.pid, SIGSTOP);
+    kill(run.pid, SIGINT);
+    kill(run.pid, SIGTERM);
+    kill(run.pid, SIGCONT);
+    // The lower-numbered one is taken first.
+    EXPECT_EQ(finish(run, errors), 128 + SIGTERM) << errors;
+    EXPECT_EQ(count(errors, "tuka: asked again to close: ending at once, without waiting for the saves\n"), 1u) << errors;
+}
+
+// Nothing the client starts outlives it: once a client closed with SIGTERM has ended, no
+// process it started, or that one started, is left. (The run is watched by a process of its
+// own that takes in the orphans of the client's line and waits for each.)
+TEST_F(TukaStart, NoProcessOutlivesTheClient) {
+    ASSERT_GT(server.start(0), 0);
+    auto env = serverEnvironment();
+    env.push_back("TUKA_HOME=" + root() + "/home");
+    int pids[2];
+    ASSERT_EQ(pipe2(pids, O_CLOEXEC), 0);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    const std::string path = program();
+    const pid_t watcher = fork();
+    if (watcher == 0) {
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(77);
+        const pid_t client = fork();
+        if (client == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            dup2(errors[1], STDERR_FILENO);
+            char* argv[] = {const_cast<char*>("tuka"), nullptr};
+            execv(path.c_str(), argv);
+            _exit(127);
+        }
+        [[maybe_unused]] auto sent = ::write(pids[1], &client, sizeof client);
+        int status = 0;
+        if (waitpid(client, &status, 0) != client) _exit(78);
+        // What is left are the client's descendants, now this process's children. One that
+        // is only ending goes in a moment; one that stays holds the watcher until the test's
+        // time-out, and is then named by it.
+        int left = 0;
+        for (pid_t orphan; (orphan = waitpid(-1, &status, 0)) > 0;) ++left;
+        _exit(left);
+    }
+    ::close(pids[1]);
+    ::close(errors[1]);
+    pid_t client = -1;
+    ASSERT_EQ(::read(pids[0], &client, sizeof client), static_cast<ssize_t>(sizeof client));
+    ::close(pids[0]);
+    const Run run{client, errors[0]};
+    std::string said;
+    ASSERT_TRUE(read(run, said, "stops it\n")) << said;
+    kill(client, SIGTERM);
+    read(run, said);
+    ::close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(watcher, &status, 0), watcher);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "processes of the client's outlived it:\n" << said;
+}
+
+// What a run as root leaves in a user's sandbox or above it is mended with the one command a
+// line gives, whatever store meets it first: `sudo chown -R` on the sandbox when more than one
+// of its files is root's, on the folder above it that is root's otherwise. A folder that is
+// there is never said to be missing, and a store the client could not read ends it with 1.
+// The client runs as `nobody`.
+TEST_F(TukaStart, WhatARunAsRootLeftIsMendedByOneCommand) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_GT(server.start(0), 0);
+    const auto asNobody = [] {
+        return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+    };
+    const auto own = [](const std::string& path, uid_t uid, mode_t mode) {
+        return ::chown(path.c_str(), uid, uid) == 0 && ::chmod(path.c_str(), mode) == 0;
+    };
+    ASSERT_TRUE(own(root(), 0, 0755));
+    const std::string screens = root() + "/screens";
+    ASSERT_TRUE(plat::file::makeDirectories(screens));
+    ASSERT_TRUE(own(screens, 65534, 0700));
+    {
+        // Inside the sandbox: its Library (with the defaults) and its Documents are root's.
+        const std::string home = root() + "/home";
+        ASSERT_TRUE(plat::file::writeAtomic(home + "/Library/Preferences/x.plist", std::string_view("x")));
+        ASSERT_TRUE(plat::file::makeDirectories(home + "/Library/Caches/Logs"));
+        ASSERT_TRUE(plat::file::makeDirectories(home + "/Documents"));
+        ASSERT_TRUE(own(home, 65534, 0700));
+        auto env = serverEnvironment();
+        env.push_back("TUKA_HOME=" + home);
+        std::string errors;
+        const int status = finish(start(env, {"--screens", screens}, asNobody), errors);
+        ASSERT_NE(status, 77) << "could not act as nobody";
+        EXPECT_EQ(status, 1) << errors;
+        EXPECT_GT(count(errors, "(sudo chown -R nobody " + home + ")"), 0u) << errors;
+        EXPECT_EQ(count(errors, "sudo chown"), count(errors, "(sudo chown -R nobody " + home + ")")) << errors;
+        EXPECT_EQ(count(errors, "chmod"), 0u) << errors;
+    }
+    {
+        // Above the sandbox: the user's ~/.local, made by root, that the user cannot enter.
+        const std::string user = root() + "/user";
+        ASSERT_TRUE(plat::file::makeDirectories(user + "/.local/share"));
+        ASSERT_TRUE(own(user, 65534, 0700));
+        auto env = serverEnvironment();
+        env.push_back("HOME=" + user);
+        // The default sandbox (a run with --screens takes a throwaway one).
+        const Run run = start(env, {}, [&] {
+            return unsetenv("XDG_DATA_HOME") == 0 && unsetenv("TUKA_HOME") == 0 && asNobody();
+        });
+        std::string errors;
+        read(run, errors, "stops it\n");
+        kill(run.pid, SIGTERM);
+        const int status = finish(run, errors);
+        ASSERT_NE(status, 77) << "could not act as nobody";
+        EXPECT_EQ(status, 1) << errors;
+        EXPECT_EQ(count(errors, "cannot make"), 0u) << errors;
+        EXPECT_GT(count(errors, "(sudo chown -R nobody " + user + "/.local)"), 0u) << errors;
+        EXPECT_EQ(count(errors, "chmod"), 0u) << errors;
+    }
 }
 
 }  // namespace

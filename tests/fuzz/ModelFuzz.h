@@ -1,5 +1,6 @@
 #pragma once
-// Feeds arbitrary bytes through the JSON reader and every reply model's parser. Shared by the
+// Feeds arbitrary bytes through the JSON reader and every reply model's parser (the test
+// reply_models_fuzzed fails while a class that parses with parseDataFromJson is left out). Shared by the
 // libFuzzer target (fuzz/, built with clang) and the short deterministic run in the tests.
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include "Classes/Model/RequestModel/TKSnsContentModel.h"
 #include "Classes/Model/RequestModel/TKTecentLocationListModel.h"
 #include "Classes/Model/RequestModel/TKUnFinishOrderModel.h"
+#include "Classes/TuKaKit/DataCenter/TKOrderInfoModel.h"
 #include "platform/foundation/Value.h"
 
 namespace tuka::fuzz {
@@ -102,6 +104,8 @@ inline void parseAll(const plat::Value& v) {
     parseOne<TKSnsContentModel>(v);
     parseOne<TKTecentLocationListModel>(v);
     parseOne<TKUnFinishOrderModel>(v);
+    // A stored order record, read back the same way.
+    parseOne<TKOrderInfoModel>(v);
 }
 
 // Every model sees the whole document, and each member of an object or array, so that nested

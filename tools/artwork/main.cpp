@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Canvas.h"
@@ -59,8 +60,18 @@ bool plainName(const std::string& n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: tuka_artwork <resources folder> <output folder> [<stamp file>]\n");
+    constexpr const char* kUsage = "usage: tuka_artwork <resources folder> <output folder> [<stamp file>]\n";
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1]) {
+            std::fprintf(stderr, "tuka_artwork: unknown option \"%s\"\n%s", argv[i], kUsage);
+            return 2;
+        }
+    if (argc < 3 || argc > 4) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::filesystem::path resources = argv[1], out = argv[2];

@@ -1,12 +1,14 @@
 // tuka_cli: the passenger's order flow on the command line, against the server the TUKA_*
 // settings name (TUKA_API_BASE, TUKA_PAY_BASE, TUKA_SIGN_SALT). Exit code 0 when the flow
 // reached its end, 1 when it stopped on the way, 2 for bad arguments.
+#include <algorithm>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "DemoClient.h"
@@ -19,12 +21,15 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: tuka_cli [--phone N] [--code C] [--lat X --lng Y] [--to NAME] [--to-address TEXT]\n"
-                 "                [--poll-interval S] [--max-polls N] [--cancel]\n"
-                 "  Logs in, reads the configuration, looks for taxis, orders a taxi to the destination,\n"
-                 "  polls until a driver takes it, then boards (or cancels with --cancel).\n");
+constexpr const char* kUsage =
+    "usage: tuka_cli [--phone N] [--code C] [--lat X --lng Y] [--to NAME] [--to-address TEXT]\n"
+    "                [--poll-interval S] [--max-polls N] [--cancel]\n"
+    "  Logs in, reads the configuration, looks for taxis, orders a taxi to the destination,\n"
+    "  polls until a driver takes it, then boards (or cancels with --cancel).\n";
+
+// A wrong use names what it refuses, then gives the usage.
+int usage(const std::string& why) {
+    std::fprintf(stderr, "tuka_cli: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -48,11 +53,19 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         double number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (arg == "--cancel") {
             options.cancel = true;
             continue;
         }
-        if (!value) return usage();
+        static const char* const kTakesValue[] = {"--phone", "--code", "--to", "--to-address", "--lat", "--lng",
+                                                  "--poll-interval", "--max-polls"};
+        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), arg) == std::end(kTakesValue))
+            return usage((arg.size() > 1 && arg[0] == '-' ? "unknown option \"" : "unexpected argument \"") + arg + "\"");
+        if (!value) return usage(arg + " needs a value");
         ++i;
         if (arg == "--phone") {
             options.phone = value;
@@ -71,7 +84,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-polls" && parseNumber(value, 1, 10000, number)) {
             options.maxPolls = static_cast<int>(number);
         } else {
-            return usage();
+            return usage("\"" + std::string(value) + "\" is no value for " + arg);
         }
     }
 

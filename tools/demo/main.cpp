@@ -41,10 +41,13 @@ constexpr const char* kDefaultPhone = "13800138000";
 constexpr double kDefaultStepLimit = 60;
 constexpr double kMaxStepLimit = 3600;
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: tuka_demo [--out DIR] [--sheet FILE] [--scenario FILE] [--window] [--verbose]\n"
-                 "                 [--phone PHONE] [--code CODE] [--step-limit SECONDS] [--clock-start SECONDS]\n");
+constexpr const char* kUsage =
+    "usage: tuka_demo [--out DIR] [--sheet FILE] [--scenario FILE] [--window] [--verbose]\n"
+    "                 [--phone PHONE] [--code CODE] [--step-limit SECONDS] [--clock-start SECONDS]\n";
+
+// A wrong use names what it refuses, then gives the usage.
+int usage(const std::string& why) {
+    std::fprintf(stderr, "tuka_demo: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -52,14 +55,17 @@ struct Arguments {
     std::string out, sheet, scenario, phone = kDefaultPhone, code;
     double stepLimit = kDefaultStepLimit;
     std::optional<double> clockStart;  // the virtual clock's start, seconds since 1970 (make docs)
-    bool window = false, verbose = false;
+    bool window = false, verbose = false, help = false;
 };
 
-bool parse(int argc, char** argv, Arguments& a) {
+// What is wrong with the arguments, empty when they read.
+std::string parse(int argc, char** argv, Arguments& a) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--window") {
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+        } else if (arg == "--window") {
             a.window = true;
         } else if (arg == "--verbose") {
             a.verbose = true;
@@ -76,17 +82,22 @@ bool parse(int argc, char** argv, Arguments& a) {
         } else if (arg == "--clock-start" && hasValue) {
             char* end = nullptr;
             const double start = std::strtod(argv[++i], &end);
-            if (!end || *end || !(start > 0) || start > 4e9) return false;
+            if (!end || *end || !(start > 0) || start > 4e9) return "--clock-start takes seconds since 1970";
             a.clockStart = start;
         } else if (arg == "--step-limit" && hasValue) {
             char* end = nullptr;
             a.stepLimit = std::strtod(argv[++i], &end);
-            if (!end || *end || !(a.stepLimit > 0) || a.stepLimit > kMaxStepLimit) return false;
+            if (!end || *end || !(a.stepLimit > 0) || a.stepLimit > kMaxStepLimit)
+                return "--step-limit takes seconds, up to " + std::to_string(static_cast<int>(kMaxStepLimit));
+        } else if (arg.rfind("--", 0) == 0 && !hasValue &&
+                   (arg == "--out" || arg == "--sheet" || arg == "--scenario" || arg == "--phone" || arg == "--code" ||
+                    arg == "--clock-start" || arg == "--step-limit")) {
+            return arg + " needs a value";
         } else {
-            return false;
+            return (arg.size() > 1 && arg[0] == '-' ? "unknown option \"" : "unexpected argument \"") + arg + "\"";
         }
     }
-    return true;
+    return {};
 }
 
 std::string besideProgram(const std::string& name) {
@@ -138,7 +149,13 @@ int main(int argc, char** argv) {
     // disk; the signal's default would end the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     Arguments args;
-    if (!parse(argc, argv, args)) return usage();
+    if (const std::string wrong = parse(argc, argv, args); !wrong.empty()) return usage(wrong);
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        std::fputs("Orders a taxi through the client's own screens, one picture and one line per step.\n", stdout);
+        return 0;
+    }
+    if (args.window) plat::DesktopWindow::startNoSessionBus();
 
     plat::Settings::use(plat::Settings::fromEnvironment());
     auto settings = plat::Settings::current();

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             return usage(true);
         } else {
+            std::fprintf(stderr, "devserver: %s \"%s\"\n", argv[i][0] == '-' ? "unknown option" : "unexpected argument",
+                         argv[i]);
             return usage();
         }
     }

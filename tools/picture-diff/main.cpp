@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -39,8 +40,18 @@ bool differ(std::uint32_t a, std::uint32_t b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: picture_diff A.png B.png [MAX_PERCENT]\n";
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1]) {
+            std::fprintf(stderr, "picture_diff: unknown option \"%s\"\n%s", argv[i], kUsage);
+            return 2;
+        }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: picture_diff A.png B.png [MAX_PERCENT]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     double maxPercent = 0;

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--pay") == 0) {
             pay = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--scale 1|2] [--no-timers] [--pay]\n", argv[0]);
-            return 2;
+            const bool asked = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            if (!asked) std::fprintf(stderr, "window_demo: unknown option \"%s\"\n", argv[i]);
+            std::fprintf(asked ? stdout : stderr, "usage: %s [--scale 1|2] [--no-timers] [--pay]\n", argv[0]);
+            return asked ? 0 : 2;
         }
     }
     plat::RunLoop::main().adoptCurrentThread();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/ChildSpawn.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -51,7 +52,7 @@ bool spawn(const std::vector<std::string>& args, std::function<void()> onFailure
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (spawnChildOnPath(&pid, argv[0], nullptr, argv.data(), environ) != 0) return false;
     std::thread([pid, onFailure = std::move(onFailure)] {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))

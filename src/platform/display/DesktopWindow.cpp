@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/audio/AudioSimulator.h"
 #include "platform/audio/DeferredAudioBackend.h"
@@ -100,6 +102,21 @@ std::shared_ptr<ScrollView> scrollViewAbove(std::shared_ptr<View> v) {
 
 }  // namespace
 
+void DesktopWindow::startNoSessionBus() {
+    if (const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS"); set && *set) return;
+    // The per-user bus that libdbus itself would look for first is kept.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string bus = std::string(runtime) + "/bus";
+        struct stat st {};
+        if (::stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus).c_str(), 1);
+            return;
+        }
+    }
+    // An address no transport takes: asking for the bus fails at once.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 bool DesktopWindow::displayAvailable() {
     const char* v = std::getenv("DISPLAY");
     return v && *v;
@@ -115,7 +132,7 @@ void DesktopWindow::installServices(const DesktopOptions& options) {
         });
     if (audio) {
         AudioSimulator::shared().setBackend(audio);
-    } else {
+    } else if (options.audio) {
         std::fprintf(stderr, "plat: no sound device; sounds are silent and the microphone records silence\n");
     }
     AudioSimulator::shared().setRecordPermission(RecordPermission::Granted);
@@ -166,6 +183,7 @@ std::uint64_t DesktopWindow::nativeWindow() const { return window_->id(); }
 
 int DesktopWindow::main(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& launch,
                         const DesktopOptions& options) {
+    startNoSessionBus();
     RunLoop::main().adoptCurrentThread();
     Clock::useReal();
     auto window = create(options);

@@ -33,6 +33,12 @@ class DesktopWindow {
     struct Passkey {};
 
 public:
+    // Where no session bus is named, the sound library's start (its device thread's priority)
+    // and the input methods would have libdbus launch one (dbus-launch and a dbus-daemon) that
+    // outlives the program: this names none that exists, so that the asking fails at once. Call
+    // before any other thread exists; children inherit it.
+    static void startNoSessionBus();
+
     // An X display is named (DISPLAY; a Wayland session's X server sets it too).
     static bool displayAvailable();
 

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/foundation/Services.h"
+#include "platform/foundation/StoreRefusals.h"
 
 namespace plat::file {
 
@@ -452,16 +453,59 @@ std::string userName(uid_t uid) {
 
 namespace {
 
-// The file, or the nearest folder above it, that belongs to someone else; else what to open up.
+// The held sandbox's root, empty while none is held.
+std::string heldSandbox() {
+    const auto held = Singleton<HeldFolder>::existing();
+    if (!held) return {};
+    std::lock_guard guard(held->lock);
+    return held->root;
+}
+
+// Whether more than one file or folder below root (root included) belongs to another user than
+// this one: a run as root leaves a whole tree behind, mended with one `chown -R`. The walk is
+// bounded; it stops at the second.
+bool severalForeign(const std::string& root) {
+    namespace fs = std::filesystem;
+    const uid_t me = ::geteuid();
+    int foreign = 0, seen = 0;
+    struct stat st;
+    if (::lstat(root.c_str(), &st) == 0 && st.st_uid != me) ++foreign;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && foreign < 2 && ++seen < 10000; it.increment(ec))
+        if (::lstat(it->path().c_str(), &st) == 0 && st.st_uid != me) ++foreign;
+    // A folder this user cannot read holds what it cannot see: count it as more than one.
+    return foreign >= 2 || (foreign == 1 && ec);
+}
+
+// The file, or the highest folder above it, that belongs to someone else; else what to open up.
 std::string fixForPermissions(const std::string& path, bool writing) {
     const uid_t me = ::geteuid();
-    std::string at = path;
-    for (int up = 0; up < 4 && !at.empty() && at != "/"; ++up, at = parent(at)) {
+    // From the file up to the first folder of this user's: the highest one of another's there
+    // is what keeps this user out (below a folder of root's that this user cannot enter, stat
+    // answers nothing at all).
+    std::string foreign;
+    uid_t owner = me;
+    bool folder = false;
+    for (std::string at = path; !at.empty() && at != "/"; at = parent(at)) {
         struct stat st;
-        if (::stat(at.c_str(), &st) != 0) continue;
+        if (::lstat(at.c_str(), &st) != 0) continue;
         if (st.st_uid == me) break;
-        return "it belongs to " + userName(st.st_uid) + ", not to " + userName(me) + ": give it back (sudo chown " +
-               userName(me) + " " + at + ")";
+        foreign = at;
+        owner = st.st_uid;
+        folder = S_ISDIR(st.st_mode);
+    }
+    if (!foreign.empty()) {
+        const std::string sandbox = heldSandbox();
+        std::string target = foreign;
+        bool tree = folder;
+        // Inside the sandbox, everything a run as root made goes back at once.
+        if (!sandbox.empty() && (foreign == sandbox || foreign.starts_with(sandbox + "/")) && severalForeign(sandbox)) {
+            target = sandbox;
+            tree = true;
+        }
+        return "it belongs to " + userName(owner) + ", not to " + userName(me) + ": give it back (sudo chown " +
+               (tree ? "-R " : "") + userName(me) + " " + target + ")";
     }
     if (writing)
         return "its folder's permissions keep this user from writing there: let the user write it (chmod u+rwx " +
@@ -501,13 +545,15 @@ int changeFlags(const std::string& path) {
 
 std::string fixForNotPermitted(const std::string& path) {
     const std::string dir = parent(path);
+    // Only root may clear these flags.
+    const std::string sudo = ::geteuid() == 0 ? "" : "sudo ";
     for (const std::string* at : {&path, &dir}) {
         const int flags = changeFlags(*at);
-        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: chattr -i " + *at;
-        if (flags & FS_APPEND_FL) return *at + " is marked append-only: chattr -a " + *at;
+        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: " + sudo + "chattr -i " + *at;
+        if (flags & FS_APPEND_FL) return *at + " is marked append-only: " + sudo + "chattr -a " + *at;
     }
     return "the system does not permit changing it, as when it is marked immutable (lsattr " + path +
-           "): chattr -i " + path;
+           "): " + sudo + "chattr -i " + path;
 }
 
 }  // namespace
@@ -555,6 +601,13 @@ std::string fixForUnwritable(const std::string& path, int error) {
     default:
         return "fix what the system says";
     }
+}
+
+std::size_t refusedStores() {
+    const auto said = Singleton<UnreadableSaid>::existing();
+    if (!said) return 0;
+    std::lock_guard guard(said->lock);
+    return said->said.size();
 }
 
 StoreState openStore(const std::string& path, std::string_view what, std::size_t maxBytes,

@@ -66,8 +66,14 @@ SandboxLock SandboxLock::take(const std::string& root) {
     std::string failedAt;
     if (!file::makeDirectories(root, &failedAt)) {
         const int why = errno ? errno : ENOTDIR;
-        lock.error_ = failedAt == root && why == ENOTDIR ? std::string("not a folder")
-                                                         : "cannot make the folder " + failedAt + ": " + std::strerror(why);
+        if (failedAt == root && why == ENOTDIR)
+            lock.error_ = "not a folder";
+        else if (why == EACCES || why == EPERM)
+            // It may well be there: this user cannot see into the folder above it.
+            lock.error_ = "the folder " + failedAt + " cannot be reached or made (" + std::strerror(why) +
+                          "): " + file::fixForUnwritable(failedAt, why);
+        else
+            lock.error_ = "cannot make the folder " + failedAt + ": " + std::strerror(why);
         return lock;
     }
     // The folder itself is what is locked: a lock on a file would stop counting once the file

@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <deque>
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/foundation/ChildSpawn.h"
 
 namespace plat {
 
@@ -43,23 +47,61 @@ void addNames(std::deque<std::string>& names, const std::string& path) {
     names.insert(names.begin(), more.begin(), more.end());
 }
 
-// Why what is at path may not be trusted, with the fix; empty when it may.
+// The user this process runs as, by name where it has one.
+std::string runningUser() {
+    const uid_t me = ::geteuid();
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(me, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return std::string(found->pw_name) + " (uid " + std::to_string(me) + ")";
+    return "uid " + std::to_string(me);
+}
+
+bool inGroup(gid_t group) {
+    if (::getegid() == group) return true;
+    gid_t groups[NGROUPS_MAX];
+    const int n = ::getgroups(NGROUPS_MAX, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == group) return true;
+    return false;
+}
+
+// Whether this process may run (a file) or pass through (a folder) what st describes.
+bool mayEnter(const struct stat& st) {
+    const uid_t me = ::geteuid();
+    if (me == 0) return S_ISDIR(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (st.st_uid == me) return (st.st_mode & S_IXUSR) != 0;
+    if (inGroup(st.st_gid)) return (st.st_mode & S_IXGRP) != 0;
+    return (st.st_mode & S_IXOTH) != 0;
+}
+
+// The one command that lets this user run or pass through path: its owner's bit for one's own
+// file, everyone's (with sudo) for root's.
+std::string executableFix(const std::string& path, const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return "`chmod u+x " + path + "`";
+    return "`sudo chmod a+x " + path + "`";
+}
+
+// Why what is at path may not be trusted or run, with the fix; empty when it may.
 std::string distrust(const std::string& path, const struct stat& st) {
     const uid_t me = ::geteuid();
     if (st.st_uid != me && st.st_uid != 0)
         return path + " belongs to another user (uid " + std::to_string(st.st_uid) +
                "); only a program of yours or root's is run: install it as yourself or as root";
     const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const std::string sudo = st.st_uid == me ? "" : "sudo ";
     if (S_ISLNK(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) {
         if (othersWrite && !(st.st_mode & S_ISVTX))
-            return "the folder " + path + " can be written by others than its owner: `chmod go-w " + path + "`";
+            return "the folder " + path + " can be written by others than its owner: `" + sudo + "chmod go-w " + path + "`";
+        if (!mayEnter(st))
+            return "the folder " + path + " cannot be entered by " + runningUser() + ": " + executableFix(path, st);
         return {};
     }
     if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
-    if (othersWrite) return path + " can be written by others than its owner: `chmod go-w " + path + "`";
-    const mode_t runnable = st.st_uid == me ? S_IXUSR : (S_IXGRP | S_IXOTH);
-    if (!(st.st_mode & runnable)) return path + " is not executable: `chmod u+x " + path + "`";
+    if (othersWrite) return path + " can be written by others than its owner: `" + sudo + "chmod go-w " + path + "`";
+    if (!mayEnter(st)) return path + " cannot be run by " + runningUser() + ": " + executableFix(path, st);
     return {};
 }
 
@@ -173,7 +215,7 @@ int CheckedProgram::spawn(pid_t* child, const posix_spawn_file_actions_t* action
     argv.push_back(nullptr);
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    return ::posix_spawn(child, self.c_str(), actions, nullptr, argv.data(), envp.data());
+    return spawnChild(child, self.c_str(), actions, argv.data(), envp.data());
 }
 
 }  // namespace plat

@@ -2,8 +2,10 @@
 // A program opened to be run as the very file that was checked. Its path is walked one name at
 // a time from the root, links followed by hand: every folder passed, every link and the file
 // itself must belong to this user or root and be writable by nobody else (a sticky folder keeps
-// others from replacing what they do not own). What starts is the descriptor opened at the end
-// of that walk, so a name changed after the check cannot start another file.
+// others from replacing what they do not own), and this user must be let through every folder
+// and be let run the file. What starts is the descriptor opened at the end of that walk, so a
+// name changed after the check cannot start another file; it starts with no signal blocked or
+// ignored, as from a shell.
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@ namespace plat {
 class CheckedProgram {
 public:
     // The program at path (absolute). Nullopt when it is missing, or refused: then refusal says
-    // what was refused, why and the fix (it stays empty for a program that is simply missing).
+    // what was refused, why (for what this user may not run, the user) and the one command that
+    // fixes it (it stays empty for a program that is simply missing).
     static std::optional<CheckedProgram> open(const std::string& path, std::string* refusal = nullptr);
     ~CheckedProgram();
     CheckedProgram(CheckedProgram&& other) noexcept;

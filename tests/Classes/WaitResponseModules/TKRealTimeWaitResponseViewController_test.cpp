@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/WaitResponseModules/TKWaitResponseRetryViewController.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"

@@ -10,6 +10,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSWxView.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareHelper.h"
+#include "Classes/Model/Base/TKRequestModel.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKCommonView.h"

@@ -13,6 +13,7 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKSendWbViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
 #include "Classes/MoreModules/TKBarButtonFader.h"
+#include "Classes/Model/NodeModel/TKPayShareModel.h"
 #include "app/installServices.h"
 #include "orvan-framework/Library/OVMemCache.h"
 #include "platform/device/AddressBook.h"

@@ -1,0 +1,17 @@
+#pragma once
+// Starting another program as a shell would: the child has no signal blocked and every signal
+// at its default, whatever this process blocks (the client takes its closing signals on one
+// thread) or ignores. Both answer posix_spawn's error number, 0 when started.
+#include <spawn.h>
+#include <sys/types.h>
+
+namespace plat {
+
+// The program at path.
+int spawnChild(pid_t* child, const char* path, const posix_spawn_file_actions_t* actions, char* const argv[],
+               char* const envp[]);
+// The program named file, looked up on PATH as execvp does.
+int spawnChildOnPath(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions, char* const argv[],
+                     char* const envp[]);
+
+}  // namespace plat

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/Archive.h"
+#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace tuka::fuzz {
@@ -26,7 +27,25 @@ inline void xmlSameAsLibrary(const plat::Data& bytes) {
     if (ours && theirs && !sameValue(*ours, *theirs)) std::abort();
 }
 
+// The stores' own binary writer takes what libplist's writer takes, and what it writes reads
+// back, in our reader and in libplist's, as libplist's list does.
+inline void ownWriterReadsAlike(const plat::Value& v) {
+    using plat::plist::BinaryListWriter;
+    const plat::Data theirs = plat::plist::serialize(v, plat::plist::Format::Binary);
+    BinaryListWriter writer(BinaryListWriter::objectsIn(v));
+    const auto top = writer.value(v);
+    if (top.has_value() == theirs.empty()) std::abort();
+    if (!top) return;
+    const plat::Data ours = writer.finish(*top);
+    const auto back = plat::plist::parse(ours);
+    const auto expected = plat::plist::parse(theirs);
+    if (!back || !expected || !sameValue(*back, *expected)) std::abort();
+    const auto byLibrary = plat::plist::parseBinaryByLibrary(ours);
+    if (!byLibrary || !sameValue(*byLibrary, *back)) std::abort();
+}
+
 inline void writtenMustReadBack(const plat::Value& v) {
+    ownWriterReadsAlike(v);
     for (auto fmt : {plat::plist::Format::Binary, plat::plist::Format::Xml}) {
         const plat::Data out = plat::plist::serialize(v, fmt);
         if (out.empty()) continue;

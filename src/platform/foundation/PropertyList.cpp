@@ -1023,6 +1023,12 @@ std::optional<Value> unlessOutOfMemory(Read read) {
 
 std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
 
+std::optional<double> writtenDateSince2001(const Value& v) {
+    const auto date = writtenDate(v);
+    if (!date) return std::nullopt;
+    return static_cast<double>(date->first) + static_cast<double>(date->second) / 1000000;
+}
+
 std::uint64_t binarySizeAtMost(const Value& v) {
     // An object's marker and length, its offset and one reference: at most 1 + 9 + 8 + 8.
     constexpr std::uint64_t kObject = 26;
@@ -1069,6 +1075,17 @@ std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecod
     return unlessOutOfMemory([&] { return parseXmlByLibraryBounded(bytes, maxDecoded); });
 }
 
+std::optional<Value> parseBinaryByLibrary(const Data& bytes, std::uint64_t maxDecoded) {
+    return unlessOutOfMemory([&]() -> std::optional<Value> {
+        if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        plist_t raw = nullptr;
+        plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);
+        Node root(raw);
+        if (!root) return std::nullopt;
+        Growth growth(maxDecoded);
+        return fromNode(root.get(), 0, growth);
+    });
+}
 
 bool isWritable(const Value& v, int enclosing) {
     return enclosing >= 0 && enclosing <= kMaxDepth && writableAt(v, enclosing);

@@ -33,6 +33,10 @@ inline constexpr std::uint64_t kValueCost = 16;
 // Lists that are no store (the bundle's own, a test's): far above any of them.
 inline constexpr std::uint64_t kDefaultDecodedBytes = 16u << 20;
 
+// The seconds since 2001 a {"$date": seconds} value is written as, in either format; nullopt
+// for a value written as what it is.
+std::optional<double> writtenDateSince2001(const Value& v);
+
 // What the reader counts when it reads back what serialize() writes of v, in either format.
 std::uint64_t decodedSize(const Value& v);
 
@@ -49,6 +53,10 @@ Data serialize(const Value& v, Format fmt = Format::Xml);
 // XML through libplist's own reader and node tree, bounded as parse() is: what parse() is held
 // to (both read a list alike wherever both read it). Slower by far; not for stores.
 std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes);
+
+// Binary through libplist's reader, which is not safe on damaged input: only for lists written
+// here, to hold the writer to what libplist reads.
+std::optional<Value> parseBinaryByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes);
 
 std::optional<Value> readFile(const std::string& path);
 // A stored property list, read as file::readStore() reads (*why empty: missing or unparsable;

@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
@@ -119,6 +120,27 @@ Value plainValues(const StoredValues& entries) {
     Value out = Value::object();
     for (const auto& [key, entry] : entries) out[key] = *entry.value;
     return out;
+}
+
+// The file's bytes, written from the values as they are held: none is copied first.
+Data fileBytesOf(const StoredValues& values) {
+    using Writer = plist::BinaryListWriter;
+    std::uint64_t objects = 1, decoded = plist::kValueCost;
+    for (const auto& [key, entry] : values) {
+        objects += 1 + Writer::objectsIn(*entry.value);
+        decoded += entry.decoded;
+    }
+    return plist::binaryWithin(objects, decoded, kDefaultsBounds, [&](Writer& w) -> std::optional<Writer::Ref> {
+        std::vector<std::pair<Writer::Ref, Writer::Ref>> entries;
+        entries.reserve(values.size());
+        for (const auto& [key, entry] : values) {
+            const auto k = w.text(key);
+            const auto v = k ? w.value(*entry.value, 1) : std::nullopt;
+            if (!v) return std::nullopt;
+            entries.emplace_back(*k, *v);
+        }
+        return w.dictionary(entries);
+    });
 }
 
 // The values a save made durable (in the journal), and where the journal ended with it.
@@ -263,6 +285,12 @@ struct UserDefaults::Impl {
         if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath));
         latest = saved(end);
         fileSerial = end == 0 ? latest->serial : 0;
+        // What a kill left in the journal goes into the file now, on the writer: a client that is
+        // always killed does not carry it from start to start.
+        if (end > 0) {
+            foldAsked = true;
+            askForSave();
+        }
     }
 
     // The file's values become the store's.
@@ -543,7 +571,7 @@ struct UserDefaults::Impl {
     }
 
     void foldInto(const std::string& to, const std::shared_ptr<const SavedValues>& last) {
-        const Data bytes = plist::serializeWithin(plainValues(last->values), plist::Format::Binary, kDefaultsBounds);
+        const Data bytes = fileBytesOf(last->values);
         // What would not read back is not written: the journal keeps it, and the file the last
         // that did.
         const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
@@ -662,7 +690,9 @@ UserDefaults& UserDefaults::standard() {
     return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
 }
 
-bool UserDefaults::set(const std::string& key, const Value& v) {
+bool UserDefaults::set(const std::string& key, const Value& v) { return set(key, Value(v)); }
+
+bool UserDefaults::set(const std::string& key, Value&& v) {
     Impl& m = *impl_;
     // Made before the lock: readers never wait for a value's copy or its count.
     StoredValue entry;
@@ -674,7 +704,7 @@ bool UserDefaults::set(const std::string& key, const Value& v) {
                          plist::isWritable(Value(key)) ? key.c_str() : "?");
             return false;
         }
-        entry = storedValueOf(key, std::make_shared<const Value>(v));
+        entry = storedValueOf(key, std::make_shared<const Value>(std::move(v)));
     }
     const std::shared_ptr<const Value> value = entry.value;
     std::lock_guard g(m.lock);

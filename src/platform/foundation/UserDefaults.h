@@ -25,6 +25,7 @@ public:
     // no stored form; said with the key and size (again when refused with another size), and
     // the key keeps its value.
     bool set(const std::string& key, const Value& v);
+    bool set(const std::string& key, Value&& v);  // kept as it is given, not copied
     bool setString(const std::string& key, const std::optional<std::string>& v);
     bool setInteger(const std::string& key, long long v);
     bool setDouble(const std::string& key, double v);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -59,21 +60,42 @@ std::optional<Changes> changesOf(const Value& payload) {
 }  // namespace
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
-    Value set = Value::object();
-    Value removed = Value::array();
+    // Written from the values as they are held: none is copied into a payload first.
+    using Writer = plist::BinaryListWriter;
+    std::uint64_t objects = 5;  // the payload, its two keys and their containers
+    std::uint64_t setCost = 0, removedCost = 0;
     for (const auto& [key, value] : changes) {
+        const std::uint64_t keyCost = plist::kValueCost + key.size();
+        objects += 1 + (value ? Writer::objectsIn(*value) : 0);
         if (value)
-            set[key] = *value;
+            setCost += keyCost + plist::decodedSize(*value);
         else
-            removed.push_back(key);
+            removedCost += keyCost;
     }
-    Value payload = Value::object();
-    if (!set.empty()) payload["set"] = std::move(set);
-    if (!removed.empty()) payload["removed"] = std::move(removed);
-    const Data body =
-        plist::serializeWithin(payload, plist::Format::Binary, {kMaxRecordBytes, kMaxDecodedBytes});
+    // As the reader counts {"set": {...}, "removed": [...]}.
+    std::uint64_t cost = plist::kValueCost;
+    if (setCost > 0) cost += plist::kValueCost + 3 + plist::kValueCost + setCost;
+    if (removedCost > 0) cost += plist::kValueCost + 7 + plist::kValueCost + removedCost;
+    const Data body = plist::binaryWithin(objects, cost, {kMaxRecordBytes, kMaxDecodedBytes}, [&](Writer& w) -> std::optional<Writer::Ref> {
+        std::vector<std::pair<Writer::Ref, Writer::Ref>> set, payload;
+        std::vector<Writer::Ref> removed;
+        for (const auto& [key, value] : changes) {
+            const auto k = w.text(key);
+            if (!k) return std::nullopt;
+            if (!value) {
+                removed.push_back(*k);
+                continue;
+            }
+            const auto v = w.value(*value, 2);
+            if (!v) return std::nullopt;
+            set.emplace_back(*k, *v);
+        }
+        if (!set.empty()) payload.emplace_back(*w.text("set"), w.dictionary(set));
+        if (!removed.empty()) payload.emplace_back(*w.text("removed"), w.array(removed));
+        return w.dictionary(payload);
+    });
     if (body.empty()) return {};
-    if (decoded) *decoded = plist::decodedSize(payload);
+    if (decoded) *decoded = cost;
     Data out;
     out.reserve(kHeader + body.size());
     out.insert(out.end(), kMark, kMark + 4);

@@ -1,0 +1,306 @@
+#include "platform/foundation/BinaryListWriter.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace plat::plist {
+
+namespace {
+
+unsigned bytesFor(std::uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFFu) return 4;
+    return 8;
+}
+
+void putBig(Data& out, std::uint64_t v, unsigned size) {
+    for (unsigned i = size; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// One character of UTF-8 at s[i]: its code point and length; 0 length when it is no valid
+// character (as the readers refuse it).
+std::uint32_t nextCodePoint(std::string_view s, std::size_t i, std::size_t& len) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0)
+        len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        len = 4, cp = c & 0x07;
+    else
+        return len = 0, 0;
+    if (i + len > s.size()) return len = 0, 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return len = 0, 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return len = 0, 0;
+    return cp;
+}
+
+}  // namespace
+
+std::uint64_t BinaryListWriter::objectsIn(const Value& v) {
+    switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+        return 0;
+    case Value::value_t::array: {
+        std::uint64_t n = 1;
+        for (const auto& item : v) n += objectsIn(item);
+        return n;
+    }
+    case Value::value_t::object: {
+        std::uint64_t n = 1;
+        for (const auto& [k, item] : v.items()) n += 1 + objectsIn(item);
+        return n;
+    }
+    default:
+        return 1;
+    }
+}
+
+BinaryListWriter::BinaryListWriter(std::uint64_t objectsAtMost) : refSize_(bytesFor(objectsAtMost)) {
+    out_.resize(8);
+    std::memcpy(out_.data(), "bplist00", 8);
+}
+
+BinaryListWriter::Ref BinaryListWriter::begin() {
+    offsets_.push_back(out_.size());
+    return offsets_.size() - 1;
+}
+
+void BinaryListWriter::integer(std::uint64_t v, bool negative) {
+    if (negative) {
+        out_.push_back(0x13);
+        putBig(out_, v, 8);
+    } else if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        // Eight bytes read back signed: past that range it takes sixteen.
+        out_.push_back(0x14);
+        putBig(out_, 0, 8);
+        putBig(out_, v, 8);
+    } else {
+        const unsigned size = bytesFor(v);
+        out_.push_back(static_cast<std::uint8_t>(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+        putBig(out_, v, size);
+    }
+}
+
+void BinaryListWriter::marker(std::uint8_t type, std::uint64_t count) {
+    if (count < 15) {
+        out_.push_back(static_cast<std::uint8_t>(type << 4 | count));
+        return;
+    }
+    out_.push_back(static_cast<std::uint8_t>(type << 4 | 0xF));
+    integer(count, false);
+}
+
+void BinaryListWriter::ref(Ref r) { putBig(out_, r, refSize_); }
+
+std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) {
+    const Ref r = begin();
+    const std::size_t at = out_.size();
+    bool ascii = true;
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        marker(0x5, s.size());
+        out_.insert(out_.end(), s.begin(), s.end());
+        return r;
+    }
+    // UTF-16, big-endian: the units counted (and the text checked) first, then written in place.
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 1;
+        if (static_cast<unsigned char>(s[i]) >= 0x80 && nextCodePoint(s, i, len) == 0 && len == 0) {
+            out_.resize(at);
+            offsets_.pop_back();
+            return std::nullopt;
+        }
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    marker(0x6, units);
+    std::size_t to = out_.size();
+    out_.resize(to + 2 * units);
+    std::uint8_t* const o = out_.data();
+    const auto put = [&](std::uint32_t unit) {
+        o[to++] = static_cast<std::uint8_t>(unit >> 8);
+        o[to++] = static_cast<std::uint8_t>(unit);
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 1;
+        std::uint32_t cp = static_cast<unsigned char>(s[i]);
+        if (cp >= 0x80) cp = nextCodePoint(s, i, len);
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return r;
+}
+
+std::optional<BinaryListWriter::Ref> BinaryListWriter::key(const std::string& k) {
+    if (const auto it = keys_.find(k); it != keys_.end()) return it->second;
+    const auto r = text(k);
+    if (r) keys_.emplace(k, *r);
+    return r;
+}
+
+BinaryListWriter::Ref BinaryListWriter::array(std::span<const Ref> items) {
+    const Ref r = begin();
+    marker(0xA, items.size());
+    for (const Ref item : items) ref(item);
+    return r;
+}
+
+BinaryListWriter::Ref BinaryListWriter::dictionary(std::span<const std::pair<Ref, Ref>> entries) {
+    const Ref r = begin();
+    marker(0xD, entries.size());
+    for (const auto& entry : entries) ref(entry.first);
+    for (const auto& entry : entries) ref(entry.second);
+    return r;
+}
+
+std::optional<BinaryListWriter::Ref> BinaryListWriter::value(const Value& v, int enclosing) {
+    if (enclosing < 0 || enclosing > kMaxDepth) return std::nullopt;
+    return write(v, enclosing);
+}
+
+std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int depth) {
+    switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+        return std::nullopt;
+    case Value::value_t::boolean: {
+        const Ref r = begin();
+        out_.push_back(v.get<bool>() ? 0x09 : 0x08);
+        return r;
+    }
+    case Value::value_t::number_integer: {
+        const Ref r = begin();
+        const auto i = v.get<std::int64_t>();
+        integer(static_cast<std::uint64_t>(i), i < 0);
+        return r;
+    }
+    case Value::value_t::number_unsigned: {
+        const Ref r = begin();
+        integer(v.get<std::uint64_t>(), false);
+        return r;
+    }
+    case Value::value_t::number_float: {
+        const Ref r = begin();
+        const double d = v.get<double>();
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        out_.push_back(0x23);
+        putBig(out_, bits, 8);
+        return r;
+    }
+    case Value::value_t::string:
+        return text(v.get_ref<const std::string&>());
+    case Value::value_t::binary: {
+        const auto& b = v.get_binary();
+        const Ref r = begin();
+        marker(0x4, b.size());
+        out_.insert(out_.end(), b.begin(), b.end());
+        return r;
+    }
+    case Value::value_t::array: {
+        if (depth >= kMaxDepth) return std::nullopt;
+        const std::size_t from = pending_.size();
+        for (const auto& item : v) {
+            if (item.is_null() || item.is_discarded()) continue;
+            const auto r = write(item, depth + 1);
+            if (!r) return std::nullopt;
+            pending_.push_back(*r);
+        }
+        const Ref r = array(std::span(pending_).subspan(from));
+        pending_.resize(from);
+        return r;
+    }
+    case Value::value_t::object: {
+        if (const auto date = writtenDateSince2001(v)) {
+            const Ref r = begin();
+            std::uint64_t bits;
+            std::memcpy(&bits, &*date, 8);
+            out_.push_back(0x33);
+            putBig(out_, bits, 8);
+            return r;
+        }
+        if (depth >= kMaxDepth) return std::nullopt;
+        // Keys, then values, side by side on the stack of pending references.
+        const std::size_t from = pending_.size();
+        for (const auto& [k, item] : v.items()) {
+            if (item.is_null() || item.is_discarded()) continue;
+            const auto kr = key(k);
+            const auto vr = kr ? write(item, depth + 1) : std::nullopt;
+            if (!vr) return std::nullopt;
+            pending_.push_back(*kr);
+            pending_.push_back(*vr);
+        }
+        const std::size_t n = (pending_.size() - from) / 2;
+        const Ref r = begin();
+        marker(0xD, n);
+        for (std::size_t i = 0; i < n; ++i) ref(pending_[from + 2 * i]);
+        for (std::size_t i = 0; i < n; ++i) ref(pending_[from + 2 * i + 1]);
+        pending_.resize(from);
+        return r;
+    }
+    }
+    return std::nullopt;
+}
+
+Data BinaryListWriter::finish(Ref top) {
+    // More objects than the writer was made for would not fit their references.
+    if (top >= offsets_.size() || bytesFor(offsets_.size()) > refSize_) return {};
+    const std::uint64_t table = out_.size();
+    const unsigned offsetSize = bytesFor(table);
+    out_.reserve(out_.size() + offsets_.size() * offsetSize + 32);
+    for (const std::uint64_t at : offsets_) putBig(out_, at, offsetSize);
+    for (int i = 0; i < 6; ++i) out_.push_back(0);
+    out_.push_back(static_cast<std::uint8_t>(offsetSize));
+    out_.push_back(static_cast<std::uint8_t>(refSize_));
+    putBig(out_, offsets_.size(), 8);
+    putBig(out_, top, 8);
+    putBig(out_, table, 8);
+    return std::move(out_);
+}
+
+Data binaryWithin(std::uint64_t objects, std::uint64_t decoded, const Bounds& bounds,
+                  const std::function<std::optional<BinaryListWriter::Ref>(BinaryListWriter&)>& build) {
+    // Counted before anything is built: a list past the bound may be far larger still.
+    if (decoded > bounds.decodedBytes) {
+        file::refuseWrite("it holds " + describeSizes(decoded, bounds.decodedBytes) + " it may hold to read back");
+        return {};
+    }
+    BinaryListWriter writer(objects);
+    const auto top = build(writer);
+    if (!top) {
+        file::refuseWrite("nested too deep or not UTF-8, it would not read back");
+        return {};
+    }
+    Data bytes = writer.finish(*top);
+    if (bytes.size() > bounds.fileBytes) {
+        file::refuseWrite("its file would take " + describeSizes(bytes.size(), bounds.fileBytes) + " it is read up to");
+        return {};
+    }
+    if (bytes.empty()) file::refuseWrite("it has no property-list form");
+    return bytes;
+}
+
+}  // namespace plat::plist

@@ -32,10 +32,11 @@ inline void xmlSameAsLibrary(const plat::Data& bytes) {
 inline void ownWriterReadsAlike(const plat::Value& v) {
     using plat::plist::BinaryListWriter;
     const plat::Data theirs = plat::plist::serialize(v, plat::plist::Format::Binary);
-    BinaryListWriter writer(BinaryListWriter::objectsIn(v));
+    BinaryListWriter writer(BinaryListWriter::extentOf(v));
     const auto top = writer.value(v);
     if (top.has_value() == theirs.empty()) std::abort();
     if (!top) return;
+    if (writer.decoded() != plat::plist::decodedSize(v)) std::abort();
     const plat::Data ours = writer.finish(*top);
     const auto back = plat::plist::parse(ours);
     const auto expected = plat::plist::parse(theirs);

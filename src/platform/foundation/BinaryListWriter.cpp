@@ -47,33 +47,42 @@ std::uint32_t nextCodePoint(std::string_view s, std::size_t i, std::size_t& len)
 
 }  // namespace
 
-std::uint64_t BinaryListWriter::objectsIn(const Value& v) {
+BinaryListWriter::Extent BinaryListWriter::extentOf(const Value& v) {
+    // An object's marker, length, offset and one reference: about 12 bytes beside its payload.
     switch (v.type()) {
     case Value::value_t::null:
     case Value::value_t::discarded:
-        return 0;
+        return {};
+    case Value::value_t::string:
+        return {1, 12 + v.get_ref<const std::string&>().size()};
+    case Value::value_t::binary:
+        return {1, 12 + v.get_binary().size()};
     case Value::value_t::array: {
-        std::uint64_t n = 1;
-        for (const auto& item : v) n += objectsIn(item);
-        return n;
+        Extent e{1, 12};
+        for (const auto& item : v) e = e + extentOf(item);
+        return e;
     }
     case Value::value_t::object: {
-        std::uint64_t n = 1;
-        for (const auto& [k, item] : v.items()) n += 1 + objectsIn(item);
-        return n;
+        Extent e{1, 12};
+        for (const auto& [k, item] : v.items()) e = e + Extent{1, 4} + extentOf(item);
+        return e;
     }
     default:
-        return 1;
+        return {1, 20};
     }
 }
 
-BinaryListWriter::BinaryListWriter(std::uint64_t objectsAtMost) : refSize_(bytesFor(objectsAtMost)) {
-    out_.resize(8);
-    std::memcpy(out_.data(), "bplist00", 8);
+BinaryListWriter::BinaryListWriter(const Extent& extent, std::size_t room)
+    : room_(room), refSize_(bytesFor(extent.objects)) {
+    out_.reserve(room + 8 + extent.bytes + 32);
+    offsets_.reserve(extent.objects);
+    out_.resize(room + 8);
+    std::memcpy(out_.data() + room, "bplist00", 8);
 }
 
 BinaryListWriter::Ref BinaryListWriter::begin() {
-    offsets_.push_back(out_.size());
+    decoded_ += kValueCost;
+    offsets_.push_back(out_.size() - room_);
     return offsets_.size() - 1;
 }
 
@@ -106,6 +115,7 @@ void BinaryListWriter::ref(Ref r) { putBig(out_, r, refSize_); }
 
 std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) {
     const Ref r = begin();
+    decoded_ += s.size();
     const std::size_t at = out_.size();
     bool ascii = true;
     for (const char c : s)
@@ -125,6 +135,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
         if (static_cast<unsigned char>(s[i]) >= 0x80 && nextCodePoint(s, i, len) == 0 && len == 0) {
             out_.resize(at);
             offsets_.pop_back();
+            decoded_ -= kValueCost + s.size();
             return std::nullopt;
         }
         units += len == 4 ? 2 : 1;
@@ -155,7 +166,11 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
 }
 
 std::optional<BinaryListWriter::Ref> BinaryListWriter::key(const std::string& k) {
-    if (const auto it = keys_.find(k); it != keys_.end()) return it->second;
+    // Read once for each dictionary that names it.
+    if (const auto it = keys_.find(k); it != keys_.end()) {
+        decoded_ += kValueCost + k.size();
+        return it->second;
+    }
     const auto r = text(k);
     if (r) keys_.emplace(k, *r);
     return r;
@@ -216,6 +231,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
     case Value::value_t::binary: {
         const auto& b = v.get_binary();
         const Ref r = begin();
+        decoded_ += b.size();
         marker(0x4, b.size());
         out_.insert(out_.end(), b.begin(), b.end());
         return r;
@@ -268,7 +284,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
 Data BinaryListWriter::finish(Ref top) {
     // More objects than the writer was made for would not fit their references.
     if (top >= offsets_.size() || bytesFor(offsets_.size()) > refSize_) return {};
-    const std::uint64_t table = out_.size();
+    const std::uint64_t table = out_.size() - room_;
     const unsigned offsetSize = bytesFor(table);
     out_.reserve(out_.size() + offsets_.size() * offsetSize + 32);
     for (const std::uint64_t at : offsets_) putBig(out_, at, offsetSize);
@@ -281,25 +297,30 @@ Data BinaryListWriter::finish(Ref top) {
     return std::move(out_);
 }
 
-Data binaryWithin(std::uint64_t objects, std::uint64_t decoded, const Bounds& bounds,
-                  const std::function<std::optional<BinaryListWriter::Ref>(BinaryListWriter&)>& build) {
-    // Counted before anything is built: a list past the bound may be far larger still.
-    if (decoded > bounds.decodedBytes) {
-        file::refuseWrite("it holds " + describeSizes(decoded, bounds.decodedBytes) + " it may hold to read back");
-        return {};
-    }
-    BinaryListWriter writer(objects);
+Data binaryWithin(const BinaryListWriter::Extent& extent, std::size_t room, const Bounds& bounds,
+                  const std::function<std::optional<BinaryListWriter::Ref>(BinaryListWriter&)>& build,
+                  std::uint64_t* decoded) {
+    BinaryListWriter writer(extent, room);
     const auto top = build(writer);
     if (!top) {
         file::refuseWrite("nested too deep or not UTF-8, it would not read back");
         return {};
     }
-    Data bytes = writer.finish(*top);
-    if (bytes.size() > bounds.fileBytes) {
-        file::refuseWrite("its file would take " + describeSizes(bytes.size(), bounds.fileBytes) + " it is read up to");
+    if (writer.decoded() > bounds.decodedBytes) {
+        file::refuseWrite("it holds " + describeSizes(writer.decoded(), bounds.decodedBytes) + " it may hold to read back");
         return {};
     }
-    if (bytes.empty()) file::refuseWrite("it has no property-list form");
+    Data bytes = writer.finish(*top);
+    if (bytes.empty()) {
+        file::refuseWrite("it has no property-list form");
+        return {};
+    }
+    if (bytes.size() - room > bounds.fileBytes) {
+        file::refuseWrite("its file would take " + describeSizes(bytes.size() - room, bounds.fileBytes) +
+                          " it is read up to");
+        return {};
+    }
+    if (decoded) *decoded = writer.decoded();
     return bytes;
 }
 

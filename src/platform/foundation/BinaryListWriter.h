@@ -4,7 +4,7 @@
 // of megabytes costs about what copying it does. Keys are written once however many
 // dictionaries name them. What it writes, plist::parse() reads back equal, and so does libplist.
 //
-//     BinaryListWriter w(objects);            // no fewer objects than will be written
+//     BinaryListWriter w(BinaryListWriter::extentOf(someValue) + Extent{2, 16});
 //     auto name = w.text("name");
 //     auto v = w.value(someValue);            // nullopt: not writable (too deep, not UTF-8)
 //     Data bytes = w.finish(w.dictionary({{*name, *v}}));
@@ -26,10 +26,16 @@ class BinaryListWriter {
 public:
     using Ref = std::uint64_t;
 
-    // How many objects value() writes of v at most (what the writer is made for).
-    static std::uint64_t objectsIn(const Value& v);
+    // What value() writes of v: no more objects than `objects` (what the writer is made for),
+    // and about `bytes` (what it makes room for first).
+    struct Extent {
+        std::uint64_t objects = 0, bytes = 0;
+        Extent operator+(const Extent& o) const { return {objects + o.objects, bytes + o.bytes}; }
+    };
+    static Extent extentOf(const Value& v);
 
-    explicit BinaryListWriter(std::uint64_t objectsAtMost);
+    // `room`: bytes left before the list, for the caller to fill (a header of its own).
+    explicit BinaryListWriter(const Extent& extent, std::size_t room = 0);
 
     // `enclosing`: the containers the caller puts around v, counted against the readers' depth.
     // Null values have no form here: nullopt for a null v, left out inside containers.
@@ -37,8 +43,11 @@ public:
     std::optional<Ref> text(std::string_view s);
     Ref array(std::span<const Ref> items);
     Ref dictionary(std::span<const std::pair<Ref, Ref>> entries);
-    // The list's bytes, `top` its root. The writer is spent.
+    // The list's bytes (after the room asked for), `top` its root; empty when more objects were
+    // written than the writer was made for. The writer is spent.
     Data finish(Ref top);
+    // What the readers count for what was written, as plist::decodedSize() counts.
+    std::uint64_t decoded() const { return decoded_; }
 
 private:
     std::optional<Ref> write(const Value& v, int depth);
@@ -52,16 +61,19 @@ private:
     std::vector<std::uint64_t> offsets_;
     std::vector<Ref> pending_;  // children of the containers being written
     std::unordered_map<std::string_view, Ref> keys_;
+    std::size_t room_;
     unsigned refSize_;
+    std::uint64_t decoded_ = 0;
 };
 
 struct Bounds;
 
-// A binary list held to bounds as serializeWithin() holds a value: `objects` at most, decoding
-// to `decoded` (counted as decodedSize() counts), made by `build`, which answers the root
-// (nullopt: something in it would not read back). Empty, with file::lastWriteError() saying
-// why, when its reader would refuse it.
-Data binaryWithin(std::uint64_t objects, std::uint64_t decoded, const Bounds& bounds,
-                  const std::function<std::optional<BinaryListWriter::Ref>(BinaryListWriter&)>& build);
+// A binary list held to bounds as serializeWithin() holds a value, made by `build` on a writer
+// made for `extent` and `room`, which answers the root (nullopt: something in it would not
+// read back). Empty, with file::lastWriteError() saying why, when its reader would refuse it;
+// else *decoded gets what the readers count for it.
+Data binaryWithin(const BinaryListWriter::Extent& extent, std::size_t room, const Bounds& bounds,
+                  const std::function<std::optional<BinaryListWriter::Ref>(BinaryListWriter&)>& build,
+                  std::uint64_t* decoded = nullptr);
 
 }  // namespace plat::plist

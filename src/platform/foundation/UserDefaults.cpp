@@ -125,12 +125,9 @@ Value plainValues(const StoredValues& entries) {
 // The file's bytes, written from the values as they are held: none is copied first.
 Data fileBytesOf(const StoredValues& values) {
     using Writer = plist::BinaryListWriter;
-    std::uint64_t objects = 1, decoded = plist::kValueCost;
-    for (const auto& [key, entry] : values) {
-        objects += 1 + Writer::objectsIn(*entry.value);
-        decoded += entry.decoded;
-    }
-    return plist::binaryWithin(objects, decoded, kDefaultsBounds, [&](Writer& w) -> std::optional<Writer::Ref> {
+    Writer::Extent extent{1, 12};
+    for (const auto& [key, entry] : values) extent = extent + Writer::Extent{1, 12 + key.size()} + Writer::extentOf(*entry.value);
+    return plist::binaryWithin(extent, 0, kDefaultsBounds, [&](Writer& w) -> std::optional<Writer::Ref> {
         std::vector<std::pair<Writer::Ref, Writer::Ref>> entries;
         entries.reserve(values.size());
         for (const auto& [key, entry] : values) {

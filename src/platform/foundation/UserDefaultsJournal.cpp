@@ -60,23 +60,12 @@ std::optional<Changes> changesOf(const Value& payload) {
 }  // namespace
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
-    // Written from the values as they are held: none is copied into a payload first.
+    // Written from the values as they are held, behind the room left for the header: none is
+    // copied into a payload first, nor the payload into the record.
     using Writer = plist::BinaryListWriter;
-    std::uint64_t objects = 5;  // the payload, its two keys and their containers
-    std::uint64_t setCost = 0, removedCost = 0;
-    for (const auto& [key, value] : changes) {
-        const std::uint64_t keyCost = plist::kValueCost + key.size();
-        objects += 1 + (value ? Writer::objectsIn(*value) : 0);
-        if (value)
-            setCost += keyCost + plist::decodedSize(*value);
-        else
-            removedCost += keyCost;
-    }
-    // As the reader counts {"set": {...}, "removed": [...]}.
-    std::uint64_t cost = plist::kValueCost;
-    if (setCost > 0) cost += plist::kValueCost + 3 + plist::kValueCost + setCost;
-    if (removedCost > 0) cost += plist::kValueCost + 7 + plist::kValueCost + removedCost;
-    const Data body = plist::binaryWithin(objects, cost, {kMaxRecordBytes, kMaxDecodedBytes}, [&](Writer& w) -> std::optional<Writer::Ref> {
+    Writer::Extent extent{5, 64};  // the payload, its two keys and their containers
+    for (const auto& [key, value] : changes) extent = extent + Writer::Extent{1, 12 + key.size()} + (value ? Writer::extentOf(*value) : Writer::Extent{});
+    Data out = plist::binaryWithin(extent, kHeader, {kMaxRecordBytes, kMaxDecodedBytes}, [&](Writer& w) -> std::optional<Writer::Ref> {
         std::vector<std::pair<Writer::Ref, Writer::Ref>> set, payload;
         std::vector<Writer::Ref> removed;
         for (const auto& [key, value] : changes) {
@@ -93,16 +82,15 @@ Data encode(const Changes& changes, std::uint64_t* decoded) {
         if (!set.empty()) payload.emplace_back(*w.text("set"), w.dictionary(set));
         if (!removed.empty()) payload.emplace_back(*w.text("removed"), w.array(removed));
         return w.dictionary(payload);
-    });
-    if (body.empty()) return {};
-    if (decoded) *decoded = cost;
-    Data out;
-    out.reserve(kHeader + body.size());
-    out.insert(out.end(), kMark, kMark + 4);
-    put32(out, static_cast<std::uint32_t>(body.size()));
-    put32(out, crcOf(body.data(), body.size()));
+    }, decoded);
+    if (out.empty()) return {};
     // The payload was held to the bounds read() takes it with.
-    out.insert(out.end(), body.begin(), body.end());
+    const std::size_t length = out.size() - kHeader;
+    Data header;
+    header.insert(header.end(), kMark, kMark + 4);
+    put32(header, static_cast<std::uint32_t>(length));
+    put32(header, crcOf(out.data() + kHeader, length));
+    std::copy(header.begin(), header.end(), out.begin());
     return out;
 }
 

@@ -16,9 +16,12 @@ using plat::Value;
 using Writer = plist::BinaryListWriter;
 
 Data writtenByUs(const Value& v) {
-    Writer w(Writer::objectsIn(v));
+    Writer w(Writer::extentOf(v));
     const auto top = w.value(v);
-    return top ? w.finish(*top) : Data{};
+    if (!top) return {};
+    // What it counts is what the readers count.
+    EXPECT_EQ(w.decoded(), plist::decodedSize(v));
+    return w.finish(*top);
 }
 
 Value arraysAround(int containers) {
@@ -70,6 +73,6 @@ TEST(BinaryListWriterTest, RefusesWhatTheReadersWouldNot) {
     EXPECT_TRUE(writtenByUs(Value::array({"ok", std::string("\xC3\x28")})).empty());
     EXPECT_TRUE(writtenByUs(Value{{std::string("\xED\xA0\x80"), 1}}).empty());
     // Held to what is around it.
-    Writer w(Writer::objectsIn(arraysAround(plist::kMaxDepth)));
+    Writer w(Writer::extentOf(arraysAround(plist::kMaxDepth)));
     EXPECT_FALSE(w.value(arraysAround(plist::kMaxDepth), 1));
 }

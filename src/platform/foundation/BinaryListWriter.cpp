@@ -128,19 +128,11 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
         out_.insert(out_.end(), s.begin(), s.end());
         return r;
     }
-    // UTF-16, big-endian: the units counted (and the text checked) first, then written in place.
+    // UTF-16, big-endian: the units counted first (one per character, two past the plane),
+    // then written in place, the text checked as it goes.
     std::uint64_t units = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t len = 1;
-        if (static_cast<unsigned char>(s[i]) >= 0x80 && nextCodePoint(s, i, len) == 0 && len == 0) {
-            out_.resize(at);
-            offsets_.pop_back();
-            decoded_ -= kValueCost + s.size();
-            return std::nullopt;
-        }
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
+    for (const char c : s) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (const char c : s) units += static_cast<unsigned char>(c) >= 0xF0;
     marker(0x6, units);
     std::size_t to = out_.size();
     out_.resize(to + 2 * units);
@@ -152,7 +144,13 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
     for (std::size_t i = 0; i < s.size();) {
         std::size_t len = 1;
         std::uint32_t cp = static_cast<unsigned char>(s[i]);
-        if (cp >= 0x80) cp = nextCodePoint(s, i, len);
+        const bool bad = cp >= 0x80 && (cp = nextCodePoint(s, i, len), len == 0);
+        if (bad || to + (cp >= 0x10000 ? 4 : 2) > out_.size()) {
+            out_.resize(at);
+            offsets_.pop_back();
+            decoded_ -= kValueCost + s.size();
+            return std::nullopt;
+        }
         i += len;
         if (cp >= 0x10000) {
             cp -= 0x10000;

@@ -240,8 +240,9 @@ struct UserDefaults::Impl {
     std::uint64_t fileBytes = kListBytes;
     std::uint64_t fileValueBytes = 0;
 
-    // The last save, and which one the file holds.
+    // The last save, and which one the file holds; saves before it, for the writer to let go.
     std::shared_ptr<const SavedValues> latest;
+    std::vector<std::shared_ptr<const SavedValues>> retired;
     std::uint64_t serials = 0;
     std::uint64_t fileSerial = 0;
     bool foldAsked = false;
@@ -525,7 +526,9 @@ struct UserDefaults::Impl {
         }
         for (const auto& [key, unused] : changed) unsaved.erase(key);
         std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
-        latest = std::move(next);
+        // The save before may hold the last of values replaced since (a whole list): the writer
+        // lets them go, not the caller.
+        retired.push_back(std::exchange(latest, std::move(next)));
         askForSave();
         return true;
     }
@@ -534,11 +537,14 @@ struct UserDefaults::Impl {
     // it), the last save's values written whole into the file and the journal emptied of them.
     void writerPass() {
         bool reopen = false;
+        std::vector<std::shared_ptr<const SavedValues>> letGo;
         {
             std::lock_guard g(lock);
             queued = false;
             reopen = std::exchange(reopenAsked, false);
+            letGo.swap(retired);
         }
+        letGo.clear();
         // A file that reads again is saved in this same pass: a pass asked meanwhile may
         // find it open and must not be the one the fold waits for.
         if (reopen) reopenFile();
@@ -848,6 +854,7 @@ void UserDefaults::reload() {
     m.loaded = false;
     m.values.clear();
     m.latest.reset();
+    m.retired.clear();
     m.fileSerial = 0;
     m.foldAsked = m.reopenAsked = false;
     m.journalEnd = 0;

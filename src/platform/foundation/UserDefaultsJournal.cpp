@@ -84,44 +84,69 @@ Data encode(const Changes& changes, std::uint64_t* decoded) {
     return out;
 }
 
-Replay read(const Data& bytes) {
+namespace {
+
+// Whether a whole record (its mark, a length within the bound and the file, its CRC) starts
+// anywhere past `from`: what tells damage in the middle from an end cut short.
+bool wholeRecordAfter(const Data& bytes, std::size_t from) {
+    for (std::size_t at = from; at + kHeader <= bytes.size(); ++at) {
+        const auto* found = static_cast<const std::uint8_t*>(
+            std::memchr(bytes.data() + at, kMark[0], bytes.size() - kHeader + 1 - at));
+        if (!found) return false;
+        at = static_cast<std::size_t>(found - bytes.data());
+        if (std::memcmp(found, kMark, 4) != 0) continue;
+        const std::size_t length = get32(bytes, at + 4);
+        if (length > kMaxRecordBytes || length > bytes.size() - at - kHeader) continue;
+        if (crcOf(found + kHeader, length) == get32(bytes, at + 8)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::function<void(Record&&)>& each) {
     Replay replay;
     if (bytes.size() > kMaxBytes) {
         replay.damage = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
         return replay;
     }
     std::uint64_t decodedLeft = kMaxDecodedBytes;
-    std::size_t at = 0;
+    std::size_t at = 0, count = 0;
+    // Cut short: the damaged record reaches the end and no whole record follows it.
+    const auto damaged = [&](std::string why, bool reachesEnd) {
+        replay.torn = reachesEnd && !wholeRecordAfter(bytes, at + 1);
+        replay.damage = replay.torn ? "its last record is torn" : std::move(why);
+    };
     while (at < bytes.size()) {
         const std::size_t left = bytes.size() - at;
-        if (replay.records.size() >= kMaxRecords) {
+        if (count >= kMaxRecords) {
             replay.damage = "it holds more than " + std::to_string(kMaxRecords) + " records";
             break;
         }
         if (left < kHeader) {
-            replay.damage = "its last record is torn";
+            damaged("a record is damaged", true);
             break;
         }
         if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
-            replay.damage = "a record does not start as one";
+            damaged("a record does not start as one", false);
             break;
         }
         const std::size_t length = get32(bytes, at + 4);
         if (length > kMaxRecordBytes) {
-            replay.damage = "a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes";
+            damaged("a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes", false);
             break;
         }
         if (length > left - kHeader) {
-            replay.damage = "its last record is torn";
+            damaged("a record's length is damaged", true);
             break;
         }
         const std::uint8_t* body = bytes.data() + at + kHeader;
         if (crcOf(body, length) != get32(bytes, at + 8)) {
-            replay.damage = at + kHeader + length == bytes.size() ? "its last record is torn" : "a record is damaged";
+            damaged("a record is damaged", at + kHeader + length == bytes.size());
             break;
         }
         const Data payload(body, body + length);
-        const auto value = plist::parse(payload, decodedLeft);
+        const auto value = plist::parse(payload, std::min(decodedLeft, maxRecordDecoded));
         auto changes = value ? changesOf(*value) : std::nullopt;
         if (!changes) {
             replay.damage = "a record does not read";
@@ -130,7 +155,12 @@ Replay read(const Data& bytes) {
         const std::uint64_t decoded = plist::decodedSize(*value);
         decodedLeft -= std::min(decodedLeft, decoded);
         at += kHeader + length;
-        replay.records.push_back({std::move(*changes), at, decoded});
+        ++count;
+        Record record{std::move(*changes), at, decoded};
+        if (each)
+            each(std::move(record));
+        else
+            replay.records.push_back(std::move(record));
         replay.goodBytes = at;
     }
     return replay;

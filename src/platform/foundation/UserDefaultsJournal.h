@@ -6,6 +6,7 @@
 // kill tore is found and left out; reading is bounded on the bytes and on what they decode to.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,11 +39,18 @@ struct Record {
     std::uint64_t decoded = 0;  // as encode() counts it
 };
 struct Replay {
-    std::vector<Record> records;  // in the order they were appended
+    std::vector<Record> records;  // in the order they were appended (none when handed to `each`)
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
+    // The rest is a last record cut short (a kill during a save), with no whole record after
+    // it, rather than bytes damaged in the middle.
+    bool torn = false;
 };
 // The records of a journal's bytes, up to the first that is torn, damaged or past a bound.
-Replay read(const Data& bytes);
+// No record decodes to more than maxRecordDecoded: one past it is refused as it is read, never
+// built whole. With `each`, every record goes to it as it is read and is not kept, so that
+// replaying costs one record beside what the caller keeps.
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes,
+            const std::function<void(Record&&)>& each = {});
 
 }  // namespace plat::journal

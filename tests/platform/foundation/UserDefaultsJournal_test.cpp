@@ -184,3 +184,127 @@ TEST_F(DefaultsJournalTest, TheEndWaitsASecondAtMostWhateverTheWriterDoes) {
     EXPECT_EQ(d.string("city"), "上海");
     EXPECT_EQ(d.string("token"), "t1");
 }
+
+// What stands in the journal's place and is no journal of this file is set aside unread, with
+// one line: a link (whatever it leads to) is never read through nor written through; damage
+// keeps its bytes beside the journal from the first damaged record on, and the line tells a
+// cut-short end from damage in the middle and says where. Saves go on after each.
+TEST_F(DefaultsJournalTest, WhatIsNoWholeJournalIsSetAsideAndSaid) {
+    const plat::Data r1 = record("a", 1), r2 = record("b", 2), r3 = record("c", 3), r4 = record("d", 4);
+    plat::Data whole;
+    for (const auto* r : {&r1, &r2, &r3, &r4}) whole.insert(whole.end(), r->begin(), r->end());
+    const std::size_t third = r1.size() + r2.size();
+    auto flipped = whole;
+    flipped[third + 20] ^= 0x10;
+    auto longer = whole;
+    longer[third + 6] ^= 0x01;  // its length, not its bytes
+    const plat::Data torn(whole.begin(), whole.end() - 3);
+    const struct {
+        const char* what;
+        plat::Data bytes;
+        const char* said;
+        std::size_t keptFrom;  // where the bytes kept aside start
+    } cases[] = {
+        {"a record damaged in the middle", flipped, "a record is damaged at byte ", third},
+        {"a length damaged in the middle", longer, "a record's length is damaged at byte ", third},
+        {"an end cut short", torn, "its last record is torn at byte ", third + r3.size()},
+    };
+    auto& d = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::file::writeAtomic(journal(), c.bytes));
+        testing::internal::CaptureStderr();
+        d.reload();
+        EXPECT_EQ(d.integer("a"), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.integer("b"), 2);
+        EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal"), 1u) << said;
+        EXPECT_NE(said.find(c.said + std::to_string(c.keptFrom)), std::string::npos) << said;
+        EXPECT_NE(said.find(c.keptFrom == third ? "(damaged in the middle)" : "(the end was cut short)"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("the rest is kept as " + plat::file::lastComponent(journal()) + ".damaged"),
+                  std::string::npos)
+            << said;
+        const auto kept = plat::file::read(journal() + ".damaged");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, plat::Data(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.keptFrom), c.bytes.end()));
+        d.setInteger("e", 5);
+        EXPECT_TRUE(d.synchronize());
+        d.reload();
+        EXPECT_EQ(d.integer("e"), 5);
+        plat::file::remove(journal() + ".damaged");
+        plat::file::remove(journal());
+        plat::file::remove(file());
+        d.reload();
+    }
+
+    // A link in the journal's place, to a journal that would read: never read, never written.
+    const std::string elsewhere = root() + "/elsewhere";
+    ASSERT_TRUE(plat::file::writeAtomic(elsewhere, r1));
+    ASSERT_EQ(::symlink(elsewhere.c_str(), journal().c_str()), 0);
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_FALSE(d.object("a"));
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " is a link"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(plat::file::read(elsewhere), r1);
+    struct stat st;
+    ASSERT_EQ(::lstat((journal() + ".damaged").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(journal().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+
+    // One put there while the client runs is set aside at the next save.
+    ASSERT_TRUE(d.flush());
+    plat::file::remove(journal());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), journal().c_str()), 0);
+    d.setString("token", "t2");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(plat::file::read(elsewhere), r1);
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
+}
+
+// A journal the store's bounds cannot hold costs the start one line: a file past what the
+// writer can write back is set aside, the journal's values the store cannot hold are left out
+// together, and a side journal a killed fold left is removed.
+TEST_F(DefaultsJournalTest, AStartPaysOnlyForWhatTheStoreHolds) {
+    auto& d = UserDefaults::standard();
+    // 257 containers: more than the writer writes, so no reader takes it either.
+    std::string deep = "<plist><dict><key>token</key><string>t0</string><key>deep</key>";
+    for (int i = 0; i < plat::plist::kMaxDepth; ++i) deep += "<array>";
+    for (int i = 0; i < plat::plist::kMaxDepth; ++i) deep += "</array>";
+    ASSERT_TRUE(plat::file::writeAtomic(file(), deep + "</dict></plist>"));
+    ASSERT_TRUE(plat::file::writeAtomic(journal() + ".next", record("stale", 1)));
+    // Seven values of a megabyte, of which the file holds four.
+    plat::Data big;
+    for (int i = 0; i < 7; ++i) {
+        const plat::Data r = record("big" + std::to_string(i), std::string(1000000, 'x'));
+        big.insert(big.end(), r.begin(), r.end());
+    }
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), big));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_TRUE(d.object("big3"));
+    EXPECT_FALSE(d.object("big4"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: error: the user defaults " + file()), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "it is kept as " + plat::file::lastComponent(file()) + ".damaged"), 1u)
+        << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "holds 3 values the store cannot hold (\"big4\", \"big5\", \"big6\")"),
+              1u)
+        << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 2u) << said;
+    EXPECT_FALSE(plat::file::exists(journal() + ".next"));
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+}

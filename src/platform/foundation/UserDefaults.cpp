@@ -93,6 +93,8 @@ constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
 constexpr std::uint64_t kFoldAtLeast = 256u << 10;
 // What a binary list takes beside its values (header, trailer).
 constexpr std::uint64_t kListBytes = 40;
+// An identity record's bytes in the journal.
+const std::uint64_t kFollowsBytes = journal::encodeFollows({}).size();
 
 Hook<void(const Value&)>& writerSeam() {
     static auto& hook = Hook<void(const Value&)>::make();
@@ -161,11 +163,13 @@ struct DefaultsFileRead {
     file::StoreState state = file::StoreState::Missing;
     std::optional<Value> values;
     std::uint64_t bytes = 0;  // as it counts against the bound
+    journal::FileId id;       // of the bytes found, read or set aside
 };
 
 DefaultsFileRead readDefaultsFile(const std::string& path) {
     DefaultsFileRead out;
     out.state = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
+        out.id = journal::fileIdOf(bytes);
         out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes);
         const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
         // A binary file is the writer's own form; an XML one names every value, as the sum does.
@@ -197,7 +201,8 @@ std::string keepDamagedRest(const std::string& path, const Data& bytes, std::siz
 // The journal beside the file, its records handed to `each` as they are read (without it,
 // kept in the answer). Only a plain file of its own is read: anything else in its place (a
 // link, whatever it leads to, a device, a folder) is set aside unread, with one line.
-DefaultsJournalRead readDefaultsJournal(const std::string& path, const std::function<void(journal::Record&&)>& each = {}) {
+DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside,
+                                       const std::function<void(journal::Record&&)>& each = {}) {
     DefaultsJournalRead out;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -213,6 +218,10 @@ DefaultsJournalRead readDefaultsJournal(const std::string& path, const std::func
         return out;
     }
     out.state = file::openStore(path, "the user defaults' journal", journal::kMaxBytes, [&](const Data& bytes) {
+        // Never replayed over a file it was not written for (one put back by hand); over no
+        // file at all it loses nothing.
+        if (beside.state == file::StoreState::Read && !journal::belongsTo(bytes, beside.id))
+            return std::string("was written for another file than the one beside it");
         out.replay = journal::read(bytes, kDefaultsBounds.decodedBytes, each);
         if (!out.replay.damage.empty()) out.aside = keepDamagedRest(path, bytes, out.replay.goodBytes);
         return std::string();  // the whole records before the damage are kept, and it in its place
@@ -268,6 +277,8 @@ struct UserDefaults::Impl {
     std::uint64_t journalBase = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
     std::uint64_t journalDecoded = 0;
+    // The file the journal follows, which a journal names first (under journalLock once loaded).
+    journal::FileId fileId;
 
     // The writer: a serial queue that syncs the journal and folds it into the file. A forked
     // child has none of its parent's threads and makes its own.
@@ -293,9 +304,9 @@ struct UserDefaults::Impl {
         // What a fold killed before it put its journal in place left: the journal is whole.
         file::remove(journalPath + ".next");
         std::uint64_t end = 0;
-        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, [this](journal::Record&& r) { take(r); }));
+        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, read, [this](journal::Record&& r) { take(r); }));
         latest = saved(end);
-        fileSerial = end == 0 ? latest->serial : 0;
+        fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
     }
 
     // The file's values become the store's.
@@ -313,6 +324,7 @@ struct UserDefaults::Impl {
             }
         fileBytes = read.values ? read.bytes : kListBytes;
         fileValueBytes = bytes;
+        fileId = read.state == file::StoreState::Read ? read.id : journal::FileId{};
         // A journal read after this goes over these values.
         journalRecords.clear();
         journalDecoded = 0;
@@ -466,12 +478,19 @@ struct UserDefaults::Impl {
     // Appends one record under journalLock; false, said, when it did not reach the file.
     bool append(const journal::Changes& changed) {
         std::uint64_t cost = 0;
-        const Data record = journal::encode(changed, &cost);
+        Data record = journal::encode(changed, &cost);
         bool ok = !record.empty();
         if (ok && !file::mayWriteTo(journalPath)) ok = false;
         if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         const std::uint64_t end = journalEnd;
-        if (ok && (end + record.size() > journal::kMaxBytes || journalDecoded + cost > journal::kMaxDecodedBytes)) {
+        // A journal begins with the file it follows, in the same write as its first record.
+        if (ok && end == 0) {
+            Data follows = journal::encodeFollows(fileId);
+            record.insert(record.begin(), follows.begin(), follows.end());
+        }
+        // Room stays for the identity record a fold appends.
+        if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
+                   journalDecoded + cost > journal::kMaxDecodedBytes)) {
             file::refuseWrite("its journal is full until the file is written again");
             ok = false;
         }
@@ -499,7 +518,7 @@ struct UserDefaults::Impl {
         if (!file::makeDirectories(file::parent(journalPath))) return false;
         int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         // A link put in its place since the start is set aside as the start sets it aside.
-        if (fd < 0 && errno == ELOOP && readDefaultsJournal(journalPath).state == file::StoreState::SetAside) {
+        if (fd < 0 && errno == ELOOP && readDefaultsJournal(journalPath, {}).state == file::StoreState::SetAside) {
             fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             // The new journal starts empty; what the old one held goes into the file.
             journalBase += journalEnd;
@@ -615,9 +634,15 @@ struct UserDefaults::Impl {
     void foldInto(const std::string& to, const std::shared_ptr<const SavedValues>& last) {
         const Data bytes = plist::serializeWithin(plainValues(last->values), plist::Format::Binary, kDefaultsBounds);
         // What would not read back is not written: the journal keeps it, and the file the last
-        // that did.
-        const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
+        // that did. The journal names the new file before it is put in place, so that it goes
+        // over whichever of the two a kill leaves.
+        const journal::FileId id = journal::fileIdOf(bytes);
+        const bool written = !bytes.empty() && appendFollows(id) && file::writeAtomic(to, bytes);
         WriteFailures::note("the user defaults", written);
+        if (written) {
+            std::lock_guard j(journalLock);
+            fileId = id;
+        }
         {
             std::lock_guard g(lock);
             if (written) {
@@ -629,6 +654,25 @@ struct UserDefaults::Impl {
         if (written) trimJournal(last->journalEnd);
     }
 
+    // Appends the record naming the file a fold is about to write; false, kept as a failed
+    // write, when it did not reach the journal.
+    bool appendFollows(const journal::FileId& id) {
+        std::lock_guard j(journalLock);
+        if (!file::mayWriteTo(journalPath)) return false;
+        if (!openJournal()) return file::noteWriteFailed(journalPath, errno);
+        const Data follows = journal::encodeFollows(id);
+        const std::uint64_t end = journalEnd;
+        if (!writeAllAt(journalFd, follows.data(), follows.size(), end)) {
+            file::noteWriteFailed(journalPath, errno);
+            if (::ftruncate(journalFd, static_cast<off_t>(end)) != 0) {
+            }
+            return false;
+        }
+        journalEnd = end + follows.size();
+        journalRecords.emplace_back(journalEnd.load(), 0);
+        return true;
+    }
+
     // The journal loses the records up to `through` (a save's end), which the file now holds.
     void trimJournal(std::uint64_t through) {
         std::unique_lock j(journalLock);
@@ -637,7 +681,10 @@ struct UserDefaults::Impl {
         const std::uint64_t upTo = std::min(through - journalBase, end1);
         // A journal this run only replayed is emptied too.
         if (upTo == 0 || !openJournal()) return;
-        if (end1 == upTo) {
+        // What follows is only the record naming the file just written: nothing to keep.
+        const bool onlyIdentity = std::all_of(journalRecords.begin(), journalRecords.end(),
+                                              [upTo](const auto& r) { return r.first <= upTo || r.second == 0; });
+        if (end1 == upTo || onlyIdentity) {
             if (::ftruncate(journalFd, 0) == 0) {
                 journalBase += upTo;
                 journalEnd = 0;
@@ -693,7 +740,7 @@ struct UserDefaults::Impl {
         }
         DefaultsFileRead read = readDefaultsFile(at);
         if (read.state == file::StoreState::Unreadable) return;
-        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(journalAt) : DefaultsJournalRead{};
+        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(journalAt, read) : DefaultsJournalRead{};
         if (!file::mayWrite(journal.state)) return;
         {
             std::lock_guard j(journalLock);
@@ -704,7 +751,7 @@ struct UserDefaults::Impl {
             std::uint64_t end = 0;
             if (file::mayWrite(opened)) end = replay(journal);
             latest = saved(end);
-            fileSerial = end == 0 ? latest->serial : 0;
+            fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
             for (const auto& [key, value] : meanwhile) {
                 if (place(key, value ? storedValueOf(key, value) : StoredValue{})) dirty.insert(key);
             }

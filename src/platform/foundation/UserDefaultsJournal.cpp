@@ -16,6 +16,10 @@ namespace {
 // a binary property list {"set": {key: value, ...}, "removed": [key, ...]}.
 constexpr char kMark[4] = {'U', 'D', 'J', '1'};
 constexpr std::size_t kHeader = 12;
+// An identity record: framed alike under its own mark; its payload the followed file's byte
+// count (8 bytes) and CRC-32 (4), little-endian.
+constexpr char kFollowsMark[4] = {'U', 'D', 'J', 'F'};
+constexpr std::size_t kFollowsPayload = 12;
 
 void put32(Data& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -56,7 +60,53 @@ std::optional<Changes> changesOf(const Value& payload) {
     return changes;
 }
 
+std::optional<FileId> followsAt(const Data& bytes, std::size_t at);
+
 }  // namespace
+
+FileId fileIdOf(const Data& fileBytes) { return {fileBytes.size(), crcOf(fileBytes.data(), fileBytes.size())}; }
+
+Data encodeFollows(const FileId& id) {
+    Data payload;
+    put32(payload, static_cast<std::uint32_t>(id.bytes));
+    put32(payload, static_cast<std::uint32_t>(id.bytes >> 32));
+    put32(payload, id.crc);
+    Data out(kFollowsMark, kFollowsMark + 4);
+    put32(out, static_cast<std::uint32_t>(payload.size()));
+    put32(out, crcOf(payload.data(), payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+namespace {
+
+// The identity record whole at `at`; nullopt when there is none.
+std::optional<FileId> followsAt(const Data& bytes, std::size_t at) {
+    if (bytes.size() - at < kHeader + kFollowsPayload || std::memcmp(bytes.data() + at, kFollowsMark, 4) != 0 ||
+        get32(bytes, at + 4) != kFollowsPayload || crcOf(bytes.data() + at + kHeader, kFollowsPayload) != get32(bytes, at + 8))
+        return std::nullopt;
+    const std::size_t p = at + kHeader;
+    return FileId{get32(bytes, p) | static_cast<std::uint64_t>(get32(bytes, p + 4)) << 32, get32(bytes, p + 8)};
+}
+
+}  // namespace
+
+bool belongsTo(const Data& bytes, const FileId& id) {
+    bool named = false;
+    // Only the frames are walked: nothing is decoded.
+    for (std::size_t at = 0; at + kHeader <= bytes.size();) {
+        if (const auto follows = followsAt(bytes, at)) {
+            if (*follows == id) return true;
+            named = true;
+        } else if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
+            break;
+        }
+        const std::size_t length = get32(bytes, at + 4);
+        if (length > bytes.size() - at - kHeader) break;
+        at += kHeader + length;
+    }
+    return !named;
+}
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
     Value set = Value::object();
@@ -94,6 +144,7 @@ bool wholeRecordAfter(const Data& bytes, std::size_t from) {
             std::memchr(bytes.data() + at, kMark[0], bytes.size() - kHeader + 1 - at));
         if (!found) return false;
         at = static_cast<std::size_t>(found - bytes.data());
+        if (followsAt(bytes, at)) return true;
         if (std::memcmp(found, kMark, 4) != 0) continue;
         const std::size_t length = get32(bytes, at + 4);
         if (length > kMaxRecordBytes || length > bytes.size() - at - kHeader) continue;
@@ -126,6 +177,11 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::functi
         if (left < kHeader) {
             damaged("a record is damaged", true);
             break;
+        }
+        if (followsAt(bytes, at)) {
+            at += kHeader + kFollowsPayload;
+            replay.goodBytes = at;
+            continue;
         }
         if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
             damaged("a record does not start as one", false);

@@ -28,6 +28,20 @@ inline constexpr std::size_t kMaxRecordBytes = (4u << 20) + (64u << 10);
 inline constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
 inline constexpr std::size_t kMaxRecords = 1u << 18;
 
+// What identifies the file a journal follows: its bytes' count and CRC-32 (none: no file).
+struct FileId {
+    std::uint64_t bytes = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId fileIdOf(const Data& fileBytes);
+// The record that names the file the records after it go over: the first of every journal,
+// and appended by each fold before it replaces the file.
+Data encodeFollows(const FileId& id);
+// Whether the journal's bytes go over the file with this id: one of its identity records names
+// it, or it has none (a journal written before they were).
+bool belongsTo(const Data& bytes, const FileId& id);
+
 // The bytes of one record (header and payload); empty when it would not read back (past a
 // bound, or a value without a property-list form), with file::lastWriteError() saying why.
 // *decoded gets what read() counts for it against kMaxDecodedBytes.

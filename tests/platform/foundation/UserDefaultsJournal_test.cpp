@@ -233,6 +233,7 @@ TEST_F(DefaultsJournalTest, WhatIsNoWholeJournalIsSetAsideAndSaid) {
         EXPECT_TRUE(d.synchronize());
         d.reload();
         EXPECT_EQ(d.integer("e"), 5);
+        ASSERT_TRUE(d.flush());
         plat::file::remove(journal() + ".damaged");
         plat::file::remove(journal());
         plat::file::remove(file());
@@ -307,4 +308,46 @@ TEST_F(DefaultsJournalTest, AStartPaysOnlyForWhatTheStoreHolds) {
     EXPECT_TRUE(d.flush());
     d.reload();
     EXPECT_EQ(d.string("token"), "t1");
+}
+
+// A journal names the file it goes over: beside another file (an older one put back by hand)
+// it is set aside with one line and never replayed; a journal from before the name was kept
+// still replays.
+TEST_F(DefaultsJournalTest, AJournalGoesOnlyOverTheFileItWasWrittenFor) {
+    auto& d = UserDefaults::standard();
+    // What a run left: its file, and a journal going over it.
+    const plat::Data ran = plat::plist::serialize(Value{{"token", "t1"}, {"orderId", "o1"}}, plat::plist::Format::Binary);
+    plat::Data left = plat::journal::encodeFollows(plat::journal::fileIdOf(ran));
+    const plat::Data t2 = record("token", "t2");
+    left.insert(left.end(), t2.begin(), t2.end());
+    ASSERT_TRUE(plat::file::writeAtomic(file(), ran));
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), left));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
+    ASSERT_TRUE(d.flush());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), left));
+    // Then an older file was put back by hand.
+    ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}}, plat::plist::Format::Binary));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t0");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("the user defaults' journal " + journal() +
+                        " was written for another file than the one beside it; it is kept as " +
+                        plat::file::lastComponent(journal()) + ".damaged"),
+              std::string::npos)
+        << said;
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.string("city"), "北京");
+    EXPECT_EQ(d.string("token"), "t0");
+
+    // Records with no name of their file, as an earlier client wrote them, go over it.
+    ASSERT_TRUE(d.flush());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), record("token", "t3")));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t3");
+    EXPECT_EQ(d.string("city"), "北京");
 }

@@ -5,7 +5,9 @@
 // alike. Shared by the libFuzzer targets (fuzz/) and the short runs in the tests.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/BinaryListWriter.h"
@@ -27,6 +29,43 @@ inline void xmlSameAsLibrary(const plat::Data& bytes) {
     if (ours && theirs && !sameValue(*ours, *theirs)) std::abort();
 }
 
+// Texts and keys cut at their first NUL, as libplist's writer cuts them (and its reader cuts
+// keys); the stores' own writer keeps them whole.
+inline plat::Value cutAtNul(const plat::Value& v) {
+    const auto cut = [](const std::string& s) { return s.substr(0, s.find('\0')); };
+    if (v.is_string()) return cut(v.get_ref<const std::string&>());
+    if (v.is_array()) {
+        plat::Value out = plat::Value::array();
+        for (const auto& item : v) out.push_back(cutAtNul(item));
+        return out;
+    }
+    if (v.is_object()) {
+        plat::Value out = plat::Value::object();
+        for (const auto& [key, item] : v.items()) out[cut(key)] = cutAtNul(item);
+        return out;
+    }
+    return v;
+}
+
+// Alike, dates within a microsecond: libplist's reader keeps whole microseconds of a date.
+inline bool alikeButDates(const plat::Value& a, const plat::Value& b) {
+    if (a.is_object() && b.is_object() && a.size() == 1 && b.size() == 1 && a.contains("$date") &&
+        b.contains("$date") && a["$date"].is_number() && b["$date"].is_number())
+        return std::abs(a["$date"].get<double>() - b["$date"].get<double>()) < 2e-6 * std::max(1.0, std::abs(a["$date"].get<double>()) / 1e9);
+    if (a.type() != b.type() || a.size() != b.size()) return sameValue(a, b);
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!alikeButDates(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        for (const auto& [key, item] : a.items())
+            if (!b.contains(key) || !alikeButDates(item, b[key])) return false;
+        return true;
+    }
+    return sameValue(a, b);
+}
+
 // The stores' own binary writer takes what libplist's writer takes, and what it writes reads
 // back, in our reader and in libplist's, as libplist's list does.
 inline void ownWriterReadsAlike(const plat::Value& v) {
@@ -40,9 +79,9 @@ inline void ownWriterReadsAlike(const plat::Value& v) {
     const plat::Data ours = writer.finish(*top);
     const auto back = plat::plist::parse(ours);
     const auto expected = plat::plist::parse(theirs);
-    if (!back || !expected || !sameValue(*back, *expected)) std::abort();
+    if (!back || !expected || !sameValue(cutAtNul(*back), *expected)) std::abort();
     const auto byLibrary = plat::plist::parseBinaryByLibrary(ours);
-    if (!byLibrary || !sameValue(*byLibrary, *back)) std::abort();
+    if (!byLibrary || !alikeButDates(cutAtNul(*byLibrary), cutAtNul(*back))) std::abort();
 }
 
 inline void writtenMustReadBack(const plat::Value& v) {

@@ -113,8 +113,19 @@ void BinaryListWriter::marker(std::uint8_t type, std::uint64_t count) {
 
 void BinaryListWriter::ref(Ref r) { putBig(out_, r, refSize_); }
 
+template <class Map, class Key>
+std::optional<BinaryListWriter::Ref> BinaryListWriter::shared(const Map& map, const Key& key, std::uint64_t payload) {
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    // Read again at each place that names it.
+    decoded_ += kValueCost + payload;
+    return it->second;
+}
+
 std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) {
+    if (const auto r = shared(texts_, s, s.size())) return r;
     const Ref r = begin();
+    texts_.emplace(s, r);
     decoded_ += s.size();
     const std::size_t at = out_.size();
     bool ascii = true;
@@ -148,6 +159,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
         if (bad || to + (cp >= 0x10000 ? 4 : 2) > out_.size()) {
             out_.resize(at);
             offsets_.pop_back();
+            texts_.erase(s);
             decoded_ -= kValueCost + s.size();
             return std::nullopt;
         }
@@ -160,17 +172,6 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) 
             put(cp);
         }
     }
-    return r;
-}
-
-std::optional<BinaryListWriter::Ref> BinaryListWriter::key(const std::string& k) {
-    // Read once for each dictionary that names it.
-    if (const auto it = keys_.find(k); it != keys_.end()) {
-        decoded_ += kValueCost + k.size();
-        return it->second;
-    }
-    const auto r = text(k);
-    if (r) keys_.emplace(k, *r);
     return r;
 }
 
@@ -200,26 +201,34 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
     case Value::value_t::discarded:
         return std::nullopt;
     case Value::value_t::boolean: {
+        const bool b = v.get<bool>();
+        if (const auto r = shared(booleans_, b, 0)) return r;
         const Ref r = begin();
-        out_.push_back(v.get<bool>() ? 0x09 : 0x08);
+        booleans_.emplace(b, r);
+        out_.push_back(b ? 0x09 : 0x08);
         return r;
     }
-    case Value::value_t::number_integer: {
-        const Ref r = begin();
-        const auto i = v.get<std::int64_t>();
-        integer(static_cast<std::uint64_t>(i), i < 0);
-        return r;
-    }
+    case Value::value_t::number_integer:
     case Value::value_t::number_unsigned: {
+        const bool negative = v.is_number_integer() && v.get<std::int64_t>() < 0;
+        const auto bits = negative ? static_cast<std::uint64_t>(v.get<std::int64_t>()) : v.get<std::uint64_t>();
+        // Past the signed range an integer takes another form than the same bits below it.
+        auto& map = !negative && bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                        ? largeIntegers_
+                        : integers_;
+        if (const auto r = shared(map, bits, 0)) return r;
         const Ref r = begin();
-        integer(v.get<std::uint64_t>(), false);
+        map.emplace(bits, r);
+        integer(bits, negative);
         return r;
     }
     case Value::value_t::number_float: {
-        const Ref r = begin();
         const double d = v.get<double>();
         std::uint64_t bits;
         std::memcpy(&bits, &d, 8);
+        if (const auto r = shared(reals_, bits, 0)) return r;
+        const Ref r = begin();
+        reals_.emplace(bits, r);
         out_.push_back(0x23);
         putBig(out_, bits, 8);
         return r;
@@ -228,7 +237,10 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         return text(v.get_ref<const std::string&>());
     case Value::value_t::binary: {
         const auto& b = v.get_binary();
+        const std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
+        if (const auto r = shared(data_, bytes, b.size())) return r;
         const Ref r = begin();
+        data_.emplace(bytes, r);
         decoded_ += b.size();
         marker(0x4, b.size());
         out_.insert(out_.end(), b.begin(), b.end());
@@ -249,9 +261,11 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
     }
     case Value::value_t::object: {
         if (const auto date = writtenDateSince2001(v)) {
-            const Ref r = begin();
             std::uint64_t bits;
             std::memcpy(&bits, &*date, 8);
+            if (const auto r = shared(dates_, bits, 0)) return r;
+            const Ref r = begin();
+            dates_.emplace(bits, r);
             out_.push_back(0x33);
             putBig(out_, bits, 8);
             return r;
@@ -261,7 +275,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         const std::size_t from = pending_.size();
         for (const auto& [k, item] : v.items()) {
             if (item.is_null() || item.is_discarded()) continue;
-            const auto kr = key(k);
+            const auto kr = text(k);
             const auto vr = kr ? write(item, depth + 1) : std::nullopt;
             if (!vr) return std::nullopt;
             pending_.push_back(*kr);

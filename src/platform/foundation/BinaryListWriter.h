@@ -1,8 +1,8 @@
 #pragma once
 // Binary property lists written straight from values, with no tree of the library's nodes in
 // between: each value's bytes are made once, children before their container, so that a list
-// of megabytes costs about what copying it does. Keys are written once however many
-// dictionaries name them. What it writes, plist::parse() reads back equal, and so does libplist.
+// of megabytes costs about what copying it does. Equal texts, data and numbers are written once
+// however many places name them (as libplist writes them), so a list read in fits again. What it writes, plist::parse() reads back equal, and so does libplist.
 //
 //     BinaryListWriter w(BinaryListWriter::extentOf(someValue) + Extent{2, 16});
 //     auto name = w.text("name");
@@ -51,7 +51,8 @@ public:
 
 private:
     std::optional<Ref> write(const Value& v, int depth);
-    std::optional<Ref> key(const std::string& k);
+    template <class Map, class Key>
+    std::optional<Ref> shared(const Map& map, const Key& key, std::uint64_t payload);
     Ref begin();
     void marker(std::uint8_t type, std::uint64_t count);
     void integer(std::uint64_t v, bool negative);
@@ -60,7 +61,9 @@ private:
     Data out_;
     std::vector<std::uint64_t> offsets_;
     std::vector<Ref> pending_;  // children of the containers being written
-    std::unordered_map<std::string_view, Ref> keys_;
+    // What was written once, by content (texts and data as the values hold them).
+    std::unordered_map<std::string_view, Ref> texts_, data_;
+    std::unordered_map<std::uint64_t, Ref> integers_, largeIntegers_, reals_, dates_, booleans_;
     std::size_t room_;
     unsigned refSize_;
     std::uint64_t decoded_ = 0;

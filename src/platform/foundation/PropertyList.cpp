@@ -250,6 +250,7 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
         return Value{{"$date", static_cast<double>(sec) + usec / 1e6 + kEpoch2001}};
     }
     case PLIST_ARRAY: {
+        if (depth >= kMaxDepth) return std::nullopt;  // what the writer would refuse
         Value out = Value::array();
         std::uint32_t n = plist_array_get_size(node);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -260,6 +261,7 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
         return out;
     }
     case PLIST_DICT: {
+        if (depth >= kMaxDepth) return std::nullopt;
         Value out = Value::object();
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -439,6 +441,7 @@ private:
         case 0xA:
         case 0xC: {
             std::vector<std::uint64_t> items;
+            if (depth >= kMaxDepth) return std::nullopt;  // what the writer would refuse
             if (!countOf(pos, low, count) || !refs(pos, count, items)) return std::nullopt;
             Value out = Value::array();
             for (auto r : items) {
@@ -450,6 +453,7 @@ private:
         }
         case 0xD: {
             std::vector<std::uint64_t> keys, values;
+            if (depth >= kMaxDepth) return std::nullopt;
             if (!countOf(pos, low, count) || !refs(pos, count, keys) || !refs(pos, count, values))
                 return std::nullopt;
             Value out = Value::object();
@@ -939,6 +943,7 @@ private:
         return false;
     }
     bool array(bool empty, int depth, Value& out) {
+        if (depth >= kMaxDepth) return false;  // what the writer would refuse
         out = Value::array();
         if (empty) return true;
         auto& items = out.get_ref<Value::array_t&>();
@@ -952,6 +957,7 @@ private:
         }
     }
     bool dict(bool empty, int depth, Value& out) {
+        if (depth >= kMaxDepth) return false;
         out = Value::object();
         if (empty) return true;
         auto& entries = out.get_ref<Value::object_t&>();

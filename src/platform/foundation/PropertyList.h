@@ -13,7 +13,8 @@ namespace plat::plist {
 
 enum class Format { Xml, Binary };
 
-// Containers nested deeper than this are refused by the reader, and so by the writer.
+// No more containers than this nested in one another: the readers and the writer hold to the
+// same count, so that whatever reads can be written back.
 inline constexpr int kMaxDepth = 256;
 
 // True when what serialize() writes of v reads back: no more than kMaxDepth containers deep

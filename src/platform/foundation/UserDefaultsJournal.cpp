@@ -17,6 +17,10 @@ namespace {
 // a binary property list {"set": {key: value, ...}, "removed": [key, ...]}.
 constexpr char kMark[4] = {'U', 'D', 'J', '1'};
 constexpr std::size_t kHeader = 12;
+// An identity record: framed alike under its own mark; its payload the followed file's byte
+// count (8 bytes) and CRC-32 (4), little-endian.
+constexpr char kFollowsMark[4] = {'U', 'D', 'J', 'F'};
+constexpr std::size_t kFollowsPayload = 12;
 
 void put32(Data& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -57,7 +61,53 @@ std::optional<Changes> changesOf(const Value& payload) {
     return changes;
 }
 
+std::optional<FileId> followsAt(const Data& bytes, std::size_t at);
+
 }  // namespace
+
+FileId fileIdOf(const Data& fileBytes) { return {fileBytes.size(), crcOf(fileBytes.data(), fileBytes.size())}; }
+
+Data encodeFollows(const FileId& id) {
+    Data payload;
+    put32(payload, static_cast<std::uint32_t>(id.bytes));
+    put32(payload, static_cast<std::uint32_t>(id.bytes >> 32));
+    put32(payload, id.crc);
+    Data out(kFollowsMark, kFollowsMark + 4);
+    put32(out, static_cast<std::uint32_t>(payload.size()));
+    put32(out, crcOf(payload.data(), payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+namespace {
+
+// The identity record whole at `at`; nullopt when there is none.
+std::optional<FileId> followsAt(const Data& bytes, std::size_t at) {
+    if (bytes.size() - at < kHeader + kFollowsPayload || std::memcmp(bytes.data() + at, kFollowsMark, 4) != 0 ||
+        get32(bytes, at + 4) != kFollowsPayload || crcOf(bytes.data() + at + kHeader, kFollowsPayload) != get32(bytes, at + 8))
+        return std::nullopt;
+    const std::size_t p = at + kHeader;
+    return FileId{get32(bytes, p) | static_cast<std::uint64_t>(get32(bytes, p + 4)) << 32, get32(bytes, p + 8)};
+}
+
+}  // namespace
+
+bool belongsTo(const Data& bytes, const FileId& id) {
+    bool named = false;
+    // Only the frames are walked: nothing is decoded.
+    for (std::size_t at = 0; at + kHeader <= bytes.size();) {
+        if (const auto follows = followsAt(bytes, at)) {
+            if (*follows == id) return true;
+            named = true;
+        } else if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
+            break;
+        }
+        const std::size_t length = get32(bytes, at + 4);
+        if (length > bytes.size() - at - kHeader) break;
+        at += kHeader + length;
+    }
+    return !named;
+}
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
     // Written from the values as they are held, behind the room left for the header: none is
@@ -94,44 +144,75 @@ Data encode(const Changes& changes, std::uint64_t* decoded) {
     return out;
 }
 
-Replay read(const Data& bytes) {
+namespace {
+
+// Whether a whole record (its mark, a length within the bound and the file, its CRC) starts
+// anywhere past `from`: what tells damage in the middle from an end cut short.
+bool wholeRecordAfter(const Data& bytes, std::size_t from) {
+    for (std::size_t at = from; at + kHeader <= bytes.size(); ++at) {
+        const auto* found = static_cast<const std::uint8_t*>(
+            std::memchr(bytes.data() + at, kMark[0], bytes.size() - kHeader + 1 - at));
+        if (!found) return false;
+        at = static_cast<std::size_t>(found - bytes.data());
+        if (followsAt(bytes, at)) return true;
+        if (std::memcmp(found, kMark, 4) != 0) continue;
+        const std::size_t length = get32(bytes, at + 4);
+        if (length > kMaxRecordBytes || length > bytes.size() - at - kHeader) continue;
+        if (crcOf(found + kHeader, length) == get32(bytes, at + 8)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::function<void(Record&&)>& each) {
     Replay replay;
     if (bytes.size() > kMaxBytes) {
         replay.damage = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
         return replay;
     }
     std::uint64_t decodedLeft = kMaxDecodedBytes;
-    std::size_t at = 0;
+    std::size_t at = 0, count = 0;
+    // Cut short: the damaged record reaches the end and no whole record follows it.
+    const auto damaged = [&](std::string why, bool reachesEnd) {
+        replay.torn = reachesEnd && !wholeRecordAfter(bytes, at + 1);
+        replay.damage = replay.torn ? "its last record is torn" : std::move(why);
+    };
     while (at < bytes.size()) {
         const std::size_t left = bytes.size() - at;
-        if (replay.records.size() >= kMaxRecords) {
+        if (count >= kMaxRecords) {
             replay.damage = "it holds more than " + std::to_string(kMaxRecords) + " records";
             break;
         }
         if (left < kHeader) {
-            replay.damage = "its last record is torn";
+            damaged("a record is damaged", true);
             break;
         }
+        if (followsAt(bytes, at)) {
+            at += kHeader + kFollowsPayload;
+            replay.goodBytes = at;
+            continue;
+        }
         if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
-            replay.damage = "a record does not start as one";
+            damaged("a record does not start as one", false);
             break;
         }
         const std::size_t length = get32(bytes, at + 4);
         if (length > kMaxRecordBytes) {
-            replay.damage = "a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes";
+            damaged("a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes", false);
             break;
         }
         if (length > left - kHeader) {
-            replay.damage = "its last record is torn";
+            damaged("a record's length is damaged", true);
             break;
         }
         const std::uint8_t* body = bytes.data() + at + kHeader;
         if (crcOf(body, length) != get32(bytes, at + 8)) {
-            replay.damage = at + kHeader + length == bytes.size() ? "its last record is torn" : "a record is damaged";
+            damaged("a record is damaged", at + kHeader + length == bytes.size());
             break;
         }
         const Data payload(body, body + length);
-        const auto value = plist::parse(payload, decodedLeft);
+        const auto value = plist::parse(payload, std::min(decodedLeft, maxRecordDecoded));
         auto changes = value ? changesOf(*value) : std::nullopt;
         if (!changes) {
             replay.damage = "a record does not read";
@@ -140,7 +221,12 @@ Replay read(const Data& bytes) {
         const std::uint64_t decoded = plist::decodedSize(*value);
         decodedLeft -= std::min(decodedLeft, decoded);
         at += kHeader + length;
-        replay.records.push_back({std::move(*changes), at, decoded});
+        ++count;
+        Record record{std::move(*changes), at, decoded};
+        if (each)
+            each(std::move(record));
+        else
+            replay.records.push_back(std::move(record));
         replay.goodBytes = at;
     }
     return replay;

@@ -380,6 +380,13 @@ TEST_F(PlistTest, WriterRefusesWhatTheReaderCannotRead) {
             }
         }
     }
+    // And what the writer refuses, no reader takes: a container one level past it.
+    std::string open, close;
+    for (int i = 0; i < plist::kMaxDepth; ++i) open += "<array>", close += "</array>";
+    const Data deeper = plat::dataFromString("<plist><dict><key>k</key>" + open + close + "</dict></plist>");
+    EXPECT_FALSE(plist::parse(deeper));
+    EXPECT_FALSE(plist::parseXmlByLibrary(deeper));
+    EXPECT_TRUE(plist::parse(plat::dataFromString("<plist>" + open + close + "</plist>")));
     // Levels the caller adds around a value count too.
     EXPECT_FALSE(plist::isWritable(nested(plist::kMaxDepth, 1), 1));
     EXPECT_TRUE(plist::isWritable(nested(plist::kMaxDepth - 1, 1), 1));

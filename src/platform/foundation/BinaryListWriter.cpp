@@ -10,6 +10,9 @@ namespace plat::plist {
 
 namespace {
 
+// Texts and data from this long on are looked up before they are written again.
+constexpr std::size_t kSharedBytes = 256;
+
 unsigned bytesFor(std::uint64_t v) {
     if (v <= 0xFF) return 1;
     if (v <= 0xFFFF) return 2;
@@ -122,10 +125,14 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::shared(const Map& map, co
     return it->second;
 }
 
-std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) {
-    if (const auto r = shared(texts_, s, s.size())) return r;
+std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) { return text(s, false); }
+
+std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s, bool key) {
+    const bool once = key || s.size() >= kSharedBytes;
+    if (once)
+        if (const auto r = shared(texts_, s, s.size())) return r;
     const Ref r = begin();
-    texts_.emplace(s, r);
+    if (once) texts_.emplace(s, r);
     decoded_ += s.size();
     const std::size_t at = out_.size();
     bool ascii = true;
@@ -201,24 +208,15 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
     case Value::value_t::discarded:
         return std::nullopt;
     case Value::value_t::boolean: {
-        const bool b = v.get<bool>();
-        if (const auto r = shared(booleans_, b, 0)) return r;
         const Ref r = begin();
-        booleans_.emplace(b, r);
-        out_.push_back(b ? 0x09 : 0x08);
+        out_.push_back(v.get<bool>() ? 0x09 : 0x08);
         return r;
     }
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned: {
         const bool negative = v.is_number_integer() && v.get<std::int64_t>() < 0;
         const auto bits = negative ? static_cast<std::uint64_t>(v.get<std::int64_t>()) : v.get<std::uint64_t>();
-        // Past the signed range an integer takes another form than the same bits below it.
-        auto& map = !negative && bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                        ? largeIntegers_
-                        : integers_;
-        if (const auto r = shared(map, bits, 0)) return r;
         const Ref r = begin();
-        map.emplace(bits, r);
         integer(bits, negative);
         return r;
     }
@@ -226,9 +224,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         const double d = v.get<double>();
         std::uint64_t bits;
         std::memcpy(&bits, &d, 8);
-        if (const auto r = shared(reals_, bits, 0)) return r;
         const Ref r = begin();
-        reals_.emplace(bits, r);
         out_.push_back(0x23);
         putBig(out_, bits, 8);
         return r;
@@ -238,9 +234,11 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
     case Value::value_t::binary: {
         const auto& b = v.get_binary();
         const std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
-        if (const auto r = shared(data_, bytes, b.size())) return r;
+        const bool once = b.size() >= kSharedBytes;
+        if (once)
+            if (const auto r = shared(data_, bytes, b.size())) return r;
         const Ref r = begin();
-        data_.emplace(bytes, r);
+        if (once) data_.emplace(bytes, r);
         decoded_ += b.size();
         marker(0x4, b.size());
         out_.insert(out_.end(), b.begin(), b.end());
@@ -263,9 +261,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         if (const auto date = writtenDateSince2001(v)) {
             std::uint64_t bits;
             std::memcpy(&bits, &*date, 8);
-            if (const auto r = shared(dates_, bits, 0)) return r;
             const Ref r = begin();
-            dates_.emplace(bits, r);
             out_.push_back(0x33);
             putBig(out_, bits, 8);
             return r;
@@ -275,7 +271,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         const std::size_t from = pending_.size();
         for (const auto& [k, item] : v.items()) {
             if (item.is_null() || item.is_discarded()) continue;
-            const auto kr = text(k);
+            const auto kr = text(k, true);
             const auto vr = kr ? write(item, depth + 1) : std::nullopt;
             if (!vr) return std::nullopt;
             pending_.push_back(*kr);

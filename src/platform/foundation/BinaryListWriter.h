@@ -1,8 +1,9 @@
 #pragma once
 // Binary property lists written straight from values, with no tree of the library's nodes in
 // between: each value's bytes are made once, children before their container, so that a list
-// of megabytes costs about what copying it does. Equal texts, data and numbers are written once
-// however many places name them (as libplist writes them), so a list read in fits again. What it writes, plist::parse() reads back equal, and so does libplist.
+// of megabytes costs about what copying it does. Keys, and texts and data long enough to cost
+// more written twice than looked up, are written once however many places name them, so that
+// a list read in (libplist writes every equal value once) fits its file again. What it writes, plist::parse() reads back equal, and so does libplist.
 //
 //     BinaryListWriter w(BinaryListWriter::extentOf(someValue) + Extent{2, 16});
 //     auto name = w.text("name");
@@ -61,9 +62,10 @@ private:
     Data out_;
     std::vector<std::uint64_t> offsets_;
     std::vector<Ref> pending_;  // children of the containers being written
-    // What was written once, by content (texts and data as the values hold them).
+    std::optional<Ref> text(std::string_view s, bool key);
+
+    // What was written once, by content (as the values hold it).
     std::unordered_map<std::string_view, Ref> texts_, data_;
-    std::unordered_map<std::uint64_t, Ref> integers_, largeIntegers_, reals_, dates_, booleans_;
     std::size_t room_;
     unsigned refSize_;
     std::uint64_t decoded_ = 0;

@@ -64,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");
+    // The records streamed are the records kept, and the file they follow is found without decoding.
+    std::size_t streamed = 0;
+    plat::journal::read(bytes, plat::journal::kMaxDecodedBytes, [&](plat::journal::Record&&) { ++streamed; });
+    if (streamed != replay.records.size()) fail("streamed records differ");
+    const plat::journal::FileId id = plat::journal::fileIdOf(bytes);
+    plat::Data named = plat::journal::encodeFollows(id);
+    named.insert(named.end(), bytes.begin(), bytes.end());
+    if (!plat::journal::belongsTo(named, id)) fail("a journal named for a file does not go over it");
 
     // The store: the journal as the next start finds it, then a save after it, read back.
     auto& defaults = plat::UserDefaults::standard();

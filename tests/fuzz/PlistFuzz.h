@@ -22,9 +22,13 @@ inline bool sameValue(const plat::Value& a, const plat::Value& b) {
 }
 
 // The XML reader against libplist's own (bounded alike): where both read a document, they
-// read the same value.
+// read the same value. One difference is meant: a date that is no year from 1 to 9999 (year 0,
+// month 13, text that is no date) is left out alone by ours, where libplist makes up a date of
+// its own (1970 for no date at all); documents where ours left a value out are not compared.
 inline void xmlSameAsLibrary(const plat::Data& bytes) {
-    const auto ours = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true);
+    plat::plist::ReadReport report;
+    const auto ours = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true, &report);
+    if (report.dropped) return;
     const auto theirs = plat::plist::parseXmlByLibrary(bytes);
     if (ours && theirs && !sameValue(*ours, *theirs)) std::abort();
 }
@@ -101,7 +105,8 @@ inline void writtenMustReadBack(const plat::Value& v) {
 
 inline int plistBytes(const std::uint8_t* data, std::size_t size) {
     const plat::Data bytes(data, data + size);
-    if (auto v = plat::plist::parse(bytes)) writtenMustReadBack(*v);
+    plat::plist::ReadReport report;
+    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, false, &report)) writtenMustReadBack(*v);
     xmlSameAsLibrary(bytes);
     return 0;
 }
@@ -109,7 +114,8 @@ inline int plistBytes(const std::uint8_t* data, std::size_t size) {
 // XML alone, as the stores that take no binary list read it.
 inline int xmlBytes(const std::uint8_t* data, std::size_t size) {
     const plat::Data bytes(data, data + size);
-    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true)) writtenMustReadBack(*v);
+    plat::plist::ReadReport report;
+    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true, &report)) writtenMustReadBack(*v);
     xmlSameAsLibrary(bytes);
     return 0;
 }

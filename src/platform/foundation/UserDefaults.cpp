@@ -189,11 +189,15 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
     DefaultsFileRead out;
     out.state = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
         out.id = journal::fileIdOf(bytes);
-        out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes);
+        plist::ReadReport report;
+        out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes, false, &report);
         const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
         // A binary file is the writer's own form; an XML one names every value, as the sum does.
         out.bytes = binary || !out.values ? bytes.size() : plist::binarySizeAtMost(*out.values) + kListBytes;
-        return out.values && out.values->is_object() ? std::string() : std::string("does not read as a dictionary");
+        if (!out.values) return plist::notParsed(report);
+        if (!out.values->is_object()) return std::string("does not read as a dictionary");
+        plist::sayDropped("the user defaults", path, report);
+        return std::string();
     });
     if (out.state != file::StoreState::Read) out.values.reset();
     return out;

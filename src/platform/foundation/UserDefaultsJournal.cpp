@@ -212,12 +212,18 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::functi
             break;
         }
         const Data payload(body, body + length);
-        const auto value = plist::parse(payload, std::min(decodedLeft, maxRecordDecoded));
+        const std::uint64_t bound = std::min(decodedLeft, maxRecordDecoded);
+        plist::ReadReport report;
+        const auto value = plist::parse(payload, bound, false, &report);
         auto changes = value ? changesOf(*value) : std::nullopt;
         if (!changes) {
-            replay.damage = "a record does not read";
+            if (report.pastBound)
+                replay.damage = "a record decodes past the store's bound (" + std::to_string(bound) + " bytes left of it)";
+            else
+                replay.damage = "a record does not read" + (report.error.empty() ? std::string() : " (" + report.error + ")");
             break;
         }
+        plist::sayDropped("a record of the user defaults' journal", "at byte " + std::to_string(at), report);
         const std::uint64_t decoded = plist::decodedSize(*value);
         decodedLeft -= std::min(decodedLeft, decoded);
         at += kHeader + length;

@@ -4,6 +4,8 @@
 // after loses nothing: the next start replays the journal over the list, and the writer folds
 // it into the list (and empties it) later. Records are framed and checked, so that a record a
 // kill tore is found and left out; reading is bounded on the bytes and on what they decode to.
+// A journal names the list it goes over (identity records); one from before those were written
+// names none and goes over whatever list is beside it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

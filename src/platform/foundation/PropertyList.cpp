@@ -169,17 +169,21 @@ constexpr double kInt32High = std::numeric_limits<std::int32_t>::max();
 
 // The library holds a date as a double but its calls take 32-bit seconds (1932 to 2069); its
 // binary reader takes the double whole, so a date of another year is made through it.
-plist_t dateNode(double since2001) {
+// The seconds and microseconds the library's call takes for a date; nullopt past its years.
+std::optional<std::pair<std::int32_t, std::int32_t>> libraryDate(double since2001) {
     const double whole = std::floor(since2001);
-    if (whole > kInt32Low && whole < kInt32High) {
-        auto usec = static_cast<std::int32_t>(std::llround((since2001 - whole) * 1e6));
-        auto sec = static_cast<std::int32_t>(whole);
-        if (usec >= 1000000) {
-            usec -= 1000000;
-            ++sec;
-        }
-        return plist_new_date(sec, usec);
+    if (!(whole > kInt32Low && whole < kInt32High)) return std::nullopt;
+    auto usec = static_cast<std::int32_t>(std::llround((since2001 - whole) * 1e6));
+    auto sec = static_cast<std::int32_t>(whole);
+    if (usec >= 1000000) {
+        usec -= 1000000;
+        ++sec;
     }
+    return std::pair{sec, usec};
+}
+
+plist_t dateNode(double since2001) {
+    if (const auto date = libraryDate(since2001)) return plist_new_date(date->first, date->second);
     // "bplist00", the date object, its offset and the trailer: one object, at byte 8.
     std::uint8_t b[50] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
     std::uint64_t bits;
@@ -1218,7 +1222,9 @@ std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
 std::optional<double> writtenDateSince2001(const Value& v) {
     const auto date = writtenDate(v);
     if (!date) return std::nullopt;
-    return static_cast<double>(date->first) + static_cast<double>(date->second) / 1000000;
+    // As libplist's list holds it: whole microseconds within the years its call takes.
+    const auto held = libraryDate(*date);
+    return held ? static_cast<double>(held->first) + static_cast<double>(held->second) / 1000000 : *date;
 }
 
 std::uint64_t binarySizeAtMost(const Value& v) {
@@ -1299,7 +1305,10 @@ std::optional<Value> parseBinaryByLibrary(const Data& bytes, std::uint64_t maxDe
         Node root(raw);
         if (!root) return std::nullopt;
         Growth growth(maxDecoded);
-        return fromNode(root.get(), 0, growth);
+        Dropped dropped;
+        auto v = fromNode(root.get(), 0, growth, dropped);
+        if (v && v->is_discarded()) return std::nullopt;
+        return v;
     });
 }
 

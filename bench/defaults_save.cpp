@@ -11,21 +11,37 @@
 // longest single read, against the same reads with the writer idle. And the bytes written per
 // one-key save (the process's write(2) bytes, the writer's included, over 200 saves), and per
 // fold of the large store. The variants alternate in rounds (support/Rounds.h).
+//
+// Then the common-address list saved whole, as the address book saves it (5,000 places set and
+// synchronized on the main thread), against its floor: a plain write of the same bytes the save
+// appends. A fold of that store on the writer (the file written whole, synced and put in place),
+// against a plain write, fsync and rename of the same bytes. And a start after a kill: a new
+// process of this program reads its first key, with the 5,000-address file alone (an ordinary
+// start) and with the same file and a journal of one-key saves at the point where it would be
+// folded; the parent times the whole child too.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsJournal.h"
 #include "support/Rounds.h"
 #include "support/ThrowawayHome.h"
 
@@ -169,9 +185,168 @@ void bytesPerSave(benchmark::State& state) {
     state.counters["bytes_per_fold"] = perFold;
 }
 
+// The list as the address book saves it: each save a new list, its first place renamed.
+void listSave(benchmark::State& state) {
+    if (!prepare(true)) return state.SkipWithError("the address list was refused");
+    auto& d = plat::UserDefaults::standard();
+    const Value list = commonAddresses(5000);
+    int n = 0;
+    for (auto _ : state) {
+        Value next = list;
+        next["addrlist"][0]["name"] = "家" + std::to_string(++n);
+        const auto start = Clock::now();
+        const bool saved = d.set("commonAddress", std::move(next)) && d.synchronize();
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!saved) state.SkipWithError("not saved");
+        // What the writer does after it is not the main thread's.
+        d.flush();
+    }
+}
+
+// The bytes the list's save appends, written plainly to a file of their own.
+void listFloor(benchmark::State& state) {
+    const plat::Data record =
+        plat::journal::encode({{"commonAddress", std::make_shared<const Value>(commonAddresses(5000))}});
+    const std::string path = plat::file::join(plat::Sandbox::temporary(), "plain-write");
+    plat::file::makeDirectories(plat::Sandbox::temporary());
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+        if (fd >= 0) ::close(fd);
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!written) state.SkipWithError("not written");
+    }
+    state.counters["bytes"] = static_cast<double>(record.size());
+}
+
+std::string defaultsFile() {
+    return plat::file::join(plat::Sandbox::preferences(), plat::Bundle::main().identifier() + ".plist");
+}
+
+// The fold of the 5,000-address store after a one-key save, on the writer (flush waits for it).
+void fold(benchmark::State& state) {
+    if (!prepare(true)) return state.SkipWithError("the address list was refused");
+    auto& d = plat::UserDefaults::standard();
+    int n = 0;
+    for (auto _ : state) {
+        d.setString("token", "tk-" + std::to_string(++n));
+        d.synchronize();
+        writerIdle();
+        const auto start = Clock::now();
+        const bool folded = d.flush();
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!folded) state.SkipWithError("not folded");
+    }
+}
+
+// The same bytes written to a file of their own: temporary file, fsync, rename.
+void foldFloor(benchmark::State& state) {
+    if (!prepare(true)) return state.SkipWithError("the address list was refused");
+    const auto bytes = plat::file::read(defaultsFile());
+    if (!bytes) return state.SkipWithError("no file");
+    const std::string path = plat::file::join(plat::Sandbox::temporary(), "plain-atomic");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool written = plat::file::writeAtomic(path, *bytes);
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!written) state.SkipWithError("not written");
+    }
+}
+
+// Homes for the started children: the 5,000-address file alone, and with a journal of one-key
+// saves just short of the point where the writer would fold it.
+struct StartHomes {
+    std::string ordinary, journal, preferences;
+    std::size_t journalBytes = 0;
+};
+
+StartHomes& startHomes() {
+    static StartHomes homes = [] {
+        StartHomes h;
+        prepare(true);
+        const auto file = plat::file::read(defaultsFile());
+        if (!file) return h;
+        const std::string relative = plat::Sandbox::preferences().substr(plat::Sandbox::root().size());
+        plat::Data journal;
+        for (int i = 0;; ++i) {
+            const plat::Data record =
+                plat::journal::encode({{"token", std::make_shared<const Value>("tk-" + std::to_string(i))}});
+            if (journal.size() + record.size() >= file->size()) break;
+            journal.insert(journal.end(), record.begin(), record.end());
+        }
+        const std::string name = "/" + plat::Bundle::main().identifier() + ".plist";
+        for (auto* home : {&h.ordinary, &h.journal}) {
+            *home = plat::file::join(plat::Sandbox::temporary(), home == &h.ordinary ? "start-ordinary" : "start-journal");
+            plat::file::makeDirectories(*home + relative);
+            plat::file::writeAtomic(*home + relative + name, *file);
+        }
+        h.preferences = relative + name;
+        h.journalBytes = journal.size();
+        plat::file::writeAtomic(h.journal + h.preferences + ".journal", journal);
+        return h;
+    }();
+    return homes;
+}
+
+// A new process of this program that reads its first key; its time for that read.
+double startChild(const std::string& home, double& processMs) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::setenv("TUKA_HOME", home.c_str(), 1);
+        ::execl("/proc/self/exe", "bench_defaults_save", "--first-read", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char text[64] = {};
+    std::size_t got = 0;
+    for (ssize_t r; got + 1 < sizeof text && (r = ::read(out[0], text + got, sizeof text - 1 - got)) > 0;)
+        got += static_cast<std::size_t>(r);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    processMs = msSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atof(text) : -1;
+}
+
+void start(benchmark::State& state, bool withJournal) {
+    StartHomes& homes = startHomes();
+    if (homes.ordinary.empty()) return state.SkipWithError("no store to start from");
+    const auto file = plat::file::read(homes.ordinary + homes.preferences);
+    const auto journal = plat::file::read(homes.journal + homes.preferences + ".journal");
+    if (!file || !journal) return state.SkipWithError("no store to start from");
+    const std::string& home = withJournal ? homes.journal : homes.ordinary;
+    double process = 0, processTotal = 0;
+    for (auto _ : state) {
+        // As a kill left them: the child before may have folded the journal.
+        plat::file::writeAtomic(home + homes.preferences, *file);
+        if (withJournal) plat::file::writeAtomic(home + homes.preferences + ".journal", *journal);
+        const double firstRead = startChild(home, process);
+        if (firstRead < 0) return state.SkipWithError("the child did not read its key");
+        state.SetIterationTime(firstRead / 1000);
+        processTotal += process;
+    }
+    state.counters["process_ms"] = processTotal / static_cast<double>(state.iterations());
+    state.counters["journal_bytes"] = withJournal ? static_cast<double>(homes.journalBytes) : 0;
+}
+
+// The child: the first read of a start, its time on stdout; then it ends as a kill would.
+int firstRead() {
+    const auto start = Clock::now();
+    const bool read = plat::UserDefaults::standard().object("commonAddress").has_value();
+    std::printf("%.4f\n", msSince(start));
+    std::fflush(stdout);
+    std::_Exit(read ? 0 : 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--first-read") == 0) return firstRead();
     const tuka::bench::ThrowawayHome home;
     plat::RunLoop::main().adoptCurrentThread();
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
@@ -184,11 +359,21 @@ int main(int argc, char** argv) {
     writes.add("read", {{"while_writing", [](benchmark::State& s) { readWhileWriting(s, true); }},
                         {"writer_idle", [](benchmark::State& s) { readWhileWriting(s, false); }}});
     writes.add("bytes", {{"large", [](benchmark::State& s) { bytesPerSave(s); }}});
+    tuka::bench::Rounds lists;
+    lists.add("list", {{"save", [](benchmark::State& s) { listSave(s); }},
+                       {"floor", [](benchmark::State& s) { listFloor(s); }}});
+    lists.add("fold", {{"fold", [](benchmark::State& s) { fold(s); }},
+                       {"floor", [](benchmark::State& s) { foldFloor(s); }}});
+    lists.add("start", {{"ordinary", [](benchmark::State& s) { start(s, false); }},
+                        {"full_journal", [](benchmark::State& s) { start(s, true); }}});
     saves.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
     });
     writes.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    });
+    lists.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
+        b->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
     });
     tuka::bench::RoundsReporter reporter(tuka::bench::RoundsReporter::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -211,6 +396,26 @@ int main(int argc, char** argv) {
     std::printf("bytes written with 5,000 addresses: per one-key save %s; per fold into the file %s\n",
                 R::show(reporter.counter("bytes", "large", "bytes_per_save"), "%.0f").c_str(),
                 R::show(reporter.counter("bytes", "large", "bytes_per_fold"), "%.0f").c_str());
+    std::printf("the 5,000-address list saved whole, main thread: %s ms; a plain write of the same %s bytes (floor): "
+                "%s ms; ratio %s\n",
+                R::show(reporter.time("list", "save"), "%.2f").c_str(),
+                R::show(reporter.counter("list", "floor", "bytes"), "%.0f").c_str(),
+                R::show(reporter.time("list", "floor"), "%.2f").c_str(),
+                R::show(reporter.ratio("list", "save", "floor"), "%.2f").c_str());
+    std::printf("a fold of the 5,000-address store on the writer: %s ms; a plain write, fsync and rename of the same "
+                "bytes (floor): %s ms; ratio %s\n",
+                R::show(reporter.time("fold", "fold"), "%.1f").c_str(),
+                R::show(reporter.time("fold", "floor"), "%.1f").c_str(),
+                R::show(reporter.ratio("fold", "fold", "floor"), "%.2f").c_str());
+    std::printf("a start's first read with 5,000 addresses: ordinary %s ms (process %s ms); after a kill with a journal "
+                "of %s bytes at its fold point %s ms (process %s ms); ratio %s, processes %s\n",
+                R::show(reporter.time("start", "ordinary"), "%.1f").c_str(),
+                R::show(reporter.counter("start", "ordinary", "process_ms"), "%.1f").c_str(),
+                R::show(reporter.counter("start", "full_journal", "journal_bytes"), "%.0f").c_str(),
+                R::show(reporter.time("start", "full_journal"), "%.1f").c_str(),
+                R::show(reporter.counter("start", "full_journal", "process_ms"), "%.1f").c_str(),
+                R::show(reporter.ratio("start", "full_journal", "ordinary"), "%.2f").c_str(),
+                R::show(reporter.counterRatio("start", "full_journal", "ordinary", "process_ms"), "%.2f").c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the user defaults' journal, read as the next start reads it: the records
 // before the first torn or damaged one are replayed over the file, within the journal's and the
 // store's bounds; each record read is written again and reads back the same; and the store
-// saves and reads back what it replayed.
+// saves and reads back what it replayed. Each record it writes libplist reads alike.
 // Reaches: src/platform/foundation/UserDefaultsJournal.cpp, src/platform/foundation/UserDefaults.cpp
 // Links: plat_foundation
 #include <cstddef>
@@ -11,9 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/PlistFuzz.h"
 #include "fuzz/Setup.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/UserDefaultsJournal.h"
@@ -48,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const plat::Data again = plat::journal::encode(record.changes);
         const auto back = plat::journal::read(again);
         if (again.empty() || back.records.size() != 1 || back.goodBytes != again.size()) fail("a record read does not write");
+        // The payload is a property list libplist reads as ours does.
+        const plat::Data payload(again.begin() + 12, again.end());
+        const auto ours = plat::plist::parse(payload, plat::journal::kMaxDecodedBytes);
+        const auto theirs = plat::plist::parseBinaryByLibrary(payload, plat::journal::kMaxDecodedBytes);
+        if (!ours || !theirs || !tuka::fuzz::sameValue(*ours, *theirs)) fail("a record reads otherwise in libplist");
         const auto& changes = back.records[0].changes;
         if (changes.size() != record.changes.size()) fail("a record reads back otherwise");
         for (const auto& [key, value] : record.changes) {
@@ -57,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");
+    // The records streamed are the records kept, and the file they follow is found without decoding.
+    std::size_t streamed = 0;
+    plat::journal::read(bytes, plat::journal::kMaxDecodedBytes, [&](plat::journal::Record&&) { ++streamed; });
+    if (streamed != replay.records.size()) fail("streamed records differ");
+    const plat::journal::FileId id = plat::journal::fileIdOf(bytes);
+    plat::Data named = plat::journal::encodeFollows(id);
+    named.insert(named.end(), bytes.begin(), bytes.end());
+    if (!plat::journal::belongsTo(named, id)) fail("a journal named for a file does not go over it");
 
     // The store: the journal as the next start finds it, then a save after it, read back.
     auto& defaults = plat::UserDefaults::standard();

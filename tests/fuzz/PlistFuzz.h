@@ -5,9 +5,12 @@
 // alike. Shared by the libFuzzer targets (fuzz/) and the short runs in the tests.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 
 #include "platform/foundation/Archive.h"
+#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace tuka::fuzz {
@@ -19,14 +22,74 @@ inline bool sameValue(const plat::Value& a, const plat::Value& b) {
 }
 
 // The XML reader against libplist's own (bounded alike): where both read a document, they
-// read the same value.
+// read the same value. One difference is meant: a date that is no year from 1 to 9999 (year 0,
+// month 13, text that is no date) is left out alone by ours, where libplist makes up a date of
+// its own (1970 for no date at all); documents where ours left a value out are not compared.
 inline void xmlSameAsLibrary(const plat::Data& bytes) {
-    const auto ours = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true);
+    plat::plist::ReadReport report;
+    const auto ours = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true, &report);
+    if (report.dropped) return;
     const auto theirs = plat::plist::parseXmlByLibrary(bytes);
     if (ours && theirs && !sameValue(*ours, *theirs)) std::abort();
 }
 
+// Texts and keys cut at their first NUL, as libplist's writer cuts them (and its reader cuts
+// keys); the stores' own writer keeps them whole.
+inline plat::Value cutAtNul(const plat::Value& v) {
+    const auto cut = [](const std::string& s) { return s.substr(0, s.find('\0')); };
+    if (v.is_string()) return cut(v.get_ref<const std::string&>());
+    if (v.is_array()) {
+        plat::Value out = plat::Value::array();
+        for (const auto& item : v) out.push_back(cutAtNul(item));
+        return out;
+    }
+    if (v.is_object()) {
+        plat::Value out = plat::Value::object();
+        for (const auto& [key, item] : v.items()) out[cut(key)] = cutAtNul(item);
+        return out;
+    }
+    return v;
+}
+
+// Alike, dates within a microsecond: libplist's reader keeps whole microseconds of a date.
+inline bool alikeButDates(const plat::Value& a, const plat::Value& b) {
+    if (a.is_object() && b.is_object() && a.size() == 1 && b.size() == 1 && a.contains("$date") &&
+        b.contains("$date") && a["$date"].is_number() && b["$date"].is_number())
+        return std::abs(a["$date"].get<double>() - b["$date"].get<double>()) < 2e-6 * std::max(1.0, std::abs(a["$date"].get<double>()) / 1e9);
+    if (a.type() != b.type() || a.size() != b.size()) return sameValue(a, b);
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!alikeButDates(a[i], b[i])) return false;
+        return true;
+    }
+    if (a.is_object()) {
+        for (const auto& [key, item] : a.items())
+            if (!b.contains(key) || !alikeButDates(item, b[key])) return false;
+        return true;
+    }
+    return sameValue(a, b);
+}
+
+// The stores' own binary writer takes what libplist's writer takes, and what it writes reads
+// back, in our reader and in libplist's, as libplist's list does.
+inline void ownWriterReadsAlike(const plat::Value& v) {
+    using plat::plist::BinaryListWriter;
+    const plat::Data theirs = plat::plist::serialize(v, plat::plist::Format::Binary);
+    BinaryListWriter writer(BinaryListWriter::extentOf(v));
+    const auto top = writer.value(v);
+    if (top.has_value() == theirs.empty()) std::abort();
+    if (!top) return;
+    if (writer.decoded() != plat::plist::decodedSize(v)) std::abort();
+    const plat::Data ours = writer.finish(*top);
+    const auto back = plat::plist::parse(ours);
+    const auto expected = plat::plist::parse(theirs);
+    if (!back || !expected || !sameValue(cutAtNul(*back), *expected)) std::abort();
+    const auto byLibrary = plat::plist::parseBinaryByLibrary(ours);
+    if (!byLibrary || !alikeButDates(cutAtNul(*byLibrary), cutAtNul(*back))) std::abort();
+}
+
 inline void writtenMustReadBack(const plat::Value& v) {
+    ownWriterReadsAlike(v);
     for (auto fmt : {plat::plist::Format::Binary, plat::plist::Format::Xml}) {
         const plat::Data out = plat::plist::serialize(v, fmt);
         if (out.empty()) continue;
@@ -42,7 +105,8 @@ inline void writtenMustReadBack(const plat::Value& v) {
 
 inline int plistBytes(const std::uint8_t* data, std::size_t size) {
     const plat::Data bytes(data, data + size);
-    if (auto v = plat::plist::parse(bytes)) writtenMustReadBack(*v);
+    plat::plist::ReadReport report;
+    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, false, &report)) writtenMustReadBack(*v);
     xmlSameAsLibrary(bytes);
     return 0;
 }
@@ -50,7 +114,8 @@ inline int plistBytes(const std::uint8_t* data, std::size_t size) {
 // XML alone, as the stores that take no binary list read it.
 inline int xmlBytes(const std::uint8_t* data, std::size_t size) {
     const plat::Data bytes(data, data + size);
-    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true)) writtenMustReadBack(*v);
+    plat::plist::ReadReport report;
+    if (auto v = plat::plist::parse(bytes, plat::plist::kDefaultDecodedBytes, true, &report)) writtenMustReadBack(*v);
     xmlSameAsLibrary(bytes);
     return 0;
 }

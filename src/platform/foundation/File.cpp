@@ -60,7 +60,7 @@ int injectedFault(const std::string& path) {
     if (!faults || !faults->error.load()) return 0;
     {
         std::lock_guard guard(faults->lock);
-        if (!faults->under.empty() && !path.starts_with(faults->under + "/")) return 0;
+        if (!faults->under.empty() && path != faults->under && !path.starts_with(faults->under + "/")) return 0;
     }
     const int error = faults->error.load();
     int left = faults->left.load();

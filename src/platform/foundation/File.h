@@ -97,7 +97,8 @@ bool noteWriteFailed(const std::string& path, int error);
 // Test seam: the next `count` writes (writeAtomic, append; -1: all until called with error 0)
 // fail with `error` as a full disk fails them (ENOSPC, EDQUOT, EFBIG: the side file is made, its
 // write fails) or as a read-only or refused folder does (EROFS, EACCES, ...: nothing is made).
-// With `under` given, only writes of files below that folder fail (one folder gone bad).
+// With `under` given, only writes of that file or of files below that folder fail (one folder
+// gone bad).
 void failWrites(int error, int count = -1, const std::string& under = {});
 // Test seam: the next `count` reads (read, readRegular, readStore) fail with `error` as the
 // system refusing them (EACCES, EIO); `under` as for failWrites.

@@ -50,8 +50,12 @@ KeptInMemory& kept() {
 std::optional<Value> load() {
     std::optional<Value> read;
     const auto state = file::openStore(storePath(), "the keychain", kStoreBounds.fileBytes, [&read](const Data& bytes) {
-        read = plist::parse(bytes, kStoreBounds.decodedBytes);
-        return read && read->is_object() ? std::string() : std::string("does not read as a keychain");
+        plist::ReadReport report;
+        read = plist::parse(bytes, kStoreBounds.decodedBytes, false, &report);
+        if (!read) return plist::notParsed(report);
+        if (!read->is_object()) return std::string("does not read as a keychain");
+        plist::sayDropped("the keychain", storePath(), report);
+        return std::string();
     });
     if (state == file::StoreState::Read) return read;
     if (file::mayWrite(state)) return Value::object();

@@ -1,5 +1,6 @@
 #include "platform/foundation/OperationQueue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -158,6 +159,12 @@ void OperationQueue::waitUntilIdle() {
     auto& s = *impl_->state;
     std::unique_lock lk(s.m);
     s.idleCv.wait(lk, [&] { return s.queue.empty() && s.running == 0; });
+}
+
+bool OperationQueue::waitUntilIdleFor(double seconds) {
+    auto& s = *impl_->state;
+    std::unique_lock lk(s.m);
+    return s.idleCv.wait_for(lk, std::chrono::duration<double>(seconds), [&] { return s.queue.empty() && s.running == 0; });
 }
 
 std::size_t OperationQueue::operationCount() const {

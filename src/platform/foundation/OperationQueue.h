@@ -19,6 +19,8 @@ public:
     void addAfter(double delaySeconds, std::function<void()> op);
     void cancelAll();            // drops work not yet started
     void waitUntilIdle();        // nothing queued or running
+    // As waitUntilIdle(), for at most `seconds` of real time; answers whether it is idle.
+    bool waitUntilIdleFor(double seconds);
     std::size_t operationCount() const;
     const std::string& name() const;
     int width() const;

@@ -25,6 +25,44 @@ namespace {
 
 // Plist dates count from 2001-01-01 00:00:00 UTC.
 constexpr double kEpoch2001 = 978307200.0;
+// Dates are kept of the years 1 to 9999, those the XML form writes (other writers put 0001 and
+// 4001 for "ever" and "never"); in seconds since 1970. NaN is none of them.
+constexpr double kFirstDate = -62135596800.0;   // 0001-01-01T00:00:00Z
+constexpr double kEndOfDates = 253402300800.0;  // 10000-01-01T00:00:00Z
+bool dateKept(double since1970) { return since1970 >= kFirstDate && since1970 < kEndOfDates; }
+
+constexpr const char* kTooDeep = "containers nested deeper than the writer writes";
+constexpr const char* kNotUtf8 = "a text that is not UTF-8";
+
+// What a reading leaves out alone stands in its place as a discarded value until its
+// container passes over it.
+Value droppedValue() { return Value(Value::value_t::discarded); }
+
+// What a reading left out alone: counted, the first named.
+struct Dropped {
+    std::size_t count = 0;
+    std::string first;
+    void add(std::string what) {
+        if (count++ == 0) first = std::move(what);
+    }
+    void into(ReadReport& report) const {
+        report.dropped = count;
+        report.firstDropped = first;
+    }
+};
+
+// Outside bytes in a line: printable ASCII, at most 40 characters.
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? c : '?';
+    return bytes.size() > 40 ? out + "..." : out;
+}
+
+std::string binaryDate(double since2001) {
+    char text[64];
+    std::snprintf(text, sizeof text, "a date %g seconds from 2001", since2001);
+    return text;
+}
 
 struct NodeFree {
     void operator()(void* n) const { plist_free(static_cast<plist_t>(n)); }
@@ -118,23 +156,64 @@ std::optional<double> dateSeconds(const Value& v) {
     return it->get<double>();
 }
 
-// The date a {"$date": seconds} value is written as: seconds and microseconds since 2001, when
-// the library's 32-bit seconds hold it (else it stays a plain dictionary).
-std::optional<std::pair<std::int32_t, std::int32_t>> writtenDate(const Value& v) {
+// The seconds since 2001 a {"$date": seconds} value is written as, when it is a date the
+// readers keep (else it stays a plain dictionary, which reads back as it was).
+std::optional<double> writtenDate(const Value& v) {
     auto secs = dateSeconds(v);
-    if (!secs) return std::nullopt;
-    double rel = *secs - kEpoch2001;
-    double whole = std::floor(rel);
-    if (!std::isfinite(rel) || whole < std::numeric_limits<std::int32_t>::min() ||
-        whole > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    auto usec = static_cast<std::int32_t>(std::llround((rel - whole) * 1e6));
+    if (!secs || !dateKept(*secs)) return std::nullopt;
+    return *secs - kEpoch2001;
+}
+
+constexpr double kInt32Low = std::numeric_limits<std::int32_t>::min();
+constexpr double kInt32High = std::numeric_limits<std::int32_t>::max();
+
+// The library holds a date as a double but its calls take 32-bit seconds (1932 to 2069); its
+// binary reader takes the double whole, so a date of another year is made through it.
+// The seconds and microseconds the library's call takes for a date; nullopt past its years.
+std::optional<std::pair<std::int32_t, std::int32_t>> libraryDate(double since2001) {
+    const double whole = std::floor(since2001);
+    if (!(whole > kInt32Low && whole < kInt32High)) return std::nullopt;
+    auto usec = static_cast<std::int32_t>(std::llround((since2001 - whole) * 1e6));
     auto sec = static_cast<std::int32_t>(whole);
-    if (usec >= 1000000 && sec < std::numeric_limits<std::int32_t>::max()) {
+    if (usec >= 1000000) {
         usec -= 1000000;
         ++sec;
     }
-    return std::pair{sec, std::min(usec, 999999)};
+    return std::pair{sec, usec};
+}
+
+plist_t dateNode(double since2001) {
+    if (const auto date = libraryDate(since2001)) return plist_new_date(date->first, date->second);
+    // "bplist00", the date object, its offset and the trailer: one object, at byte 8.
+    std::uint8_t b[50] = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0x33};
+    std::uint64_t bits;
+    std::memcpy(&bits, &since2001, 8);
+    for (int i = 0; i < 8; ++i) b[9 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    b[17] = 8;
+    b[24] = b[25] = 1;
+    b[33] = 1;
+    b[49] = 17;
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(b), sizeof b, &node);
+    return node;
+}
+
+// The seconds since 2001 of a date node, whole where the library's call cuts them to 32 bits.
+double nodeDate(plist_t node) {
+    std::int32_t sec = 0, usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    if (sec > std::numeric_limits<std::int32_t>::min()) return static_cast<double>(sec) + usec / 1e6;
+    char* buf = nullptr;
+    std::uint32_t len = 0;
+    plist_to_bin(node, &buf, &len);
+    std::unique_ptr<char, CFree> owner(buf);
+    double d = std::numeric_limits<double>::quiet_NaN();
+    if (buf && len >= 17 && static_cast<std::uint8_t>(buf[8]) == 0x33) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | static_cast<std::uint8_t>(buf[9 + i]);
+        std::memcpy(&d, &bits, 8);
+    }
+    return d;
 }
 
 // As the readers count what they read back of toNode(v); nulls are not written.
@@ -195,7 +274,7 @@ plist_t toNode(const Value& v) {
         return arr;
     }
     case Value::value_t::object: {
-        if (auto date = writtenDate(v)) return plist_new_date(date->first, date->second);
+        if (auto date = writtenDate(v)) return dateNode(*date);
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : v.items()) {
             if (plist_t n = toNode(item)) plist_dict_set_item(dict, key.c_str(), n);
@@ -206,7 +285,7 @@ plist_t toNode(const Value& v) {
     return nullptr;
 }
 
-std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
+std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& dropped) {
     if (!node || depth > kMaxDepth || !growth.take(0)) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -245,21 +324,26 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
         return dataValue(std::move(bytes));
     }
     case PLIST_DATE: {
-        std::int32_t sec = 0, usec = 0;
-        plist_get_date_val(node, &sec, &usec);
-        return Value{{"$date", static_cast<double>(sec) + usec / 1e6 + kEpoch2001}};
+        const double since2001 = nodeDate(node);
+        if (!dateKept(since2001 + kEpoch2001)) {
+            dropped.add(binaryDate(since2001));
+            return droppedValue();
+        }
+        return Value{{"$date", since2001 + kEpoch2001}};
     }
     case PLIST_ARRAY: {
+        if (depth >= kMaxDepth) return std::nullopt;  // what the writer would refuse
         Value out = Value::array();
         std::uint32_t n = plist_array_get_size(node);
         for (std::uint32_t i = 0; i < n; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1, growth);
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1, growth, dropped);
             if (!item) return std::nullopt;
-            out.push_back(std::move(*item));
+            if (!item->is_discarded()) out.push_back(std::move(*item));
         }
         return out;
     }
     case PLIST_DICT: {
+        if (depth >= kMaxDepth) return std::nullopt;
         Value out = Value::object();
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -274,9 +358,9 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
             if (!key) return std::nullopt;
             const std::size_t keyLength = std::strlen(key.get());
             if (!validUtf8(key.get(), keyLength) || !growth.take(keyLength)) return std::nullopt;
-            auto v = fromNode(item, depth + 1, growth);
+            auto v = fromNode(item, depth + 1, growth, dropped);
             if (!v) return std::nullopt;
-            out[key.get()] = std::move(*v);
+            if (!v->is_discarded()) out[key.get()] = std::move(*v);
         }
         return out;
     }
@@ -291,27 +375,40 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth) {
 class BinaryReader {
 public:
     BinaryReader(const Data& bytes, std::uint64_t maxDecoded)
-        : p_(bytes.data()), n_(bytes.size()), growth_(maxDecoded) {}
+        : p_(bytes.data()), n_(bytes.size()), maxDecoded_(maxDecoded), growth_(maxDecoded) {}
 
     std::optional<Value> read() {
-        if (n_ < 8 + 32) return std::nullopt;
+        if (n_ < 8 + 32) return fail(n_, "too short for its trailer");
         const std::uint8_t* t = p_ + n_ - 32;
         offSize_ = t[6];
         refSize_ = t[7];
         std::uint64_t count = be(t + 8, 8), top = be(t + 16, 8), table = be(t + 24, 8);
         limit_ = n_ - 32;
-        if (offSize_ < 1 || offSize_ > 8 || refSize_ < 1 || refSize_ > 8) return std::nullopt;
-        if (count == 0 || top >= count || table < 8 || table > limit_) return std::nullopt;
-        if (count > (limit_ - table) / offSize_) return std::nullopt;
+        if (offSize_ < 1 || offSize_ > 8 || refSize_ < 1 || refSize_ > 8 || count == 0 || top >= count ||
+            table < 8 || table > limit_ || count > (limit_ - table) / offSize_)
+            return fail(limit_, "a trailer whose sizes, counts or offsets do not fit the file");
         count_ = count;
         table_ = table;
         visiting_.assign(count, false);
         // Objects may be shared: the visits are bounded here, the bytes they copy by growth_.
         budget_ = count + 8 * static_cast<std::uint64_t>(n_) + 65536;
-        return object(top, 0);
+        auto v = object(top, 0);
+        if (v && v->is_discarded()) return fail(limit_, "its one value is " + dropped_.first);
+        if (!v) return fail(at_, "an object that does not read");
+        return v;
     }
 
+    const std::string& error() const { return error_; }
+    bool wasPastBound() const { return pastBound_; }
+    const Dropped& dropped() const { return dropped_; }
+
 private:
+    // Where and why the reading stopped; the first (innermost) reason stays.
+    std::nullopt_t fail(std::uint64_t at, const std::string& what) {
+        if (error_.empty()) error_ = "at byte " + std::to_string(at) + ", " + what;
+        return std::nullopt;
+    }
+
     static std::uint64_t be(const std::uint8_t* at, unsigned size) {
         std::uint64_t v = 0;
         for (unsigned i = 0; i < size; ++i) v = (v << 8) | at[i];
@@ -368,14 +465,22 @@ private:
     }
 
     std::optional<Value> object(std::uint64_t index, int depth) {
-        if (depth > kMaxDepth || visiting_[index] || budget_ == 0 || !growth_.take(0)) return std::nullopt;
+        if (visiting_[index]) return fail(at_, "an object that holds itself");
+        if (budget_ == 0) return fail(at_, "objects named more often than the file can mean");
+        if (!growth_.take(0)) return pastBound();
         --budget_;
         std::uint64_t pos = be(p_ + table_ + index * offSize_, offSize_);
-        if (pos < 8 || pos >= table_) return std::nullopt;
+        if (pos < 8 || pos >= table_) return fail(table_ + index * offSize_, "an object's offset out of the file");
+        at_ = pos;
         visiting_[index] = true;
         auto v = objectAt(pos, depth);
         visiting_[index] = false;
         return v;
+    }
+
+    std::nullopt_t pastBound() {
+        pastBound_ = true;
+        return fail(at_, "more values than the " + std::to_string(maxDecoded_) + " bytes it may decode to");
     }
 
     std::optional<Value> objectAt(std::uint64_t pos, int depth) {
@@ -411,17 +516,23 @@ private:
                 std::uint64_t bits = be(p_ + pos, 8);
                 std::memcpy(&d, &bits, 8);
             }
-            if (date) return Value{{"$date", d + kEpoch2001}};
-            return Value(d);
+            if (!date) return Value(d);
+            if (!dateKept(d + kEpoch2001)) {
+                dropped_.add(binaryDate(d));
+                return droppedValue();
+            }
+            return Value{{"$date", d + kEpoch2001}};
         }
         case 0x4: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            if (!growth_.payload(count)) return pastBound();
             return dataValue(Data(p_ + pos, p_ + pos + count));
         }
         case 0x5: {
-            if (!countOf(pos, low, count) || !has(pos, count) || !growth_.payload(count)) return std::nullopt;
+            if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
+            if (!growth_.payload(count)) return pastBound();
             const char* s = reinterpret_cast<const char*>(p_ + pos);
-            if (!validUtf8(s, count)) return std::nullopt;
+            if (!validUtf8(s, count)) return fail(at_, kNotUtf8);
             return Value(std::string(s, count));
         }
         case 0x6: {
@@ -429,7 +540,8 @@ private:
             // out is at most half as large again as its bytes in the file.
             if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2)) return std::nullopt;
             auto s = utf16(pos, count);
-            if (!s || !growth_.payload(s->size())) return std::nullopt;
+            if (!s) return fail(at_, kNotUtf8);
+            if (!growth_.payload(s->size())) return pastBound();
             return Value(std::move(*s));
         }
         case 0x8: {
@@ -439,40 +551,48 @@ private:
         case 0xA:
         case 0xC: {
             std::vector<std::uint64_t> items;
+            if (depth >= kMaxDepth) return fail(at_, kTooDeep);  // what the writer would refuse
             if (!countOf(pos, low, count) || !refs(pos, count, items)) return std::nullopt;
             Value out = Value::array();
             for (auto r : items) {
                 auto v = object(r, depth + 1);
                 if (!v) return std::nullopt;
-                out.push_back(std::move(*v));
+                if (!v->is_discarded()) out.push_back(std::move(*v));
             }
             return out;
         }
         case 0xD: {
             std::vector<std::uint64_t> keys, values;
+            if (depth >= kMaxDepth) return fail(at_, kTooDeep);
             if (!countOf(pos, low, count) || !refs(pos, count, keys) || !refs(pos, count, values))
                 return std::nullopt;
             Value out = Value::object();
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 auto k = object(keys[i], depth + 1);
-                if (!k || !k->is_string()) return std::nullopt;
+                if (!k) return std::nullopt;
+                if (!k->is_string()) return fail(at_, "a dictionary's key that is no text");
                 auto v = object(values[i], depth + 1);
                 if (!v) return std::nullopt;
-                out[k->get<std::string>()] = std::move(*v);
+                if (!v->is_discarded()) out[k->get<std::string>()] = std::move(*v);
             }
             return out;
         }
         default:
-            return std::nullopt;
+            return fail(at_, "an object of no kind a property list holds");
         }
     }
 
     const std::uint8_t* p_;
     std::size_t n_;
+    std::uint64_t maxDecoded_;
     unsigned offSize_ = 0, refSize_ = 0;
     std::uint64_t count_ = 0, table_ = 0, limit_ = 0, budget_ = 0;
+    std::uint64_t at_ = 0;  // the object being read
     Growth growth_;
     std::vector<bool> visiting_;
+    std::string error_;
+    bool pastBound_ = false;
+    Dropped dropped_;
 };
 
 // The library's XML reader recurses once per open container; refuse documents nested deeper
@@ -588,37 +708,67 @@ bool nestingWithin(const Data& bytes, int maxDepth) { return NestingScan(bytes).
 class XmlReader {
 public:
     XmlReader(const Data& bytes, std::uint64_t maxDecoded)
-        : p_(reinterpret_cast<const char*>(bytes.data())), end_(p_ + bytes.size()), growth_(maxDecoded) {}
+        : begin_(reinterpret_cast<const char*>(bytes.data())), p_(begin_), end_(p_ + bytes.size()),
+          maxDecoded_(maxDecoded), growth_(maxDecoded) {}
 
     std::optional<Value> read() {
+        auto root = readRoot();
+        if (root && root->is_discarded()) {
+            fail("its one value is " + dropped_.first);
+            return std::nullopt;
+        }
+        if (!root) fail("not a property list's markup");
+        return root;
+    }
+
+    const std::string& error() const { return error_; }
+    bool wasPastBound() const { return pastBound_; }
+    const Dropped& dropped() const { return dropped_; }
+
+private:
+    std::optional<Value> readRoot() {
         bool inPlist = false;
         std::optional<Value> root;
         for (;;) {
-            if (!skipMarkup(!root && !inPlist)) return std::nullopt;
+            if (!skipMarkup(!root && !inPlist)) return none("expected a tag, a comment or the end");
             if (p_ == end_) break;
             Tag tag;
-            if (!readTag(tag)) return std::nullopt;
+            if (!readTag(tag)) return none("a tag that does not end");
             if (tag.name == "plist") {
-                if (inPlist || root || tag.empty) return std::nullopt;
+                if (inPlist || root || tag.empty) return none("a <plist> out of place");
                 inPlist = true;
                 continue;
             }
             if (tag.name == "/plist") {
-                if (!inPlist || !root) return std::nullopt;
+                if (!inPlist || !root) return none("a </plist> out of place");
                 return root;
             }
             // After a list written <array/> only its end may come.
-            if (root) return std::nullopt;
+            if (root) return none("more after the list's value");
             root.emplace();
             if (!value(tag, 0, *root)) return std::nullopt;
             // The library takes the first whole value as the list and reads no further.
             if (!tag.empty || !(root->is_array() || root->is_object())) return root;
         }
-        if (inPlist) return std::nullopt;
+        if (inPlist) return none(root ? "the end before </plist>" : "no value before the end");
+        if (!root) return none("no value");
         return root;
     }
 
-private:
+    // Where and why the reading stopped; the first (innermost) reason stays.
+    bool fail(const std::string& what) {
+        if (error_.empty()) error_ = "at byte " + std::to_string(p_ - begin_) + ", " + what;
+        return false;
+    }
+    std::nullopt_t none(const std::string& what) {
+        fail(what);
+        return std::nullopt;
+    }
+    bool pastBound() {
+        pastBound_ = true;
+        return fail("more values than the " + std::to_string(maxDecoded_) + " bytes it may decode to");
+    }
+
     struct Tag {
         std::string_view name;
         bool empty = false;
@@ -835,13 +985,16 @@ private:
         out = Value(d);
         return true;
     }
-    // "2024-05-01T08:00:00Z", whose seconds from 2001 fit the library's 32 bits. The library
-    // reads from 11 to 31 characters (white space after it included) as a date.
+    // "2024-05-01T08:00:00Z", of the years 1 to 9999: in four digits as most writers put them,
+    // or fewer as the library writes the years before 1000. The library reads from 11 to 31
+    // characters (white space after it included) as a date.
     static bool date(std::string_view s, std::size_t written, Value& out) {
-        if (s.size() != 20 || written >= 32) return false;
-        static constexpr char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
-        for (std::size_t i = 0; i < 20; ++i) {
-            if (kForm[i] == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != kForm[i]) return false;
+        const std::size_t year = s.find('-');
+        if (year < 1 || year > 4 || s.size() != year + 16 || written >= 32) return false;
+        static constexpr char kForm[] = "-dd-ddTdd:dd:ddZ";
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char form = i < year ? 'd' : kForm[i - year];
+            if (form == 'd' ? (s[i] < '0' || s[i] > '9') : s[i] != form) return false;
         }
         auto num = [&](std::size_t at, std::size_t len) {
             int n = 0;
@@ -849,17 +1002,17 @@ private:
             return n;
         };
         std::tm tm{};
-        tm.tm_year = num(0, 4) - 1900;
-        tm.tm_mon = num(5, 2) - 1;
-        tm.tm_mday = num(8, 2);
-        tm.tm_hour = num(11, 2);
-        tm.tm_min = num(14, 2);
-        tm.tm_sec = num(17, 2);
+        tm.tm_year = num(0, year) - 1900;
+        tm.tm_mon = num(year + 1, 2) - 1;
+        tm.tm_mday = num(year + 4, 2);
+        tm.tm_hour = num(year + 7, 2);
+        tm.tm_min = num(year + 10, 2);
+        tm.tm_sec = num(year + 13, 2);
         if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
             return false;
-        const double rel = static_cast<double>(timegm(&tm)) - kEpoch2001;
-        if (rel < std::numeric_limits<std::int32_t>::min() || rel > std::numeric_limits<std::int32_t>::max()) return false;
-        out = Value{{"$date", rel + kEpoch2001}};
+        const double since1970 = static_cast<double>(timegm(&tm));
+        if (!dateKept(since1970)) return false;
+        out = Value{{"$date", since1970}};
         return true;
     }
     // Base64 in runs parted by white space, each run whole groups of four, '=' only at its end.
@@ -902,21 +1055,23 @@ private:
             }
             i = j;
         }
-        if (!growth_.payload(bytes.size())) return false;
+        if (!growth_.payload(bytes.size())) return pastBound();
         out = dataValue(std::move(bytes));
         return true;
     }
 
     // The element whose start tag was just read, into out.
     bool value(const Tag& tag, int depth, Value& out) {
-        if (depth > kMaxDepth || !growth_.take(0)) return false;
+        if (depth > kMaxDepth) return fail(kTooDeep);
+        if (!growth_.take(0)) return pastBound();
         const std::string_view name = tag.name;
         if (name == "dict") return dict(tag.empty, depth, out);
         if (name == "array") return array(tag.empty, depth, out);
         if (name == "string" || name == "key") {
             std::string s;
-            if (!tag.empty && !text(name, s)) return false;
-            if (!validUtf8(s.data(), s.size()) || !growth_.payload(s.size())) return false;
+            if (!tag.empty && !text(name, s)) return fail("a text that does not end, or holds markup or an entity it may not");
+            if (!validUtf8(s.data(), s.size())) return fail(kNotUtf8);
+            if (!growth_.payload(s.size())) return pastBound();
             out = Value(std::move(s));
             return true;
         }
@@ -924,79 +1079,116 @@ private:
             if (!tag.empty) {
                 std::string_view content;
                 std::size_t written = 0;
-                if (!plainText(name, content, written) || !content.empty()) return false;
+                if (!plainText(name, content, written) || !content.empty())
+                    return fail("a <" + std::string(name) + "> with something in it");
             }
             out = Value(name == "true");
             return true;
         }
+        const bool known = name == "integer" || name == "real" || name == "data" || name == "date";
+        if (!known) return fail("an element no property list holds: <" + printable(name) + ">");
         std::string_view content;
         std::size_t written = 0;
-        if (!tag.empty && !plainText(name, content, written)) return false;
-        if (name == "integer") return integer(content, out);
-        if (name == "real") return real(content, out);
-        if (name == "data") return data(content, out);
-        if (name == "date") return !tag.empty && date(content, written, out);
-        return false;
+        if (!tag.empty && !plainText(name, content, written))
+            return fail("a <" + std::string(name) + "> that does not end, or holds markup");
+        if (name == "integer") return integer(content, out) || fail("an <integer> that is no number");
+        if (name == "real") return real(content, out) || fail("a <real> that is no number");
+        if (name == "data") return data(content, out) || fail("a <data> that is no base64");
+        if (tag.empty) return fail("an empty <date/>");
+        // A date no year from 1 to 9999 holds is left out alone: the rest of the list reads.
+        if (!date(content, written, out)) {
+            dropped_.add("the date \"" + printable(content) + "\"");
+            out = droppedValue();
+        }
+        return true;
     }
     bool array(bool empty, int depth, Value& out) {
+        if (depth >= kMaxDepth) return fail(kTooDeep);  // what the writer would refuse
         out = Value::array();
         if (empty) return true;
         auto& items = out.get_ref<Value::array_t&>();
         for (;;) {
             Tag tag;
-            if (!nextTag(tag)) return false;
+            if (!nextTag(tag)) return fail("expected a value or </array>");
             if (tag.name == "/array") return true;
-            if (tag.name.starts_with('/')) return false;
+            if (tag.name.starts_with('/')) return fail("expected </array>");
             items.emplace_back();
             if (!value(tag, depth + 1, items.back())) return false;
+            if (items.back().is_discarded()) items.pop_back();
         }
     }
     bool dict(bool empty, int depth, Value& out) {
+        if (depth >= kMaxDepth) return fail(kTooDeep);
         out = Value::object();
         if (empty) return true;
         auto& entries = out.get_ref<Value::object_t&>();
         std::optional<std::string> key;
         for (;;) {
             Tag tag;
-            if (!nextTag(tag)) return false;
+            if (!nextTag(tag)) return fail("expected a <key> or </dict>");
             if (tag.name == "/dict") return true;  // a key left without a value is dropped
-            if (tag.name.starts_with('/')) return false;
+            if (tag.name.starts_with('/')) return fail("expected </dict>");
             if (tag.name == "key") {
-                if (key) return false;
+                if (key) return fail("two keys in a row");
                 key.emplace();
-                if (!tag.empty && !text("key", *key)) return false;
-                if (!validUtf8(key->data(), key->size()) || !growth_.take(key->size())) return false;
+                if (!tag.empty && !text("key", *key)) return fail("a <key> that does not end, or holds markup or an entity it may not");
+                if (!validUtf8(key->data(), key->size())) return fail(kNotUtf8);
+                if (!growth_.take(key->size())) return pastBound();
                 continue;
             }
-            if (!key) return false;
+            if (!key) return fail("a value without its <key>");
             auto [it, added] = entries.try_emplace(std::move(*key));
             key.reset();
             if (!added) it->second = Value();
             if (!value(tag, depth + 1, it->second)) return false;
+            if (it->second.is_discarded()) entries.erase(it);
         }
     }
 
+    const char* begin_;
     const char* p_;
     const char* end_;
+    std::uint64_t maxDecoded_;
     Growth growth_;
+    std::string error_;
+    bool pastBound_ = false;
+    Dropped dropped_;
 };
 
 }  // namespace
 
 namespace {
 
-std::optional<Value> parseBounded(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
-    static constexpr char kMagic[] = "bplist00";
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kMagic, 8) == 0) {
-        if (xmlOnly) return std::nullopt;
-        return BinaryReader(bytes, maxDecoded).read();
-    }
-    return XmlReader(bytes, maxDecoded).read();
+template <class Reader>
+std::optional<Value> readWith(Reader reader, ReadReport& report) {
+    auto v = reader.read();
+    report.error = reader.error();
+    report.pastBound = reader.wasPastBound();
+    reader.dropped().into(report);
+    return v;
 }
 
-std::optional<Value> parseXmlByLibraryBounded(const Data& bytes, std::uint64_t maxDecoded) {
+std::optional<Value> parseBounded(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly, ReadReport& report) {
+    if (bytes.empty()) {
+        report.error = "it is empty";
+        return std::nullopt;
+    }
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        report.error = "it is larger than any property list is read";
+        return std::nullopt;
+    }
+    static constexpr char kMagic[] = "bplist00";
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kMagic, 8) == 0) {
+        if (xmlOnly) {
+            report.error = "it is a binary property list where only XML is read";
+            return std::nullopt;
+        }
+        return readWith(BinaryReader(bytes, maxDecoded), report);
+    }
+    return readWith(XmlReader(bytes, maxDecoded), report);
+}
+
+std::optional<Value> parseXmlByLibraryBounded(const Data& bytes, std::uint64_t maxDecoded, ReadReport& report) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     if (!nestingWithin(bytes, kMaxDepth)) return std::nullopt;
     plist_t raw = nullptr;
@@ -1004,7 +1196,11 @@ std::optional<Value> parseXmlByLibraryBounded(const Data& bytes, std::uint64_t m
     Node root(raw);
     if (!root) return std::nullopt;
     Growth growth(maxDecoded);
-    return fromNode(root.get(), 0, growth);
+    Dropped dropped;
+    auto v = fromNode(root.get(), 0, growth, dropped);
+    dropped.into(report);
+    if (v && v->is_discarded()) return std::nullopt;
+    return v;
 }
 
 template <class Read>
@@ -1022,6 +1218,14 @@ std::optional<Value> unlessOutOfMemory(Read read) {
 }  // namespace
 
 std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
+
+std::optional<double> writtenDateSince2001(const Value& v) {
+    const auto date = writtenDate(v);
+    if (!date) return std::nullopt;
+    // As libplist's list holds it: whole microseconds within the years its call takes.
+    const auto held = libraryDate(*date);
+    return held ? static_cast<double>(held->first) + static_cast<double>(held->second) / 1000000 : *date;
+}
 
 std::uint64_t binarySizeAtMost(const Value& v) {
     // An object's marker and length, its offset and one reference: at most 1 + 9 + 8 + 8.
@@ -1061,14 +1265,52 @@ std::uint64_t binarySizeAtMost(const Value& v) {
     }
 }
 
-std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly) {
-    return unlessOutOfMemory([&] { return parseBounded(bytes, maxDecoded, xmlOnly); });
+std::string describeDropped(const ReadReport& report) {
+    if (report.dropped == 0) return {};
+    return "left out " + (report.dropped == 1 ? std::string("a value") : std::to_string(report.dropped) + " values") +
+           " it cannot hold (" + (report.dropped == 1 ? "" : "the first: ") + report.firstDropped + ")";
 }
 
-std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded) {
-    return unlessOutOfMemory([&] { return parseXmlByLibraryBounded(bytes, maxDecoded); });
+std::string notParsed(const ReadReport& report) { return "does not parse as a property list (" + report.error + ")"; }
+
+void sayDropped(std::string_view what, const std::string& path, const ReadReport& report) {
+    if (report.dropped == 0) return;
+    std::fprintf(stderr, "plat: warning: %.*s %s %s; the rest is read\n", static_cast<int>(what.size()), what.data(),
+                 path.c_str(), describeDropped(report).c_str());
 }
 
+std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded, bool xmlOnly, ReadReport* report) {
+    ReadReport own;
+    ReadReport& r = report ? *report : own;
+    r = ReadReport{};
+    auto v = unlessOutOfMemory([&] { return parseBounded(bytes, maxDecoded, xmlOnly, r); });
+    if (!v && r.error.empty()) r.error = "it takes more memory to read than there is";
+    if (v && !report && r.dropped)
+        std::fprintf(stderr, "plat: warning: a property list %s; the rest is read\n", describeDropped(r).c_str());
+    return v;
+}
+
+std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded, ReadReport* report) {
+    ReadReport own;
+    ReadReport& r = report ? *report : own;
+    r = ReadReport{};
+    return unlessOutOfMemory([&] { return parseXmlByLibraryBounded(bytes, maxDecoded, r); });
+}
+
+std::optional<Value> parseBinaryByLibrary(const Data& bytes, std::uint64_t maxDecoded) {
+    return unlessOutOfMemory([&]() -> std::optional<Value> {
+        if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        plist_t raw = nullptr;
+        plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);
+        Node root(raw);
+        if (!root) return std::nullopt;
+        Growth growth(maxDecoded);
+        Dropped dropped;
+        auto v = fromNode(root.get(), 0, growth, dropped);
+        if (v && v->is_discarded()) return std::nullopt;
+        return v;
+    });
+}
 
 bool isWritable(const Value& v, int enclosing) {
     return enclosing >= 0 && enclosing <= kMaxDepth && writableAt(v, enclosing);

@@ -1,11 +1,13 @@
 #pragma once
 // Property lists (XML and binary) to and from Value: written through libplist, read by our own
 // readers (XML straight into values, binary with every offset checked). Dates are written as
-// plist dates when the Value is {"$date": seconds}; data as JSON binary values.
+// plist dates when the Value is {"$date": seconds} of the years 1 to 9999 (other seconds stay
+// such a dictionary, which reads back as it was); data as JSON binary values.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Value.h"
 
@@ -13,7 +15,8 @@ namespace plat::plist {
 
 enum class Format { Xml, Binary };
 
-// Containers nested deeper than this are refused by the reader, and so by the writer.
+// No more containers than this nested in one another: the readers and the writer hold to the
+// same count, so that whatever reads can be written back.
 inline constexpr int kMaxDepth = 256;
 
 // True when what serialize() writes of v reads back: no more than kMaxDepth containers deep
@@ -33,6 +36,10 @@ inline constexpr std::uint64_t kValueCost = 16;
 // Lists that are no store (the bundle's own, a test's): far above any of them.
 inline constexpr std::uint64_t kDefaultDecodedBytes = 16u << 20;
 
+// The seconds since 2001 a {"$date": seconds} value is written as, in either format; nullopt
+// for a value written as what it is.
+std::optional<double> writtenDateSince2001(const Value& v);
+
 // What the reader counts when it reads back what serialize() writes of v, in either format.
 std::uint64_t decodedSize(const Value& v);
 
@@ -41,14 +48,36 @@ std::uint64_t decodedSize(const Value& v);
 // list's file takes at most 40 bytes more than its values' sum.
 std::uint64_t binarySizeAtMost(const Value& v);
 
+// What a reading says beside its value: why bytes that are no list do not read (where the
+// reader stopped, and on what), and the values it left out alone (a date of no year from 1 to
+// 9999), the rest of the list being read.
+struct ReadReport {
+    std::string error;
+    bool pastBound = false;  // refused for what it decodes to, not for its form
+    std::size_t dropped = 0;
+    std::string firstDropped;
+};
+// "left out 2 values it cannot hold (the first: ...)"; empty when nothing was left out.
+std::string describeDropped(const ReadReport& report);
+// A store's line for bytes that are no list: "does not parse as a property list (at byte ...)".
+std::string notParsed(const ReadReport& report);
+// Says in one line, on stderr, what a store's reading left out of `path`; nothing when nothing was.
+void sayDropped(std::string_view what, const std::string& path, const ReadReport& report);
+
 // XML or binary, detected (xmlOnly: binary is refused). Refused as soon as what it decodes to
 // passes maxDecoded, so a small file naming one large text many times costs no more than that.
+// Without a report, values left out are said on stderr.
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
-                           bool xmlOnly = false);
+                           bool xmlOnly = false, ReadReport* report = nullptr);
 Data serialize(const Value& v, Format fmt = Format::Xml);
 // XML through libplist's own reader and node tree, bounded as parse() is: what parse() is held
 // to (both read a list alike wherever both read it). Slower by far; not for stores.
-std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes);
+std::optional<Value> parseXmlByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
+                                       ReadReport* report = nullptr);
+
+// Binary through libplist's reader, which is not safe on damaged input: only for lists written
+// here, to hold the writer to what libplist reads.
+std::optional<Value> parseBinaryByLibrary(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes);
 
 std::optional<Value> readFile(const std::string& path);
 // A stored property list, read as file::readStore() reads (*why empty: missing or unparsable;

@@ -18,7 +18,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
@@ -92,6 +94,8 @@ constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
 constexpr std::uint64_t kFoldAtLeast = 256u << 10;
 // What a binary list takes beside its values (header, trailer).
 constexpr std::uint64_t kListBytes = 40;
+// An identity record's bytes in the journal.
+const std::uint64_t kFollowsBytes = journal::encodeFollows({}).size();
 
 Hook<void(const Value&)>& writerSeam() {
     static auto& hook = Hook<void(const Value&)>::make();
@@ -119,6 +123,24 @@ Value plainValues(const StoredValues& entries) {
     Value out = Value::object();
     for (const auto& [key, entry] : entries) out[key] = *entry.value;
     return out;
+}
+
+// The file's bytes, written from the values as they are held: none is copied first.
+Data fileBytesOf(const StoredValues& values) {
+    using Writer = plist::BinaryListWriter;
+    Writer::Extent extent{1, 12};
+    for (const auto& [key, entry] : values) extent = extent + Writer::Extent{1, 12 + key.size()} + Writer::extentOf(*entry.value);
+    return plist::binaryWithin(extent, 0, kDefaultsBounds, [&](Writer& w) -> std::optional<Writer::Ref> {
+        std::vector<std::pair<Writer::Ref, Writer::Ref>> entries;
+        entries.reserve(values.size());
+        for (const auto& [key, entry] : values) {
+            const auto k = w.text(key);
+            const auto v = k ? w.value(*entry.value, 1) : std::nullopt;
+            if (!v) return std::nullopt;
+            entries.emplace_back(*k, *v);
+        }
+        return w.dictionary(entries);
+    });
 }
 
 // The values a save made durable (in the journal), and where the journal ended with it.
@@ -160,16 +182,22 @@ struct DefaultsFileRead {
     file::StoreState state = file::StoreState::Missing;
     std::optional<Value> values;
     std::uint64_t bytes = 0;  // as it counts against the bound
+    journal::FileId id;       // of the bytes found, read or set aside
 };
 
 DefaultsFileRead readDefaultsFile(const std::string& path) {
     DefaultsFileRead out;
     out.state = file::openStore(path, "the user defaults", kDefaultsBounds.fileBytes, [&](const Data& bytes) {
-        out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes);
+        out.id = journal::fileIdOf(bytes);
+        plist::ReadReport report;
+        out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes, false, &report);
         const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
         // A binary file is the writer's own form; an XML one names every value, as the sum does.
         out.bytes = binary || !out.values ? bytes.size() : plist::binarySizeAtMost(*out.values) + kListBytes;
-        return out.values && out.values->is_object() ? std::string() : std::string("does not read as a dictionary");
+        if (!out.values) return plist::notParsed(report);
+        if (!out.values->is_object()) return std::string("does not read as a dictionary");
+        plist::sayDropped("the user defaults", path, report);
+        return std::string();
     });
     if (out.state != file::StoreState::Read) out.values.reset();
     return out;
@@ -178,13 +206,48 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
 struct DefaultsJournalRead {
     file::StoreState state = file::StoreState::Missing;
     journal::Replay replay;
+    std::string aside;  // where the damaged rest went; empty when it could not be kept
 };
 
-DefaultsJournalRead readDefaultsJournal(const std::string& path) {
+// Keeps the bytes from `from` on of a damaged journal beside it, never over an earlier one.
+std::string keepDamagedRest(const std::string& path, const Data& bytes, std::size_t from) {
+    for (int n = 1; n <= 100; ++n) {
+        const std::string aside =
+            path + "." + std::string(file::kDamagedLabel) + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (file::exists(aside)) continue;
+        const Data rest(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+        return file::writeAtomic(aside, rest) ? aside : std::string();
+    }
+    return {};
+}
+
+// The journal beside the file, its records handed to `each` as they are read (without it,
+// kept in the answer). Only a plain file of its own is read: anything else in its place (a
+// link, whatever it leads to, a device, a folder) is set aside unread, with one line.
+DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside,
+                                       const std::function<void(journal::Record&&)>& each = {}) {
     DefaultsJournalRead out;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (const auto aside = file::moveAside(path, file::kDamagedLabel)) {
+            std::fprintf(stderr, "plat: error: the user defaults' journal %s is a link, not a file of its own; it is kept as %s\n",
+                         path.c_str(), file::lastComponent(*aside).c_str());
+            out.state = file::StoreState::SetAside;
+        } else {
+            std::fprintf(stderr, "plat: error: the user defaults' journal %s is a link and cannot be set aside (%s); it is not written through\n",
+                         path.c_str(), std::strerror(errno));
+            out.state = file::StoreState::Stuck;
+        }
+        return out;
+    }
     out.state = file::openStore(path, "the user defaults' journal", journal::kMaxBytes, [&](const Data& bytes) {
-        out.replay = journal::read(bytes);
-        return std::string();  // what follows a torn record is left out, not the journal
+        // Never replayed over a file it was not written for (one put back by hand); over no
+        // file at all it loses nothing.
+        if (beside.state == file::StoreState::Read && !journal::belongsTo(bytes, beside.id))
+            return std::string("was written for another file than the one beside it");
+        out.replay = journal::read(bytes, kDefaultsBounds.decodedBytes, each);
+        if (!out.replay.damage.empty()) out.aside = keepDamagedRest(path, bytes, out.replay.goodBytes);
+        return std::string();  // the whole records before the damage are kept, and it in its place
     });
     return out;
 }
@@ -221,8 +284,9 @@ struct UserDefaults::Impl {
     std::uint64_t fileBytes = kListBytes;
     std::uint64_t fileValueBytes = 0;
 
-    // The last save, and which one the file holds.
+    // The last save, and which one the file holds; saves before it, for the writer to let go.
     std::shared_ptr<const SavedValues> latest;
+    std::vector<std::shared_ptr<const SavedValues>> retired;
     std::uint64_t serials = 0;
     std::uint64_t fileSerial = 0;
     bool foldAsked = false;
@@ -237,6 +301,8 @@ struct UserDefaults::Impl {
     std::uint64_t journalBase = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
     std::uint64_t journalDecoded = 0;
+    // The file the journal follows, which a journal names first (under journalLock once loaded).
+    journal::FileId fileId;
 
     // The writer: a serial queue that syncs the journal and folds it into the file. A forked
     // child has none of its parent's threads and makes its own.
@@ -259,10 +325,18 @@ struct UserDefaults::Impl {
         refused.clear();
         DefaultsFileRead read = readDefaultsFile(path);
         adopt(read);
+        // What a fold killed before it put its journal in place left: the journal is whole.
+        file::remove(journalPath + ".next");
         std::uint64_t end = 0;
-        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath));
+        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, read, [this](journal::Record&& r) { take(r); }));
         latest = saved(end);
-        fileSerial = end == 0 ? latest->serial : 0;
+        fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
+        // What a kill left in the journal goes into the file now, on the writer: a client that is
+        // always killed does not carry it from start to start.
+        if (!journalRecords.empty()) {
+            foldAsked = true;
+            askForSave();
+        }
     }
 
     // The file's values become the store's.
@@ -280,28 +354,55 @@ struct UserDefaults::Impl {
             }
         fileBytes = read.values ? read.bytes : kListBytes;
         fileValueBytes = bytes;
+        fileId = read.state == file::StoreState::Read ? read.id : journal::FileId{};
+        // A journal read after this goes over these values.
+        journalRecords.clear();
+        journalDecoded = 0;
     }
 
-    // The journal's records over the file's values; its end (what was whole of it).
+    // One record of the journal over the values. A value the store cannot hold is left out
+    // alone, and counted for the one line the replay says.
+    void take(const journal::Record& record) {
+        for (const auto& [key, value] : record.changes)
+            if (!place(key, value ? storedValueOf(key, value) : StoredValue{}, false)) {
+                if (replayRefused.size() < 3) replayRefused.push_back(key);
+                ++replayRefusedCount;
+            }
+        journalRecords.emplace_back(record.end, record.decoded);
+        journalDecoded += record.decoded;
+    }
+    std::vector<std::string> replayRefused;
+    std::size_t replayRefusedCount = 0;
+
+    // The journal's records over the file's values (already taken when read with take()); its
+    // end (what was whole of it). Damage from a record on is said once, where and how, with
+    // where its bytes went, and appends go on from the last whole record.
     std::uint64_t replay(const DefaultsJournalRead& read) {
         if (read.state == file::StoreState::Unreadable || read.state == file::StoreState::Stuck) {
             opened = read.state;
             return 0;
         }
         if (read.state != file::StoreState::Read) return 0;
-        journalRecords.clear();
-        journalDecoded = 0;
-        for (const journal::Record& record : read.replay.records) {
-            for (const auto& [key, value] : record.changes)
-                place(key, value ? storedValueOf(key, value) : StoredValue{});
-            journalRecords.emplace_back(record.end, record.decoded);
-            journalDecoded += record.decoded;
+        for (const journal::Record& record : read.replay.records) take(record);
+        if (replayRefusedCount > 0) {
+            std::string keys;
+            for (const auto& key : replayRefused) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
+            std::fprintf(stderr,
+                         "plat: error: the user defaults' journal %s holds %zu value%s the store cannot hold (%s%s): "
+                         "they are left out, and the other keys are kept\n",
+                         journalPath.c_str(), replayRefusedCount, replayRefusedCount == 1 ? "" : "s", keys.c_str(),
+                         replayRefusedCount > replayRefused.size() ? ", ..." : "");
+            replayRefused.clear();
+            replayRefusedCount = 0;
         }
         if (!read.replay.damage.empty()) {
+            const std::string kept = read.aside.empty() ? std::string("could not be kept aside")
+                                                         : "is kept as " + file::lastComponent(read.aside);
             std::fprintf(stderr,
-                         "plat: error: the user defaults' journal %s: %s; what came before it is kept, the rest "
-                         "is left out\n",
-                         journalPath.c_str(), read.replay.damage.c_str());
+                         "plat: error: the user defaults' journal %s: %s at byte %zu (%s); what came before it is "
+                         "kept, the rest %s\n",
+                         journalPath.c_str(), read.replay.damage.c_str(), read.replay.goodBytes,
+                         read.replay.torn ? "the end was cut short" : "damaged in the middle", kept.c_str());
             // Appends go on from the last whole record.
             if (::truncate(journalPath.c_str(), static_cast<off_t>(read.replay.goodBytes)) != 0) {
             }
@@ -322,7 +423,7 @@ struct UserDefaults::Impl {
 
     // A key's new value (none: removed) in the store, counted in place of the one it replaces;
     // false, said, when the store would pass a bound with it.
-    bool place(const std::string& key, StoredValue entry) {
+    bool place(const std::string& key, StoredValue entry, bool say = true) {
         const auto it = values.find(key);
         const StoredValue* old = it == values.end() ? nullptr : &it->second;
         if (!entry.value) {
@@ -341,7 +442,7 @@ struct UserDefaults::Impl {
             const bool file = takes > kDefaultsBounds.fileBytes;
             const std::uint64_t size = file ? entry.bytes : entry.decoded;
             const auto said = refused.find(key);
-            if (said == refused.end() || said->second != size) {
+            if (say && (said == refused.end() || said->second != size)) {
                 refused[key] = size;
                 std::fprintf(stderr,
                              "plat: error: user defaults value for \"%s\" takes %s bytes; with it the store would "
@@ -407,15 +508,22 @@ struct UserDefaults::Impl {
     // Appends one record under journalLock; false, said, when it did not reach the file.
     bool append(const journal::Changes& changed) {
         std::uint64_t cost = 0;
-        const Data record = journal::encode(changed, &cost);
+        Data record = journal::encode(changed, &cost);
         bool ok = !record.empty();
+        if (ok && !file::mayWriteTo(journalPath)) ok = false;
+        if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         const std::uint64_t end = journalEnd;
-        if (ok && (end + record.size() > journal::kMaxBytes || journalDecoded + cost > journal::kMaxDecodedBytes)) {
+        // A journal begins with the file it follows, in the same write as its first record.
+        if (ok && end == 0) {
+            Data follows = journal::encodeFollows(fileId);
+            record.insert(record.begin(), follows.begin(), follows.end());
+        }
+        // Room stays for the identity record a fold appends.
+        if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
+                   journalDecoded + cost > journal::kMaxDecodedBytes)) {
             file::refuseWrite("its journal is full until the file is written again");
             ok = false;
         }
-        if (ok && !file::mayWriteTo(journalPath)) ok = false;
-        if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         if (ok && !writeAllAt(journalFd, record.data(), record.size(), end)) {
             file::noteWriteFailed(journalPath, errno);
             // Nothing torn is left for the next record to follow.
@@ -438,7 +546,18 @@ struct UserDefaults::Impl {
         if (journalFd >= 0) ::close(journalFd);  // the parent's, in a forked child
         journalFd = -1;
         if (!file::makeDirectories(file::parent(journalPath))) return false;
-        const int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A link put in its place since the start is set aside as the start sets it aside.
+        if (fd < 0 && errno == ELOOP && readDefaultsJournal(journalPath, {}).state == file::StoreState::SetAside) {
+            fd = ::open(journalPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            // The new journal starts empty; what the old one held goes into the file.
+            journalBase += journalEnd;
+            journalEnd = 0;
+            journalRecords.clear();
+            journalDecoded = 0;
+            std::lock_guard g(lock);
+            foldAsked = true;
+        }
         if (fd < 0) return false;
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -500,7 +619,9 @@ struct UserDefaults::Impl {
         }
         for (const auto& [key, unused] : changed) unsaved.erase(key);
         std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
-        latest = std::move(next);
+        // The save before may hold the last of values replaced since (a whole list): the writer
+        // lets them go, not the caller.
+        retired.push_back(std::exchange(latest, std::move(next)));
         askForSave();
         return true;
     }
@@ -509,11 +630,14 @@ struct UserDefaults::Impl {
     // it), the last save's values written whole into the file and the journal emptied of them.
     void writerPass() {
         bool reopen = false;
+        std::vector<std::shared_ptr<const SavedValues>> letGo;
         {
             std::lock_guard g(lock);
             queued = false;
             reopen = std::exchange(reopenAsked, false);
+            letGo.swap(retired);
         }
+        letGo.clear();
         // A file that reads again is saved in this same pass: a pass asked meanwhile may
         // find it open and must not be the one the fold waits for.
         if (reopen) reopenFile();
@@ -543,11 +667,17 @@ struct UserDefaults::Impl {
     }
 
     void foldInto(const std::string& to, const std::shared_ptr<const SavedValues>& last) {
-        const Data bytes = plist::serializeWithin(plainValues(last->values), plist::Format::Binary, kDefaultsBounds);
+        const Data bytes = fileBytesOf(last->values);
         // What would not read back is not written: the journal keeps it, and the file the last
-        // that did.
-        const bool written = !bytes.empty() && file::writeAtomic(to, bytes);
+        // that did. The journal names the new file before it is put in place, so that it goes
+        // over whichever of the two a kill leaves.
+        const journal::FileId id = journal::fileIdOf(bytes);
+        const bool written = !bytes.empty() && appendFollows(id) && file::writeAtomic(to, bytes);
         WriteFailures::note("the user defaults", written);
+        if (written) {
+            std::lock_guard j(journalLock);
+            fileId = id;
+        }
         {
             std::lock_guard g(lock);
             if (written) {
@@ -559,6 +689,25 @@ struct UserDefaults::Impl {
         if (written) trimJournal(last->journalEnd);
     }
 
+    // Appends the record naming the file a fold is about to write; false, kept as a failed
+    // write, when it did not reach the journal.
+    bool appendFollows(const journal::FileId& id) {
+        std::lock_guard j(journalLock);
+        if (!file::mayWriteTo(journalPath)) return false;
+        if (!openJournal()) return file::noteWriteFailed(journalPath, errno);
+        const Data follows = journal::encodeFollows(id);
+        const std::uint64_t end = journalEnd;
+        if (!writeAllAt(journalFd, follows.data(), follows.size(), end)) {
+            file::noteWriteFailed(journalPath, errno);
+            if (::ftruncate(journalFd, static_cast<off_t>(end)) != 0) {
+            }
+            return false;
+        }
+        journalEnd = end + follows.size();
+        journalRecords.emplace_back(journalEnd.load(), 0);
+        return true;
+    }
+
     // The journal loses the records up to `through` (a save's end), which the file now holds.
     void trimJournal(std::uint64_t through) {
         std::unique_lock j(journalLock);
@@ -567,7 +716,10 @@ struct UserDefaults::Impl {
         const std::uint64_t upTo = std::min(through - journalBase, end1);
         // A journal this run only replayed is emptied too.
         if (upTo == 0 || !openJournal()) return;
-        if (end1 == upTo) {
+        // What follows is only the record naming the file just written: nothing to keep.
+        const bool onlyIdentity = std::all_of(journalRecords.begin(), journalRecords.end(),
+                                              [upTo](const auto& r) { return r.first <= upTo || r.second == 0; });
+        if (end1 == upTo || onlyIdentity) {
             if (::ftruncate(journalFd, 0) == 0) {
                 journalBase += upTo;
                 journalEnd = 0;
@@ -609,43 +761,61 @@ struct UserDefaults::Impl {
         journalRecords = std::move(kept);
     }
 
-    // On the writer: a file that could not be read is tried again; once it reads, its journal
-    // goes over it and what was set meanwhile over both, and that is saved.
+    // On the writer, once per save asked while the file or its journal could not be read: both
+    // are tried again. While either still cannot be, nothing changes: readers keep what was set,
+    // and the next save tries again. Once both read, the journal goes over the file and what was
+    // set meanwhile over both, and that is saved in this same pass.
     void reopenFile() {
-        std::string at;
+        std::string at, journalAt;
         {
             std::lock_guard g(lock);
             if (opened != file::StoreState::Unreadable) return;
             at = path;
+            journalAt = journalPath;
         }
         DefaultsFileRead read = readDefaultsFile(at);
         if (read.state == file::StoreState::Unreadable) return;
-        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(at + ".journal") : DefaultsJournalRead{};
+        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(journalAt, read) : DefaultsJournalRead{};
+        if (!file::mayWrite(journal.state)) return;
         {
             std::lock_guard j(journalLock);
             std::lock_guard g(lock);
             if (opened != file::StoreState::Unreadable) return;
-            journal::Changes meanwhile = std::move(changes);
-            changes.clear();
+            const journal::Changes meanwhile = std::exchange(changes, {});
             adopt(read);
             std::uint64_t end = 0;
             if (file::mayWrite(opened)) end = replay(journal);
             latest = saved(end);
-            fileSerial = end == 0 ? latest->serial : 0;
+            fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
             for (const auto& [key, value] : meanwhile) {
                 if (place(key, value ? storedValueOf(key, value) : StoredValue{})) dirty.insert(key);
             }
         }
+        // The file reads now (or is damage kept aside, which no save writes over): this save
+        // asks for no reopening, so it runs once.
         synchronize();
         std::lock_guard g(lock);
         foldAsked = true;
     }
+
+    // Waits for the writer until `deadline` (Clock::monotonic()); whether it went idle.
+    bool waitForWriter(OperationQueue* writer, double deadline) {
+        if (!writer) return true;
+        while (!writer->waitUntilIdleFor(0.05))
+            if (Clock::monotonic() >= deadline) return false;
+        return true;
+    }
+
+    // The end waits no longer than this for the writer, whatever the disk or the writer does:
+    // what the journal holds is safe already, and the next start replays it.
+    static constexpr double kEndWithin = 1.0;
+    double endBy = 0;  // set once the end began (under lock)
 };
 
 UserDefaults::UserDefaults() : impl_(std::make_unique<Impl>()) {}
 
 UserDefaults::~UserDefaults() {
-    flush();
+    const bool idle = flushBy(impl_->endBy ? impl_->endBy : Clock::monotonic() + Impl::kEndWithin);
     std::unique_ptr<OperationQueue> writer;
     {
         std::lock_guard j(impl_->journalLock);
@@ -653,6 +823,11 @@ UserDefaults::~UserDefaults() {
         impl_->closeJournal();
         writer = std::move(impl_->writer);
         if (impl_->writerPid != ::getpid()) (void)writer.release();
+    }
+    // A writer still busy (a disk that hangs) is left to the process's end, with what it uses.
+    if (!idle && writer && writer->operationCount() > 0) {
+        (void)writer.release();
+        (void)impl_.release();
     }
 }
 
@@ -662,7 +837,9 @@ UserDefaults& UserDefaults::standard() {
     return *Singleton<UserDefaults>::instance([] { return std::shared_ptr<UserDefaults>(new UserDefaults()); });
 }
 
-bool UserDefaults::set(const std::string& key, const Value& v) {
+bool UserDefaults::set(const std::string& key, const Value& v) { return set(key, Value(v)); }
+
+bool UserDefaults::set(const std::string& key, Value&& v) {
     Impl& m = *impl_;
     // Made before the lock: readers never wait for a value's copy or its count.
     StoredValue entry;
@@ -674,7 +851,7 @@ bool UserDefaults::set(const std::string& key, const Value& v) {
                          plist::isWritable(Value(key)) ? key.c_str() : "?");
             return false;
         }
-        entry = storedValueOf(key, std::make_shared<const Value>(v));
+        entry = storedValueOf(key, std::make_shared<const Value>(std::move(v)));
     }
     const std::shared_ptr<const Value> value = entry.value;
     std::lock_guard g(m.lock);
@@ -774,7 +951,9 @@ void UserDefaults::forEach(const std::function<void(const std::string&, const Va
 
 bool UserDefaults::synchronize() { return impl_->synchronize(); }
 
-bool UserDefaults::flush() {
+bool UserDefaults::flush() { return flushBy(Clock::monotonic() + Impl::kEndWithin); }
+
+bool UserDefaults::flushBy(double deadline) {
     Impl& m = *impl_;
     OperationQueue* writer = nullptr;
     {
@@ -790,13 +969,19 @@ bool UserDefaults::flush() {
         writer = m.writer.get();
     }
     // The queue lives as long as this object; it is only ever replaced in a forked child.
-    if (writer) writer->waitUntilIdle();
+    const bool idle = m.waitForWriter(writer, deadline);
     std::lock_guard g(m.lock);
-    return m.unsaved.empty() && (!m.latest || m.latest->serial == m.fileSerial);
+    return idle && m.unsaved.empty() && (!m.latest || m.latest->serial == m.fileSerial);
 }
 
 void UserDefaults::sayUnsaved() {
-    flush();
+    double deadline = 0;
+    {
+        std::lock_guard g(impl_->lock);
+        if (!impl_->endBy) impl_->endBy = Clock::monotonic() + Impl::kEndWithin;
+        deadline = impl_->endBy;
+    }
+    flushBy(deadline);
     std::string names;
     {
         std::lock_guard g(impl_->lock);
@@ -821,8 +1006,10 @@ void UserDefaults::reload() {
     m.loaded = false;
     m.values.clear();
     m.latest.reset();
+    m.retired.clear();
     m.fileSerial = 0;
     m.foldAsked = m.reopenAsked = false;
+    m.endBy = 0;
     m.journalEnd = 0;
     m.journalBase = 0;
     m.journalRecords.clear();

@@ -25,6 +25,7 @@ public:
     // no stored form; said with the key and size (again when refused with another size), and
     // the key keeps its value.
     bool set(const std::string& key, const Value& v);
+    bool set(const std::string& key, Value&& v);  // kept as it is given, not copied
     bool setString(const std::string& key, const std::optional<std::string>& v);
     bool setInteger(const std::string& key, long long v);
     bool setDouble(const std::string& key, double v);
@@ -48,14 +49,14 @@ public:
     // could not be read, a full disk): they stay in memory, said once, and the next save tries
     // them again.
     bool synchronize();
-    // Waits until what was saved is in the file itself, written whole, or that failed; answers
+    // Waits until what was saved is in the file itself, written whole, or that failed, for a
+    // second at most (of the process's clock: a virtual one waits until it is moved); answers
     // whether the file holds every save and no save failed. The application's end calls it,
-    // and so does the process's.
-    // Never from the writer itself.
+    // and so does the process's. Never from the writer itself.
     bool flush();
     // The keys whose saves did not reach the disk (sorted): in memory only.
     std::vector<std::string> unsavedKeys() const;
-    // At the end: flushes, and names those keys in one line on stderr (once per process; the
+    // At the end: flushes (within the second flush() takes at most), and names those keys in one line on stderr (once per process; the
     // process's normal exit calls it too).
     void sayUnsaved();
     void reload();  // tests: waits for the saves asked for, drops memory, reads the file again
@@ -71,6 +72,7 @@ public:
 
 private:
     UserDefaults();
+    bool flushBy(double deadline);  // Clock::monotonic()
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -4,8 +4,11 @@
 // after loses nothing: the next start replays the journal over the list, and the writer folds
 // it into the list (and empties it) later. Records are framed and checked, so that a record a
 // kill tore is found and left out; reading is bounded on the bytes and on what they decode to.
+// A journal names the list it goes over (identity records); one from before those were written
+// names none and goes over whatever list is beside it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +30,20 @@ inline constexpr std::size_t kMaxRecordBytes = (4u << 20) + (64u << 10);
 inline constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
 inline constexpr std::size_t kMaxRecords = 1u << 18;
 
+// What identifies the file a journal follows: its bytes' count and CRC-32 (none: no file).
+struct FileId {
+    std::uint64_t bytes = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId fileIdOf(const Data& fileBytes);
+// The record that names the file the records after it go over: the first of every journal,
+// and appended by each fold before it replaces the file.
+Data encodeFollows(const FileId& id);
+// Whether the journal's bytes go over the file with this id: one of its identity records names
+// it, or it has none (a journal written before they were).
+bool belongsTo(const Data& bytes, const FileId& id);
+
 // The bytes of one record (header and payload); empty when it would not read back (past a
 // bound, or a value without a property-list form), with file::lastWriteError() saying why.
 // *decoded gets what read() counts for it against kMaxDecodedBytes.
@@ -38,11 +55,18 @@ struct Record {
     std::uint64_t decoded = 0;  // as encode() counts it
 };
 struct Replay {
-    std::vector<Record> records;  // in the order they were appended
+    std::vector<Record> records;  // in the order they were appended (none when handed to `each`)
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
+    // The rest is a last record cut short (a kill during a save), with no whole record after
+    // it, rather than bytes damaged in the middle.
+    bool torn = false;
 };
 // The records of a journal's bytes, up to the first that is torn, damaged or past a bound.
-Replay read(const Data& bytes);
+// No record decodes to more than maxRecordDecoded: one past it is refused as it is read, never
+// built whole. With `each`, every record goes to it as it is read and is not kept, so that
+// replaying costs one record beside what the caller keeps.
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes,
+            const std::function<void(Record&&)>& each = {});
 
 }  // namespace plat::journal

@@ -60,7 +60,8 @@ TEST_F(KeychainTest, DamagedStoreIsSetAsideNotOverwritten) {
     EXPECT_FALSE(Keychain::get("s", "k"));
     EXPECT_TRUE(Keychain::set("s", "k", "v"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "plat: error: the keychain " + store() + " does not read as a keychain; it is kept as keychain.plist.damaged\n");
+              "plat: error: the keychain " + store() +  " does not parse as a property list (at byte 0, expected a tag, a comment or the end); it is kept as "
+                                   "keychain.plist.damaged\n");
     EXPECT_EQ(Keychain::get("s", "k"), "v");
     EXPECT_EQ(plat::file::readText(store() + ".damaged"), "not a plist");
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "platform/foundation/File.h"
@@ -154,7 +156,6 @@ TEST_F(PlistTest, XmlFormsNoWriterMakesAreRefused) {
         "<data>A=AA</data>",                          // no base64
         "<data>AAA</data>",
         "<date>2020-01-01</date>",
-        "<date>1800-01-01T00:00:00Z</date>",          // past the 32-bit seconds dates have
         "<true>yes</true>",
         "<dict><key>a</key><key>b</key></dict>",      // two keys in a row
         "<dict><string>no key</string></dict>",
@@ -177,6 +178,110 @@ TEST_F(PlistTest, XmlFormsNoWriterMakesAreRefused) {
     }() + "</string>";
     EXPECT_TRUE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 1000));
     EXPECT_FALSE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 999));
+}
+
+// A binary list of one dictionary {"d": <date of `since2001`>, "n": 1}.
+static Data binaryWithDate(double since2001) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &since2001, 8);
+    Data date{0x33};
+    for (int i = 0; i < 8; ++i) date.push_back(static_cast<std::uint8_t>(bits >> (56 - 8 * i)));
+    return bplist({{0xD2, 1, 2, 3, 4}, {0x51, 'd'}, {0x51, 'n'}, date, {0x10, 0x01}});
+}
+
+// Dates of any year from 1 to 9999 read in both forms and are written back as dates; one that
+// no such year holds is left out alone, said, and the rest of the list reads.
+TEST_F(PlistTest, DatesOfAnyYearReadAndWriteBack) {
+    constexpr double k2001 = 978307200.0;
+    const struct {
+        const char* text;
+        double since1970;
+    } kept[] = {
+        {"0001-01-01T00:00:00Z", -62135596800.0}, {"1000-06-15T12:00:00Z", -30595924800.0},
+        {"1932-01-01T00:00:00Z", -1199232000.0},  {"2069-06-01T00:00:00Z", 3137270400.0},
+        {"4001-01-01T00:00:00Z", 64092211200.0},  {"9999-12-31T23:59:59Z", 253402300799.0},
+        {"1-01-01T00:00:00Z", -62135596800.0},  // as the library writes the years before 1000
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.text);
+        const Value want{{"d", {{"$date", c.since1970}}}, {"n", 1}};
+        const std::string xml = std::string("<plist version=\"1.0\"><dict><key>d</key><date>") + c.text +
+                                "</date><key>n</key><integer>1</integer></dict></plist>";
+        plist::ReadReport report;
+        EXPECT_EQ(plist::parse(plat::dataFromString(xml), plist::kDefaultDecodedBytes, false, &report), want);
+        EXPECT_EQ(report.dropped, 0u);
+        EXPECT_EQ(plist::parseXmlByLibrary(plat::dataFromString(xml)), want);
+        EXPECT_EQ(plist::parse(binaryWithDate(c.since1970 - k2001)), want);
+        for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
+            const Data out = plist::serialize(want, fmt);
+            EXPECT_EQ(plist::parse(out), want);
+            // Written as a date, not as the dictionary that stands for one in memory.
+            const std::string text(out.begin(), out.end());
+            EXPECT_EQ(text.find("$date"), std::string::npos) << text;
+            if (fmt == plist::Format::Xml) {
+                EXPECT_EQ(plist::parseXmlByLibrary(out), want);
+            }
+        }
+    }
+    const struct {
+        const char* what;
+        Data bytes;
+        const char* said;
+    } dropped[] = {
+        {"year 0", plat::dataFromString("<plist><dict><key>d</key><date>0000-12-31T00:00:00Z</date><key>n</key>"
+                                        "<integer>1</integer></dict></plist>"),
+         "the date \"0000-12-31T00:00:00Z\""},
+        {"month 13", plat::dataFromString("<plist><dict><key>n</key><integer>1</integer><key>d</key>"
+                                          "<date>2024-13-01T00:00:00Z</date></dict></plist>"),
+         "the date \"2024-13-01T00:00:00Z\""},
+        {"binary year 12000", binaryWithDate(1e12 - k2001), "a date 9.99022e+11 seconds from 2001"},
+        {"binary NaN", binaryWithDate(std::numeric_limits<double>::quiet_NaN()), "a date nan seconds from 2001"},
+    };
+    for (const auto& c : dropped) {
+        SCOPED_TRACE(c.what);
+        plist::ReadReport report;
+        EXPECT_EQ(plist::parse(c.bytes, plist::kDefaultDecodedBytes, false, &report), (Value{{"n", 1}}));
+        EXPECT_EQ(plist::describeDropped(report), std::string("left out a value it cannot hold (") + c.said + ")");
+    }
+    // In a list too, and as the list's one value nothing reads.
+    plist::ReadReport report;
+    EXPECT_EQ(plist::parse(plat::dataFromString("<array><date>0000-01-01T00:00:00Z</date><true/>"
+                                                "<date>99999-01-01T00:00:00Z</date></array>"),
+                           plist::kDefaultDecodedBytes, false, &report),
+              Value::array({true}));
+    EXPECT_EQ(report.dropped, 2u);
+    EXPECT_FALSE(plist::parse(plat::dataFromString("<date>0000-01-01T00:00:00Z</date>"), plist::kDefaultDecodedBytes,
+                              false, &report));
+    EXPECT_EQ(report.error, "at byte 33, its one value is the date \"0000-01-01T00:00:00Z\"");
+}
+
+// Bytes that do not parse are said with where the reader stopped and on what.
+TEST_F(PlistTest, WhatDoesNotParseSaysWhereAndWhy) {
+    const struct {
+        Data bytes;
+        const char* error;
+    } cases[] = {
+        {plat::dataFromString(""), "it is empty"},
+        {plat::dataFromString("garbage"), "at byte 0, expected a tag, a comment or the end"},
+        {plat::dataFromString("<plist><dict><key>a</key><string>x</string><integer>2</integer></dict></plist>"),
+         "at byte 52, a value without its <key>"},
+        {plat::dataFromString("<plist><array><frob/></array></plist>"),
+         "at byte 21, an element no property list holds: <frob>"},
+        {plat::dataFromString("<plist><array><integer>12abc</integer></array></plist>"),
+         "at byte 38, an <integer> that is no number"},
+        {plat::dataFromString("<plist><dict><key>a</key>"), "at byte 25, expected a <key> or </dict>"},
+        {plat::dataFromString("bplist00"), "at byte 8, too short for its trailer"},
+        {bplist({{0x51, 'a'}, {0x70}}, 1), "at byte 10, an object of no kind a property list holds"},
+        {bplist({{0xA1, 0}}), "at byte 8, an object that holds itself"},
+    };
+    for (const auto& c : cases) {
+        plist::ReadReport report;
+        EXPECT_FALSE(plist::parse(c.bytes, plist::kDefaultDecodedBytes, false, &report)) << c.error;
+        EXPECT_EQ(report.error, c.error);
+    }
+    plist::ReadReport report;
+    EXPECT_FALSE(plist::parse(plist::serialize(sample(), plist::Format::Binary), 100, false, &report));
+    EXPECT_NE(report.error.find("more values than the 100 bytes it may decode to"), std::string::npos) << report.error;
 }
 
 TEST_F(PlistTest, DamagedInputGivesNothing) {
@@ -380,6 +485,13 @@ TEST_F(PlistTest, WriterRefusesWhatTheReaderCannotRead) {
             }
         }
     }
+    // And what the writer refuses, no reader takes: a container one level past it.
+    std::string open, close;
+    for (int i = 0; i < plist::kMaxDepth; ++i) open += "<array>", close += "</array>";
+    const Data deeper = plat::dataFromString("<plist><dict><key>k</key>" + open + close + "</dict></plist>");
+    EXPECT_FALSE(plist::parse(deeper));
+    EXPECT_FALSE(plist::parseXmlByLibrary(deeper));
+    EXPECT_TRUE(plist::parse(plat::dataFromString("<plist>" + open + close + "</plist>")));
     // Levels the caller adds around a value count too.
     EXPECT_FALSE(plist::isWritable(nested(plist::kMaxDepth, 1), 1));
     EXPECT_TRUE(plist::isWritable(nested(plist::kMaxDepth - 1, 1), 1));

@@ -43,9 +43,9 @@ void TKAddressListModel::addAddrRecommendModel(const std::shared_ptr<TKAddressMo
 void TKAddressListModel::saveCommonAddressData() const {
     plat::Value addrs = plat::Value::array();
     for (const auto& entry : list()) addrs.push_back(entry->toDictForCommonAddress());
-    const plat::Value stored = {{"errno", tkmodel::fmtD(errorCode())}, {"addrlist", addrs}};
+    plat::Value stored = {{"errno", tkmodel::fmtD(errorCode())}, {"addrlist", std::move(addrs)}};
     auto& defaults = plat::UserDefaults::standard();
-    defaults.set(kCommonAddressKey, stored);
+    defaults.set(kCommonAddressKey, std::move(stored));
     defaults.synchronize();
 }
 

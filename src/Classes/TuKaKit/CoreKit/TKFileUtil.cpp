@@ -86,8 +86,13 @@ std::optional<plat::Value> readShapedStore(const std::string& path, std::string_
     std::optional<plat::Value> value;
     const auto state = TKFileUtil::openStore(path, what, bounds.fileBytes, [&](const plat::Data& bytes) {
         if (bytes.empty()) return std::string();
-        value = plat::plist::parse(bytes, bounds.decodedBytes, xmlOnly);
-        if (value && (array ? value->is_array() : value->is_object())) return std::string();
+        plat::plist::ReadReport report;
+        value = plat::plist::parse(bytes, bounds.decodedBytes, xmlOnly, &report);
+        if (!value) return plat::plist::notParsed(report);
+        if (array ? value->is_array() : value->is_object()) {
+            plat::plist::sayDropped(what, path, report);
+            return std::string();
+        }
         value.reset();
         return std::string(array ? "is not a list" : "is not a dictionary");
     });

@@ -102,10 +102,13 @@ std::optional<plat::Value> readDictionary(const std::string& path, bool* writabl
     std::optional<plat::Value> dict;
     const bool statuses = plat::file::lastComponent(path) == "orderstatus.plist";
     const auto state = TKFileUtil::openStore(path, statuses ? "the order statuses" : "the order record",
-                                             kStoreFileLimit, [&dict](const plat::Data& bytes) {
-                                                 auto value = plat::plist::parse(bytes, kRecordBounds.decodedBytes);
-                                                 if (!value || !TKGlobal::isValidDictionary(*value))
+                                             kStoreFileLimit, [&](const plat::Data& bytes) {
+                                                 plat::plist::ReadReport report;
+                                                 auto value = plat::plist::parse(bytes, kRecordBounds.decodedBytes, false, &report);
+                                                 if (!value) return plat::plist::notParsed(report);
+                                                 if (!TKGlobal::isValidDictionary(*value))
                                                      return std::string("does not read as a dictionary");
+                                                 plat::plist::sayDropped(statuses ? "the order statuses" : "the order record", path, report);
                                                  dict = std::move(value);
                                                  return std::string();
                                              });

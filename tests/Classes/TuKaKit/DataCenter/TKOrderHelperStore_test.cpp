@@ -264,9 +264,12 @@ TEST_F(TKOrderHelperStoreTest, DamagedStoreFilesAreSetAsideBeforeAWrite) {
         // One line in the log; the next write finds a sound file and says nothing.
         c.write();
         const std::string added = savedLog().substr(before);
-        const std::string line = c.path + " does not read as a dictionary; it is kept as " +
-                                 file::lastComponent(c.path) + ".damaged";
-        EXPECT_NE(added.find(line), std::string::npos) << c.what;
+        // Bytes that parse into another type are told from bytes that do not parse.
+        const bool parses = std::string_view(c.what) == "record of another shape";
+        const std::string line = c.path + (parses ? " does not read as a dictionary" : " does not parse as a property list (at byte ");
+        const std::string end = "; it is kept as " + file::lastComponent(c.path) + ".damaged";
+        EXPECT_NE(added.find(line), std::string::npos) << c.what << "\n" << added;
+        EXPECT_NE(added.find(end), std::string::npos) << c.what;
         EXPECT_EQ(added.find("; it is kept as "), added.rfind("; it is kept as ")) << c.what << "\n" << added;
         file::remove(c.path);
     }

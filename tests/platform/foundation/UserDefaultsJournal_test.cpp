@@ -1,0 +1,353 @@
+// The user defaults' journal in the corners a system or another program leaves it in: refused,
+// linked, damaged, left from another file, from a killed fold.
+#include "platform/foundation/UserDefaultsJournal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <future>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/File.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/UserDefaults.h"
+#include "support/PlatformTest.h"
+#include "support/StoreDamage.h"
+
+using plat::UserDefaults;
+using plat::Value;
+
+namespace {
+
+class DefaultsJournalTest : public tuka::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        UserDefaults::standard().reload();
+    }
+    void TearDown() override {
+        UserDefaults::setWriterSeam({});
+        plat::file::failReads(0);
+        PlatformTest::TearDown();
+    }
+    static std::string file() {
+        return plat::Sandbox::preferences() + "/" + plat::Bundle::main().identifier() + ".plist";
+    }
+    static std::string journal() { return file() + ".journal"; }
+    static plat::Data record(const std::string& key, const Value& value) {
+        plat::journal::Changes c;
+        c[key] = std::make_shared<const Value>(value);
+        return plat::journal::encode(c);
+    }
+};
+
+// Counts the writer's passes that took up a new state of the store.
+struct CountedWriter {
+    std::atomic<int> passes{0};
+    void install() {
+        UserDefaults::setWriterSeam([this](const Value&) { ++passes; });
+    }
+};
+
+}  // namespace
+
+// A journal the system refuses to read (owned by another user, not permitted, an I/O error)
+// is never written over, and costs nothing more than a failed save: what was set stays what
+// readers see, the refusal is said once with the journal, why and the fix, the writer tries
+// once per save and never spins, the end is not held. Once the journal reads again, what was
+// set meanwhile goes over what it holds.
+TEST_F(DefaultsJournalTest, AJournalTheSystemRefusesNeverSpinsNorLosesASave) {
+    const struct {
+        const char* what;
+        int error;
+        bool otherOwner;
+        const char* reason;
+        const char* fix;
+    } cases[] = {
+        {"owned by another user", EACCES, true, "(Permission denied)", "give it back (sudo chown root "},
+        {"not permitted", EPERM, false, "(Operation not permitted)", "chmod u+rw "},
+        {"an I/O error", EIO, false, "(Input/output error)", "the disk reports an error reading it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& d = UserDefaults::standard();
+        plat::file::remove(journal());
+        ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}, {"city", "北京"}}, plat::plist::Format::Binary));
+        ASSERT_TRUE(plat::file::writeAtomic(journal(), record("orderId", "o1")));
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(journal().c_str(), 65534, 65534), 0);
+        }
+        plat::file::failReads(c.error, -1, journal());
+        CountedWriter writer;
+        writer.install();
+
+        testing::internal::CaptureStderr();
+        d.reload();
+        d.setString("token", "t1");
+        EXPECT_FALSE(d.synchronize());
+        d.setString("city", "上海");
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_FALSE(d.flush());
+        EXPECT_LE(writer.passes.load(), 3);
+        EXPECT_EQ(d.string("token"), "t1");
+        EXPECT_EQ(d.string("city"), "上海");
+        EXPECT_EQ(d.unsavedKeys(), (std::vector<std::string>{"city", "token"}));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " cannot be read"), 1u)
+            << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(said.find(c.fix), std::string::npos) << said;
+
+        // It reads again: the next save puts what was set over what it holds.
+        plat::file::failReads(0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(journal().c_str(), ::geteuid(), ::getegid()), 0);
+        }
+        d.synchronize();
+        EXPECT_TRUE(d.flush());
+        EXPECT_TRUE(d.unsavedKeys().empty());
+        d.reload();
+        EXPECT_EQ(d.string("token"), "t1");
+        EXPECT_EQ(d.string("city"), "上海");
+        EXPECT_EQ(d.string("orderId"), "o1");
+        UserDefaults::setWriterSeam({});
+    }
+}
+
+// A home whose path leaves the file room but not its journal: saves answer false, said once
+// with the fix, and the end names what stayed unsaved.
+TEST_F(DefaultsJournalTest, AJournalPathTooLongIsSaidAndTheEndIsNotHeld) {
+    std::string home = root();
+    const std::string tail = "/Library/Preferences/" + plat::Bundle::main().identifier() + ".plist";
+    while (home.size() + tail.size() < 4090)
+        home += "/" + std::string(std::min<std::size_t>(200, 4090 - home.size() - tail.size()), 'h');
+    ASSERT_LE(home.size() + tail.size(), 4095u);
+    ASSERT_GT(home.size() + tail.size() + 8, 4095u);
+    ASSERT_TRUE(plat::file::makeDirectories(home));
+    const std::string before = plat::Sandbox::root();
+    plat::Sandbox::setRoot(home);
+    auto& d = UserDefaults::standard();
+    CountedWriter writer;
+    writer.install();
+    testing::internal::CaptureStderr();
+    d.reload();
+    d.setString("token", "t1");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_FALSE(d.synchronize());
+    d.sayUnsaved();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_LE(writer.passes.load(), 3);
+    EXPECT_EQ(d.string("token"), "t1");
+    EXPECT_EQ(tuka::test::occurrences(said, "(File name too long)"), 1u) << said;
+    EXPECT_NE(said.find("give the client a shorter folder (TUKA_HOME)"), std::string::npos) << said;
+    EXPECT_NE(said.find("plat: these settings stayed in memory and were not saved: token\n"), std::string::npos) << said;
+    UserDefaults::setWriterSeam({});
+    plat::Sandbox::setRoot(before);
+    d.reload();
+}
+
+// The end waits a second at most for a writer held by its disk: it answers false and names
+// the keys whose saves never reached the disk.
+TEST_F(DefaultsJournalTest, TheEndWaitsASecondAtMostWhateverTheWriterDoes) {
+    auto& d = UserDefaults::standard();
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    UserDefaults::setWriterSeam([&](const Value&) {
+        if (held.exchange(true)) return;
+        // The disk takes its time, as long as the test likes: the clock goes on meanwhile.
+        while (released.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) plat::Clock::advance(0.1);
+    });
+    d.setString("city", "上海");
+    ASSERT_TRUE(d.synchronize());
+    plat::file::failWrites(EROFS, -1, journal());
+    d.setString("token", "t1");
+    EXPECT_FALSE(d.synchronize());
+    testing::internal::CaptureStderr();
+    d.sayUnsaved();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("not saved: token\n"), std::string::npos) << said;
+    EXPECT_FALSE(d.flush());
+    plat::file::failWrites(0);
+    release.set_value();
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.string("city"), "上海");
+    EXPECT_EQ(d.string("token"), "t1");
+}
+
+// What stands in the journal's place and is no journal of this file is set aside unread, with
+// one line: a link (whatever it leads to) is never read through nor written through; damage
+// keeps its bytes beside the journal from the first damaged record on, and the line tells a
+// cut-short end from damage in the middle and says where. Saves go on after each.
+TEST_F(DefaultsJournalTest, WhatIsNoWholeJournalIsSetAsideAndSaid) {
+    const plat::Data r1 = record("a", 1), r2 = record("b", 2), r3 = record("c", 3), r4 = record("d", 4);
+    plat::Data whole;
+    for (const auto* r : {&r1, &r2, &r3, &r4}) whole.insert(whole.end(), r->begin(), r->end());
+    const std::size_t third = r1.size() + r2.size();
+    auto flipped = whole;
+    flipped[third + 20] ^= 0x10;
+    auto longer = whole;
+    longer[third + 6] ^= 0x01;  // its length, not its bytes
+    const plat::Data torn(whole.begin(), whole.end() - 3);
+    const struct {
+        const char* what;
+        plat::Data bytes;
+        const char* said;
+        std::size_t keptFrom;  // where the bytes kept aside start
+    } cases[] = {
+        {"a record damaged in the middle", flipped, "a record is damaged at byte ", third},
+        {"a length damaged in the middle", longer, "a record's length is damaged at byte ", third},
+        {"an end cut short", torn, "its last record is torn at byte ", third + r3.size()},
+    };
+    auto& d = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::file::writeAtomic(journal(), c.bytes));
+        testing::internal::CaptureStderr();
+        d.reload();
+        EXPECT_EQ(d.integer("a"), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.integer("b"), 2);
+        EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal"), 1u) << said;
+        EXPECT_NE(said.find(c.said + std::to_string(c.keptFrom)), std::string::npos) << said;
+        EXPECT_NE(said.find(c.keptFrom == third ? "(damaged in the middle)" : "(the end was cut short)"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("the rest is kept as " + plat::file::lastComponent(journal()) + ".damaged"),
+                  std::string::npos)
+            << said;
+        const auto kept = plat::file::read(journal() + ".damaged");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, plat::Data(c.bytes.begin() + static_cast<std::ptrdiff_t>(c.keptFrom), c.bytes.end()));
+        d.setInteger("e", 5);
+        EXPECT_TRUE(d.synchronize());
+        d.reload();
+        EXPECT_EQ(d.integer("e"), 5);
+        ASSERT_TRUE(d.flush());
+        plat::file::remove(journal() + ".damaged");
+        plat::file::remove(journal());
+        plat::file::remove(file());
+        d.reload();
+    }
+
+    // A link in the journal's place, to a journal that would read: never read, never written.
+    const std::string elsewhere = root() + "/elsewhere";
+    ASSERT_TRUE(plat::file::writeAtomic(elsewhere, r1));
+    ASSERT_EQ(::symlink(elsewhere.c_str(), journal().c_str()), 0);
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_FALSE(d.object("a"));
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " is a link"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(plat::file::read(elsewhere), r1);
+    struct stat st;
+    ASSERT_EQ(::lstat((journal() + ".damaged").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(journal().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+
+    // One put there while the client runs is set aside at the next save.
+    ASSERT_TRUE(d.flush());
+    plat::file::remove(journal());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), journal().c_str()), 0);
+    d.setString("token", "t2");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(plat::file::read(elsewhere), r1);
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
+}
+
+// A journal the store's bounds cannot hold costs the start one line: a file past what the
+// writer can write back is set aside, the journal's values the store cannot hold are left out
+// together, and a side journal a killed fold left is removed.
+TEST_F(DefaultsJournalTest, AStartPaysOnlyForWhatTheStoreHolds) {
+    auto& d = UserDefaults::standard();
+    // 257 containers: more than the writer writes, so no reader takes it either.
+    std::string deep = "<plist><dict><key>token</key><string>t0</string><key>deep</key>";
+    for (int i = 0; i < plat::plist::kMaxDepth; ++i) deep += "<array>";
+    for (int i = 0; i < plat::plist::kMaxDepth; ++i) deep += "</array>";
+    ASSERT_TRUE(plat::file::writeAtomic(file(), deep + "</dict></plist>"));
+    ASSERT_TRUE(plat::file::writeAtomic(journal() + ".next", record("stale", 1)));
+    // Seven values of a megabyte, of which the file holds four.
+    plat::Data big;
+    for (int i = 0; i < 7; ++i) {
+        const plat::Data r = record("big" + std::to_string(i), std::string(1000000, 'x'));
+        big.insert(big.end(), r.begin(), r.end());
+    }
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), big));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_TRUE(d.object("big3"));
+    EXPECT_FALSE(d.object("big4"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: error: the user defaults " + file()), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "it is kept as " + plat::file::lastComponent(file()) + ".damaged"), 1u)
+        << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "holds 3 values the store cannot hold (\"big4\", \"big5\", \"big6\")"),
+              1u)
+        << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 2u) << said;
+    EXPECT_FALSE(plat::file::exists(journal() + ".next"));
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+}
+
+// A journal names the file it goes over: beside another file (an older one put back by hand)
+// it is set aside with one line and never replayed; a journal from before the name was kept
+// still replays.
+TEST_F(DefaultsJournalTest, AJournalGoesOnlyOverTheFileItWasWrittenFor) {
+    auto& d = UserDefaults::standard();
+    // What a run left: its file, and a journal going over it.
+    const plat::Data ran = plat::plist::serialize(Value{{"token", "t1"}, {"orderId", "o1"}}, plat::plist::Format::Binary);
+    plat::Data left = plat::journal::encodeFollows(plat::journal::fileIdOf(ran));
+    const plat::Data t2 = record("token", "t2");
+    left.insert(left.end(), t2.begin(), t2.end());
+    ASSERT_TRUE(plat::file::writeAtomic(file(), ran));
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), left));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
+    ASSERT_TRUE(d.flush());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), left));
+    // Then an older file was put back by hand.
+    ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}}, plat::plist::Format::Binary));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t0");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("the user defaults' journal " + journal() +
+                        " was written for another file than the one beside it; it is kept as " +
+                        plat::file::lastComponent(journal()) + ".damaged"),
+              std::string::npos)
+        << said;
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.string("city"), "北京");
+    EXPECT_EQ(d.string("token"), "t0");
+
+    // Records with no name of their file, as an earlier client wrote them, go over it.
+    ASSERT_TRUE(d.flush());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), record("token", "t3")));
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t3");
+    EXPECT_EQ(d.string("city"), "北京");
+}

@@ -119,6 +119,7 @@ struct Script {
     std::string body;
     int status = 200;
     double delay = 0;
+    bool gated = false;  // answered only once releaseHeld(method) is called
     std::size_t largeBytes = 0;
     bool chunked = false;
     double secondsPerByte = 0;  // a trickle's pace
@@ -314,6 +315,8 @@ void DevServer::Impl::dispatch(const httplib::Request& req, const Body& body, ht
             stopSignal.wait_for(lock, std::chrono::duration<double>(script.delay),
                                 [this] { return stopping; });
         }
+        if (script.gated)
+            stopSignal.wait(lock, [&] { return stopping || heldReleased.count(rec.method) > 0; });
         if (stopping) {
             res.status = 503;
             return;
@@ -354,17 +357,18 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     case Script::Kind::Large:
         return streamLargeReply(res, script.largeBytes, script.chunked);
     case Script::Kind::Endless: {
-        // The first bytes, then nothing more until the server stops.
+        // The first bytes, then nothing more until the server stops (or releaseHeld(method) cuts it).
         res.status = 200;
         auto first = std::make_shared<std::string>(script.largeBytes, 'x');
-        return res.set_chunked_content_provider(kTextType, [this, first](std::size_t, httplib::DataSink& sink) {
+        return res.set_chunked_content_provider(kTextType, [this, first, method = rec.method](std::size_t,
+                                                                                              httplib::DataSink& sink) {
             if (!first->empty()) {
                 const bool ok = sink.write(first->data(), first->size());
                 first->clear();
                 return ok;
             }
             std::unique_lock lock(mutex);
-            stopSignal.wait(lock, [this] { return stopping; });
+            stopSignal.wait(lock, [&] { return stopping || heldReleased.count(method) > 0; });
             return false;
         });
     }
@@ -617,6 +621,7 @@ void DevServer::setEndlessReply(const std::string& method, std::size_t firstByte
     Script& script = impl_->scripts[method];
     script.kind = Script::Kind::Endless;
     script.largeBytes = firstBytes;
+    impl_->heldReleased.erase(method);
 }
 
 void DevServer::setTrickleReply(const std::string& method, std::size_t declaredBytes, double secondsPerByte) {
@@ -647,6 +652,12 @@ void DevServer::releaseHeld(const std::string& method) {
 void DevServer::setLargeHeaders(const std::string& method, std::size_t bytes) {
     std::lock_guard lock(impl_->mutex);
     impl_->scripts[method].headerBytes = bytes;
+}
+
+void DevServer::holdUntilReleased(const std::string& method) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].gated = true;
+    impl_->heldReleased.erase(method);
 }
 
 void DevServer::setDelay(const std::string& method, double seconds) {

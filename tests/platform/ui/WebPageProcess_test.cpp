@@ -852,7 +852,7 @@ TEST_F(WebPageProcessTest, OtherViewsTricklingPicturesHoldUpNoViewsPicture) {
 // in chunks) fill the room for pictures waiting; what passes it goes on to disk, so a view's
 // ordinary picture comes while they still hang, and the room's bound holds.
 TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPicture) {
-    const std::size_t room = 4u << 20, body = 1u << 20, first = body - (32u << 10);
+    const std::size_t room = 4u << 20, body = 1u << 20, first = body - (2u << 10);
     PageProcess::Limits limits = pages()->limits();
     limits.pictureBytesInAll = limits.pictureBytesPerPage = room;
     pages()->setLimits(limits);

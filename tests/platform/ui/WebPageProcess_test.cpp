@@ -953,7 +953,10 @@ TEST_F(WebPageProcessTest, PicturesThatComeWhileProcessesKeepEndingAreKeptForThe
     ASSERT_EQ(load([&] { web->loadHTMLString("<p>图片晚到的页面</p><img src=\"" + banner + "\">", web_); }), "");
     turnUntil([&] { return !server.requests(banner).empty(); }, 20);
     ASSERT_EQ(server.requests(banner).size(), 1u);
+    const int started = pages()->processesStarted();
     for (int round = 0; round < 3; ++round) {
+        // Every death while idle: the view's drawing after its layout is done before the kill.
+        turnUntil([] { return false; }, 0.5);
         pages()->waitUntilIdle();
         const int pid = pages()->pid();
         ASSERT_GT(pid, 0);
@@ -963,6 +966,9 @@ TEST_F(WebPageProcessTest, PicturesThatComeWhileProcessesKeepEndingAreKeptForThe
         web->setFrame({0, 20, 310.0f - float(round), 548});  // asked again
         turnUntil([&] { return pages()->pid() > 0 && pages()->idle(); }, 30);
     }
+    // Not started again: the processes keep ending.
+    ASSERT_EQ(pages()->pid(), 0);
+    ASSERT_EQ(pages()->processesStarted(), started + 2);
     server.releaseHeld(banner);
     turnUntil([] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, 20);
     turnUntil([] { return false; }, 0.3);

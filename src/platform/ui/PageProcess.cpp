@@ -218,6 +218,38 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::atomic<int> started{0};
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
+    // Work asked of the queue, in two lanes (under lanesLock): each of the queue's operations
+    // runs the next one due, other work first, then pictures of the page served longest ago.
+    struct Work {
+        std::uint64_t number = 0, page = 0;
+        std::function<void()> run;
+    };
+    std::mutex lanesLock;
+    std::deque<Work> firstLane, picturesLane;
+    std::map<std::uint64_t, std::uint64_t> servedAt;  // page -> when its pictures last went
+    std::uint64_t served = 0;
+    Work nextWork() {
+        std::lock_guard guard(lanesLock);
+        Work out;
+        if (!firstLane.empty()) {
+            out = std::move(firstLane.front());
+            firstLane.pop_front();
+            return out;
+        }
+        if (picturesLane.empty()) return out;
+        const auto servedLast = [this](std::uint64_t page) {
+            const auto it = servedAt.find(page);
+            return it == servedAt.end() ? std::uint64_t(0) : it->second;
+        };
+        auto pick = picturesLane.begin();
+        for (auto it = picturesLane.begin(); it != picturesLane.end(); ++it)
+            if (servedLast(it->page) < servedLast(pick->page)) pick = it;
+        out = std::move(*pick);
+        picturesLane.erase(pick);
+        servedAt[out.page] = ++served;
+        if (picturesLane.empty()) servedAt.clear();
+        return out;
+    }
     std::atomic<bool> watching{false};   // the watch is due on the main run loop
     std::atomic<bool> trimDue{false};
     // Processor time used while idle, under lock: what is owed (draining on the real clock, as
@@ -1088,13 +1120,22 @@ void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
 }
 
 // Work of the site's queue: the idle watch stops while it runs and starts again after it.
-void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()> work) {
-    const std::uint64_t number = ++site->uses;
-    queueOf(site->owner).add([impl = site, number, work = std::move(work)]() mutable {
+void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf) {
+    {
+        std::lock_guard guard(site->lanesLock);
+        Impl::Work w{++site->uses, picturesOf, std::move(work)};
+        (picturesOf ? site->picturesLane : site->firstLane).push_back(std::move(w));
+    }
+    // One operation for each work asked: it runs whichever is due when its turn comes.
+    queueOf(site->owner).add([weak = std::weak_ptr<Impl>(site)] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        Impl::Work w = impl->nextWork();
+        if (!w.run) return;
         impl->watchedFd = -1;
-        if (impl->defer(number, work)) return;
-        impl->current = number;
-        work();
+        if (impl->defer(w.number, w.run)) return;
+        impl->current = w.number;
+        w.run();
         impl->settle(true);
     });
 }
@@ -1132,6 +1173,12 @@ PageProcess::~PageProcess() {
             }
         }
         queue.reset();  // waits for the request under way, which ends at once
+        {
+            // Work not started holds the site: it goes with the queue's operations.
+            std::lock_guard guard(site->lanesLock);
+            site->firstLane.clear();
+            site->picturesLane.clear();
+        }
         site->endProcess("");
     }
 }
@@ -1316,7 +1363,7 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
                                   : "a picture of the page is not shown: " + said;
         }
         postLayout(std::move(done), std::move(layout), r.payload);
-    });
+    }, page);
 }
 
 std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float scale, DrawDone later) {

@@ -166,7 +166,10 @@ private:
     static std::optional<CheckedProgram> checkedProgramBeside(const std::string& dir, std::string* refusal);
     struct Impl;
     const std::shared_ptr<Impl>& of(std::uint64_t page) const;
-    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work);
+    // Work of the site's queue. Handing over pictures (of the page named) goes after any other
+    // work asked meanwhile, and from page to page in turn, so that no page's load, layout or
+    // drawing, nor one view's pictures, wait behind a run of other views' pictures.
+    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf = 0);
     // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
     // the operator's.
     std::shared_ptr<Impl> impl_, operator_;

@@ -5,6 +5,7 @@
 // the main loop in short real turns, bounded by a few seconds each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -1016,6 +1017,56 @@ TEST_F(WebPageProcessTest, AStoppedPageProcessFailsNoPage) {
         EXPECT_NE(web->pageText().find(text), std::string::npos);
         EXPECT_EQ(pages()->processesStarted(), started + 1);
     }
+}
+
+// A page's load asked while other pages' pictures wait for the process goes before them, and
+// pages' pictures go in turn, not one page's batches after another's. The process is held
+// stopped while all is asked, so the order is the queue's alone.
+TEST_F(WebPageProcessTest, APagesLoadGoesBeforeOtherPagesPicturesAndPicturesGoInTurn) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    std::vector<std::uint64_t> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown.push_back(pages()->newPage());
+        bool done = false;
+        pages()->load(shown.back(), "<p>页面" + std::to_string(i) + "</p><img src=\"p.jpg\">", web_, {320, 548},
+                      [&](std::optional<PageLayout> l, std::string e) {
+                          EXPECT_TRUE(l) << e;
+                          done = true;
+                      });
+        turnUntil([&] { return done; }, 30);
+        ASSERT_TRUE(done);
+    }
+    pages()->waitUntilIdle();
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSTOP);
+    std::vector<int> order;  // 0: the load; else the page's place + 1
+    const auto pictures = [&](int place) {
+        std::vector<PageProcess::Picture> one;
+        one.push_back({web_ + "p.jpg", tuka::test::greyJpeg(8, 8, 128, false), nullptr});
+        pages()->setImages(shown[place], std::move(one), 0,
+                           [&order, place](std::optional<PageLayout>, std::string) { order.push_back(place + 1); });
+    };
+    for (const int place : {0, 0, 0, 1, 1, 1, 2}) pictures(place);
+    const std::uint64_t late = pages()->newPage();
+    pages()->load(late, "<p>后来的页面</p>", web_, {320, 548},
+                  [&](std::optional<PageLayout> l, std::string e) {
+                      EXPECT_TRUE(l) << e;
+                      order.push_back(0);
+                  });
+    kill(pid, SIGCONT);
+    turnUntil([&] { return order.size() == 8 && pages()->idle(); }, 30);
+    ASSERT_EQ(order.size(), 8u);
+    // The first pictures may have been under way already.
+    const auto load = std::find(order.begin(), order.end(), 0);
+    EXPECT_LE(load - order.begin(), 1) << testing::PrintToString(order);
+    order.erase(load);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 1, 2}));
+    EXPECT_EQ(pages()->pid(), pid);  // waited for, not replaced
+    for (const std::uint64_t page : shown) pages()->drop(page);
+    pages()->drop(late);
 }
 
 // Header fields past their bound are refused for what they are, not as a large page.

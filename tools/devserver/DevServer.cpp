@@ -446,9 +446,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
-    // Replies held back (a delay, a reply that never ends) each hold a thread: enough for a
-    // few views' worth of them beside the requests that go on.
-    impl->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Replies held back (a delay, a reply that never ends) each hold a thread: enough for
+    // sixteen views' worth of them (four transfers each) beside the requests that go on.
+    impl->server.new_task_queue = [] { return new httplib::ThreadPool(96); };
     impl->server.set_payload_max_length(kMaxRequestBytes);
     struct Route {
         const char* pattern;

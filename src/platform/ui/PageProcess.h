@@ -2,9 +2,10 @@
 // The client's side of the page process: the web views' pages are parsed, laid out and drawn
 // in a helper program (`tuka-page`, beside the client's program), started when a page first
 // needs it and again after it ended. Requests go one at a time from a serial queue of their
-// own, under a watchdog on the real clock: a load past its time, a draw that never answers, a
-// process that dies or passes its memory bound ends with a reason (and one log line), and the
-// next request gets a fresh process. Only the page whose own request was under way when the
+// own (pictures after every other request asked meanwhile, pages' pictures in turn), under a
+// watchdog on the real clock: a load past its time, a draw that never answers, a process that
+// dies or passes its memory bound ends with a reason (and one log line), and the next request
+// gets a fresh process. Only the page whose own request was under way when the
 // process ended fails: every other page it held is loaded again in the fresh one (with the
 // pictures it had taken, within a bound) when next needed; a process that ends while nothing is
 // asked (or is killed from outside, while starting too) blames no page, and a request it took

@@ -857,7 +857,7 @@ TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPictu
     PageProcess::Limits limits = pages()->limits();
     limits.pictureBytesInAll = limits.pictureBytesPerPage = room;
     pages()->setLimits(limits);
-    for (const int views : {2, 8}) {
+    for (const int views : {2, 8, 16}) {
         for (const std::string name : {"held.jpg", "endless.jpg"}) {
             SCOPED_TRACE(std::to_string(views) + " views of " + name);
             server.clearRequests();

@@ -247,7 +247,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         out = std::move(*pick);
         picturesLane.erase(pick);
         servedAt[out.page] = ++served;
-        if (picturesLane.empty()) servedAt.clear();
+        // Remembered for pages with pictures still asked, and the one that just went.
+        std::erase_if(servedAt, [&](const auto& entry) {
+            return entry.first != out.page && std::none_of(picturesLane.begin(), picturesLane.end(),
+                                                           [&](const Work& w) { return w.page == entry.first; });
+        });
         return out;
     }
     std::atomic<bool> watching{false};   // the watch is due on the main run loop

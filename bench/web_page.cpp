@@ -205,7 +205,7 @@ OpenThere openThere(const Page& page) {
     };
     pages->load(out.page, page.html, "http://127.0.0.1/", kScreen.size, answered);
     std::vector<plat::PageProcess::Picture> pictures;
-    for (const Picture& picture : page.pictures) pictures.push_back({picture.url, picture.bytes});
+    for (const Picture& picture : page.pictures) pictures.push_back({picture.url, picture.bytes, nullptr});
     if (!pictures.empty()) pages->setImages(out.page, std::move(pictures), 0, answered);
     plat::RunLoop::main().runUntil([&] { return answers == (page.pictures.empty() ? 1u : 2u); }, 60);
     if (out.error.empty() && !(out.pixels = pages->draw(out.page, kScreen, 2, nullptr))) out.error = "not drawn";

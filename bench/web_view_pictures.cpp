@@ -9,6 +9,9 @@
 //   alone (the floor), while view B's four pictures never answer, and while two or eight other
 //   views each hold eight pictures that trickle (4 MiB declared, a byte every 4 s). Goal: within
 //   1 s beside the trickles.
+// - page beside pictures: view A's one-paragraph page, from its bytes handed to the view to the
+//   page shown, alone (the floor) and while sixteen other views each hand over eight pictures of
+//   1.2 MB (noise JPEGs) to the page process. Goal: within 0.5 s beside them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,6 +60,8 @@ bool startServer() {
             server.setRawBody("many.html", page);
             server.setDelay("never.png", 1e6);
             server.setTrickleReply("trickle.jpg", plat::ImageDecoder::kMaxBytes, 4);
+            const plat::Data photo = tuka::test::largestNoiseJpeg(1200 * 1000);
+            server.setRawBody("photo.jpg", std::string(photo.begin(), photo.end()));
             ready(std::to_string(server.start(0)));
             server.stop();
         },
@@ -165,6 +170,46 @@ void waits(benchmark::State& state, int views, bool trickle) {
     }
 }
 
+// From A's page's bytes to its page shown, with other views' pictures going to the page process
+// or not.
+void pageBesidePictures(benchmark::State& state, int views) {
+    auto pages = plat::PageProcess::shared();
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<plat::WebView>> others;
+        for (int v = 0; v < views; ++v) {
+            others.push_back(plat::WebView::create({0, 0, 320, 548}));
+            std::string html = "<p>照片</p>";
+            for (int i = 0; i < 8; ++i)
+                html += "<img src=\"photo.jpg?" + std::to_string(v * 8 + i) + "\" width=\"40\">";
+            others.back()->loadHTMLString(html, base());
+        }
+        // Their pictures are being handed over.
+        if (views)
+            plat::RunLoop::main().runUntil([&] {
+                for (const auto& other : others)
+                    if (other->pageImageBytes() > 0) return true;
+                return false;
+            }, 60);
+        auto seen = std::make_shared<Seen>();
+        auto view = plat::WebView::create({0, 0, 320, 548});
+        view->setDelegate(seen);
+        const auto asked = Clock::now();
+        view->loadHTMLString("<p>A</p>", base());
+        const bool shown = plat::RunLoop::main().runUntil([&] { return seen->finished + seen->failed > 0; }, 60);
+        const double wait = std::chrono::duration<double>(Clock::now() - asked).count();
+        int besideDone = 0;
+        for (const auto& other : others) besideDone += other->pageImageBytes() > 0;
+        if (!shown || seen->failed) state.SkipWithError("A's page was not shown");
+        state.SetIterationTime(wait);
+        state.counters["views_with_pictures_by_then"] = besideDone;
+        view.reset();
+        others.clear();
+        plat::RunLoop::main().runUntil([] { return plat::HttpClient::pagePictures().operationCount() == 0; }, 60);
+        pages->waitUntilIdle();
+        turn(0.3);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +230,8 @@ int main(int argc, char** argv) {
                                     {"beside_endless", [](benchmark::State& s) { waits(s, 1, false); }},
                                     {"beside_two_trickling", [](benchmark::State& s) { waits(s, 2, true); }},
                                     {"beside_eight_trickling", [](benchmark::State& s) { waits(s, 8, true); }}});
+    variants.add("BM_PageBesidePictures", {{"alone", [](benchmark::State& s) { pageBesidePictures(s, 0); }},
+                                           {"beside_sixteen", [](benchmark::State& s) { pageBesidePictures(s, 16); }}});
     variants.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
         b->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
     });
@@ -213,6 +260,10 @@ int main(int argc, char** argv) {
                 R::show(reporter.time("BM_PictureWait", "beside_endless"), "%.3f").c_str(),
                 R::show(reporter.time("BM_PictureWait", "beside_two_trickling"), "%.3f").c_str(),
                 R::show(reporter.time("BM_PictureWait", "beside_eight_trickling"), "%.3f").c_str());
+    std::printf("A's page from its bytes, ms: alone %s, beside sixteen views handing over 1.2-MB pictures %s "
+                "(goal 500)\n",
+                R::show(reporter.time("BM_PageBesidePictures", "alone"), "%.3f").c_str(),
+                R::show(reporter.time("BM_PageBesidePictures", "beside_sixteen"), "%.3f").c_str());
     benchmark::Shutdown();
     serverChild.stop();
     return 0;

@@ -357,17 +357,18 @@ void DevServer::Impl::answer(const RecordedRequest& rec, bool wellFormed, const 
     case Script::Kind::Large:
         return streamLargeReply(res, script.largeBytes, script.chunked);
     case Script::Kind::Endless: {
-        // The first bytes, then nothing more until the server stops.
+        // The first bytes, then nothing more until the server stops (or releaseHeld(method) cuts it).
         res.status = 200;
         auto first = std::make_shared<std::string>(script.largeBytes, 'x');
-        return res.set_chunked_content_provider(kTextType, [this, first](std::size_t, httplib::DataSink& sink) {
+        return res.set_chunked_content_provider(kTextType, [this, first, method = rec.method](std::size_t,
+                                                                                              httplib::DataSink& sink) {
             if (!first->empty()) {
                 const bool ok = sink.write(first->data(), first->size());
                 first->clear();
                 return ok;
             }
             std::unique_lock lock(mutex);
-            stopSignal.wait(lock, [this] { return stopping; });
+            stopSignal.wait(lock, [&] { return stopping || heldReleased.count(method) > 0; });
             return false;
         });
     }
@@ -445,9 +446,9 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
-    // Replies held back (a delay, a reply that never ends) each hold a thread: enough for a
-    // few views' worth of them beside the requests that go on.
-    impl->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // Replies held back (a delay, a reply that never ends) each hold a thread: enough for
+    // sixteen views' worth of them (four transfers each) beside the requests that go on.
+    impl->server.new_task_queue = [] { return new httplib::ThreadPool(96); };
     impl->server.set_payload_max_length(kMaxRequestBytes);
     struct Route {
         const char* pattern;
@@ -620,6 +621,7 @@ void DevServer::setEndlessReply(const std::string& method, std::size_t firstByte
     Script& script = impl_->scripts[method];
     script.kind = Script::Kind::Endless;
     script.largeBytes = firstBytes;
+    impl_->heldReleased.erase(method);
 }
 
 void DevServer::setTrickleReply(const std::string& method, std::size_t declaredBytes, double secondsPerByte) {

@@ -117,8 +117,8 @@ public:
     // sent and never held whole; chunked leaves its length undeclared.
     void setLargeReply(const std::string& method, std::size_t bytes, bool chunked);
     void setDelay(const std::string& method, double seconds);
-    // HTTP 200 whose body never ends: firstBytes bytes, then nothing until the server stops (a
-    // delay of its own holds back even the status line).
+    // HTTP 200 whose body never ends: firstBytes bytes, then nothing until the server stops or
+    // releaseHeld(method) cuts it short (a delay of its own holds back even the status line).
     void setEndlessReply(const std::string& method, std::size_t firstBytes);
     // HTTP 200 declaring declaredBytes of body that come a byte at once, then one every
     // secondsPerByte until the server stops (or the body is whole).

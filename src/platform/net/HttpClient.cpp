@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/Settings.h"
 
@@ -146,9 +148,11 @@ struct Reply {
     ReplyRoom* room = nullptr;
     CURL* easy = nullptr;
     std::size_t taken = 0;
-    bool waitingForRoom = false;  // paused until room frees
-    // Waiting for room: its time does not run meanwhile.
-    std::optional<Steady::time_point> frozenSince;
+    // Past its room in memory the body goes on in an unlinked file (spilled bytes of it);
+    // noRoom says why it could not.
+    int file = -1;
+    std::size_t spilled = 0;
+    std::string noRoom;
     Steady::time_point lastArrival = Steady::now();
     double stallSeconds = 0;
     std::optional<Steady::time_point> deadline;  // a request with room keeps its own time
@@ -156,6 +160,11 @@ struct Reply {
     double slowestRate = 0, rateSeconds = 0;
     std::size_t arrived = 0, arrivedAtSpan = 0;
     Steady::time_point spanStart = Steady::now();
+
+    Reply() = default;
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() { dropFile(); }
 
     // Room for bytes more of the body, as they came: false when none is free. Its declared
     // length only bounds what it may come to.
@@ -167,26 +176,49 @@ struct Reply {
         curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
         const bool known = declared > 0 && static_cast<std::size_t>(declared) <= limit;
         const std::size_t most = std::max(after, known ? static_cast<std::size_t>(declared) : limit);
-        if (!room->take(this, need, most)) {
-            waitingForRoom = true;
-            if (!frozenSince) frozenSince = Steady::now();
-            return false;
-        }
+        if (!room->take(this, need, most)) return false;
         // Held once: a body whose length is known is never grown and copied (its pages are
         // touched only as the bytes come).
         if (!taken && known) body.reserve(static_cast<std::size_t>(declared));
         taken += need;
-        waitingForRoom = false;
-        if (frozenSince) {
-            const auto now = Steady::now();
-            if (deadline) *deadline += now - *frozenSince;
-            // The wait was the client's, not the server's: the stall and the rate count anew.
-            lastArrival = now;
-            spanStart = now;
-            arrivedAtSpan = arrived;
-            frozenSince.reset();
+        return true;
+    }
+
+    // Bytes kept on disk, within the room's budget there: false (noRoom saying why) when not.
+    bool toDisk(const char* data, std::size_t bytes) {
+        if (!room->takeDisk(bytes)) {
+            noRoom = "the bytes waiting on disk are at their bound";
+            return false;
+        }
+        spilled += bytes;
+        for (std::size_t done = 0; done < bytes;) {
+            const ssize_t n = ::write(file, data + done, bytes - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                noRoom = std::string("the bytes cannot be kept on disk: ") + std::strerror(n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
         }
         return true;
+    }
+    // The body moves to an unlinked file: what came so far gives back its room in memory.
+    bool spill() {
+        const std::string dir = Sandbox::caches();
+        file = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (file < 0) {
+            noRoom = std::string("the bytes cannot be kept on disk: ") + std::strerror(errno);
+            return false;
+        }
+        Data held = std::exchange(body, {});
+        if (!toDisk(reinterpret_cast<const char*>(held.data()), held.size())) return false;
+        if (taken) room->giveBack(std::exchange(taken, 0));
+        return true;
+    }
+    void dropFile() {
+        if (file < 0) return;
+        ::close(std::exchange(file, -1));
+        room->giveBackDisk(std::exchange(spilled, 0));
     }
 
     // Counts the bytes against their bound; false once they pass it.
@@ -207,9 +239,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userDa
     if (!out->take(received, out->limit, bytes)) return 0;  // libcurl ends with a write error
     // Grown and copied as one block: an insert from char pointers into bytes goes one by one.
     if (bytes == 0) return 0;
-    if (out->room && !out->takeRoom(bytes)) return CURL_WRITEFUNC_PAUSE;  // the same bytes come again
+    if (out->room && out->file < 0 && !out->takeRoom(bytes) && !out->spill()) return 0;
     out->lastArrival = Steady::now();
     out->arrived += bytes;
+    if (out->file >= 0) return out->toDisk(data, bytes) ? bytes : 0;
     const std::size_t at = out->body.size();
     out->body.resize(at + bytes);
     std::memcpy(out->body.data() + at, data, bytes);
@@ -241,6 +274,8 @@ HttpError errorFor(CURLcode code, const char* detail, const Reply& reply) {
         return {HttpErrorKind::ConnectionFailed,
                 "The reply's headers are larger than allowed (" + std::to_string(ReplyHeaders::kMaxBytes) + " bytes)",
                 false, true};
+    if (!reply.noRoom.empty())
+        return {HttpErrorKind::ConnectionFailed, "No room for the reply's body: " + reply.noRoom, false, false, true};
     if (reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {HttpErrorKind::ConnectionFailed,
                 "The reply is larger than allowed (" + std::to_string(reply.limit) + " bytes of body)", true};
@@ -303,7 +338,6 @@ public:
     }
 
     std::optional<double> prepareWait(std::vector<pollfd>& fds) override {
-        if (client_.roomFreed_.exchange(false)) resumeWaitingForRoom();
         admit();
         // With nothing in flight a left-over socket or time-out of libcurl must not wake the loop.
         if (active_ == 0) return std::nullopt;
@@ -389,10 +423,10 @@ private:
     Ended release(Slot& slot, bool publishable) {
         curl_multi_remove_handle(multi_.get(), slot.easy.get());
         --active_;
-        if (slot.transfer && slot.transfer->reply.room) {
+        if (slot.transfer && slot.transfer->reply.room && !publishable) {
             Reply& reply = slot.transfer->reply;
-            reply.room->settled(&reply);
-            if (!publishable && reply.taken) reply.room->giveBack(std::exchange(reply.taken, 0));
+            if (reply.taken) reply.room->giveBack(std::exchange(reply.taken, 0));
+            reply.dropFile();
         }
         Ended out{std::move(slot.request), publishable ? std::move(slot.transfer) : nullptr};
         curl_easy_reset(slot.easy.get());
@@ -484,15 +518,6 @@ private:
         return *slots_.emplace_back(std::make_unique<Slot>());
     }
 
-    // Transfers that waited for room for their body try again (the bytes they refused come again).
-    void resumeWaitingForRoom() {
-        for (auto& slot : slots_)
-            if (slot->request && slot->transfer && slot->transfer->reply.waitingForRoom) {
-                slot->transfer->reply.waitingForRoom = false;
-                curl_easy_pause(slot->easy.get(), CURLPAUSE_CONT);
-            }
-    }
-
     // When the next transfer may pass its own bounds.
     std::optional<Steady::time_point> nextOwnCheck() const {
         std::optional<Steady::time_point> next;
@@ -502,7 +527,6 @@ private:
         for (const auto& slot : slots_) {
             if (!slot->request || !slot->transfer) continue;
             const Reply& r = slot->transfer->reply;
-            if (r.frozenSince) continue;
             if (r.stallSeconds > 0) sooner(r.lastArrival + seconds(r.stallSeconds));
             if (r.slowestRate > 0 && r.rateSeconds > 0) sooner(r.spanStart + seconds(r.rateSeconds));
             if (r.deadline) sooner(*r.deadline);
@@ -528,7 +552,6 @@ private:
             if (!slot->request || !slot->transfer) continue;
             Transfer& t = *slot->transfer;
             Reply& r = t.reply;
-            if (r.frozenSince) continue;
             bool tooSlow = false;
             if (r.slowestRate > 0 && r.rateSeconds > 0 && now - r.spanStart >= seconds(r.rateSeconds)) {
                 tooSlow = static_cast<double>(r.arrived - r.arrivedAtSpan) < r.slowestRate * r.rateSeconds;
@@ -807,11 +830,6 @@ HttpRequestPtr HttpClient::nextToRun(std::vector<HttpRequestPtr>& stale) {
     return nullptr;
 }
 
-void HttpClient::retryWaitingForRoom() {
-    roomFreed_ = true;
-    wake();
-}
-
 HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     const UrlCheck url = checkUrl(slot.url.get(), r.url_);
     if (!url.valid) return {HttpErrorKind::InvalidRequest, "The URL is not a valid http or https URL"};
@@ -835,7 +853,7 @@ HttpError HttpClient::configure(const HttpRequest& r, Slot& slot, Transfer& t) {
     t.reply.slowestRate = r.slowestRate_;
     t.reply.rateSeconds = r.slowestRateSeconds_;
     if (r.room_) {
-        // Its time stands still while it waits for room: kept here, not by libcurl.
+        // Kept here, not by libcurl: a body refused room goes on to disk on the transfer's thread.
         t.reply.room = r.room_.get();
         t.reply.deadline = Steady::now() + std::chrono::milliseconds(ms);
     } else {
@@ -913,9 +931,17 @@ void HttpClient::publish(const HttpRequestPtr& request, Transfer& t) {
         const std::size_t room = std::exchange(t.reply.taken, 0);
         if (request->cancelled_ || t.error) {
             if (room) request->room_->giveBack(room);
+            t.reply.dropFile();
             if (request->cancelled_) return;
         } else {
             request->bodyRoom_ = room;
+            if (t.reply.file >= 0) {
+                request->spilled_ = SpilledBody::map(std::exchange(t.reply.file, -1), std::exchange(t.reply.spilled, 0),
+                                                     request->room_);
+                if (!request->spilled_)
+                    t.error = {HttpErrorKind::ConnectionFailed, "No room for the reply's body: it cannot be read back",
+                               false, false, true};
+            }
         }
         request->status_ = t.reply.status;
         request->statusLine_ = std::move(t.reply.headers.statusLine);

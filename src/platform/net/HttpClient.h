@@ -11,7 +11,7 @@
 // A reply body larger than maxReplyBytes() is not kept: the request fails as a lost connection.
 // A request with a stall time fails once nothing came for that long, and one with a slowest
 // rate once less came over a span of its time; one with room for its reply (ReplyRoom) takes it
-// as the bytes come and waits, paused, while there is none, its time standing still meanwhile.
+// as the bytes come and, refused, goes on into a file on disk (HttpRequest.h): none waits.
 //
 // The clients of web pages and their pictures move their transfers on a thread of their own
 // instead: a reply's bytes are gathered there and reach the main thread once, whole, with its
@@ -69,8 +69,6 @@ public:
     void cancelWhere(const std::function<bool(const HttpRequest&)>& pick);
 
     void setFinishingHook(FinishingHook hook);
-    // Any thread: room for replies freed; the transfers that waited for it try again.
-    void retryWaitingForRoom();
 
     // Tests: blocks until no request is queued or running (deliveries may still wait on the
     // main run loop). On the main thread it moves the transfers on itself.
@@ -112,7 +110,6 @@ private:
         int queued = 0, running = 0;
     };
     std::unordered_map<std::uintptr_t, GroupCount> groups_;
-    std::atomic<bool> roomFreed_{false};
     bool stopping_ = false;
     FinishingHook hook_;
     std::unique_ptr<Engine> engine_;

@@ -1,6 +1,8 @@
 #include "platform/net/HttpRequest.h"
 
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <utility>
@@ -168,6 +170,27 @@ Data HttpRequest::takeResponseData() {
     std::lock_guard lock(mutex_);
     bodyRoom_ = 0;  // the body's room goes with it
     return std::exchange(body_, {});
+}
+
+std::shared_ptr<const SpilledBody> HttpRequest::takeSpilledBody() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(spilled_, nullptr);
+}
+
+std::shared_ptr<const SpilledBody> SpilledBody::map(int fd, std::size_t size, std::shared_ptr<ReplyRoom> room) {
+    void* data = size ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : nullptr;
+    if (data == MAP_FAILED) {
+        ::close(fd);
+        if (room) room->giveBackDisk(size);
+        return nullptr;
+    }
+    return std::shared_ptr<const SpilledBody>(new SpilledBody(fd, data, size, std::move(room)));
+}
+
+SpilledBody::~SpilledBody() {
+    if (data_) ::munmap(data_, size_);
+    ::close(fd_);
+    if (room_) room_->giveBackDisk(size_);
 }
 
 std::string HttpRequest::responseString() const {

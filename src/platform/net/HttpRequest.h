@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,7 @@ struct HttpError {
     std::string message;
     bool replyTooLarge = false;    // a ConnectionFailed because the body passed its bound
     bool headersTooLarge = false;  // a ConnectionFailed because the headers passed theirs
+    bool noRoom = false;           // a ConnectionFailed because the body had nowhere to go
 
     int code() const { return static_cast<int>(kind); }
     explicit operator bool() const { return kind != HttpErrorKind::None; }
@@ -71,17 +73,41 @@ public:
 };
 
 // Room for replies' bodies, shared by the requests that name it (a web view's pictures): taken
-// as a body's bytes arrive, given back by whoever holds them at the end. A transfer that finds no
-// room waits, paused, until its client's retryWaitingForRoom(); meanwhile its time does not run.
+// as a body's bytes arrive, given back by whoever holds them at the end. A body refused room in
+// memory goes on into an unlinked file of the sandbox's caches (its bytes so far with it, their
+// room given back), within the room's budget on disk; past that it fails, saying so. No
+// transfer waits for room.
 class ReplyRoom {
 public:
     virtual ~ReplyRoom() = default;
-    // Any thread. Bytes more for one transfer's body (body names it until settled), which may
-    // grow to most bytes in all (its declared length, else its bound). False: no room now.
+    // Any thread. Bytes more for one transfer's body (body names it), which may grow to most
+    // bytes in all (its declared length, else its bound). False: no room now.
     virtual bool take(const void* body, std::size_t bytes, std::size_t most) = 0;
-    // The body's transfer ended: it grows no more (what it took stays taken until given back).
-    virtual void settled(const void* body) { (void)body; }
     virtual void giveBack(std::size_t bytes) = 0;
+    // Any thread. Bytes more of bodies kept on disk; false past the budget (none by default).
+    virtual bool takeDisk(std::size_t bytes) { return bytes == 0; }
+    virtual void giveBackDisk(std::size_t bytes) { (void)bytes; }
+};
+
+// A reply body kept on disk: read through a read-only mapping of its unlinked file; its room on
+// disk goes back with it.
+class SpilledBody {
+public:
+    // Maps size bytes of fd (taken over). Null when it cannot be mapped (fd closed, room given back).
+    static std::shared_ptr<const SpilledBody> map(int fd, std::size_t size, std::shared_ptr<ReplyRoom> room);
+    ~SpilledBody();
+    SpilledBody(const SpilledBody&) = delete;
+    SpilledBody& operator=(const SpilledBody&) = delete;
+    std::span<const char> bytes() const { return {static_cast<const char*>(data_), size_}; }
+    std::size_t size() const { return size_; }
+
+private:
+    SpilledBody(int fd, void* data, std::size_t size, std::shared_ptr<ReplyRoom> room)
+        : fd_(fd), data_(data), size_(size), room_(std::move(room)) {}
+    int fd_;
+    void* data_;
+    std::size_t size_;
+    std::shared_ptr<ReplyRoom> room_;
 };
 
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
@@ -111,7 +137,7 @@ public:
     void setStallTimeout(double seconds);
     // A reply of which fewer than bytesPerSecond a second came over a span of seconds (headers
     // and body, each span counted on its own) fails (Timeout, saying so): a trickle is a stall.
-    // 0: no such bound. Time spent waiting for room does not count.
+    // 0: no such bound.
     double slowestRate() const { return slowestRate_; }
     double slowestRateSeconds() const { return slowestRateSeconds_; }
     void setSlowestRate(double bytesPerSecond, double seconds);
@@ -167,6 +193,8 @@ public:
     // Moves the body out without a copy, for a caller that hands it on whole (a picture's
     // bytes); the body is empty afterwards. In the completion block, and not with the JSON.
     Data takeResponseData();
+    // A body that went on to disk (its memory part is then empty): moved out; null when none.
+    std::shared_ptr<const SpilledBody> takeSpilledBody();
     std::string responseString() const;  // the body as UTF-8 text
     // The body as JSON, parsed once on first use from any thread and kept with the request (so
     // a finishing hook and the delivery share one parse). Null while no reply came, or when the
@@ -221,6 +249,7 @@ private:
     std::string statusLine_;
     Data body_;
     std::size_t bodyRoom_ = 0;  // room of room_ the body holds
+    std::shared_ptr<const SpilledBody> spilled_;
     std::vector<std::pair<std::string, std::string>> headers_;
     HttpError error_;
 

@@ -68,6 +68,7 @@ constexpr long kMostThreads = 32;
 constexpr const char* kUnreadable = "the page process answered what does not read";
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
+constexpr const char* kStoppedFromOutside = "the page process was stopped from outside";
 // Pictures kept to show their pages again in a fresh process, in all pages together: more are
 // left out there (freed once handed over).
 constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
@@ -102,6 +103,7 @@ struct Usage {
     double cpu = 0;
     long threads = 0;
     std::size_t resident = 0;
+    bool stopped = false;  // by a signal, or a tracer
 };
 
 std::optional<Usage> usageOf(int pid) {
@@ -119,14 +121,16 @@ std::optional<Usage> usageOf(int pid) {
     if (!at) return std::nullopt;
     unsigned long utime = 0, stime = 0;
     long threads = 0, rss = 0;
-    if (std::sscanf(at + 1, " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu %*s %*s %*s %*s %ld %*s %*s %*s %ld",
-                    &utime, &stime, &threads, &rss) != 4)
+    char state = '?';
+    if (std::sscanf(at + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %lu %lu %*s %*s %*s %*s %ld %*s %*s %*s %ld",
+                    &state, &utime, &stime, &threads, &rss) != 5)
         return std::nullopt;
     static const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
     Usage u;
     u.cpu = static_cast<double>(utime + stime) / ticks;
     u.threads = threads;
     u.resident = static_cast<std::size_t>(std::max(0L, rss)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    u.stopped = state == 'T' || state == 't';
     return u;
 }
 
@@ -166,7 +170,17 @@ struct Pieces {
     void add(std::string own) { add(std::span<const char>(framing.emplace_back(std::move(own)))); }
 };
 
-using PictureBytes = std::vector<std::pair<std::string, std::shared_ptr<const Data>>>;
+// A picture's bytes as fetched: in memory, or in their file on disk.
+struct HeldBytes {
+    std::shared_ptr<const Data> memory;
+    std::shared_ptr<const SpilledBody> disk;
+    std::span<const char> span() const {
+        if (disk) return disk->bytes();
+        return {reinterpret_cast<const char*>(memory->data()), memory->size()};
+    }
+    std::size_t size() const { return span().size(); }
+};
+using PictureBytes = std::vector<std::pair<std::string, HeldBytes>>;
 
 // A SetImage request: the page, then each picture's address and its bytes as fetched.
 Pieces pictureRequest(std::uint64_t page, const PictureBytes& pictures) {
@@ -178,9 +192,9 @@ Pieces pictureRequest(std::uint64_t page, const PictureBytes& pictures) {
     for (const auto& [url, bytes] : pictures) {
         pagewire::Writer w;
         w.str(url);
-        w.u32(static_cast<std::uint32_t>(bytes->size()));
+        w.u32(static_cast<std::uint32_t>(bytes.size()));
         out.add(std::move(w.out));
-        out.add(std::span<const char>(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        out.add(bytes.span());
     }
     return out;
 }
@@ -197,20 +211,49 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // Pictures' bytes waiting for the process, by page and in all (under lock).
     std::map<std::uint64_t, std::size_t> waitingByPage;
     std::size_t waitingInAll = 0;
-    std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> roomWaiters;
-    // Bodies still coming that hold room (under lock): their page, what they hold, and the
-    // most they may come to.
-    struct Growing {
-        std::uint64_t page = 0;
-        std::size_t held = 0, most = 0;
-    };
-    std::map<const void*, Growing> growing;
+    std::size_t onDisk = 0;  // pictures' bytes kept on disk (under lock)
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
     std::atomic<int> started{0};
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
+    // Work asked of the queue, in two lanes (under lanesLock): each of the queue's operations
+    // runs the next one due, other work first, then pictures of the page served longest ago.
+    struct Work {
+        std::uint64_t number = 0, page = 0;
+        std::function<void()> run;
+    };
+    std::mutex lanesLock;
+    std::deque<Work> firstLane, picturesLane;
+    std::map<std::uint64_t, std::uint64_t> servedAt;  // page -> when its pictures last went
+    std::uint64_t served = 0;
+    Work nextWork() {
+        std::lock_guard guard(lanesLock);
+        Work out;
+        if (!firstLane.empty()) {
+            out = std::move(firstLane.front());
+            firstLane.pop_front();
+            return out;
+        }
+        if (picturesLane.empty()) return out;
+        const auto servedLast = [this](std::uint64_t page) {
+            const auto it = servedAt.find(page);
+            return it == servedAt.end() ? std::uint64_t(0) : it->second;
+        };
+        auto pick = picturesLane.begin();
+        for (auto it = picturesLane.begin(); it != picturesLane.end(); ++it)
+            if (servedLast(it->page) < servedLast(pick->page)) pick = it;
+        out = std::move(*pick);
+        picturesLane.erase(pick);
+        servedAt[out.page] = ++served;
+        // Remembered for pages with pictures still asked, and the one that just went.
+        std::erase_if(servedAt, [&](const auto& entry) {
+            return entry.first != out.page && std::none_of(picturesLane.begin(), picturesLane.end(),
+                                                           [&](const Work& w) { return w.page == entry.first; });
+        });
+        return out;
+    }
     std::atomic<bool> watching{false};   // the watch is due on the main run loop
     std::atomic<bool> trimDue{false};
     // Processor time used while idle, under lock: what is owed (draining on the real clock, as
@@ -253,8 +296,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
         double heldSince = 0;  // real clock
+        int picturesLeftOut = 0;  // taken by the page, past the bound of those kept
     };
     std::map<std::uint64_t, Kept> kept;
+    // When each page held was last asked for (of lastRequest): the one asked for longest ago is
+    // let go first when the process holds as many pages as it may.
+    std::map<std::uint64_t, std::uint64_t> lastAsked;
     std::uint64_t lastRequest = 0;
     std::uint64_t lastPage = 0;  // the page of the last request (0: none)
     int failedStarts = 0;  // in a row
@@ -559,15 +606,27 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         return false;
     }
 
-    // Why the request under way must end now, or empty.
-    std::string watch(std::uint64_t page, double deadline, const char* late, const Limits& l) {
+    // Why the request under way must end now, or empty. A process stopped from outside (a
+    // signal, a debugger) is none of the page's doing: the request's time stands still while it
+    // is stopped, and one stopped for as long as the request may take is ended as if killed
+    // from outside (the request is asked again of a fresh one).
+    std::string watch(std::uint64_t page, double& deadline, double& stoppedSince, double seconds, const char* late,
+                      const Limits& l) {
         if (stopping) return "the client is ending";
         const double now = realNow();
         double since = 0;
         // The work of a closed page is cut short: the other pages are loaded again when next needed.
         if (page && isDropped(page, &since) && now > since + l.dropGrace) return pagewire::kStopped;
+        const auto u = usageOf(pid.load());
+        if (u && u->stopped) {
+            if (stoppedSince <= 0) stoppedSince = now;
+            if (now - stoppedSince <= seconds) return {};
+            killedFromOutside = true;
+            return kStoppedFromOutside;
+        }
+        if (stoppedSince > 0) deadline += now - std::exchange(stoppedSince, 0.0);
         if (now > deadline) return late;
-        if (auto u = usageOf(pid.load())) return overBounds(*u, l);
+        if (u) return overBounds(*u, l);
         return {};
     }
 
@@ -615,8 +674,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             ~Culprit() { held = 0; }
         } underWay{culprit};
         const Limits l = currentLimits();
-        const double deadline = realNow() + seconds;
+        double deadline = realNow() + seconds, stoppedSince = 0;
         const std::uint64_t request = ++lastRequest;
+        if (page) lastAsked[page] = request;
         const std::string header = pagewire::header(kind, payload.size, request);
         std::vector<std::span<const char>> out{std::span<const char>(header)};
         out.insert(out.end(), payload.parts.begin(), payload.parts.end());
@@ -643,7 +703,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 number.sival_ptr = reinterpret_cast<void*>(static_cast<std::uintptr_t>(request));
                 if (const int child = pid.load(); child > 0) ::sigqueue(child, pagewire::kStopSignal, number);
             }
-            if (std::string why = watch(page, deadline, late, l); !why.empty()) {
+            if (std::string why = watch(page, deadline, stoppedSince, seconds, late, l); !why.empty()) {
                 endProcess(stopping ? std::string() : why);
                 r.payload = why;
                 return r;
@@ -761,6 +821,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 return again;
             }
         }
+        if (kind == Kind::Load) roomForPage(page);
         if (kind != Kind::Load && !pages.count(page)) {
             auto it = lost.find(page);
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
@@ -778,6 +839,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (it != lost.end() && it->second.blamed && ++k.loadedAgain > kMostLoadsAgain)
             return {false, Kind::Failed, it == lost.end() ? "the page process ended" : it->second.why};
         const Limits l = currentLimits();
+        roomForPage(page);
         Result r = exchange(Kind::Load, loadRequest(page, *k.html, k.base, k.viewport), page, l.loadSeconds, kTooLongToLoad);
         if (r.ok && !PageAnswer::layout(r.payload)) {
             endProcess(kUnreadable);
@@ -797,6 +859,63 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         }
         std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
+    }
+
+    // Pictures for a page that stays as drawn while processes keep ending: kept with it for the
+    // process that loads it again. True when they were taken so.
+    bool keepForLater(std::uint64_t page, PictureBytes& pictures, const std::vector<std::string>& names) {
+        const auto it = kept.find(page);
+        if (!keptIdle || pages.count(page) || it == kept.end() || isDropped(page)) return false;
+        std::size_t keptInAll = 0;
+        for (const auto& [p, k] : kept) keptInAll += k.pictureBytes;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const std::size_t size = pictures[i].second.size();
+            if (keptInAll + size > kKeptPictureBytes) {
+                std::fprintf(stderr,
+                             "plat: the picture of %s is not shown: its page process keeps ending, and no more pictures "
+                             "are kept for it meanwhile\n",
+                             names[i].c_str());
+                continue;
+            }
+            keptInAll += size;
+            it->second.pictureBytes += size;
+            it->second.pictures.push_back(std::move(pictures[i]));
+        }
+        pictures.clear();
+        return true;
+    }
+
+    // Before a page is loaded into a process that holds as many pages as it may: the page asked
+    // for longest ago (a closed one first) is let go there, and kept here to be loaded again when
+    // next needed, as after a process that ended for another page's sake.
+    void roomForPage(std::uint64_t page) {
+        while (pid.load() > 0 && pages.size() >= pagewire::kMostPages && !pages.count(page)) {
+            const auto askedAt = [this](std::uint64_t held) {
+                const auto it = lastAsked.find(held);
+                return it == lastAsked.end() ? std::uint64_t(0) : it->second;
+            };
+            std::uint64_t victim = 0;
+            bool victimClosed = false;
+            for (std::uint64_t held : pages) {
+                const bool closed = isDropped(held) || !kept.count(held);
+                if (!victim || (closed && !victimClosed) || (closed == victimClosed && askedAt(held) < askedAt(victim)))
+                    victim = held, victimClosed = closed;
+            }
+            pagewire::Writer w;
+            w.u64(victim);
+            const Limits l = currentLimits();
+            Result r = exchange(Kind::Drop, w.out, 0, l.loadSeconds, "the page process does not drop a page");
+            if (!r.ok && pid.load() <= 0) return;  // it ended, and every page with it
+            pages.erase(victim);
+            lastAsked.erase(victim);
+            if (victimClosed) continue;
+            lost[victim] = Lost{"the page process let it go for another", false};
+            if (const Kept& k = kept.at(victim); k.picturesLeftOut)
+                std::fprintf(stderr,
+                             "plat: page %llu is let go in the page process for another; loaded again when next needed, "
+                             "without %d of its pictures (more than are kept)\n",
+                             static_cast<unsigned long long>(victim), k.picturesLeftOut);
+        }
     }
 
     // The layout of an answer; one that does not read ends the process.
@@ -823,6 +942,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         pages.erase(page);
         lost.erase(page);
         kept.erase(page);
+        lastAsked.erase(page);
         // The last page gone: the drawings' memory is given back (for both processes) until the
         // next drawing touches it again.
         if (pages.empty() && shm >= 0)
@@ -897,23 +1017,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
     void look();
 
-    // Room for bytes more of a picture's body that may grow to most, to wait for the process.
-    // A body takes room only as its bytes come, so that a picture that trickles holds what
-    // came, not what it declared; room is given only while every body still growing could
-    // grow to its end in some order (bodies that ended are handed over, which frees theirs),
-    // so that bodies half come never hold all of it between them.
-    bool reserve(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most) {
+    // Room for bytes more of a page's pictures, to wait for the process in memory.
+    bool reserve(std::uint64_t page, std::size_t bytes) {
         std::lock_guard guard(lock);
         std::size_t& mine = waitingByPage[page];
-        const bool fits = mine + bytes <= limits.pictureBytesPerPage && waitingInAll + bytes <= limits.pictureBytesInAll;
-        auto it = growing.try_emplace(body, Growing{page}).first;
-        Growing& g = it->second;
-        const std::size_t held = g.held;
-        g.most = std::max(most, held + bytes);
-        g.held += bytes;
-        if (!fits || !everyBodyCanEnd()) {
-            g.held = held;
-            if (!held) growing.erase(it);
+        if (mine + bytes > limits.pictureBytesPerPage || waitingInAll + bytes > limits.pictureBytesInAll) {
             if (!mine) waitingByPage.erase(page);
             return false;
         }
@@ -921,73 +1029,25 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         waitingInAll += bytes;
         return true;
     }
-    // Under lock: whether the bodies still growing can all reach their end, one after another,
-    // each in the room the others leave once they are handed over.
-    bool everyBodyCanEnd() const {
-        const std::size_t perPage = limits.pictureBytesPerPage, inAll = limits.pictureBytesInAll;
-        const std::size_t cap = std::min(perPage, inAll);
-        std::size_t heldInAll = 0;
-        std::map<std::uint64_t, std::size_t> heldByPage;
-        std::vector<const Growing*> left;
-        for (const auto& [body, g] : growing) {
-            heldInAll += g.held;
-            heldByPage[g.page] += g.held;
-            left.push_back(&g);
-        }
-        std::size_t freeInAll = inAll - std::min(inAll, heldInAll);
-        std::map<std::uint64_t, std::size_t> freeByPage;
-        for (const auto& [page, held] : heldByPage) freeByPage[page] = perPage - std::min(perPage, held);
-        while (!left.empty()) {
-            auto next = std::find_if(left.begin(), left.end(), [&](const Growing* g) {
-                // One that could never fit is bounded by the room itself (it fails as it passes it).
-                const std::size_t need = std::min(g->most, cap) - std::min(std::min(g->most, cap), g->held);
-                return need <= freeInAll && need <= freeByPage[g->page];
-            });
-            if (next == left.end()) return false;
-            freeInAll += (*next)->held;
-            freeByPage[(*next)->page] += (*next)->held;
-            left.erase(next);
-        }
+    bool reserveOnDisk(std::size_t bytes) {
+        std::lock_guard guard(lock);
+        if (onDisk + bytes > limits.pictureBytesOnDisk) return false;
+        onDisk += bytes;
         return true;
     }
-    // A body grows no more: room it was refused may be safe to give now.
-    void settled(const void* body) {
-        std::vector<std::function<void()>> waiters;
-        {
-            std::lock_guard guard(lock);
-            if (!growing.erase(body)) return;
-            waiters = takeWaiters();
-        }
-        wakeWaiters(std::move(waiters));
-    }
-    // Under lock.
-    std::vector<std::function<void()>> takeWaiters() {
-        std::vector<std::function<void()>> waiters;
-        for (auto& [owner, fn] : roomWaiters)
-            if (!owner.expired()) waiters.push_back(std::move(fn));
-        roomWaiters.clear();
-        return waiters;
-    }
-    static void wakeWaiters(std::vector<std::function<void()>> waiters) {
-        if (!waiters.empty())
-            RunLoop::main().post([waiters = std::move(waiters)] {
-                for (const auto& fn : waiters) fn();
-            });
+    void releaseOnDisk(std::size_t bytes) {
+        std::lock_guard guard(lock);
+        onDisk -= std::min(onDisk, bytes);
     }
     void release(std::uint64_t page, std::size_t bytes) {
         if (!bytes) return;
-        std::vector<std::function<void()>> waiters;
-        {
-            std::lock_guard guard(lock);
-            auto it = waitingByPage.find(page);
-            if (it == waitingByPage.end()) return;
-            const std::size_t n = std::min(bytes, it->second);
-            it->second -= n;
-            waitingInAll -= n;
-            if (!it->second) waitingByPage.erase(it);
-            waiters = takeWaiters();
-        }
-        wakeWaiters(std::move(waiters));
+        std::lock_guard guard(lock);
+        auto it = waitingByPage.find(page);
+        if (it == waitingByPage.end()) return;
+        const std::size_t n = std::min(bytes, it->second);
+        it->second -= n;
+        waitingInAll -= n;
+        if (!it->second) waitingByPage.erase(it);
     }
 };
 
@@ -1064,13 +1124,22 @@ void PageProcess::Impl::endIfUnneeded(std::uint64_t at) {
 }
 
 // Work of the site's queue: the idle watch stops while it runs and starts again after it.
-void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()> work) {
-    const std::uint64_t number = ++site->uses;
-    queueOf(site->owner).add([impl = site, number, work = std::move(work)]() mutable {
+void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf) {
+    {
+        std::lock_guard guard(site->lanesLock);
+        Impl::Work w{++site->uses, picturesOf, std::move(work)};
+        (picturesOf ? site->picturesLane : site->firstLane).push_back(std::move(w));
+    }
+    // One operation for each work asked: it runs whichever is due when its turn comes.
+    queueOf(site->owner).add([weak = std::weak_ptr<Impl>(site)] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        Impl::Work w = impl->nextWork();
+        if (!w.run) return;
         impl->watchedFd = -1;
-        if (impl->defer(number, work)) return;
-        impl->current = number;
-        work();
+        if (impl->defer(w.number, w.run)) return;
+        impl->current = w.number;
+        w.run();
         impl->settle(true);
     });
 }
@@ -1108,6 +1177,12 @@ PageProcess::~PageProcess() {
             }
         }
         queue.reset();  // waits for the request under way, which ends at once
+        {
+            // Work not started holds the site: it goes with the queue's operations.
+            std::lock_guard guard(site->lanesLock);
+            site->firstLane.clear();
+            site->picturesLane.clear();
+        }
         site->endProcess("");
     }
 }
@@ -1169,7 +1244,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow()};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), 0};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -1189,27 +1264,24 @@ void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     });
 }
 
-bool PageProcess::reservePicture(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most) {
-    return impl_->reserve(page, body, bytes, most);
-}
-
-void PageProcess::pictureSettled(const void* body) { impl_->settled(body); }
+bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return impl_->reserve(page, bytes); }
 
 void PageProcess::releasePicture(std::uint64_t page, std::size_t bytes) { impl_->release(page, bytes); }
 
-void PageProcess::whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then) {
-    std::lock_guard guard(impl_->lock);
-    std::erase_if(impl_->roomWaiters, [](const auto& w) { return w.first.expired(); });
-    impl_->roomWaiters.emplace_back(std::move(owner), std::move(then));
-}
+bool PageProcess::reservePictureOnDisk(std::size_t bytes) { return impl_->reserveOnDisk(bytes); }
+
+void PageProcess::releasePictureOnDisk(std::size_t bytes) { impl_->releaseOnDisk(bytes); }
 
 bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
     std::lock_guard guard(impl_->lock);
-    if (std::any_of(impl_->roomWaiters.begin(), impl_->roomWaiters.end(), [](const auto& w) { return !w.first.expired(); }))
-        return false;
     const auto it = impl_->waitingByPage.find(page);
     const std::size_t mine = it == impl_->waitingByPage.end() ? 0 : it->second;
     return mine + bytes <= impl_->limits.pictureBytesPerPage && impl_->waitingInAll + bytes <= impl_->limits.pictureBytesInAll;
+}
+
+std::size_t PageProcess::pictureBytesOnDisk() const {
+    std::lock_guard guard(impl_->lock);
+    return impl_->onDisk;
 }
 
 std::size_t PageProcess::pictureBytesWaiting() const {
@@ -1229,13 +1301,14 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         std::vector<std::string> sent;
         PictureBytes sentBytes;
         for (Picture& p : pictures) {
-            if (p.bytes.size() > ImageDecoder::kMaxBytes) {
+            HeldBytes held{p.onDisk ? nullptr : std::make_shared<const Data>(std::move(p.bytes)), std::move(p.onDisk)};
+            if (held.size() > ImageDecoder::kMaxBytes) {
                 std::fprintf(stderr, "plat: a picture of the page is not shown: it is larger than %zu bytes\n",
                              ImageDecoder::kMaxBytes);
             } else if (sentBytes.size() < WebPage::kMaxImages) {
                 sent.push_back(p.url.substr(0, p.url.find('?')));  // a query may carry a signature
                 // Moved, not copied: these are the bytes as fetched.
-                sentBytes.emplace_back(std::move(p.url), std::make_shared<const Data>(std::move(p.bytes)));
+                sentBytes.emplace_back(std::move(p.url), std::move(held));
             }
             Data().swap(p.bytes);
         }
@@ -1252,6 +1325,13 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         const auto handedOver = [&] {
             if (!std::exchange(released, true)) room->release(page, waiting);
         };
+        // Processes that keep ending while idle are not started again for pictures: they are
+        // kept with their page (within the bound of those kept) for the process that loads it
+        // again, and what is not kept is said.
+        if (impl->keepForLater(page, sentBytes, sent)) {
+            handedOver();
+            return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
+        }
         const Limits l = impl->currentLimits();
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
@@ -1264,8 +1344,12 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
             std::size_t keptInAll = 0;
             for (const auto& [p, k] : impl->kept) keptInAll += k.pictureBytes;
             for (std::size_t i = 0; i < sentBytes.size(); ++i) {
-                const std::size_t size = sentBytes[i].second->size();
-                if (i + 1 == refusedPlace || keptInAll + size > kKeptPictureBytes) continue;
+                const std::size_t size = sentBytes[i].second.size();
+                if (i + 1 == refusedPlace) continue;
+                if (keptInAll + size > kKeptPictureBytes) {
+                    ++it->second.picturesLeftOut;
+                    continue;
+                }
                 keptInAll += size;
                 it->second.pictureBytes += size;
                 it->second.pictures.push_back(std::move(sentBytes[i]));
@@ -1283,7 +1367,7 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
                                   : "a picture of the page is not shown: " + said;
         }
         postLayout(std::move(done), std::move(layout), r.payload);
-    });
+    }, page);
 }
 
 std::optional<PagePixels> PageProcess::draw(std::uint64_t page, Rect rect, float scale, DrawDone later) {

@@ -2,14 +2,20 @@
 // The client's side of the page process: the web views' pages are parsed, laid out and drawn
 // in a helper program (`tuka-page`, beside the client's program), started when a page first
 // needs it and again after it ended. Requests go one at a time from a serial queue of their
-// own, under a watchdog on the real clock: a load past its time, a draw that never answers, a
-// process that dies or passes its memory bound ends with a reason (and one log line), and the
-// next request gets a fresh process. Only the page whose own request was under way when the
+// own (pictures after every other request asked meanwhile, pages' pictures in turn), under a
+// watchdog on the real clock: a load past its time, a draw that never answers, a process that
+// dies or passes its memory bound ends with a reason (and one log line), and the next request
+// gets a fresh process. Only the page whose own request was under way when the
 // process ended fails: every other page it held is loaded again in the fresh one (with the
 // pictures it had taken, within a bound) when next needed; a process that ends while nothing is
 // asked (or is killed from outside, while starting too) blames no page, and a request it took
 // is asked again once. Processes that keep ending while idle leave their pages as drawn (a
-// drawing, a layout or pictures for them answer no reason) until a page is loaded again. The work of a page closed while it is under way is asked to stop
+// drawing or a layout for them answers no reason; pictures for them are kept, within a bound,
+// for the process that loads them again) until a page is loaded again. A process holds at most
+// pagewire::kMostPages pages: before another is loaded the one asked for longest ago is let go
+// there and loaded again when next needed. A process stopped from outside fails no page: the
+// request waits for it, and one stopped as long as the request may take is ended and asked of
+// a fresh one. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
 // time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
@@ -24,7 +30,8 @@
 // it for unneededSeconds (run loop's clock) it ends. Pictures' bytes wait for it within a
 // bound per page and in all: a picture's bytes take room as they arrive (what it declared only
 // bounds it), and give it back once the process has them (they are sent from where they were
-// fetched, not copied).
+// fetched, not copied); a picture refused that room goes on to disk, within a budget of its own,
+// so that no view's pictures wait for another's.
 //
 // Pages of the operator's hosts (whose addresses may carry the passenger's token, as their
 // text may) and pages of every other host never share a process: each kind of site has its
@@ -39,6 +46,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/ui/CheckedProgram.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -69,6 +77,9 @@ public:
         // Pictures' bytes fetched or being fetched and not yet handed over.
         std::size_t pictureBytesPerPage = std::size_t(16) << 20;
         std::size_t pictureBytesInAll = std::size_t(32) << 20;
+        // Pictures' bytes past that room, kept on disk until handed over (or kept to show their
+        // page again): past it a picture fails, saying so.
+        std::size_t pictureBytesOnDisk = std::size_t(256) << 20;
     };
     static constexpr const char* kTooLongToLoad = "the page takes too long to load";
     static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
@@ -105,19 +116,16 @@ public:
     void load(std::uint64_t page, std::shared_ptr<const std::string> html, std::string baseUrl, Size viewport,
               LayoutDone done);
     void layout(std::uint64_t page, Size viewport, LayoutDone done);
-    // Room for bytes more of a picture's body being fetched for the page (body names it until
-    // pictureSettled), which may come to most bytes: reserved when true. Given back by setImages
-    // (or releasePicture for bytes not handed over). Refused also while giving it could leave
-    // the bodies still coming unable to all reach their end.
-    bool reservePicture(std::uint64_t page, const void* body, std::size_t bytes, std::size_t most);
-    // Any thread: the body's fetch ended; it takes no more.
-    void pictureSettled(const void* body);
+    // Room for bytes more of a picture's body being fetched for the page: reserved when true.
+    // Given back by setImages (or releasePicture for bytes not handed over). A body refused it
+    // goes on to disk, within reservePictureOnDisk's budget (given back by releasePictureOnDisk).
+    bool reservePicture(std::uint64_t page, std::size_t bytes);
     void releasePicture(std::uint64_t page, std::size_t bytes);
-    // Main thread: then() runs on the main thread once room frees (while owner lives).
-    void whenPictureRoom(std::weak_ptr<void> owner, std::function<void()> then);
+    bool reservePictureOnDisk(std::size_t bytes);
+    void releasePictureOnDisk(std::size_t bytes);
     std::size_t pictureBytesWaiting() const;
-    // Whether bytes more of the page's pictures would find room now (none while a picture
-    // waits for room).
+    std::size_t pictureBytesOnDisk() const;
+    // Whether bytes more of the page's pictures would find room in memory now.
     bool hasPictureRoom(std::uint64_t page, std::size_t bytes) const;
     // Pictures' bytes as fetched (address, bytes), with the room reserved for each (of which the
     // caller already gave back what its bytes did not take): handed over
@@ -127,6 +135,7 @@ public:
     struct Picture {
         std::string url;
         Data bytes;
+        std::shared_ptr<const SpilledBody> onDisk;  // the bytes instead, when they went to disk
     };
     void setImages(std::uint64_t page, std::vector<Picture> pictures, std::size_t reservedEach, LayoutDone done);
     // Asks for the pixels of rect at scale. Answers them when they came within the frame
@@ -158,7 +167,10 @@ private:
     static std::optional<CheckedProgram> checkedProgramBeside(const std::string& dir, std::string* refusal);
     struct Impl;
     const std::shared_ptr<Impl>& of(std::uint64_t page) const;
-    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work);
+    // Work of the site's queue. Handing over pictures (of the page named) goes after any other
+    // work asked meanwhile, and from page to page in turn, so that no page's load, layout or
+    // drawing, nor one view's pictures, wait behind a run of other views' pictures.
+    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf = 0);
     // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
     // the operator's.
     std::shared_ptr<Impl> impl_, operator_;

@@ -227,6 +227,7 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         std::string base = in.str(64 * 1024);
         float width = in.num(), height = in.num();
         if (!in.ok) return failed("the request does not read");
+        if (pages_.size() >= kMaxPages && !pages_.count(id)) return failed("the page process holds as many pages as it may");
         sprung("load:");
         if (toStop()) return failed(pagewire::kStopped);
         std::string error;
@@ -236,7 +237,6 @@ std::pair<Kind, std::string> PageServer::handle(Kind kind, const std::string& pa
         page->layout(width, height, &toStop);
         if (toStop()) return failed(pagewire::kStopped);
         if (page->layoutFailed()) return failed(WebPage::kTooLongToLayOut);
-        if (pages_.size() >= kMaxPages && !pages_.count(id)) pages_.erase(pages_.begin());
         pages_[id] = std::move(page);
         return answerLayout(id, {});
     }

@@ -21,8 +21,8 @@ class WebPage;
 
 class PageServer {
 public:
-    // Pages kept at once; past it the oldest is dropped.
-    static constexpr std::size_t kMaxPages = 8;
+    // Pages kept at once; a load of another past it is refused.
+    static constexpr std::size_t kMaxPages = pagewire::kMostPages;
 
     // Draw answers are written into drawMemory (drawBytes long).
     PageServer(void* drawMemory, std::size_t drawBytes, bool testRequests = false);

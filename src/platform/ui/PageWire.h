@@ -34,6 +34,9 @@ enum class TestRequest : std::uint32_t { OpenFile = 1, OpenSocket, Abort, Spin, 
 // A whole message past this is not read (a page's bytes, a picture's and an answer fit).
 constexpr std::size_t kMaxMessage = 48u << 20;
 constexpr std::size_t kHeaderBytes = 16;
+// Pages the process holds at once: the client lets one go (and loads it again when next needed)
+// before it asks for another past it; the process refuses a load past it.
+constexpr std::size_t kMostPages = 8;
 // Processor time one request may take, in seconds: the process sets it as its soft limit, and
 // the client sets it again before each request (the process could have raised it to its hard one).
 constexpr int kCpuSecondsPerRequest = 10;

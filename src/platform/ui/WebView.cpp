@@ -116,23 +116,21 @@ std::optional<std::string> pageTextOf(const std::string& body, const std::string
     return out;
 }
 
-// Room for a picture's bytes while they arrive: the page process's room for pictures waiting.
-// A transfer refused room is tried again once some frees.
-class PictureRoom final : public ReplyRoom, public std::enable_shared_from_this<PictureRoom> {
+// Room for a picture's bytes while they arrive: the page process's room for pictures waiting,
+// and past it its budget on disk.
+class PictureRoom final : public ReplyRoom {
 public:
-    // refused: on the transfers' thread, once a picture waits for room.
+    // refused: on the transfers' thread, once a picture is refused room in memory.
     PictureRoom(std::shared_ptr<PageProcess> process, std::uint64_t page, void (*refused)())
         : process_(std::move(process)), page_(page), refused_(refused) {}
-    bool take(const void* body, std::size_t bytes, std::size_t most) override {
-        if (process_->reservePicture(page_, body, bytes, most)) return true;
-        process_->whenPictureRoom(weak_from_this(), [] { HttpClient::pagePictures().retryWaitingForRoom(); });
-        // Room that freed meanwhile is not missed.
-        if (process_->reservePicture(page_, body, bytes, most)) return true;
+    bool take(const void*, std::size_t bytes, std::size_t) override {
+        if (process_->reservePicture(page_, bytes)) return true;
         refused_();
         return false;
     }
-    void settled(const void* body) override { process_->pictureSettled(body); }
     void giveBack(std::size_t bytes) override { process_->releasePicture(page_, bytes); }
+    bool takeDisk(std::size_t bytes) override { return process_->reservePictureOnDisk(bytes); }
+    void giveBackDisk(std::size_t bytes) override { process_->releasePictureOnDisk(bytes); }
 
 private:
     const std::shared_ptr<PageProcess> process_;
@@ -597,7 +595,7 @@ void WebView::fetchImages() {
             if (!self || self->page_ != page) return;
             self->imageFetches_.erase(url);
             // What it had taken of the room went back with it.
-            if (const HttpError error = r->error(); error.kind == HttpErrorKind::Timeout)
+            if (const HttpError error = r->error(); error.kind == HttpErrorKind::Timeout || error.noRoom)
                 std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n",
                              url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(), error.message.c_str());
             self->handOverImages(false);
@@ -614,12 +612,13 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
     imageFetches_.erase(url);
     // The bytes that came hold their room until the page process has them.
     Data bytes = r->takeResponseData();
+    auto onDisk = r->takeSpilledBody();
     const int status = r->responseStatusCode();
     if (status < 200 || status > 299) {
         PageProcess::shared()->releasePicture(page, bytes.size());
         return handOverImages(false);
     }
-    fetchedImages_.push_back({url, std::move(bytes)});
+    fetchedImages_.push_back({url, std::move(bytes), std::move(onDisk)});
     handOverImages(false);
 }
 
@@ -665,9 +664,8 @@ void WebView::handOverImages(bool waited) {
     });
 }
 
-// Pictures that came hold room while they are gathered, which every picture still coming is
-// counted to get once they go: when one is refused room, every view's go at once, whichever
-// view the refused one is for.
+// Pictures that came hold room while they are gathered: when one is refused room in memory (and
+// goes to disk), every view's go at once, whichever view the refused one is for.
 void WebView::pictureRefused() {
     RunLoop::main().post([] {
         auto views = std::move(gatheringViews());

@@ -4,7 +4,7 @@
 // (PageProcess.h), whose page engine (HTML and CSS; no scripts) lays them out and draws the part
 // shown in its scroll view. Its pictures are fetched over the pictures' queue (http and https,
 // at most ImageDecoder::kMaxBytes each, WebPage::kMaxImages a page; their bytes take the page
-// process's room for pictures waiting as they arrive, and a transfer waits while there is none)
+// process's room for pictures waiting as they arrive, and past it go on to disk within a budget)
 // and handed over as they came, to be decoded there; a picture the process does not take is left
 // out with one log line, and closing the page cancels them. Each view's transfers are a group of
 // their own (HttpClient.h): a view's stuck transfers never hold up another's; a page or picture

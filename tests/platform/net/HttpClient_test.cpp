@@ -872,115 +872,119 @@ TEST_F(HttpClientTest, AReplyFromWhichNothingComesForItsStallTimeFails) {
 }
 
 namespace {
-// Room that counts what is taken, up to its size.
+// Room that counts what is taken, in memory up to its size and on disk up to its budget.
 class CountedRoom final : public ReplyRoom {
 public:
-    explicit CountedRoom(std::size_t size) : size_(size) {}
-    bool take(const void* body, std::size_t bytes, std::size_t most) override {
+    CountedRoom(std::size_t size, std::size_t disk) : size_(size), disk_(disk) {}
+    bool take(const void*, std::size_t bytes, std::size_t most) override {
         std::lock_guard lock(mutex_);
-        mostOf_[body] = most;
+        lastMost_ = most;
         if (taken_ + bytes > size_) return false;
         taken_ += bytes;
         most_ = std::max(most_, taken_);
         return true;
     }
-    void resize(std::size_t size) {
-        std::lock_guard lock(mutex_);
-        size_ = size;
-    }
-    void settled(const void* body) override {
-        std::lock_guard lock(mutex_);
-        ++settled_;
-        mostOf_.erase(body);
-    }
     void giveBack(std::size_t bytes) override {
         std::lock_guard lock(mutex_);
         taken_ -= bytes;
+    }
+    bool takeDisk(std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        if (onDisk_ + bytes > disk_) return false;
+        onDisk_ += bytes;
+        return true;
+    }
+    void giveBackDisk(std::size_t bytes) override {
+        std::lock_guard lock(mutex_);
+        onDisk_ -= bytes;
     }
     std::size_t taken() {
         std::lock_guard lock(mutex_);
         return taken_;
     }
+    std::size_t onDisk() {
+        std::lock_guard lock(mutex_);
+        return onDisk_;
+    }
     std::size_t most() {
         std::lock_guard lock(mutex_);
         return most_;
     }
-    // The most the bodies still growing said they may come to; how many settled.
-    std::vector<std::size_t> growing() {
+    std::size_t lastMost() {
         std::lock_guard lock(mutex_);
-        std::vector<std::size_t> out;
-        for (const auto& [body, most] : mostOf_) out.push_back(most);
-        return out;
-    }
-    int settledCount() {
-        std::lock_guard lock(mutex_);
-        return settled_;
+        return lastMost_;
     }
 
 private:
     std::mutex mutex_;
-    std::size_t size_;
-    std::size_t taken_ = 0, most_ = 0;
-    std::map<const void*, std::size_t> mostOf_;
-    int settled_ = 0;
+    std::size_t size_, disk_;
+    std::size_t taken_ = 0, most_ = 0, onDisk_ = 0, lastMost_ = 0;
 };
 }  // namespace
 
 // Replies' bodies take their room as their bytes arrive (what they declare only bounds it, and
-// is said to the room) and never more than is free: a transfer without room waits, its time,
-// stall and rate standing still, and goes on once room frees. The room goes with a body to
-// whoever takes it, and back with a body nobody took, a failure or a cancel.
-TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
+// is said to the room) and never more than is free: a body refused room goes on into a file on
+// disk (what came so far with it, its room given back) and is delivered from there, whole; past
+// the budget on disk it fails, saying so. None waits. The room goes with a body to whoever
+// takes it, and back with a body nobody took, a failure or a cancel.
+TEST_F(HttpClientTest, ReplyBodiesPastTheirRoomGoOnToDiskWithinItsBudget) {
     HttpClient& client = HttpClient::pagePictures();
     const std::size_t body = 1u << 20;
-    auto room = std::make_shared<CountedRoom>(body + body / 2);
+    auto room = std::make_shared<CountedRoom>(body + body / 2, 4 * body);
     for (bool chunked : {false, true}) {
         SCOPED_TRACE(chunked);
         auto request = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + (chunked ? "&chunked=1" : "")));
-        request->setTimeout(2);
-        request->setStallTimeout(2);
-        request->setSlowestRate(1024, 2);
+        request->setStallTimeout(5);
         request->setReplyRoom(room);
         auto seen = watch(request);
         client.start(request);
-        ASSERT_TRUE(pumpUntil([&] { return room->taken() > body; }));
-        EXPECT_EQ(room->growing(), std::vector<std::size_t>{chunked ? HttpClient::maxReplyBytes() : 2 * body});
-        // It waits halfway, holding what came, past its own time, stall and rate.
-        const double until = Clock::monotonic() + 3;
-        pumpUntil([&] { return Clock::monotonic() > until; });
-        EXPECT_EQ(seen->completions + seen->failures, 0);
-        EXPECT_LE(room->taken(), body + body / 2);
-        room->resize(2 * body);
-        client.retryWaitingForRoom();
         ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
         ASSERT_EQ(seen->completions, 1);
-        EXPECT_EQ(seen->body.size(), 2 * body);
-        EXPECT_TRUE(room->growing().empty());
-        EXPECT_EQ(room->taken(), 2 * body);
-        if (chunked) {
-            request.reset();  // a body nobody took gives its room back as the request goes
-            EXPECT_TRUE(pumpUntil([&] { return room->taken() == 0; }));
-        } else {
-            // Taken: its room is the taker's to give back.
-            EXPECT_EQ(request->takeResponseData().size(), 2 * body);
-            request.reset();
-            EXPECT_EQ(room->taken(), 2 * body);
-            room->giveBack(2 * body);
-        }
-        room->resize(body + body / 2);
+        EXPECT_EQ(room->lastMost(), chunked ? HttpClient::maxReplyBytes() : 2 * body);
+        EXPECT_LE(room->most(), body + body / 2);
+        EXPECT_EQ(room->taken(), 0u);  // all of it went to disk
+        EXPECT_EQ(room->onDisk(), 2 * body);
+        EXPECT_TRUE(request->takeResponseData().empty());
+        auto onDisk = request->takeSpilledBody();
+        ASSERT_TRUE(onDisk);
+        EXPECT_EQ(std::string(onDisk->bytes().begin(), onDisk->bytes().end()), std::string(2 * body, 'x'));
+        onDisk.reset();
+        EXPECT_EQ(room->onDisk(), 0u);
+        request.reset();
     }
-    EXPECT_EQ(room->settledCount(), 2);
-    // A cancel gives back what came.
-    auto chunked = HttpRequest::create(url("/bytes?n=" + std::to_string(2 * body) + "&chunked=1"));
-    chunked->setReplyRoom(room);
-    auto chunkedSeen = watch(chunked);
-    client.start(chunked);
-    ASSERT_TRUE(pumpUntil([&] { return room->taken() > body; }));
-    chunked->cancel();
+    // A body that fits keeps its room until taken.
+    auto small = HttpRequest::create(url("/bytes?n=" + std::to_string(body)));
+    small->setReplyRoom(room);
+    auto smallSeen = watch(small);
+    client.start(small);
+    ASSERT_TRUE(pumpUntil([&] { return smallSeen->completions == 1; }));
+    EXPECT_FALSE(small->takeSpilledBody());
+    EXPECT_EQ(room->taken(), body);
+    EXPECT_EQ(small->takeResponseData().size(), body);
+    small.reset();
+    EXPECT_EQ(room->taken(), body);
+    room->giveBack(body);
+    // Past the budget on disk: a failure that says so, and every byte given back.
+    auto tooMuch = HttpRequest::create(url("/bytes?n=" + std::to_string(6 * body) + "&chunked=1"));
+    tooMuch->setReplyRoom(room);
+    auto tooMuchSeen = watch(tooMuch);
+    client.start(tooMuch);
+    ASSERT_TRUE(pumpUntil([&] { return tooMuchSeen->failures == 1; }));
+    EXPECT_TRUE(tooMuch->error().noRoom);
+    EXPECT_NE(tooMuch->error().message.find("No room for the reply's body"), std::string::npos);
+    EXPECT_EQ(room->taken(), 0u);
+    EXPECT_EQ(room->onDisk(), 0u);
+    // A cancel gives back what came, in memory and on disk.
+    auto big = HttpRequest::create(url("/bytes?n=" + std::to_string(3 * body) + "&chunked=1"));
+    big->setReplyRoom(room);
+    auto bigSeen = watch(big);
+    client.start(big);
+    ASSERT_TRUE(pumpUntil([&] { return room->onDisk() > 0 || bigSeen->completions > 0; }));
+    big->cancel();
     auto dropped = std::async(std::launch::async, [&client] { client.waitUntilIdle(); });
     EXPECT_EQ(dropped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(room->taken(), 0u);
-    EXPECT_EQ(chunkedSeen->completions + chunkedSeen->failures, 0);
+    big.reset();
+    EXPECT_TRUE(pumpUntil([&] { return room->taken() == 0 && room->onDisk() == 0; }));
     // A failure gives back what it took.
     auto failing = HttpRequest::create(url("/stalled"));
     failing->setStallTimeout(0.3);
@@ -989,5 +993,6 @@ TEST_F(HttpClientTest, ReplyBodiesTakeRoomAsTheyArriveAndWaitWhileThereIsNone) {
     client.start(failing);
     ASSERT_TRUE(pumpUntil([&] { return failingSeen->failures == 1; }));
     EXPECT_EQ(room->taken(), 0u);
+    EXPECT_EQ(room->onDisk(), 0u);
     openGate();
 }

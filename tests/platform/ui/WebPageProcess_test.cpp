@@ -5,6 +5,7 @@
 // the main loop in short real turns, bounded by a few seconds each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -846,6 +847,226 @@ TEST_F(WebPageProcessTest, OtherViewsTricklingPicturesHoldUpNoViewsPicture) {
         EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
     }
+}
+
+// Other views' pictures that come nearly whole and then nothing more (their length declared, or
+// in chunks) fill the room for pictures waiting; what passes it goes on to disk, so a view's
+// ordinary picture comes while they still hang, and the room's bound holds.
+TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPicture) {
+    const std::size_t room = 4u << 20, body = 1u << 20, first = body - (2u << 10);
+    PageProcess::Limits limits = pages()->limits();
+    limits.pictureBytesInAll = limits.pictureBytesPerPage = room;
+    pages()->setLimits(limits);
+    for (const int views : {2, 8, 16}) {
+        for (const std::string name : {"held.jpg", "endless.jpg"}) {
+            SCOPED_TRACE(std::to_string(views) + " views of " + name);
+            server.clearRequests();
+            // Each holds one of the server's threads until released.
+            if (name == "held.jpg") server.setHeldReply(name, body, first);
+            else server.setEndlessReply(name, first);
+            std::vector<std::shared_ptr<WebView>> others;
+            std::string html = "<p>图片不再来的页面</p>";
+            for (int i = 0; i < 8; ++i) html += "<img src=\"" + name + "?" + std::to_string(i) + "\">";
+            for (int i = 0; i < views; ++i) {
+                others.push_back(WebView::create({0, 20, 320, 548}));
+                window->addSubview(others.back());
+                others.back()->loadHTMLString(html, web_);
+            }
+            const std::size_t hanging = std::size_t(views) * HttpClient::kMaxConcurrent;
+            std::size_t mostWaiting = 0;
+            const auto watchRoom = [&] { mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting()); };
+            turnUntil([&] { return watchRoom(), server.requests(name).size() >= hanging; }, 30);
+            ASSERT_GE(server.requests(name).size(), hanging);
+            turnUntil([&] { return watchRoom(), false; }, 0.5);  // their first bytes came
+            ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"activity/1001/banner.png\">", web_); }), "");
+            turnUntil([&] { return watchRoom(), web->pageImageBytes() > 0; }, 20);
+            EXPECT_GT(web->pageImageBytes(), 0u);
+            // They still hang: what let the picture through was not their end.
+            EXPECT_GE(HttpClient::pagePictures().operationCount(), hanging);
+            EXPECT_LE(mostWaiting, room);
+            for (auto& other : others) {
+                EXPECT_EQ(other->failure(), "");
+                other->removeFromSuperview();
+            }
+            others.clear();
+            server.releaseHeld(name);
+            web->loadHTMLString("<p>空白</p>", web_);
+            turnUntil([] {
+                return HttpClient::pagePictures().operationCount() == 0 && pages()->idle() &&
+                       pages()->pictureBytesWaiting() == 0 && pages()->pictureBytesOnDisk() == 0;
+            }, 10);
+            EXPECT_EQ(HttpClient::pagePictures().operationCount(), 0u);
+            EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
+            EXPECT_EQ(pages()->pictureBytesOnDisk(), 0u);
+        }
+    }
+}
+
+// A page process holds a bounded number of pages: before it is asked for another, the page asked
+// for longest ago is let go there and loaded again when next needed, so no view loses its page
+// however many views show pages and navigate.
+TEST_F(WebPageProcessTest, ViewsPastThePageProcesssBoundKeepTheirPages) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    for (const int views : {8, 16, 32}) {
+        SCOPED_TRACE(views);
+        std::vector<std::shared_ptr<WebView>> shown;
+        std::vector<std::string> texts;
+        for (int i = 0; i < views; ++i) {
+            shown.push_back(WebView::create({0, 20, 320, 548}));
+            window->addSubview(shown.back());
+            texts.push_back("第" + std::to_string(i) + "个页面");
+        }
+        const auto allShown = [&] {
+            for (int i = 0; i < views; ++i)
+                if (shown[i]->pageText().find(texts[i]) == std::string::npos || !shown[i]->failure().empty()) return false;
+            return pages()->idle();
+        };
+        // Every view shows a page, then the last one navigates; each time all are laid out again.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = round ? views - 1 : 0; i < views; ++i) {
+                texts[i] += round ? "之后" : "";
+                shown[i]->loadHTMLString("<p>" + texts[i] + "</p>", web_);
+            }
+            turnUntil(allShown, 60);
+            for (auto& view : shown) view->setFrame({0, 20, 300.0f - float(round), 548});
+            turnUntil([] { return false; }, 0.1);
+            turnUntil(allShown, 60);
+            for (int i = 0; i < views; ++i) {
+                EXPECT_EQ(shown[i]->failure(), "") << "view " << i << " round " << round;
+                EXPECT_NE(shown[i]->pageText().find(texts[i]), std::string::npos) << "view " << i << " round " << round;
+            }
+        }
+        for (auto& view : shown) view->removeFromSuperview();
+        turnUntil([] { return pages()->idle(); }, 10);
+    }
+}
+
+// Pictures that come while page processes keep ending while idle (and so are not started again
+// for them) are kept with their page, and shown once it is loaded again.
+TEST_F(WebPageProcessTest, PicturesThatComeWhileProcessesKeepEndingAreKeptForTheNext) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    const std::string banner = "activity/1001/banner.png";
+    server.holdAnswers(banner);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>图片晚到的页面</p><img src=\"" + banner + "\">", web_); }), "");
+    turnUntil([&] { return !server.requests(banner).empty(); }, 20);
+    ASSERT_EQ(server.requests(banner).size(), 1u);
+    const int started = pages()->processesStarted();
+    for (int round = 0; round < 3; ++round) {
+        // Every death while idle: the view's drawing after its layout is done before the kill.
+        turnUntil([] { return false; }, 0.5);
+        pages()->waitUntilIdle();
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGKILL);
+        turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+        if (round == 2) break;
+        web->setFrame({0, 20, 310.0f - float(round), 548});  // asked again
+        turnUntil([&] { return pages()->pid() > 0 && pages()->idle(); }, 30);
+    }
+    // Not started again: the processes keep ending.
+    ASSERT_EQ(pages()->pid(), 0);
+    ASSERT_EQ(pages()->processesStarted(), started + 2);
+    server.releaseHeld(banner);
+    turnUntil([] { return HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); }, 20);
+    turnUntil([] { return false; }, 0.3);
+    EXPECT_EQ(web->failure(), "");
+    // Another page loaded: the page is loaded again as it is asked, with its picture.
+    auto other = WebView::create({0, 20, 320, 548});
+    window->addSubview(other);
+    other->loadHTMLString("<p>另一个页面</p>", web_);
+    turnUntil([&] { return other->pageText().find("另一个页面") != std::string::npos; }, 30);
+    web->setFrame({0, 20, 320, 548});
+    turnUntil([&] { return pages()->idle() && web->pageImageBytes() > 0; }, 30);
+    EXPECT_GT(web->pageImageBytes(), 0u);
+    EXPECT_EQ(web->failure(), "");
+    EXPECT_EQ(server.requests(banner).size(), 1u);  // not fetched again
+    other->removeFromSuperview();
+}
+
+// A page process stopped from outside (a signal, a debugger) is none of the page's doing: the
+// request waits while it is stopped, and once it has been stopped for as long as the request may
+// take, it is ended and the request asked of a fresh process. No page fails.
+TEST_F(WebPageProcessTest, AStoppedPageProcessFailsNoPage) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = 1.5;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString(copies("<p>被停下的页面</p>", 50), web_); }), "");
+    turnUntil([] { return false; }, 0.2);
+    for (const bool newPage : {false, true}) {
+        SCOPED_TRACE(newPage ? "a load" : "a layout");
+        pages()->waitUntilIdle();
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        const int started = pages()->processesStarted();
+        kill(pid, SIGSTOP);
+        const std::string text = newPage ? "停下后加载的页面" : "被停下的页面";
+        seen->finished = 0;
+        seen->failures.clear();
+        if (newPage) web->loadHTMLString("<p>" + text + "</p>", web_);
+        else web->setFrame({0, 20, 300, 548});
+        turnUntil([] { return false; }, 2 * limits.loadSeconds);
+        kill(pid, SIGCONT);
+        turnUntil([&] { return pages()->idle() && web->pageText().find(text) != std::string::npos; }, 30);
+        turnUntil([] { return false; }, 0.2);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_TRUE(seen->failures.empty()) << seen->failures[0];
+        EXPECT_NE(web->pageText().find(text), std::string::npos);
+        EXPECT_EQ(pages()->processesStarted(), started + 1);
+    }
+}
+
+// A page's load asked while other pages' pictures wait for the process goes before them, and
+// pages' pictures go in turn, not one page's batches after another's. The process is held
+// stopped while all is asked, so the order is the queue's alone.
+TEST_F(WebPageProcessTest, APagesLoadGoesBeforeOtherPagesPicturesAndPicturesGoInTurn) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    std::vector<std::uint64_t> shown;
+    for (int i = 0; i < 3; ++i) {
+        shown.push_back(pages()->newPage());
+        bool done = false;
+        pages()->load(shown.back(), "<p>页面" + std::to_string(i) + "</p><img src=\"p.jpg\">", web_, {320, 548},
+                      [&](std::optional<PageLayout> l, std::string e) {
+                          EXPECT_TRUE(l) << e;
+                          done = true;
+                      });
+        turnUntil([&] { return done; }, 30);
+        ASSERT_TRUE(done);
+    }
+    pages()->waitUntilIdle();
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSTOP);
+    std::vector<int> order;  // 0: the load; else the page's place + 1
+    const auto pictures = [&](int place) {
+        std::vector<PageProcess::Picture> one;
+        one.push_back({web_ + "p.jpg", tuka::test::greyJpeg(8, 8, 128, false), nullptr});
+        pages()->setImages(shown[place], std::move(one), 0,
+                           [&order, place](std::optional<PageLayout>, std::string) { order.push_back(place + 1); });
+    };
+    for (const int place : {0, 0, 0, 1, 1, 1, 2}) pictures(place);
+    const std::uint64_t late = pages()->newPage();
+    pages()->load(late, "<p>后来的页面</p>", web_, {320, 548},
+                  [&](std::optional<PageLayout> l, std::string e) {
+                      EXPECT_TRUE(l) << e;
+                      order.push_back(0);
+                  });
+    kill(pid, SIGCONT);
+    turnUntil([&] { return order.size() == 8 && pages()->idle(); }, 30);
+    ASSERT_EQ(order.size(), 8u);
+    // The first pictures may have been under way already.
+    const auto load = std::find(order.begin(), order.end(), 0);
+    EXPECT_LE(load - order.begin(), 1) << testing::PrintToString(order);
+    order.erase(load);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 1, 2}));
+    EXPECT_EQ(pages()->pid(), pid);  // waited for, not replaced
+    for (const std::uint64_t page : shown) pages()->drop(page);
+    pages()->drop(late);
 }
 
 // Header fields past their bound are refused for what they are, not as a large page.

@@ -309,8 +309,9 @@ TEST_F(PageBoundaryTest, APageIsNeverLostForAnother) {
     }
 }
 
-// Fetched pictures wait for the process within a bound per page and in all, and free their room
-// once it has them; the rest come as room frees. The stand-in holds the page's first picture until it is signalled.
+// Fetched pictures wait for the process in memory within a bound per page and in all, and free
+// their room once it has them; those past it wait on disk, so no transfer waits for room. The
+// stand-in holds the page's first picture until it is signalled.
 TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
     server.setRawBody("big.png", std::string(ImageDecoder::kMaxBytes - 64, 'x'));
     struct Case {
@@ -326,31 +327,26 @@ TEST_F(PageBoundaryTest, PicturesWaitingForTheProcessStayWithinTheirBound) {
         server.clearRequests();
         const auto fetched = [&] { return server.requests("big.png").size(); };
         std::size_t mostWaiting = 0;
+        const auto watchRoom = [&] { mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting()); };
         ASSERT_EQ(load(web, "<p>big-pictures</p>"), "");
-        // While the process holds the first picture, the client fetches only what fits.
-        until([&] {
-            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() >= 8 && pages()->pictureBytesWaiting() + ImageDecoder::kMaxBytes > std::min(c.perPage, c.inAll);
-        }, 30);
-        until([&] {
-            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return false;
-        }, 0.5);
-        // The exchange the process holds took what had come by then (at most what fitted);
-        // behind it waits no more than fits again, and the view's transfers that found no room
-        // wait with nothing taken.
-        const std::size_t fit = std::min(c.perPage, c.inAll) / ImageDecoder::kMaxBytes;
-        EXPECT_LE(fetched(), 2 * fit + HttpClient::kMaxConcurrent);
-        EXPECT_LT(fetched(), 16u);
+        // While the process holds the first picture, every picture is fetched: what does not fit
+        // in memory waits on disk.
+        EXPECT_TRUE(until([&] {
+            watchRoom();
+            return fetched() == 16 && HttpClient::pagePictures().operationCount() == 0;
+        }, 30));
+        until([&] { return watchRoom(), false; }, 0.3);
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
-        // Then the rest, as room frees.
+        EXPECT_GT(pages()->pictureBytesOnDisk(), 0u);
+        // Then they go, and give their room back.
         ::kill(pages()->pid(), SIGUSR1);
         EXPECT_TRUE(until([&] {
-            mostWaiting = std::max(mostWaiting, pages()->pictureBytesWaiting());
-            return fetched() == 16 && pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
+            watchRoom();
+            return pages()->idle() && pages()->pictureBytesWaiting() == 0 && pages()->pictureBytesOnDisk() == 0;
         }, 60));
         EXPECT_LE(mostWaiting, std::min(c.perPage, c.inAll));
         EXPECT_EQ(pages()->pictureBytesWaiting(), 0u);
+        EXPECT_EQ(pages()->pictureBytesOnDisk(), 0u);
         EXPECT_EQ(web->failure(), "");
     }
 }

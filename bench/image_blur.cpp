@@ -12,7 +12,9 @@
 // own weights; those radii are printed apart, against the same floor.
 // Then the first blur of a process, as the first press of the call button meets it: fresh
 // processes, each blurring the picture at the overlay's radius twice (wall time and minor page
-// faults of each); the second blur of the same process is the floor of the first.
+// faults of each); the second blur of the same process is the floor of the first. Cold processes
+// alternate with ones that first blur a tiny picture at the same radius (what a warm-up of the
+// blur's code could do).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -212,22 +214,29 @@ Blurred timedBlur(const plat::ImagePtr& image, float radius) {
     return {ms, after.ru_minflt - before.ru_minflt};
 }
 
-// In the fresh process: "first ms faults second ms faults" on stdout.
-int freshProcess() {
+// In the fresh process: "first ms faults second ms faults" on stdout. Warmed, the process first
+// blurs a tiny picture at the same radius, as home does after it appears.
+int freshProcess(bool warmed) {
+    if (warmed) {
+        plat::PixelBuffer tiny;
+        tiny.width = tiny.height = 32;
+        tiny.argb.assign(32 * 32, 0xff808080u);
+        benchmark::DoNotOptimize(plat::Image::fromPixels(std::move(tiny), kScale)->blurred(4.0f));
+    }
     auto image = plat::Image::fromPixels(picture(), kScale);
     const Blurred first = timedBlur(image, 4.0f), second = timedBlur(image, 4.0f);
     std::printf("%.3f %ld %.3f %ld\n", first.ms, first.faults, second.ms, second.faults);
     return 0;
 }
 
-std::optional<std::pair<Blurred, Blurred>> runFresh(const std::string& self) {
+std::optional<std::pair<Blurred, Blurred>> runFresh(const std::string& self, bool warmed) {
     int fds[2];
     if (pipe(fds) != 0) return std::nullopt;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::string arg0 = self, arg1 = "--fresh";
+    std::string arg0 = self, arg1 = warmed ? "--fresh-warmed" : "--fresh";
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ) != 0) pid = -1;
@@ -255,30 +264,39 @@ std::string spread(std::vector<double> v, const char* format) {
     return one(v[v.size() / 2]) + " (" + one(v.front()) + "-" + one(v.back()) + ")";
 }
 
+// Cold and warmed processes alternate.
 void firstBlurs(int processes) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<double> first, second, ratio, firstFaults, secondFaults;
-    for (int i = 0; i < processes; ++i) {
-        const auto r = runFresh(self);
+    struct Figures {
+        std::vector<double> first, second, ratio, firstFaults, secondFaults;
+    } figures[2];
+    for (int i = 0; i < 2 * processes; ++i) {
+        const bool warmed = i % 2 != 0;
+        const auto r = runFresh(self, warmed);
         if (!r) continue;
-        first.push_back(r->first.ms);
-        second.push_back(r->second.ms);
-        ratio.push_back(r->first.ms / r->second.ms);
-        firstFaults.push_back(static_cast<double>(r->first.faults));
-        secondFaults.push_back(static_cast<double>(r->second.faults));
+        Figures& f = figures[warmed];
+        f.first.push_back(r->first.ms);
+        f.second.push_back(r->second.ms);
+        f.ratio.push_back(r->first.ms / r->second.ms);
+        f.firstFaults.push_back(static_cast<double>(r->first.faults));
+        f.secondFaults.push_back(static_cast<double>(r->second.faults));
     }
-    std::printf("\nthe first blur of a process at 4 pt (the overlay's), wall ms, median (range) over %zu processes\n",
-                first.size());
-    std::printf("first %s, %s page faults; second %s, %s page faults; first / second %s (goal: at most 1.5x)\n",
-                spread(first, "%.2f").c_str(), spread(firstFaults, "%.0f").c_str(), spread(second, "%.2f").c_str(),
-                spread(secondFaults, "%.0f").c_str(), spread(ratio, "%.2fx").c_str());
+    for (bool warmed : {false, true}) {
+        const Figures& f = figures[warmed];
+        std::printf("\nthe first blur of a process at 4 pt (the overlay's)%s, wall ms, median (range) over %zu processes\n",
+                    warmed ? ", after a 32 x 32 one" : "", f.first.size());
+        std::printf("first %s, %s page faults; second %s, %s page faults; first / second %s (goal: at most 1.5x)\n",
+                    spread(f.first, "%.2f").c_str(), spread(f.firstFaults, "%.0f").c_str(), spread(f.second, "%.2f").c_str(),
+                    spread(f.secondFaults, "%.0f").c_str(), spread(f.ratio, "%.2fx").c_str());
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--fresh") == 0) return freshProcess();
+        if (std::strcmp(argv[i], "--fresh") == 0 || std::strcmp(argv[i], "--fresh-warmed") == 0)
+            return freshProcess(std::strcmp(argv[i], "--fresh-warmed") == 0);
     const int rounds = tuka::bench::roundsFromArgs(argc, argv, 7);
     benchmark::Initialize(&argc, argv);
     // The floor must make the client's picture: within a level wherever both read the picture

@@ -530,7 +530,7 @@ TEST(DevServerProgram, HelpAskedForIsAnAnswerAndAWrongArgumentAFault) {
     out.clear();
     EXPECT_EQ(run("--bogus", out, err), 2);
     EXPECT_EQ(out, "");
-    EXPECT_TRUE(err.starts_with("usage: devserver ")) << err;
+    EXPECT_TRUE(err.starts_with("devserver: unknown option \"--bogus\"\nusage: devserver ")) << err;
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 // names none and goes over whatever list is beside it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -44,8 +45,25 @@ Data encodeFollows(const FileId& id);
 // it, or it has none (a journal written before they were).
 bool belongsTo(const Data& bytes, const FileId& id);
 
+// One key's change as a record holds it: its UTF-8 name and its value in the journal's own
+// tagged form (texts and data as their bytes), made in one walk over the value, with what the
+// store counts of it. A save's record is its entries' bytes framed and checked.
+struct Entry {
+    Data bytes;                      // empty when only measured
+    std::uint64_t cost = 0;          // what read() counts for it against kMaxDecodedBytes
+    std::uint64_t binaryBytes = 0;   // plist::binarySizeAtMost() of the key and the value
+    std::uint64_t decoded = 0;       // kValueCost, the key's bytes and plist::decodedSize() of the value
+};
+// A null value: the key removed. Nullopt when the value would not read back in the file (nested
+// deeper than its writer writes, a text or key that is not UTF-8). Without `withBytes`, only
+// measured.
+std::optional<Entry> entryOf(std::string_view key, const Value* value, bool withBytes = true);
+// A record of entries' bytes (each as entryOf() made it); empty, with file::lastWriteError()
+// saying why, past kMaxRecordBytes.
+Data record(const std::vector<const Data*>& entries);
+
 // The bytes of one record (header and payload); empty when it would not read back (past a
-// bound, or a value without a property-list form), with file::lastWriteError() saying why.
+// bound, or a value without a stored form), with file::lastWriteError() saying why.
 // *decoded gets what read() counts for it against kMaxDecodedBytes.
 Data encode(const Changes& changes, std::uint64_t* decoded = nullptr);
 
@@ -55,7 +73,8 @@ struct Record {
     std::uint64_t decoded = 0;  // as encode() counts it
 };
 struct Replay {
-    std::vector<Record> records;  // in the order they were appended (none when handed to `each`)
+    std::vector<Record> records;  // in the order they were appended (no changes from readLast())
+    Changes last;                 // readLast(): each key's last change
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
     // The rest is a last record cut short (a kill during a save), with no whole record after
@@ -63,10 +82,11 @@ struct Replay {
     bool torn = false;
 };
 // The records of a journal's bytes, up to the first that is torn, damaged or past a bound.
-// No record decodes to more than maxRecordDecoded: one past it is refused as it is read, never
-// built whole. With `each`, every record goes to it as it is read and is not kept, so that
-// replaying costs one record beside what the caller keeps.
-Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes,
-            const std::function<void(Record&&)>& each = {});
+// No record decodes to more than maxRecordDecoded: one past it is refused before any of its
+// values is built.
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
+// The same records, as a start replays them: each checked whole, but only each key's last value
+// built (records of the list form before this one are built as they are read).
+Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
 
 }  // namespace plat::journal

@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A start's replay finds the same records and keeps each key's last change of them.
     const auto last = plat::journal::readLast(bytes);
     if (last.goodBytes != replay.goodBytes || last.damage != replay.damage || last.torn != replay.torn ||
-        last.records.size() != replay.records.size())
+        last.ends.size() != replay.records.size())
         fail("a start replays other records");
     plat::journal::Changes expected;
     for (std::size_t i = 0; i < replay.records.size(); ++i) {
-        if (last.records[i].end != replay.records[i].end || last.records[i].decoded != replay.records[i].decoded)
+        if (last.ends[i].end != replay.records[i].end || last.ends[i].decoded != replay.records[i].decoded)
             fail("a start counts a record otherwise");
         for (const auto& [key, value] : replay.records[i].changes) expected[key] = value;
     }

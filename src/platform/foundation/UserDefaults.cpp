@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "platform/foundation/BinaryListWriter.h"
@@ -108,17 +109,20 @@ struct StoredValue {
     std::shared_ptr<const Value> value;  // null: removed
     std::uint64_t bytes = 0;             // the binary form's bytes at most, key included
     std::uint64_t decoded = 0;           // as the reader counts it, key included
-    // Its record entry, made by the set that put it here, until a save takes it.
-    std::shared_ptr<const Data> entry;
+    // Its entry in a journal's record (bytes 0: it has no stored form), and what the
+    // journal's reader counts of it.
+    std::uint64_t entryBytes = 0;
     std::uint64_t entryCost = 0;
 };
 using StoredValues = std::map<std::string, StoredValue, std::less<>>;
 
 StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v) {
     StoredValue e;
-    if (const auto measured = journal::entryOf(key, v.get(), false)) {
+    if (const auto measured = journal::entryOf(key, v.get())) {
         e.bytes = measured->binaryBytes;
         e.decoded = measured->decoded;
+        e.entryBytes = measured->bytes;
+        e.entryCost = measured->cost;
     } else {
         // No stored form: counted all the same, and refused when a save writes it.
         e.bytes = plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(*v);
@@ -377,7 +381,7 @@ struct UserDefaults::Impl {
             return 0;
         }
         if (read.state != file::StoreState::Read) return 0;
-        for (const journal::Record& record : read.replay.records) {
+        for (const journal::RecordEnd& record : read.replay.ends) {
             journalRecords.emplace_back(record.end, record.decoded);
             journalDecoded += record.decoded;
         }
@@ -507,18 +511,17 @@ struct UserDefaults::Impl {
 
     // ---- saves ----
 
-    // Appends one record (empty: it could not be made, file::lastWriteError() saying why) under
-    // journalLock; false, said, when it did not reach the file.
-    bool append(Data record, std::uint64_t cost) {
-        bool ok = !record.empty();
+    // Appends one record of the changes (each as entryOf() measured it) under journalLock;
+    // false, said, when it did not reach the file.
+    bool append(std::span<const journal::Change> changes, std::uint64_t cost) {
+        bool ok = std::all_of(changes.begin(), changes.end(), [](const journal::Change& c) { return c.bytes > 0; });
+        if (!ok) file::refuseWrite("nested too deep or not UTF-8, it would not read back");
         if (ok && !file::mayWriteTo(journalPath)) ok = false;
         if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         const std::uint64_t end = journalEnd;
         // A journal begins with the file it follows, in the same write as its first record.
-        if (ok && end == 0) {
-            Data follows = journal::encodeFollows(fileId);
-            record.insert(record.begin(), follows.begin(), follows.end());
-        }
+        const journal::RecordBytes record = ok ? journal::record(changes, end == 0 ? &fileId : nullptr) : journal::RecordBytes();
+        ok = ok && record.size() > 0;
         // Room stays for the identity record a fold appends.
         if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
                    journalDecoded + cost > journal::kMaxDecodedBytes)) {
@@ -585,12 +588,11 @@ struct UserDefaults::Impl {
 
     bool synchronize() {
         std::lock_guard j(journalLock);
-        // Each changed key's entry, as its set made it (made here for those set otherwise).
+        // Each changed key, its value held (null: removed) and measured by its set.
         struct Changed {
             std::string key;
-            std::shared_ptr<const Value> value;  // null: removed
-            std::shared_ptr<const Data> entry;
-            std::uint64_t cost = 0;
+            std::shared_ptr<const Value> value;
+            std::uint64_t bytes = 0, cost = 0;
         };
         std::vector<Changed> changed;
         std::shared_ptr<const SavedValues> next;
@@ -610,35 +612,24 @@ struct UserDefaults::Impl {
             for (const auto& key : dirty) {
                 const auto it = values.find(key);
                 if (it == values.end()) {
-                    changed.push_back({key, nullptr, nullptr, 0});
-                    continue;
+                    const auto removed = journal::entryOf(key, nullptr);
+                    changed.push_back({key, nullptr, removed ? removed->bytes : 0, removed ? removed->cost : 0});
+                } else {
+                    changed.push_back({key, it->second.value, it->second.entryBytes, it->second.entryCost});
                 }
-                // The save takes it: the values it keeps hold no second form of themselves.
-                changed.push_back({key, it->second.value, std::move(it->second.entry), it->second.entryCost});
-                it->second.entryCost = 0;
             }
             dirty.clear();
             next = saved(0);
         }
-        bool made = true;
+        // The record is written straight from the values as they are held.
         std::uint64_t cost = 0;
-        std::vector<const Data*> entries;
+        std::vector<journal::Change> entries;
         entries.reserve(changed.size());
-        for (auto& c : changed) {
-            if (!c.entry) {
-                auto e = journal::entryOf(c.key, c.value.get());
-                if (!e) {
-                    file::refuseWrite("nested too deep or not UTF-8, it would not read back");
-                    made = false;
-                    break;
-                }
-                c.cost = e->cost;
-                c.entry = std::make_shared<const Data>(std::move(e->bytes));
-            }
+        for (const auto& c : changed) {
             cost += c.cost;
-            entries.push_back(c.entry.get());
+            entries.push_back({c.key, c.value.get(), c.bytes});
         }
-        const bool ok = append(made ? journal::record(entries) : Data(), cost);
+        const bool ok = append(entries, cost);
         std::lock_guard g(lock);
         if (!ok) {
             for (const auto& c : changed) {
@@ -878,7 +869,7 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
     // One walk checks it, counts it and makes the journal's entry for it.
     StoredValue entry;
     if (!v.is_null() && !v.is_discarded()) {
-        auto made = journal::entryOf(key, &v);
+        const auto made = journal::entryOf(key, &v);
         if (!made) {
             // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
             std::fprintf(stderr,
@@ -888,8 +879,8 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
         }
         entry.bytes = made->binaryBytes;
         entry.decoded = made->decoded;
+        entry.entryBytes = made->bytes;
         entry.entryCost = made->cost;
-        entry.entry = std::make_shared<const Data>(std::move(made->bytes));
         entry.value = std::make_shared<const Value>(std::move(v));
     }
     const std::shared_ptr<const Value> value = entry.value;

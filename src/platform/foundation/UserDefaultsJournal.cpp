@@ -76,33 +76,40 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
     return units;
 }
 
-// One walk over a value: checks that the file can hold it, counts it as the store and the
-// journal's reader count it, and (with `out`) writes its entry form.
+// One walk over a value. Measuring (no place to write), it checks that the file can hold the
+// value and counts it as the store and the journal's reader count it, and what its entry
+// takes; writing, it puts the entry into exactly that room, checked already.
 class EntryWriter {
 public:
-    explicit EntryWriter(Data* out) : out_(out) {}
+    EntryWriter() = default;
+    EntryWriter(std::uint8_t* out, std::uint8_t* end) : out_(out), end_(end) {}
     std::uint64_t cost = 0;
+    std::uint64_t size = 0;
+    // Written past its room: the value is not the one measured.
+    bool overflow = false;
 
     // A text's bytes, and what the binary form takes of it; false: not UTF-8.
     bool text(std::string_view s, std::uint64_t& binary) {
-        bool ascii = true;
-        const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
-        if (!units) return false;
-        binary += kObject + (ascii ? s.size() : 2 * *units);
+        if (!out_) {
+            bool ascii = true;
+            const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
+            if (!units) return false;
+            binary += kObject + (ascii ? s.size() : 2 * *units);
+        }
         bytes(s.data(), s.size());
         return true;
     }
     void varint(std::uint64_t v) {
-        if (!out_) return;
+        std::uint8_t b[10];
+        std::size_t n = 0;
         while (v >= 0x80) {
-            out_->push_back(static_cast<std::uint8_t>(v | 0x80));
+            b[n++] = static_cast<std::uint8_t>(v | 0x80);
             v >>= 7;
         }
-        out_->push_back(static_cast<std::uint8_t>(v));
+        b[n++] = static_cast<std::uint8_t>(v);
+        bytes(b, n);
     }
-    void tag(Tag t) {
-        if (out_) out_->push_back(t);
-    }
+    void tag(Tag t) { bytes(&t, 1); }
 
     // bin and dec as plist::binarySizeAtMost() and plist::decodedSize() count v.
     bool value(const Value& v, int depth, std::uint64_t& bin, std::uint64_t& dec) {
@@ -188,9 +195,17 @@ public:
 
 private:
     void bytes(const void* p, std::size_t n) {
-        if (out_ && n) out_->insert(out_->end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
+        size += n;
+        if (!out_ || n == 0) return;
+        if (n > static_cast<std::size_t>(end_ - out_)) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(out_, p, n);
+        out_ += n;
     }
-    Data* out_;
+    std::uint8_t* out_ = nullptr;
+    std::uint8_t* end_ = nullptr;
 };
 
 // Reads entries (hostile bytes): every length checked against what is left, containers no
@@ -408,68 +423,96 @@ bool belongsTo(const Data& bytes, const FileId& id) {
     return !named;
 }
 
-std::optional<Entry> entryOf(std::string_view key, const Value* value, bool withBytes) {
+namespace {
+
+// Writes one entry, as entryOf() measured it, at `out` (false: it does not fit its room).
+bool writeEntry(std::string_view key, const Value* value, std::uint8_t* out, std::uint8_t* end) {
+    EntryWriter w(out, end);
+    std::uint64_t unused = 0;
+    w.varint(key.size());
+    w.text(key, unused);
+    if (!value || value->is_null() || value->is_discarded())
+        w.tag(kRemoved);
+    else if (!w.value(*value, 1, unused, unused))
+        return false;
+    return !w.overflow && w.size == static_cast<std::uint64_t>(end - out);
+}
+
+}  // namespace
+
+std::optional<Entry> entryOf(std::string_view key, const Value* value) {
     Entry e;
-    EntryWriter w(withBytes ? &e.bytes : nullptr);
+    EntryWriter w;
     w.varint(key.size());
     if (!w.text(key, e.binaryBytes)) return std::nullopt;
     w.cost = kCost + key.size();
     if (!value || value->is_null() || value->is_discarded()) {
         w.tag(kRemoved);
-        e.cost = w.cost;
-        return e;
+    } else {
+        e.decoded = kCost + key.size();
+        if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return std::nullopt;
     }
-    e.decoded = kCost + key.size();
-    if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return std::nullopt;
     e.cost = w.cost;
+    e.bytes = w.size;
     return e;
 }
 
-Data record(const std::vector<const Data*>& entries) {
-    std::size_t length = 0;
-    for (const Data* entry : entries) length += entry->size();
+std::size_t RecordBytes::size() const { return size_; }
+
+RecordBytes record(std::span<const Change> changes, const FileId* follows) {
+    std::uint64_t length = 0;
+    for (const Change& c : changes) length += c.bytes;
     if (length > kMaxRecordBytes) {
         file::refuseWrite("its record would take " + plist::describeSizes(length, kMaxRecordBytes) +
                           " a journal's record may take");
         return {};
     }
-    Data out(kHeader + length);
-    std::uint8_t* at = out.data() + kHeader;
-    for (const Data* entry : entries) {
-        if (!entry->empty()) std::memcpy(at, entry->data(), entry->size());
-        at += entry->size();
+    const Data identity = follows ? encodeFollows(*follows) : Data();
+    RecordBytes out;
+    out.size_ = identity.size() + kHeader + static_cast<std::size_t>(length);
+    out.bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(out.size_);
+    std::uint8_t* at = out.bytes_.get();
+    if (!identity.empty()) std::memcpy(at, identity.data(), identity.size());
+    at += identity.size();
+    std::uint8_t* const header = at;
+    at += kHeader;
+    for (const Change& c : changes) {
+        if (!writeEntry(c.key, c.value, at, at + c.bytes)) {
+            file::refuseWrite("a value changed while it was saved");
+            return {};
+        }
+        at += c.bytes;
     }
-    std::memcpy(out.data(), kEntriesMark, 4);
-    const std::uint32_t crc = crcOf(out.data() + kHeader, length);
+    std::memcpy(header, kEntriesMark, 4);
+    const std::uint32_t crc = crcOf(header + kHeader, static_cast<std::size_t>(length));
     for (int i = 0; i < 4; ++i) {
-        out[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-        out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        header[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        header[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
     return out;
 }
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
-    std::vector<Data> entries;
-    entries.reserve(changes.size());
+    std::vector<Change> parts;
+    parts.reserve(changes.size());
     std::uint64_t cost = 0;
     for (const auto& [key, value] : changes) {
-        auto e = entryOf(key, value.get());
+        const auto e = entryOf(key, value.get());
         if (!e) {
             file::refuseWrite("nested too deep or not UTF-8, it would not read back");
             return {};
         }
         cost += e->cost;
-        entries.push_back(std::move(e->bytes));
+        parts.push_back({key, value.get(), e->bytes});
     }
     if (cost > kMaxDecodedBytes) {
         file::refuseWrite("it holds " + plist::describeSizes(cost, kMaxDecodedBytes) + " it may hold to read back");
         return {};
     }
-    std::vector<const Data*> parts;
-    for (const auto& e : entries) parts.push_back(&e);
-    Data out = record(parts);
-    if (decoded && !out.empty()) *decoded = cost;
-    return out;
+    const RecordBytes made = record(parts);
+    if (made.size() == 0) return {};
+    if (decoded) *decoded = cost;
+    return Data(made.data(), made.data() + made.size());
 }
 
 namespace {
@@ -557,7 +600,7 @@ bool entryChanges(const std::uint8_t* body, std::size_t length, std::uint64_t bo
 }
 
 // The walk over a journal's records both readers share: frames, checksums and bounds.
-Replay walk(const Data& bytes, std::uint64_t maxRecordDecoded, Taker& taker, std::vector<Record>* keep) {
+Replay walk(const Data& bytes, std::uint64_t maxRecordDecoded, Taker& taker, bool keep) {
     Replay replay;
     if (bytes.size() > kMaxBytes) {
         replay.damage = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
@@ -618,7 +661,10 @@ Replay walk(const Data& bytes, std::uint64_t maxRecordDecoded, Taker& taker, std
         at += kHeader + length;
         ++count;
         record.end = at;
-        if (keep) keep->push_back(std::move(record));
+        if (keep)
+            replay.records.push_back(std::move(record));
+        else
+            replay.ends.push_back({record.end, record.decoded});
         replay.goodBytes = at;
     }
     return replay;
@@ -636,10 +682,7 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded) {
             return entryChanges(body, length, bound, record, why, true, {});
         }
     } all;
-    std::vector<Record> records;
-    Replay replay = walk(bytes, maxRecordDecoded, all, &records);
-    replay.records = std::move(records);
-    return replay;
+    return walk(bytes, maxRecordDecoded, all, true);
 }
 
 Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
@@ -671,9 +714,7 @@ Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
                                 });
         }
     } keeper;
-    std::vector<Record> records;
-    Replay replay = walk(bytes, maxRecordDecoded, keeper, &records);
-    replay.records = std::move(records);
+    Replay replay = walk(bytes, maxRecordDecoded, keeper, false);
     for (auto& [key, l] : keeper.last) {
         if (l.from) {
             // Checked whole with its record: it builds.

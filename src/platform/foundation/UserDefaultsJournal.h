@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,21 +47,40 @@ Data encodeFollows(const FileId& id);
 bool belongsTo(const Data& bytes, const FileId& id);
 
 // One key's change as a record holds it: its UTF-8 name and its value in the journal's own
-// tagged form (texts and data as their bytes), made in one walk over the value, with what the
-// store counts of it. A save's record is its entries' bytes framed and checked.
+// tagged form (texts and data as their bytes), measured in one walk over the value, which also
+// counts what the store counts of it.
 struct Entry {
-    Data bytes;                      // empty when only measured
-    std::uint64_t cost = 0;          // what read() counts for it against kMaxDecodedBytes
-    std::uint64_t binaryBytes = 0;   // plist::binarySizeAtMost() of the key and the value
-    std::uint64_t decoded = 0;       // kValueCost, the key's bytes and plist::decodedSize() of the value
+    std::uint64_t bytes = 0;        // what the entry takes in a record
+    std::uint64_t cost = 0;         // what read() counts for it against kMaxDecodedBytes
+    std::uint64_t binaryBytes = 0;  // plist::binarySizeAtMost() of the key and the value
+    std::uint64_t decoded = 0;      // kValueCost, the key's bytes and plist::decodedSize() of the value
 };
 // A null value: the key removed. Nullopt when the value would not read back in the file (nested
-// deeper than its writer writes, a text or key that is not UTF-8). Without `withBytes`, only
-// measured.
-std::optional<Entry> entryOf(std::string_view key, const Value* value, bool withBytes = true);
-// A record of entries' bytes (each as entryOf() made it); empty, with file::lastWriteError()
-// saying why, past kMaxRecordBytes.
-Data record(const std::vector<const Data*>& entries);
+// deeper than its writer writes, a text or key that is not UTF-8).
+std::optional<Entry> entryOf(std::string_view key, const Value* value);
+
+// A key's change for record(): its value (null: removed), never changed since entryOf()
+// measured it, and the bytes it measured.
+struct Change {
+    std::string_view key;
+    const Value* value = nullptr;
+    std::uint64_t bytes = 0;
+};
+// A record's bytes, made in one piece of exactly their size.
+class RecordBytes {
+public:
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const;  // 0: none was made
+
+private:
+    friend RecordBytes record(std::span<const Change>, const FileId*);
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+};
+// One record of the changes, framed and checked, the entries written straight into it; after
+// the identity record of `follows` when given (the two in one write). Empty, with
+// file::lastWriteError() saying why, past kMaxRecordBytes.
+RecordBytes record(std::span<const Change> changes, const FileId* follows = nullptr);
 
 // The bytes of one record (header and payload); empty when it would not read back (past a
 // bound, or a value without a stored form), with file::lastWriteError() saying why.
@@ -72,8 +92,14 @@ struct Record {
     std::size_t end = 0;        // the offset just past it
     std::uint64_t decoded = 0;  // as encode() counts it
 };
+// Where a record ends and what it counts, for a replay that keeps only the last changes.
+struct RecordEnd {
+    std::size_t end = 0;
+    std::uint64_t decoded = 0;
+};
 struct Replay {
-    std::vector<Record> records;  // in the order they were appended (no changes from readLast())
+    std::vector<Record> records;  // read(): in the order they were appended
+    std::vector<RecordEnd> ends;  // readLast(): each record's, in that order
     Changes last;                 // readLast(): each key's last change
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was

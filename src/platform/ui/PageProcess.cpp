@@ -1336,10 +1336,6 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
         handedOver();
-        // The process ended on its way and processes now keep ending: the page stays as drawn,
-        // and its pictures are kept with it as above rather than lost without a word.
-        if (!r.ok && r.keep && impl->keepForLater(page, sentBytes, sent))
-            return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
         layout = impl->layoutOf(r);
         // The pictures the page took go with it into a fresh process.
         std::size_t refusedPlace = 0;

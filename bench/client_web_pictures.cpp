@@ -9,6 +9,12 @@
 // ended, the page processes have all they took and the screen is drawn, and its resident size 5 s
 // after the views closed. Goal: peak at most 96 MB with one view and 160 MB with eight, and back within 5% of
 // the floor. The cases alternate over the rounds.
+//
+// With --in-one-client the memory over rounds in one client process instead: its warm rest (one
+// view opened and closed, the page process idle and 5 s passed), then --rounds= (10) rounds of 8
+// views opened and closed, and as many of 32; each round's resident size 5 s after its views
+// closed against the warm rest (goal: within 1.05x in every round, no growth from round to
+// round), with its anonymous memory and heap in use.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +64,8 @@ namespace {
 
 constexpr int kPictures = 64;
 constexpr const char* kCaseFlag = "--client-views=";
+constexpr const char* kRoundsFlag = "--client-rounds=";
+constexpr const char* kOneClientFlag = "--in-one-client";
 
 // Bytes the allocator handed out and that are not freed (all arenas, large blocks included).
 double heapMB() {
@@ -129,10 +138,8 @@ struct Figures {
     std::string failure;
 };
 
-// One case in a fresh client process: its line of figures ("before peak after pictures"), or
-// its first line that is no figures.
-Figures runClient(const char* self, int views) {
-    Figures f;
+// This program started again as a client with one flag: all it printed.
+std::string runClientText(const char* self, const std::string& flag) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
@@ -145,10 +152,10 @@ Figures runClient(const char* self, int views) {
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string program = self, flag = kCaseFlag + std::to_string(views);
-    char* argv[] = {program.data(), flag.data(), nullptr};
+    std::string program = self, argument = flag;
+    char* argv[] = {program.data(), argument.data(), nullptr};
     int out[2];
-    if (::pipe(out) != 0) return f;
+    if (::pipe(out) != 0) return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
@@ -163,12 +170,88 @@ Figures runClient(const char* self, int views) {
         if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
     if (rc == 0) ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// One case in a fresh client process: its line of figures ("before peak after pictures"), or
+// its first line that is no figures.
+Figures runClient(const char* self, int views) {
+    Figures f;
+    const std::string text = runClientText(self, kCaseFlag + std::to_string(views));
     const std::size_t at = text.rfind("figures ");
     f.ok = at != std::string::npos &&
            std::sscanf(text.c_str() + at, "figures %lf %lf %lf %lf %lf %lf", &f.before, &f.peak, &f.after, &f.pictureMB,
                        &f.heapBefore, &f.heapAfter) == 6;
     if (!f.ok) f.failure = text.empty() ? "the client said nothing" : text;
     return f;
+}
+
+// ---- rounds in one client ----
+
+struct Taken {
+    int views = 0;
+    double resident = 0, anonymous = 0, heap = 0;
+};
+std::vector<Taken> taken;  // the warm rest first, then every round
+
+void overRounds(benchmark::State& state, const char* self, int rounds) {
+    for (auto _ : state) {
+        const std::string text = runClientText(self, kRoundsFlag + std::to_string(rounds));
+        taken.clear();
+        bool done = false;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            Taken t;
+            char what[16] = {};
+            if (std::sscanf(line.c_str(), "%15s %d %lf %lf %lf", what, &t.views, &t.resident, &t.anonymous, &t.heap) ==
+                    5 &&
+                (std::strcmp(what, "rest") == 0 || std::strcmp(what, "round") == 0))
+                taken.push_back(t);
+            done = done || line == "done";
+        }
+        if (!done || taken.empty()) {
+            std::fprintf(stderr, "%s\n", text.empty() ? "the client said nothing" : text.c_str());
+            state.SkipWithError("the client's rounds did not finish");
+            return;
+        }
+        state.SetIterationTime(taken.front().resident);
+        double worst = 0;
+        for (std::size_t i = 1; i < taken.size(); ++i) worst = std::max(worst, taken[i].resident / taken.front().resident);
+        state.counters["rest_MB"] = taken.front().resident;
+        state.counters["worst_over_rest"] = worst;
+    }
+}
+
+// Per round: its ratio to the warm rest, its anonymous and heap MB; per count of views, the
+// growth from its first round to its last.
+void printRounds() {
+    if (taken.empty()) return;
+    const Taken& rest = taken.front();
+    std::printf("\nwarm rest (one view opened and closed): %.1f MB resident, %.2f MB anonymous, %.2f MB heap in use\n",
+                rest.resident, rest.anonymous, rest.heap);
+    std::printf("%-6s %-6s %-12s %-10s %-14s %-10s\n", "views", "round", "resident MB", "of rest", "anonymous MB",
+                "heap MB");
+    for (const int views : {8, 32}) {
+        const Taken *first = nullptr, *last = nullptr;
+        int round = 0;
+        double worst = 0;
+        for (const Taken& t : taken) {
+            if (&t == &rest || t.views != views) continue;
+            if (!first) first = &t;
+            last = &t;
+            worst = std::max(worst, t.resident / rest.resident);
+            std::printf("%-6d %-6d %-12.1f %-10.3f %-14.2f %-10.2f\n", views, ++round, t.resident,
+                        t.resident / rest.resident, t.anonymous, t.heap);
+        }
+        if (first)
+            std::printf("%d views: worst %.3fx of the warm rest (goal 1.05x); first round to last: resident %+.2f MB, "
+                        "anonymous %+.2f MB, heap %+.2f MB\n",
+                        views, worst, last->resident - first->resident, last->anonymous - first->anonymous,
+                        last->heap - first->heap);
+    }
 }
 
 void memory(benchmark::State& state, const char* self, int views) {
@@ -202,88 +285,148 @@ void quietConsole() {
     }
 }
 
-int clientCase(int views) {
-    const auto say = [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    };
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The client logged in and at rest on home, its page's address at hand.
+struct Client {
+    std::shared_ptr<DemoPace> pace;
+    std::shared_ptr<TKAppDelegate> app;
+    std::shared_ptr<OrderDemo> demo;
+    std::string address;
+    std::string failure;
+};
+
+Client startClient() {
+    Client c;
     plat::Settings::use(plat::Settings::fromEnvironment());
-    if (!plat::Sandbox::useThrowaway("tuka-bench-pictures")) return say("no throwaway sandbox"), 1;
+    if (!plat::Sandbox::useThrowaway("tuka-bench-pictures")) return c.failure = "no throwaway sandbox", c;
     quietConsole();
     TKClientProgram::prepare();
     auto desktop = plat::DesktopOptions::fromEnvironment();
-    auto pace = DemoPace::createReal(nullptr);
+    c.pace = DemoPace::createReal(nullptr);
     installServices();
     plat::LocationSimulator::shared().setPosition(desktop.position);
-    auto app = TKClientProgram::start();
+    c.app = TKClientProgram::start();
     OrderDemo::Options options;
     options.picturesDir = plat::file::join(plat::Sandbox::root(), "steps");
     plat::file::makeDirectories(options.picturesDir);
     options.phone = "13800138000";
     options.code = std::getenv("BENCH_SMS_CODE") ? std::getenv("BENCH_SMS_CODE") : "";
     options.quiet = true;
-    auto demo = OrderDemo::create(options, pace, app);
-    if (!demo->logInFromLaunch()) return say("the login stopped: " + demo->failure()), 1;
-    // At rest on home, logged in and drawn, as a window shows it: the floor.
-    for (int i = 0; i < 4; ++i) {
-        tuka::uidriver::UiDriverCore::layout();
-        plat::render::renderScreen(2);
-        pace->pass(0.75);
-    }
-    const double before = statusMB("VmRSS"), heapBefore = heapMB();
-    { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak from here on
-
+    c.demo = OrderDemo::create(options, c.pace, c.app);
+    if (!c.demo->logInFromLaunch()) return c.failure = "the login stopped: " + c.demo->failure(), c;
     const auto token = TKGlobalSetting::sharedInstance()->getPassengerUserToken();
     const auto address = TKTokenLink::pageUrl(std::getenv("BENCH_PAGE") ? std::getenv("BENCH_PAGE") : "", token);
-    if (!address) return say("the page's address is refused"), 1;
+    if (!address) return c.failure = "the page's address is refused", c;
+    c.address = *address;
+    return c;
+}
+
+// The screen drawn as the window draws it, a few times over.
+void drawScreen(Client& c, int times, double pause) {
+    for (int i = 0; i < times; ++i) {
+        tuka::uidriver::UiDriverCore::layout();
+        plat::render::renderScreen(2);
+        c.pace->pass(pause);
+    }
+}
+
+// Opens the page in `views` views, each presented over the last, and waits until every picture
+// has ended, the page processes have all they took and the screen is drawn. The pictures
+// decoded in MB, or a negative figure when they did not settle.
+double showPages(Client& c, int views) {
     std::vector<std::shared_ptr<TKActionViewController>> pages;
     for (int i = 0; i < views; ++i) {
-        std::shared_ptr<plat::ViewController> top = app->revealController();
+        std::shared_ptr<plat::ViewController> top = c.app->revealController();
         while (top->presentedViewController()) top = top->presentedViewController();
         auto page = TKActionViewController::create();
-        page->setContentUrlString(*address);
+        page->setContentUrlString(c.address);
         page->setIsPrensent(true);
         page->setNavTitle(std::string("活动"));
         top->presentViewController(TKNavViewController::create(page), false);
         pages.push_back(page);
     }
     auto pictures = plat::PageProcess::shared();
-    const bool settled = pace->waitFor([&] {
+    const bool settled = c.pace->waitFor([&] {
         for (const auto& page : pages)
             if (!page->webView() || page->webView()->isLoading()) return false;
         return plat::HttpClient::pagePictures().operationCount() == 0 && pictures->idle() &&
                pictures->pictureBytesWaiting() == 0;
     }, 600);
-    // The screen drawn as the window draws it: the top page's pixels come over.
-    for (int i = 0; settled && i < 4; ++i) {
-        tuka::uidriver::UiDriverCore::layout();
-        plat::render::renderScreen(2);
-        pace->pass(0.25);
-    }
-    const double peak = statusMB("VmHWM");
+    if (!settled) return -1;
+    drawScreen(c, 4, 0.25);
     double decoded = 0;
     for (const auto& page : pages) decoded += page->webView() ? double(page->webView()->pageImageBytes()) / 1e6 : 0;
-    if (!settled) return say("the pages did not settle"), 1;
-    // Closed from the top down, as a person closes each.
-    for (int i = 0; i < views; ++i) {
-        std::shared_ptr<plat::ViewController> top = app->revealController(), below;
+    return decoded;
+}
+
+// Closed from the top down, as a person closes each; then 5 s once the page process is idle.
+void closePages(Client& c) {
+    for (;;) {
+        std::shared_ptr<plat::ViewController> top = c.app->revealController(), below;
         while (top->presentedViewController()) below = top, top = top->presentedViewController();
-        if (below) below->dismissViewController(false);
-        pace->pass(0.1);
+        if (!below) break;
+        below->dismissViewController(false);
+        c.pace->pass(0.1);
     }
-    pages.clear();
-    pictures->waitUntilIdle();
-    pace->pass(5);
+    plat::PageProcess::shared()->waitUntilIdle();
+    c.pace->pass(5);
+}
+
+// Leaves without the services' exit (the sandbox goes with it).
+[[noreturn]] void leave() {
+    std::fflush(stdout);
+    std::error_code ignored;
+    std::filesystem::remove_all(plat::Sandbox::root(), ignored);
+    ::_exit(0);
+}
+
+int clientCase(int views) {
+    Client c = startClient();
+    if (!c.failure.empty()) return say(c.failure), 1;
+    // At rest on home, logged in and drawn, as a window shows it: the floor.
+    drawScreen(c, 4, 0.75);
+    const double before = statusMB("VmRSS"), heapBefore = heapMB();
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak from here on
+    const double decoded = showPages(c, views);
+    const double peak = statusMB("VmHWM");
+    if (decoded < 0) return say("the pages did not settle"), 1;
+    closePages(c);
     const double after = statusMB("VmRSS"), heapAfter = heapMB();
     char line[200];
     std::snprintf(line, sizeof line, "figures %.1f %.1f %.1f %.1f %.1f %.1f", before, peak, after, decoded, heapBefore,
                   heapAfter);
     say(line);
-    std::fflush(stdout);
-    // Leaves without the services' exit (the sandbox goes with it).
-    std::error_code ignored;
-    std::filesystem::remove_all(plat::Sandbox::root(), ignored);
-    ::_exit(0);
+    leave();
+}
+
+// Rounds in one client: the warm rest after one view opened and closed, then rounds of 8 views
+// and rounds of 32, each figure taken 5 s after the round's views closed. Lines:
+// "rest <resident> <anonymous> <heap>" and "round <views> <resident> <anonymous> <heap>".
+int clientRounds(int rounds) {
+    Client c = startClient();
+    if (!c.failure.empty()) return say(c.failure), 1;
+    drawScreen(c, 4, 0.75);
+    const auto figures = [](const char* what, int views) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%s %d %.2f %.2f %.2f", what, views, statusMB("VmRSS"), statusMB("RssAnon"),
+                      heapMB());
+        say(line);
+    };
+    if (showPages(c, 1) < 0) return say("the pages did not settle"), 1;
+    closePages(c);
+    figures("rest", 1);
+    for (const int views : {8, 32})
+        for (int i = 0; i < rounds; ++i) {
+            if (showPages(c, views) < 0) return say("the pages did not settle"), 1;
+            closePages(c);
+            figures("round", views);
+        }
+    say("done");
+    leave();
 }
 
 }  // namespace
@@ -291,6 +434,8 @@ int clientCase(int views) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], kCaseFlag, std::strlen(kCaseFlag)) == 0)
         return clientCase(std::atoi(argv[1] + std::strlen(kCaseFlag)));
+    if (argc == 2 && std::strncmp(argv[1], kRoundsFlag, std::strlen(kRoundsFlag)) == 0)
+        return clientRounds(std::max(1, std::atoi(argv[1] + std::strlen(kRoundsFlag))));
     if (!startServer()) {
         std::fprintf(stderr, "the dev server does not start\n");
         return 1;
@@ -298,7 +443,28 @@ int main(int argc, char** argv) {
     char path[4096] = {};
     if (::readlink("/proc/self/exe", path, sizeof path - 1) <= 0) return 1;
     const char* self = path;
-    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 2);
+    bool inOneClient = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], kOneClientFlag) == 0) {
+            inOneClient = true;
+            for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, inOneClient ? 10 : 2);
+    if (inOneClient) {
+        benchmark::RegisterBenchmark("BM_ClientMemoryOverRounds/one_client",
+                                     [self, rounds](benchmark::State& s) { overRounds(s, self, rounds); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        printRounds();
+        benchmark::Shutdown();
+        server.child.stop();
+        return 0;
+    }
     tuka::bench::Rounds variants;
     variants.add("BM_ClientPeakMemory", {{"one_view", [self](benchmark::State& s) { memory(s, self, 1); }},
                                          {"eight_views", [self](benchmark::State& s) { memory(s, self, 8); }}});

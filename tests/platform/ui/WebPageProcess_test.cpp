@@ -1069,6 +1069,135 @@ TEST_F(WebPageProcessTest, APagesLoadGoesBeforeOtherPagesPicturesAndPicturesGoIn
     pages()->drop(late);
 }
 
+// Page processes killed, or stopped for a while, from outside at any moment of their work, with
+// eight views on one to three hosts (both kinds of site among them): every view ends with its page
+// and its picture (at the latest once a page is loaded again, when its process kept ending), or
+// with a reason. Four rounds a run; the rounds go on over repeats
+// (--gtest_repeat), each taking the next of the moments, signals and numbers of hosts.
+TEST_F(WebPageProcessTest, EveryViewEndsWithItsPageOrAReasonWhateverEndsItsProcess) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    tuka::dev::DevServer third;
+    ASSERT_GT(third.start(0), 0);
+    const std::string port = std::to_string(server.port());
+    const std::vector<std::string> hosts{"http://127.0.0.1:" + port + "/web/", "http://localhost:" + port + "/web/",
+                                         "http://127.0.0.1:" + std::to_string(third.port()) + "/web/"};
+    pages()->setOperatorHosts([operators = hosts[1]](const std::string& url) { return url.rfind(operators, 0) == 0; });
+    const std::string banner = "activity/1001/banner.png";
+    enum Moment { Starting, Idle, Drawing, Receiving };
+    static int next = 0;  // over repeats
+    for (int run = 0; run < 4; ++run) {
+        const int round = next++;
+        const auto moment = Moment(round % 4);
+        const bool stop = round / 4 % 2 == 1;
+        const int hostCount = 1 + round % 3;
+        SCOPED_TRACE("round " + std::to_string(round) + ": moment " + std::to_string(moment) +
+                     (stop ? ", stopped" : ", killed") + ", hosts " + std::to_string(hostCount));
+        const auto running = [] {
+            std::vector<int> out;
+            for (const auto site : {PageProcess::Site::Other, PageProcess::Site::Operator})
+                if (const int pid = pages()->pid(site); pid > 0) out.push_back(pid);
+            return out;
+        };
+        const auto hit = [&](const std::vector<int>& pids) {
+            for (const int pid : pids) kill(pid, stop ? SIGSTOP : SIGKILL);
+            if (!stop) return;
+            turnUntil([] { return false; }, 1);
+            for (const int pid : pids) kill(pid, SIGCONT);
+        };
+        if (moment == Starting) {
+            for (const int pid : running()) kill(pid, SIGKILL);
+            turnUntil([&] { return running().empty() && pages()->idle(); }, 10);
+        }
+        if (moment == Receiving) {
+            server.holdAnswers(banner);
+            third.holdAnswers(banner);
+        }
+        std::vector<std::shared_ptr<WebView>> shown;
+        std::vector<std::string> texts;
+        for (int i = 0; i < 8; ++i) {
+            shown.push_back(WebView::create({0, 20, 320, 548}));
+            window->addSubview(shown.back());
+            texts.push_back("第" + std::to_string(round) + "轮第" + std::to_string(i) + "个视图");
+            shown.back()->loadHTMLString("<p>" + texts.back() + "</p><img src=\"" + banner + "?" +
+                                             std::to_string(round) + "-" + std::to_string(i) + "\">",
+                                         hosts[std::size_t(i % hostCount)]);
+        }
+        const auto pageShown = [&](int i) { return shown[i]->pageText().find(texts[i]) != std::string::npos; };
+        const auto ended = [&](int i) { return !shown[i]->failure().empty() || (pageShown(i) && shown[i]->pageImageBytes() > 0); };
+        const auto allPagesShown = [&] {
+            for (int i = 0; i < 8; ++i)
+                if (!pageShown(i) && shown[i]->failure().empty()) return false;
+            return true;
+        };
+        switch (moment) {
+        case Starting: {
+            turnUntil([&] { return !running().empty(); }, 20);
+            hit(running());
+            break;
+        }
+        case Idle:
+            turnUntil([&] { return allPagesShown() && HttpClient::pagePictures().operationCount() == 0 && pages()->idle(); },
+                      60);
+            pages()->waitUntilIdle();
+            hit(running());
+            break;
+        case Drawing:
+            turnUntil(allPagesShown, 60);
+            for (auto& view : shown) view->setFrame({0, 20, 300, 548});
+            UiDriver::layout();
+            render::renderScreen(2);
+            hit(running());
+            break;
+        case Receiving: {
+            turnUntil([&] { return allPagesShown() && server.requests(banner).size() + third.requests(banner).size() >= 8; },
+                      60);
+            server.releaseHeld(banner);
+            third.releaseHeld(banner);
+            turnUntil([] { return HttpClient::pagePictures().operationCount() == 0; }, 20);
+            hit(running());
+            break;
+        }
+        }
+        const auto allEnded = [&] {
+            for (int i = 0; i < 8; ++i)
+                if (!ended(i)) return false;
+            return pages()->idle();
+        };
+        turnUntil(allEnded, 60);
+        // Processes that kept ending while idle are not started again for pictures: those wait
+        // with their pages for the next page loaded, and show once their views are laid out.
+        if (!allEnded()) {
+            std::vector<std::shared_ptr<WebView>> others;
+            for (int h = 0; h < hostCount; ++h) {
+                others.push_back(WebView::create({0, 20, 320, 548}));
+                window->addSubview(others.back());
+                others.back()->loadHTMLString("<p>另一个页面</p>", hosts[std::size_t(h)]);
+            }
+            turnUntil([&] {
+                for (auto& other : others)
+                    if (other->pageText().find("另一个页面") == std::string::npos && other->failure().empty()) return false;
+                return true;
+            }, 60);
+            for (auto& view : shown) view->setFrame({0, 20, 320, 548});
+            turnUntil(allEnded, 60);
+            for (auto& other : others) other->removeFromSuperview();
+        }
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(ended(i)) << "view " << i << " shows " << shown[i]->pageText() << ", "
+                                  << shown[i]->pageImageBytes() << " picture bytes";
+            EXPECT_EQ(shown[i]->failure().find("no such page"), std::string::npos) << "view " << i;
+        }
+        for (auto& view : shown) view->removeFromSuperview();
+        server.clearRequests();
+        third.clearRequests();
+        turnUntil([] { return pages()->idle(); }, 10);
+    }
+    pages()->setOperatorHosts(nullptr);
+    third.stop();
+}
+
 // Header fields past their bound are refused for what they are, not as a large page.
 TEST_F(WebPageProcessTest, ReplyHeadersPastTheirBoundHaveTheirOwnReason) {
     server.setLargeHeaders("activity/1001", 300 * 1024);

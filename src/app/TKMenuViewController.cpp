@@ -1,6 +1,7 @@
 #include "app/TKMenuViewController.h"
 
 
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/Model/RequestModel/TKActivityInfoModel.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
@@ -115,6 +116,11 @@ void TKMenuViewController::viewWillAppear(bool) {
 }
 
 void TKMenuViewController::viewDidAppear(bool) { removeMaskView(); }
+
+void TKMenuViewController::warmUp() {
+    // A view not loaded yet is left so: loading it starts the menu's own requests.
+    if (isViewLoaded()) TKWarmUp::draw(*view());
+}
 
 // ---- Table ----
 

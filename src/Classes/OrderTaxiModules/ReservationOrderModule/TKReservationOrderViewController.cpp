@@ -14,6 +14,7 @@
 #include "Classes/TuKaKit/CommonView/TKNavigationBarView.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
 #include "Classes/TuKaKit/CoreKit/TKGlobal.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/CoreKit/TukAnalytics.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
@@ -22,6 +23,7 @@
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -46,6 +48,12 @@ std::shared_ptr<TKReservationOrderViewController> TKReservationOrderViewControll
                                                                     std::move(navigationController));
     TKGlobalSetting::sharedInstance()->setIsOrdering(true);
     return page;
+}
+
+void TKReservationOrderViewController::warmUp() {
+    const auto& device = plat::Device::current();
+    auto form = TKReservationView::create({0, 44, 320, static_cast<float>(device.screenHeight()) - 64});
+    TKWarmUp::draw(*form);
 }
 
 TKReservationOrderViewController::~TKReservationOrderViewController() {

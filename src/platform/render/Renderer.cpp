@@ -1,7 +1,6 @@
 #include "platform/render/Renderer.h"
 
 #include <cairo.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -379,13 +378,18 @@ int pixels(float points, float scale) { return std::max(1, static_cast<int>(std:
 
 }  // namespace
 
-namespace {
-
-// The view drawn into cleared pixels of its bounds' size at the scale.
-void drawViewInto(std::uint32_t* argb, int pw, int ph, View& view, float scale) {
-    const Rect b = view.bounds();
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb), CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
+void renderView(PixelBuffer& into, View& view, float scale) {
+    scale = deviceScale(scale);
+    view.layoutIfNeeded();
+    Rect b = view.bounds();
+    const int pw = pixels(b.width(), scale), ph = pixels(b.height(), scale);
+    into.width = pw;
+    into.height = ph;
+    into.argb.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+    // Straight into the caller's pixels, cleared first: the buffer may hold an earlier picture.
+    std::fill(into.argb.begin(), into.argb.end(), 0u);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(into.argb.data()),
+                                                             CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
     {
@@ -396,33 +400,6 @@ void drawViewInto(std::uint32_t* argb, int pw, int ph, View& view, float scale) 
     cairo_destroy(cr);
     cairo_surface_flush(s);
     cairo_surface_destroy(s);
-}
-
-}  // namespace
-
-void renderView(PixelBuffer& into, View& view, float scale) {
-    scale = deviceScale(scale);
-    view.layoutIfNeeded();
-    const int pw = pixels(view.bounds().width(), scale), ph = pixels(view.bounds().height(), scale);
-    into.width = pw;
-    into.height = ph;
-    into.argb.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
-    // Straight into the caller's pixels, cleared first: the buffer may hold an earlier picture.
-    std::fill(into.argb.begin(), into.argb.end(), 0u);
-    drawViewInto(into.argb.data(), pw, ph, view, scale);
-}
-
-void drawAndForget(View& view, float scale) {
-    scale = deviceScale(scale);
-    view.layoutIfNeeded();
-    const int pw = pixels(view.bounds().width(), scale), ph = pixels(view.bounds().height(), scale);
-    // Mapped apart from the allocator, which would keep a freed block of this size at the top of
-    // its heap for the next one; the mapping's fresh pages come zeroed.
-    const std::size_t bytes = static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph) * 4;
-    void* scratch = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (scratch == MAP_FAILED) return;
-    drawViewInto(static_cast<std::uint32_t*>(scratch), pw, ph, view, scale);
-    ::munmap(scratch, bytes);
 }
 
 PixelBuffer renderView(View& view, float scale) {

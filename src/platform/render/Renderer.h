@@ -19,10 +19,6 @@ namespace render {
 PixelBuffer renderView(View& view, float scale = 0);
 // The same into a buffer the caller keeps (its memory reused when it has the size already).
 void renderView(PixelBuffer& into, View& view, float scale = 0);
-// The same drawn once into scratch memory given back to the system at once: what a first drawing
-// readies (pictures decoded, texts shaped, glyphs made at the scale) with no picture's memory
-// kept by the allocator afterwards.
-void drawAndForget(View& view, float scale = 0);
 // Drawn into one of the kept buffers (keptPixels), which the image hands back when released.
 ImagePtr snapshot(View& view, float scale = 0);
 bool writeViewPng(View& view, const std::string& path, float scale = 0);

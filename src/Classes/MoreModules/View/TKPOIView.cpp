@@ -259,7 +259,7 @@ void TKPOIView::warmUp() {
     picker->arrHistory_ = std::make_shared<TKAddrRecommendListModel>();
     picker->arrHistory_->list().push_back(place);
     picker->tableView_->reloadData();
-    plat::render::drawAndForget(*picker);
+    plat::render::renderView(*picker);
     // A long history takes a fresh worker most of a tenth of a second to read (its memory is new
     // to the process): not while the person waits for the list. Without one there is nothing to
     // read, and the worker's thread waits for the first history.

@@ -1,11 +1,14 @@
 #include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -28,6 +31,11 @@ State& state() {
     return s;
 }
 
+bool anyLeft() {
+    const auto& entries = state().entries;
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return !e.run; });
+}
+
 void runNext(const void* home) {
     auto& s = state();
     if (!s.shown || !s.shown()) return;
@@ -36,8 +44,14 @@ void runNext(const void* home) {
     next->run = true;
     auto warm = next->warm;  // a warm-up may add others
     if (warm) warm();
-    const bool more = std::any_of(s.entries.begin(), s.entries.end(), [](const Entry& e) { return !e.run; });
-    if (more) plat::RunLoop::main().performAfter(TKWarmUp::kStep, [home] { runNext(home); }, home, kKey);
+    if (anyLeft()) {
+        plat::RunLoop::main().performAfter(TKWarmUp::kStep, [home] { runNext(home); }, home, kKey);
+        return;
+    }
+    // What the drawing touched and let go of: the allocator's free pages, and the font files'
+    // pages about the glyphs read (the glyphs themselves are kept drawn).
+    malloc_trim(0);
+    plat::text::releaseFontPages();
 }
 
 }  // namespace
@@ -53,8 +67,7 @@ void TKWarmUp::start(const void* home, std::function<bool()> shown) {
     auto& s = state();
     s.shown = std::move(shown);
     plat::RunLoop::main().cancelPerform(home, kKey);
-    if (std::none_of(s.entries.begin(), s.entries.end(), [](const Entry& e) { return !e.run; })) return;
-    plat::RunLoop::main().performAfter(kDelay, [home] { runNext(home); }, home, kKey);
+    if (anyLeft()) plat::RunLoop::main().performAfter(kDelay, [home] { runNext(home); }, home, kKey);
 }
 
 void TKWarmUp::stop(const void* home) {
@@ -63,7 +76,7 @@ void TKWarmUp::stop(const void* home) {
 }
 
 void TKWarmUp::draw(plat::View& view) {
-    plat::render::drawAndForget(view);
+    (void)plat::render::renderView(view);
 }
 
 bool TKWarmUp::hasRun(const std::string& name) {

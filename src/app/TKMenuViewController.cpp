@@ -1,13 +1,13 @@
 #include "app/TKMenuViewController.h"
 
 
-#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/Model/RequestModel/TKActivityInfoModel.h"
 #include "Classes/MoreModules/ActionModule/TKActionViewController.h"
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
 #include "Classes/MoreModules/TKMyOrderViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "app/GHRevealViewController.h"
 #include "app/TKMenuCell.h"
 #include "app/TKRootViewController.h"

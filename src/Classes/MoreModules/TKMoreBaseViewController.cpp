@@ -2,8 +2,8 @@
 
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
-#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"

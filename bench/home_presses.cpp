@@ -30,6 +30,7 @@
 
 #include "Classes/MainMenuModule/TKMainMenuViewController.h"
 #include "Classes/MainMenuModule/View/TKMainMenuBottomView.h"
+#include "Classes/MainMenuModule/View/TKRecordView.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/MoreModules/View/TKPOIView.h"
@@ -60,6 +61,7 @@ using tuka::bench::Mouse;
 using tuka::bench::onMain;
 
 constexpr double kPressWatch = 0.8;  // seconds watched after a press
+constexpr const char* kPhone = "13800138000";
 const char* const kKinds[] = {"call", "menu", "reservation", "history", "settings", "picker"};
 
 // ---- the client process ----
@@ -113,6 +115,11 @@ void stepHome() {
     if (auto s = stack(); s && s->topOrderViewController() != h) s->popToRootViewAnimated(false);
 }
 
+plat::ViewPtr callButton() {
+    auto h = home();
+    return h && h->mainMenuBottomView() ? h->mainMenuBottomView()->realTimeOrderButton() : nullptr;
+}
+
 bool goHome() {
     const auto start = Clock::now();
     while (Clock::now() - start < std::chrono::seconds(20)) {
@@ -142,11 +149,6 @@ std::optional<plat::Point> pointOf(std::function<plat::ViewPtr()> find) {
     return std::nullopt;
 }
 
-plat::ViewPtr callButton() {
-    auto h = home();
-    return h && h->mainMenuBottomView() ? h->mainMenuBottomView()->realTimeOrderButton() : nullptr;
-}
-
 // Presses the kind once: what comes before it untimed, the press watched.
 std::optional<double> press(Mouse& mouse, const std::string& kind) {
     std::function<plat::ViewPtr()> find;
@@ -174,7 +176,16 @@ std::optional<double> press(Mouse& mouse, const std::string& kind) {
         mouse.press(*at);
         std::this_thread::sleep_for(std::chrono::duration<double>(kPressWatch));
         const double waited = probe.longest();
-        mouse.release(*at);
+        // Let go over the overlay's bin, as a person who wants no order does: let go over the
+        // button, a long enough recording would go out as an order and leave home.
+        const auto bin = onMain([]() -> std::optional<plat::Point> {
+            auto h = home();
+            auto target = h && h->recordView() ? h->recordView()->imgGarbge() : nullptr;
+            if (!target || !Ui::isShown(*target)) return std::nullopt;
+            return Ui::screenCenter(*target);
+        });
+        if (bin) mouse.move(*bin);
+        mouse.release(bin ? *bin : *at);
         return waited;
     }
     mouse.click(*at);
@@ -182,7 +193,7 @@ std::optional<double> press(Mouse& mouse, const std::string& kind) {
     return probe.longest();
 }
 
-int runClient(const std::string& kind, const std::string& display) {
+int runClient(const std::string& kind, const std::string& display, const std::string& token) {
     TKClientProgram::prepare();
     installServices();
     auto& defaults = plat::UserDefaults::standard();
@@ -223,12 +234,16 @@ int runClient(const std::string& kind, const std::string& display) {
             }();
         if (ready) {
             // Logged in, as a passenger who reaches the menu is (without a login the menu button
-            // opens the login page); the dev server does not know the token, so the history
-            // page opens on a refusal.
-            onMain([] {
+            // opens the login page), with a token the dev server issued: an unknown one is
+            // refused on the first request that carries it, which logs the passenger out and
+            // puts the login page over home.
+            onMain([&token] {
                 auto user = TKPassengerUserModel::parseDataFromJson(plat::Value::object());
-                if (user) user->setToken(std::string("bench"));
-                TKGlobalSetting::sharedInstance()->setPassengerUserModel(user);
+                if (user) user->setToken(token);
+                auto setting = TKGlobalSetting::sharedInstance();
+                setting->setPassengerUserModel(user);
+                setting->savePassengerToken(token);
+                setting->setPhoneNumber(std::string(kPhone));
                 return true;
             });
             std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -236,8 +251,11 @@ int runClient(const std::string& kind, const std::string& display) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 if (goHome()) {
                     std::this_thread::sleep_for(std::chrono::seconds(2));
-                    record("second", press(mouse, kind));
+                    if (!record("second", press(mouse, kind)))
+                        std::fprintf(stderr, "%s: the second press found nothing to press\n", kind.c_str());
                     goHome();
+                } else {
+                    std::fprintf(stderr, "%s: home does not come back after the first press\n", kind.c_str());
                 }
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
@@ -271,7 +289,9 @@ void process(benchmark::State& state, const std::string& kind) {
                           ("tuka-bench-presses-" + std::to_string(getpid()) + "-" + kind + "-" +
                            std::to_string(Clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(home);
-        const std::string text = tuka::bench::runChild({b.self, "--client=" + kind, "--display=" + b.xvfb->display()},
+        std::string token;
+        b.server.withWorld([&token](tuka::dev::World& w) { token = w.issueToken(kPhone); });
+        const std::string text = tuka::bench::runChild({b.self, "--client=" + kind, "--display=" + b.xvfb->display(), "--token=" + token},
                                                        tuka::bench::clientEnvironment(home.string(), b.apiBase, b.xvfb->display()));
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
@@ -309,10 +329,12 @@ std::string spread(std::vector<double> v, const char* format) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--client=", 9) == 0) {
-            std::string display;
-            for (int j = 1; j < argc; ++j)
+            std::string display, token;
+            for (int j = 1; j < argc; ++j) {
                 if (std::strncmp(argv[j], "--display=", 10) == 0) display = argv[j] + 10;
-            return runClient(argv[i] + 9, display);
+                if (std::strncmp(argv[j], "--token=", 8) == 0) token = argv[j] + 8;
+            }
+            return runClient(argv[i] + 9, display, token);
         }
     Bench& b = bench();
     b.self = std::filesystem::read_symlink("/proc/self/exe").string();

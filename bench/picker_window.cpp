@@ -45,6 +45,7 @@
 #include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/TuKaKit/CoreKit/DatePrinters.h"
 #include "Classes/TuKaKit/CoreKit/TKFileUtil.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "DevServer.h"
@@ -235,7 +236,7 @@ int runClient(int places, bool warm, const std::string& display) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // As the home screen does once it is idle after its first frame.
         if (warm)
-            plat::RunLoop::main().performAfter(TKPOIView::kWarmUpDelay, [] { TKPOIView::warmUp(); });
+            plat::RunLoop::main().performAfter(TKWarmUp::kDelay, [] { TKPOIView::warmUp(); });
         // A person looks at the screen a moment before the first click.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         double longest = 0;

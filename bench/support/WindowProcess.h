@@ -169,6 +169,8 @@ public:
         x_.motion(window_, px(p.x), px(p.y), ticks_);
         x_.button(window_, true, 1, px(p.x), px(p.y), ticks_ += 20);
     }
+    // The pointer moved with the button held (a drag).
+    void move(plat::Point p) { x_.motion(window_, px(p.x), px(p.y), ticks_ += 20); }
     void release(plat::Point p) {
         x_.button(window_, false, 1, px(p.x), px(p.y), ticks_ += 80);
         ticks_ += 1000;

@@ -6,6 +6,8 @@
 #include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
 #include "Classes/MoreModules/TKMyOrderViewController.h"
+#include "Classes/MoreModules/View/TKPOIView.h"
+#include "Classes/OrderTaxiModules/ReservationOrderModule/TKReservationOrderViewController.h"
 #include "Classes/TuKaKit/Api/TKApiSettings.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
@@ -16,6 +18,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
 #include "app/GHRevealViewController.h"
@@ -158,6 +161,15 @@ void TKAppDelegate::decideFirstLaunch() {
     defaults.synchronize();
 }
 
+void TKAppDelegate::registerWarmUps() {
+    std::weak_ptr<TKMenuViewController> menu = menuController_;
+    TKWarmUp::add("picker", [] { TKPOIView::warmUp(); });
+    TKWarmUp::add("menu", plat::weakCall(menu, [](auto& m) { m.warmUp(); }));
+    TKWarmUp::add("reservation", [] { TKReservationOrderViewController::warmUp(); });
+    TKWarmUp::add("history", [] { TKMyOrderViewController::warmUp(); });
+    TKWarmUp::add("settings", [] { TKSettingViewController::warmUp(); });
+}
+
 void TKAppDelegate::registerServiceHooks() {
     AudioManager::sharedInstance();
     TKAddressBubblePresenter::install();
@@ -219,6 +231,7 @@ bool TKAppDelegate::didFinishLaunching(plat::Application& app, const plat::Launc
         }
     }
     step("side menu");
+    registerWarmUps();
 
     window_->setRootViewController(revealController_);
     window_->makeKeyAndVisible();

@@ -100,6 +100,8 @@ private:
     // Makes the services that installServices()'s hooks reach (the audio manager) and gives the
     // current-address service its bubble presenter.
     static void registerServiceHooks();
+    // What home leads to, readied while it stands idle.
+    void registerWarmUps();
     void postRemoteNotification(const plat::Value& payload);
     TKApiAccess& api();
     void step(const char* name) { launchSteps_.emplace_back(name); }

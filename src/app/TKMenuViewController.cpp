@@ -7,6 +7,7 @@
 #include "Classes/MoreModules/TKMyOrderViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "app/GHRevealViewController.h"
 #include "app/TKMenuCell.h"
 #include "app/TKRootViewController.h"
@@ -115,6 +116,11 @@ void TKMenuViewController::viewWillAppear(bool) {
 }
 
 void TKMenuViewController::viewDidAppear(bool) { removeMaskView(); }
+
+void TKMenuViewController::warmUp() {
+    // A view not loaded yet is left so: loading it starts the menu's own requests.
+    if (isViewLoaded()) TKWarmUp::draw(*view());
+}
 
 // ---- Table ----
 

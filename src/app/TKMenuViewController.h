@@ -63,6 +63,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Draws the menu once off the screen while home stands idle, readying its first showing.
+    void warmUp();
 
     // Table.
     int numberOfSectionsInTableView(plat::TableView&) override;

@@ -22,6 +22,7 @@
 #include "Classes/TuKaKit/LocationMapService/TKMapUtils.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
@@ -162,12 +163,18 @@ void TKMainMenuViewController::viewDidAppearTK(bool animated) {
     tryRescueOrder();
     oldLoginProcess();
     if (auto delegate = stackDelegate()) delegate->orderViewControllerGetConfigData(*this);
-    // The address picker opens from here: its first opening is readied while the screen is idle.
-    plat::RunLoop::main().performAfter(TKPOIView::kWarmUpDelay, [] { TKPOIView::warmUp(); }, this, "warmUpPicker");
+    // The pages opened from here have their first opening readied while the screen is idle.
+    std::weak_ptr<TKMainMenuViewController> weak = self();
+    TKWarmUp::start(this, [weak] {
+        auto page = weak.lock();
+        auto stack = page ? page->navigationBarTK() : nullptr;
+        return page && !page->willDisappear_ && stack && stack->topOrderViewController() == page;
+    });
 }
 
 void TKMainMenuViewController::viewWillDisappearTK(bool animated) {
     TKOrderViewController::viewWillDisappearTK(animated);
+    TKWarmUp::stop(this);
     if (recordView_) recordView_->setHidden(true);
     willDisappear_ = true;
 }

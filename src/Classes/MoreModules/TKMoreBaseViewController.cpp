@@ -3,6 +3,8 @@
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
+#include "platform/foundation/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 
@@ -33,6 +35,13 @@ void TKMoreBaseViewController::setUp(const std::shared_ptr<TKMoreBaseViewControl
             if (auto self = weak.lock()) self->invalidTokenNotification(n);
         });
     c->shouldProcessOffline_ = false;
+}
+
+void TKMoreBaseViewController::warmUpPage(const std::shared_ptr<TKMoreBaseViewController>& page) {
+    const auto& device = plat::Device::current();
+    auto root = page->view();
+    root->setFrame({0, 0, static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()) - 64});
+    TKWarmUp::draw(*root);
 }
 
 void TKMoreBaseViewController::viewDidLoad() {

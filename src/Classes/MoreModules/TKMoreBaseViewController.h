@@ -31,6 +31,9 @@ public:
     TKMoreBaseViewController(Passkey, std::string title, RevealBlock revealBlock,
                              std::weak_ptr<GHRevealViewController> revealViewController);
     ~TKMoreBaseViewController() override;
+    // Draws a page not shown anywhere once off the screen, at the size the menu shows it
+    // (its artwork and texts readied for the first opening); the page is dropped after.
+    static void warmUpPage(const std::shared_ptr<TKMoreBaseViewController>& page);
     static std::shared_ptr<TKMoreBaseViewController> create(std::string title, RevealBlock revealBlock,
                                                             std::weak_ptr<GHRevealViewController> revealViewController);
     const char* className() const override { return "TKMoreBaseViewController"; }

@@ -93,6 +93,10 @@ std::shared_ptr<TKMyOrderViewController> TKMyOrderViewController::create(
     return c;
 }
 
+void TKMyOrderViewController::warmUp() {
+    warmUpPage(create("", {}, {}));
+}
+
 TKMyOrderViewController::~TKMyOrderViewController() {
     if (api_) api_->setDelegate({});
     if (maskImageView_) maskImageView_->removeFromSuperview();

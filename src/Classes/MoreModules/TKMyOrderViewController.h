@@ -36,6 +36,8 @@ public:
                             std::weak_ptr<GHRevealViewController> revealViewController)
         : TKMoreBaseViewController(p, std::move(title), std::move(revealBlock), std::move(revealViewController)) {}
     ~TKMyOrderViewController() override;
+    // Readies the first opening while home stands idle: a page of its own drawn once.
+    static void warmUp();
     static std::shared_ptr<TKMyOrderViewController> create(std::string title, RevealBlock revealBlock,
                                                            std::weak_ptr<GHRevealViewController> revealViewController);
     const char* className() const override { return "TKMyOrderViewController"; }

@@ -1,7 +1,11 @@
 #include "platform/ui/TextMeasure.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ui/TextEngine.h"
@@ -308,6 +312,35 @@ std::pair<std::size_t, std::size_t> lineAt(const std::string& text, const Font& 
     last = std::min(last, text.size());
     if (last > first && last < text.size() && text[last - 1] == ' ') --last;
     return {first, last};
+}
+
+namespace {
+
+bool isFontFile(std::string path) {
+    for (auto& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* suffix : {".ttf", ".ttc", ".otf", ".otc"})
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, suffix) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void releaseFontPages() {
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) < 3 || pathAt <= 0) continue;
+        std::string path = line + pathAt;
+        while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+        // Only a private mapping never written: its pages are the file's, and nothing is lost.
+        if (perms[1] != '-' || perms[3] != 'p' || to <= from || !isFontFile(path)) continue;
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+    std::fclose(maps);
 }
 
 }  // namespace plat::text

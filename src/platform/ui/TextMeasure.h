@@ -55,4 +55,10 @@ std::vector<Rect> rangeRects(const std::string& text, const Font& font, float wi
                              TextAlignment alignment = TextAlignment::Left);
 std::pair<std::size_t, std::size_t> lineAt(const std::string& text, const Font& font, float width, std::size_t index);
 
+// Lets go of the font files' pages mapped into the process (the text libraries map each font
+// file whole, read-only, and each glyph they read maps the pages about it too): they stay in
+// the system's page cache and come back a page at a time when a glyph not drawn yet is read.
+// For an idle moment after drawing that readied what the next screens show.
+void releaseFontPages();
+
 }  // namespace plat::text

@@ -19,9 +19,13 @@
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKConfigModel.h"
 #include "Classes/MoreModules/LoginModule/TKLoginViewController.h"
+#include "Classes/MoreModules/SettingModule/TKSettingViewController.h"
+#include "Classes/MoreModules/TKMyOrderViewController.h"
+#include "Classes/MoreModules/View/TKPOIView.h"
 #include "Classes/Model/RequestModel/TKPassengerUserModel.h"
 #include "Classes/OrderTaxiModules/RealTimeOrderModule/TKRealTimeConfirmOrderVierController.h"
 #include "Classes/OrderTaxiModules/ReservationOrderModule/TKReservationOrderViewController.h"
+#include "Classes/OrderTaxiModules/View/TKReservationView.h"
 #include "Classes/TuKaKit/CommonView/PromptCenter.h"
 #include "Classes/TuKaKit/CommonView/TKAlertView.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
@@ -29,6 +33,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/RealTimeWaitResponseModule/TKRealTimeWaitResponseViewController.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
@@ -800,4 +805,48 @@ TEST_F(HomePageTest, PictureOfTheRecordingHome) {
     const std::string dir = docs && *docs ? std::string(docs) : plat::Sandbox::temporary();
     plat::file::makeDirectories(dir);
     ASSERT_TRUE(plat::render::writePng(px, dir + "/example-recording-home.png"));
+}
+
+// The warm-ups run once each, one a turn, a while after home appeared; those not yet run wait
+// while a page covers home and run once home is back.
+TEST_F(HomePageTest, WarmUpsRunWhileHomeStandsIdleOnly) {
+    TKWarmUp::clear();
+    auto log = std::make_shared<std::vector<std::string>>();
+    const auto& ran = *log;
+    for (const char* name : {"a", "b", "c"}) TKWarmUp::add(name, [log, name] { log->push_back(name); });
+    build();
+    advance(TKWarmUp::kDelay - 0.05);
+    EXPECT_TRUE(ran.empty());
+    advance(0.1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a"}));
+    // A page pushed over home before the next turn: nothing more while it shows.
+    auto page = TickCountingPage::create(container);
+    stack->pushViewController(page, true, home);
+    advance(3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a"}));
+    stack->popViewControllerAnimated(true);
+    advance(TKWarmUp::kDelay + 2 * TKWarmUp::kStep + 0.5);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c"}));
+    // Home shown again later: each has run once.
+    stack->pushViewController(TickCountingPage::create(container), true, home);
+    advance(1);
+    stack->popViewControllerAnimated(true);
+    advance(3);
+    EXPECT_EQ(ran.size(), 3u);
+    TKWarmUp::clear();
+}
+
+// The pages readied from home draw as they do unreadied, and readying them changes no state.
+TEST_F(HomePageTest, PagesReadiedFromHomeDrawTheSame) {
+    build();
+    auto form = [] { return plat::render::renderView(*TKReservationView::create({0, 44, 320, 504}), 2).argb; };
+    const auto cold = form();
+    TKReservationOrderViewController::warmUp();
+    TKMyOrderViewController::warmUp();
+    TKSettingViewController::warmUp();
+    TKPOIView::warmUp();
+    EXPECT_EQ(form(), cold);
+    EXPECT_FALSE(TKGlobalSetting::sharedInstance()->isOrdering());
+    EXPECT_EQ(stack->topOrderViewController(), home);
+    EXPECT_EQ(TKAlertView::current(), nullptr);
 }

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/UiDriver.h"
@@ -293,4 +296,44 @@ TEST_F(Render, SpinnerTurnsWithTheClockWhileShown) {
 
     spinner->stopAnimating();
     EXPECT_FALSE(ActivityIndicator::markSpinnersForRedraw());
+}
+
+namespace {
+
+// Resident kilobytes of the font files mapped into this process.
+long fontFilesResidentKb() {
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps) return -1;
+    char line[4096];
+    bool font = false;
+    long kb = 0;
+    while (std::fgets(line, sizeof line, smaps)) {
+        const std::string l = line;
+        unsigned long from = 0, to = 0;
+        char dash = 0;
+        if (std::sscanf(line, "%lx%c%lx ", &from, &dash, &to) == 3 && dash == '-') {
+            font = l.find(".ttc") != std::string::npos || l.find(".ttf") != std::string::npos ||
+                   l.find(".otf") != std::string::npos;
+            continue;
+        }
+        if (font && l.rfind("Rss:", 0) == 0) kb += std::atol(line + 4);
+    }
+    std::fclose(smaps);
+    return kb;
+}
+
+}  // namespace
+
+// The font files' pages let go of draw the same texts after, read back as glyphs are needed.
+TEST_F(Render, TextsDrawTheSameAfterTheFontPagesAreLetGo) {
+    auto known = label({0, 0, 220, 40}, "北京市朝阳区建国门外大街", Font::system(16), Color::black());
+    const PixelBuffer before = render::renderView(*known, 2);
+    ASSERT_GT(fontFilesResidentKb(), 0);
+    text::releaseFontPages();
+    EXPECT_EQ(fontFilesResidentKb(), 0);
+    EXPECT_EQ(render::renderView(*known, 2).argb, before.argb);
+    // Glyphs not drawn before are read from the file again.
+    auto fresh = label({0, 0, 220, 40}, "松开加载更多订单", Font::boldSystem(17), Color::black());
+    EXPECT_GT(inkIn(render::renderView(*fresh, 2), {0, 0, 220, 40}), 200);
+    EXPECT_GT(fontFilesResidentKb(), 0);
 }

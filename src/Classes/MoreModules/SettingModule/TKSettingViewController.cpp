@@ -38,6 +38,10 @@ std::shared_ptr<TKSettingViewController> TKSettingViewController::create(
     return c;
 }
 
+void TKSettingViewController::warmUp() {
+    warmUpPage(create("", {}, {}));
+}
+
 TKSettingViewController::~TKSettingViewController() {
     arrayTitlesSectionTop_.clear();
     arrayTitlesSectionBottom_.clear();

@@ -84,7 +84,6 @@ public:
     // kept, as an opening keeps it). For an owner to call when its screen is idle after its
     // first frame; main thread only.
     static void warmUp();
-    static constexpr double kWarmUpDelay = 0.5;  // seconds after the owner's screen appeared
     // Called when the show transition ends; nothing to do.
     void setStartInput() {}
 

@@ -20,8 +20,10 @@
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
 #include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "Classes/WaitResponseModules/ReservationWaitResponseModule/TKROWaitResViewController.h"
 #include "orvan-framework/Library/OVLoger.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -46,6 +48,12 @@ std::shared_ptr<TKReservationOrderViewController> TKReservationOrderViewControll
                                                                     std::move(navigationController));
     TKGlobalSetting::sharedInstance()->setIsOrdering(true);
     return page;
+}
+
+void TKReservationOrderViewController::warmUp() {
+    const auto& device = plat::Device::current();
+    auto form = TKReservationView::create({0, 44, 320, static_cast<float>(device.screenHeight()) - 64});
+    TKWarmUp::draw(*form);
 }
 
 TKReservationOrderViewController::~TKReservationOrderViewController() {

@@ -30,6 +30,9 @@ public:
     static constexpr double kSendDelayAfterLogin = 0.5;
 
     // initWithSuperView:navigationController:
+    // Draws the form once off the screen (its artwork and texts readied), changing nothing.
+    static void warmUp();
+
     static std::shared_ptr<TKReservationOrderViewController> create(
         plat::ViewPtr superView = nullptr, std::weak_ptr<plat::NavigationController> navigationController = {});
     TKReservationOrderViewController(Passkey key, plat::ViewPtr superView,

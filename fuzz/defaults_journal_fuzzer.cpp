@@ -1,7 +1,8 @@
 // Arbitrary bytes as the user defaults' journal, read as the next start reads it: the records
 // before the first torn or damaged one are replayed over the file, within the journal's and the
-// store's bounds; each record read is written again and reads back the same; and the store
-// saves and reads back what it replayed. Each record it writes libplist reads alike.
+// store's bounds; each record read is written again and reads back the same; a start's replay
+// (each key's last value, built alone) keeps what the records read in order give; and the store
+// saves and reads back what it replayed.
 // Reaches: src/platform/foundation/UserDefaultsJournal.cpp, src/platform/foundation/UserDefaults.cpp
 // Links: plat_foundation
 #include <cstddef>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/PlistFuzz.h"
 #include "fuzz/Setup.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
@@ -47,14 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t decoded = 0;
     for (const auto& record : replay.records) {
         decoded += record.decoded;
+        // What reads writes again, in the form the store writes, and reads back equal.
         const plat::Data again = plat::journal::encode(record.changes);
         const auto back = plat::journal::read(again);
         if (again.empty() || back.records.size() != 1 || back.goodBytes != again.size()) fail("a record read does not write");
-        // The payload is a property list libplist reads as ours does.
-        const plat::Data payload(again.begin() + 12, again.end());
-        const auto ours = plat::plist::parse(payload, plat::journal::kMaxDecodedBytes);
-        const auto theirs = plat::plist::parseBinaryByLibrary(payload, plat::journal::kMaxDecodedBytes);
-        if (!ours || !theirs || !tuka::fuzz::sameValue(*ours, *theirs)) fail("a record reads otherwise in libplist");
         const auto& changes = back.records[0].changes;
         if (changes.size() != record.changes.size()) fail("a record reads back otherwise");
         for (const auto& [key, value] : record.changes) {
@@ -64,10 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");
-    // The records streamed are the records kept, and the file they follow is found without decoding.
-    std::size_t streamed = 0;
-    plat::journal::read(bytes, plat::journal::kMaxDecodedBytes, [&](plat::journal::Record&&) { ++streamed; });
-    if (streamed != replay.records.size()) fail("streamed records differ");
+    // A start's replay finds the same records and keeps each key's last change of them.
+    const auto last = plat::journal::readLast(bytes);
+    if (last.goodBytes != replay.goodBytes || last.damage != replay.damage || last.torn != replay.torn ||
+        last.ends.size() != replay.records.size())
+        fail("a start replays other records");
+    plat::journal::Changes expected;
+    for (std::size_t i = 0; i < replay.records.size(); ++i) {
+        if (last.ends[i].end != replay.records[i].end || last.ends[i].decoded != replay.records[i].decoded)
+            fail("a start counts a record otherwise");
+        for (const auto& [key, value] : replay.records[i].changes) expected[key] = value;
+    }
+    if (last.last.size() != expected.size()) fail("a start keeps other keys");
+    for (const auto& [key, value] : expected) {
+        const auto at = last.last.find(key);
+        if (at == last.last.end() || !value != !at->second || (value && *value != *at->second))
+            fail("a start keeps another value than the last");
+    }
     const plat::journal::FileId id = plat::journal::fileIdOf(bytes);
     plat::Data named = plat::journal::encodeFollows(id);
     named.insert(named.end(), bytes.begin(), bytes.end());

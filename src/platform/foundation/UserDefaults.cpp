@@ -16,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "platform/foundation/BinaryListWriter.h"
@@ -108,13 +109,25 @@ struct StoredValue {
     std::shared_ptr<const Value> value;  // null: removed
     std::uint64_t bytes = 0;             // the binary form's bytes at most, key included
     std::uint64_t decoded = 0;           // as the reader counts it, key included
+    // Its entry in a journal's record (bytes 0: it has no stored form), and what the
+    // journal's reader counts of it.
+    std::uint64_t entryBytes = 0;
+    std::uint64_t entryCost = 0;
 };
 using StoredValues = std::map<std::string, StoredValue, std::less<>>;
 
 StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v) {
     StoredValue e;
-    e.bytes = plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(*v);
-    e.decoded = plist::kValueCost + key.size() + plist::decodedSize(*v);
+    if (const auto measured = journal::entryOf(key, v.get())) {
+        e.bytes = measured->binaryBytes;
+        e.decoded = measured->decoded;
+        e.entryBytes = measured->bytes;
+        e.entryCost = measured->cost;
+    } else {
+        // No stored form: counted all the same, and refused when a save writes it.
+        e.bytes = plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(*v);
+        e.decoded = plist::kValueCost + key.size() + plist::decodedSize(*v);
+    }
     e.value = std::move(v);
     return e;
 }
@@ -221,11 +234,10 @@ std::string keepDamagedRest(const std::string& path, const Data& bytes, std::siz
     return {};
 }
 
-// The journal beside the file, its records handed to `each` as they are read (without it,
-// kept in the answer). Only a plain file of its own is read: anything else in its place (a
-// link, whatever it leads to, a device, a folder) is set aside unread, with one line.
-DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside,
-                                       const std::function<void(journal::Record&&)>& each = {}) {
+// The journal beside the file, read as a start replays it: each key's last change. Only a
+// plain file of its own is read: anything else in its place (a link, whatever it leads to, a
+// device, a folder) is set aside unread, with one line.
+DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside) {
     DefaultsJournalRead out;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -245,7 +257,7 @@ DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsF
         // file at all it loses nothing.
         if (beside.state == file::StoreState::Read && !journal::belongsTo(bytes, beside.id))
             return std::string("was written for another file than the one beside it");
-        out.replay = journal::read(bytes, kDefaultsBounds.decodedBytes, each);
+        out.replay = journal::readLast(bytes, kDefaultsBounds.decodedBytes);
         if (!out.replay.damage.empty()) out.aside = keepDamagedRest(path, bytes, out.replay.goodBytes);
         return std::string();  // the whole records before the damage are kept, and it in its place
     });
@@ -328,7 +340,7 @@ struct UserDefaults::Impl {
         // What a fold killed before it put its journal in place left: the journal is whole.
         file::remove(journalPath + ".next");
         std::uint64_t end = 0;
-        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, read, [this](journal::Record&& r) { take(r); }));
+        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, read));
         latest = saved(end);
         fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
         // What a kill left in the journal goes into the file now, on the writer: a client that is
@@ -360,22 +372,8 @@ struct UserDefaults::Impl {
         journalDecoded = 0;
     }
 
-    // One record of the journal over the values. A value the store cannot hold is left out
-    // alone, and counted for the one line the replay says.
-    void take(const journal::Record& record) {
-        for (const auto& [key, value] : record.changes)
-            if (!place(key, value ? storedValueOf(key, value) : StoredValue{}, false)) {
-                if (replayRefused.size() < 3) replayRefused.push_back(key);
-                ++replayRefusedCount;
-            }
-        journalRecords.emplace_back(record.end, record.decoded);
-        journalDecoded += record.decoded;
-    }
-    std::vector<std::string> replayRefused;
-    std::size_t replayRefusedCount = 0;
-
-    // The journal's records over the file's values (already taken when read with take()); its
-    // end (what was whole of it). Damage from a record on is said once, where and how, with
+    // The journal's records over the file's values: each key's last change; its end (what was
+    // whole of it). A value the store cannot hold is left out alone, all of them said in one line. Damage from a record on is said once, where and how, with
     // where its bytes went, and appends go on from the last whole record.
     std::uint64_t replay(const DefaultsJournalRead& read) {
         if (read.state == file::StoreState::Unreadable || read.state == file::StoreState::Stuck) {
@@ -383,7 +381,17 @@ struct UserDefaults::Impl {
             return 0;
         }
         if (read.state != file::StoreState::Read) return 0;
-        for (const journal::Record& record : read.replay.records) take(record);
+        for (const journal::RecordEnd& record : read.replay.ends) {
+            journalRecords.emplace_back(record.end, record.decoded);
+            journalDecoded += record.decoded;
+        }
+        std::vector<std::string> replayRefused;
+        std::size_t replayRefusedCount = 0;
+        for (const auto& [key, value] : read.replay.last)
+            if (!place(key, value ? storedValueOf(key, value) : StoredValue{}, false)) {
+                if (replayRefused.size() < 3) replayRefused.push_back(key);
+                ++replayRefusedCount;
+            }
         if (replayRefusedCount > 0) {
             std::string keys;
             for (const auto& key : replayRefused) keys += (keys.empty() ? "\"" : ", \"") + key + "\"";
@@ -392,8 +400,6 @@ struct UserDefaults::Impl {
                          "they are left out, and the other keys are kept\n",
                          journalPath.c_str(), replayRefusedCount, replayRefusedCount == 1 ? "" : "s", keys.c_str(),
                          replayRefusedCount > replayRefused.size() ? ", ..." : "");
-            replayRefused.clear();
-            replayRefusedCount = 0;
         }
         if (!read.replay.damage.empty()) {
             const std::string kept = read.aside.empty() ? std::string("could not be kept aside")
@@ -505,19 +511,17 @@ struct UserDefaults::Impl {
 
     // ---- saves ----
 
-    // Appends one record under journalLock; false, said, when it did not reach the file.
-    bool append(const journal::Changes& changed) {
-        std::uint64_t cost = 0;
-        Data record = journal::encode(changed, &cost);
-        bool ok = !record.empty();
+    // Appends one record of the changes (each as entryOf() measured it) under journalLock;
+    // false, said, when it did not reach the file.
+    bool append(std::span<const journal::Change> changes, std::uint64_t cost) {
+        bool ok = std::all_of(changes.begin(), changes.end(), [](const journal::Change& c) { return c.bytes > 0; });
+        if (!ok) file::refuseWrite("nested too deep or not UTF-8, it would not read back");
         if (ok && !file::mayWriteTo(journalPath)) ok = false;
         if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         const std::uint64_t end = journalEnd;
         // A journal begins with the file it follows, in the same write as its first record.
-        if (ok && end == 0) {
-            Data follows = journal::encodeFollows(fileId);
-            record.insert(record.begin(), follows.begin(), follows.end());
-        }
+        const journal::RecordBytes record = ok ? journal::record(changes, end == 0 ? &fileId : nullptr) : journal::RecordBytes();
+        ok = ok && record.size() > 0;
         // Room stays for the identity record a fold appends.
         if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
                    journalDecoded + cost > journal::kMaxDecodedBytes)) {
@@ -584,7 +588,13 @@ struct UserDefaults::Impl {
 
     bool synchronize() {
         std::lock_guard j(journalLock);
-        journal::Changes changed;
+        // Each changed key, its value held (null: removed) and measured by its set.
+        struct Changed {
+            std::string key;
+            std::shared_ptr<const Value> value;
+            std::uint64_t bytes = 0, cost = 0;
+        };
+        std::vector<Changed> changed;
         std::shared_ptr<const SavedValues> next;
         {
             std::lock_guard g(lock);
@@ -598,26 +608,40 @@ struct UserDefaults::Impl {
                 if (reopenAsked) askForSave();
                 return false;
             }
+            changed.reserve(dirty.size());
             for (const auto& key : dirty) {
                 const auto it = values.find(key);
-                changed[key] = it == values.end() ? nullptr : it->second.value;
+                if (it == values.end()) {
+                    const auto removed = journal::entryOf(key, nullptr);
+                    changed.push_back({key, nullptr, removed ? removed->bytes : 0, removed ? removed->cost : 0});
+                } else {
+                    changed.push_back({key, it->second.value, it->second.entryBytes, it->second.entryCost});
+                }
             }
             dirty.clear();
             next = saved(0);
         }
-        const bool ok = append(changed);
+        // The record is written straight from the values as they are held.
+        std::uint64_t cost = 0;
+        std::vector<journal::Change> entries;
+        entries.reserve(changed.size());
+        for (const auto& c : changed) {
+            cost += c.cost;
+            entries.push_back({c.key, c.value.get(), c.bytes});
+        }
+        const bool ok = append(entries, cost);
         std::lock_guard g(lock);
         if (!ok) {
-            for (const auto& [key, unused] : changed) {
-                dirty.insert(key);
-                unsaved.insert(key);
+            for (const auto& c : changed) {
+                dirty.insert(c.key);
+                unsaved.insert(c.key);
             }
             // A full journal waits for the file to take it.
             foldAsked = true;
             askForSave();
             return false;
         }
-        for (const auto& [key, unused] : changed) unsaved.erase(key);
+        for (const auto& c : changed) unsaved.erase(c.key);
         std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
         // The save before may hold the last of values replaced since (a whole list): the writer
         // lets them go, not the caller.
@@ -842,16 +866,22 @@ bool UserDefaults::set(const std::string& key, const Value& v) { return set(key,
 bool UserDefaults::set(const std::string& key, Value&& v) {
     Impl& m = *impl_;
     // Made before the lock: readers never wait for a value's copy or its count.
+    // One walk checks it, counts it and makes the journal's entry for it.
     StoredValue entry;
     if (!v.is_null() && !v.is_discarded()) {
-        if (!plist::isWritable(Value(key), 1) || !plist::isWritable(v, 1)) {
+        const auto made = journal::entryOf(key, &v);
+        if (!made) {
             // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
             std::fprintf(stderr,
                          "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
                          plist::isWritable(Value(key)) ? key.c_str() : "?");
             return false;
         }
-        entry = storedValueOf(key, std::make_shared<const Value>(std::move(v)));
+        entry.bytes = made->binaryBytes;
+        entry.decoded = made->decoded;
+        entry.entryBytes = made->bytes;
+        entry.entryCost = made->cost;
+        entry.value = std::make_shared<const Value>(std::move(v));
     }
     const std::shared_ptr<const Value> value = entry.value;
     std::lock_guard g(m.lock);

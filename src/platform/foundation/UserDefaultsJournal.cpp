@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/File.h"
@@ -21,6 +22,319 @@ constexpr std::size_t kHeader = 12;
 // count (8 bytes) and CRC-32 (4), little-endian.
 constexpr char kFollowsMark[4] = {'U', 'D', 'J', 'F'};
 constexpr std::size_t kFollowsPayload = 12;
+// A record of entries: framed alike under its own mark; its payload one entry per changed key,
+// in the store's own form (entryOf()). Records of either form may follow one another.
+constexpr char kEntriesMark[4] = {'U', 'D', 'J', '2'};
+
+bool isRecordMark(const std::uint8_t* at) { return std::memcmp(at, kMark, 4) == 0 || std::memcmp(at, kEntriesMark, 4) == 0; }
+
+// An entry: the key (varint length, UTF-8 bytes), then kRemoved or its value. A value: its tag,
+// then a number (integers as varints, signed ones zigzagged; reals as 8 bytes little-endian),
+// a text or data (varint length, bytes), an array's items closed by kEnd, or a dictionary's
+// entries (varint key length plus one, key bytes, value) closed by a zero length.
+enum Tag : std::uint8_t { kEnd, kFalse, kTrue, kInt, kUint, kReal, kText, kData, kArray, kDict, kRemoved };
+
+// As plist::binarySizeAtMost() counts an object: marker and length, offset, one reference.
+constexpr std::uint64_t kObject = 26;
+constexpr std::uint64_t kCost = plist::kValueCost;
+
+// The UTF-16 units of UTF-8 text, and whether it is all ASCII; nullopt when it is not UTF-8.
+std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bool& ascii) {
+    std::size_t i = 0;
+    // Eight bytes at a time while they are ASCII.
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    std::uint64_t units = i;
+    ascii = true;
+    while (i < n) {
+        const std::uint8_t c = p[i];
+        if (c < 0x80) {
+            ++i, ++units;
+            continue;
+        }
+        ascii = false;
+        std::size_t len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        else return std::nullopt;
+        if (len > n - i) return std::nullopt;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+
+// One walk over a value. Measuring (no place to write), it checks that the file can hold the
+// value and counts it as the store and the journal's reader count it, and what its entry
+// takes; writing, it puts the entry into exactly that room, checked already.
+class EntryWriter {
+public:
+    EntryWriter() = default;
+    EntryWriter(std::uint8_t* out, std::uint8_t* end) : out_(out), end_(end) {}
+    std::uint64_t cost = 0;
+    std::uint64_t size = 0;
+    // Written past its room: the value is not the one measured.
+    bool overflow = false;
+
+    // A text's bytes, and what the binary form takes of it; false: not UTF-8.
+    bool text(std::string_view s, std::uint64_t& binary) {
+        if (!out_) {
+            bool ascii = true;
+            const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
+            if (!units) return false;
+            binary += kObject + (ascii ? s.size() : 2 * *units);
+        }
+        bytes(s.data(), s.size());
+        return true;
+    }
+    void varint(std::uint64_t v) {
+        std::uint8_t b[10];
+        std::size_t n = 0;
+        while (v >= 0x80) {
+            b[n++] = static_cast<std::uint8_t>(v | 0x80);
+            v >>= 7;
+        }
+        b[n++] = static_cast<std::uint8_t>(v);
+        bytes(b, n);
+    }
+    void tag(Tag t) { bytes(&t, 1); }
+
+    // bin and dec as plist::binarySizeAtMost() and plist::decodedSize() count v.
+    bool value(const Value& v, int depth, std::uint64_t& bin, std::uint64_t& dec) {
+        cost += kCost;
+        dec += kCost;
+        switch (v.type()) {
+        case Value::value_t::boolean:
+            tag(v.get<bool>() ? kTrue : kFalse);
+            bin += kObject + 16;
+            return true;
+        case Value::value_t::number_integer: {
+            const auto n = v.get<std::int64_t>();
+            tag(kInt);
+            varint((static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
+            bin += kObject + 16;
+            return true;
+        }
+        case Value::value_t::number_unsigned:
+            tag(kUint);
+            varint(v.get<std::uint64_t>());
+            bin += kObject + 16;
+            return true;
+        case Value::value_t::number_float: {
+            const double d = v.get<double>();
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            std::uint8_t le[8];
+            for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+            tag(kReal);
+            bytes(le, 8);
+            bin += kObject + 16;
+            return true;
+        }
+        case Value::value_t::string: {
+            const auto& s = v.get_ref<const std::string&>();
+            tag(kText);
+            varint(s.size());
+            cost += s.size();
+            dec += s.size();
+            return text(s, bin);
+        }
+        case Value::value_t::binary: {
+            const auto& b = v.get_binary();
+            tag(kData);
+            varint(b.size());
+            bytes(b.data(), b.size());
+            cost += b.size();
+            dec += b.size();
+            bin += kObject + b.size();
+            return true;
+        }
+        case Value::value_t::array: {
+            if (depth >= plist::kMaxDepth) return false;
+            tag(kArray);
+            bin += kObject;
+            for (const auto& item : v)
+                if (!item.is_null() && !item.is_discarded() && !value(item, depth + 1, bin, dec)) return false;
+            tag(kEnd);
+            return true;
+        }
+        case Value::value_t::object: {
+            if (depth >= plist::kMaxDepth) return false;
+            tag(kDict);
+            // A date is written as one value, whatever it holds.
+            const bool date = plist::writtenDateSince2001(v).has_value();
+            std::uint64_t innerBin = 0, innerDec = 0;
+            for (const auto& [key, item] : v.items()) {
+                if (item.is_null() || item.is_discarded()) continue;
+                varint(key.size() + 1);
+                cost += kCost + key.size();
+                innerDec += kCost + key.size();
+                if (!text(key, innerBin) || !value(item, depth + 1, innerBin, innerDec)) return false;
+            }
+            varint(0);
+            bin += kObject + (date ? 8 : innerBin);
+            dec += date ? 0 : innerDec;
+            return true;
+        }
+        default:
+            return false;  // null has no stored form
+        }
+    }
+
+private:
+    void bytes(const void* p, std::size_t n) {
+        size += n;
+        if (!out_ || n == 0) return;
+        if (n > static_cast<std::size_t>(end_ - out_)) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(out_, p, n);
+        out_ += n;
+    }
+    std::uint8_t* out_ = nullptr;
+    std::uint8_t* end_ = nullptr;
+};
+
+// Reads entries (hostile bytes): every length checked against what is left, containers no
+// deeper than the file's writer writes, texts UTF-8, and what it would build counted against
+// `left` before it is built. Without a place to build into, it only checks and counts.
+class EntryReader {
+public:
+    EntryReader(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t left) : p_(p), end_(end), bound_(left), left_(left) {}
+    bool pastBound = false;
+    bool atEnd() const { return p_ == end_; }
+    std::uint64_t charged() const { return bound_ - left_; }
+    const std::uint8_t* at() const { return p_; }
+
+    // An entry's key and its value (null: removed); false when it does not read.
+    bool entry(std::string_view& key, bool& removed, Value* out) {
+        std::uint64_t n = 0;
+        if (!varint(n) || !text(n, key) || !charge(kCost + key.size()) || p_ == end_) return false;
+        removed = *p_ == kRemoved;
+        if (removed) {
+            ++p_;
+            return true;
+        }
+        return value(1, out);
+    }
+
+    bool value(int depth, Value* out) {
+        if (p_ == end_ || !charge(kCost)) return false;
+        const std::uint8_t t = *p_++;
+        std::uint64_t n = 0;
+        switch (t) {
+        case kFalse:
+        case kTrue:
+            if (out) *out = t == kTrue;
+            return true;
+        case kInt:
+            if (!varint(n)) return false;
+            if (out) *out = static_cast<std::int64_t>((n >> 1) ^ (~(n & 1) + 1));
+            return true;
+        case kUint:
+            if (!varint(n)) return false;
+            if (out) *out = n;
+            return true;
+        case kReal: {
+            if (end_ - p_ < 8) return false;
+            for (int i = 0; i < 8; ++i) n |= static_cast<std::uint64_t>(p_[i]) << (8 * i);
+            p_ += 8;
+            double d;
+            std::memcpy(&d, &n, 8);
+            if (out) *out = d;
+            return true;
+        }
+        case kText: {
+            std::string_view s;
+            if (!varint(n) || !text(n, s) || !charge(s.size())) return false;
+            if (out) *out = std::string(s);
+            return true;
+        }
+        case kData: {
+            if (!varint(n) || n > static_cast<std::uint64_t>(end_ - p_) || !charge(n)) return false;
+            if (out) *out = dataValue(Data(p_, p_ + n));
+            p_ += n;
+            return true;
+        }
+        case kArray: {
+            if (depth >= plist::kMaxDepth) return false;
+            if (out) *out = Value::array();
+            while (true) {
+                if (p_ == end_) return false;
+                if (*p_ == kEnd) {
+                    ++p_;
+                    return true;
+                }
+                Value item;
+                if (!value(depth + 1, out ? &item : nullptr)) return false;
+                if (out) out->push_back(std::move(item));
+            }
+        }
+        case kDict: {
+            if (depth >= plist::kMaxDepth) return false;
+            if (out) *out = Value::object();
+            while (true) {
+                std::string_view key;
+                if (!varint(n)) return false;
+                if (n == 0) return true;
+                if (!text(n - 1, key) || !charge(kCost + key.size())) return false;
+                Value item;
+                if (!value(depth + 1, out ? &item : nullptr)) return false;
+                if (out) (*out)[std::string(key)] = std::move(item);
+            }
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool charge(std::uint64_t n) {
+        if (n > left_) {
+            pastBound = true;
+            return false;
+        }
+        left_ -= n;
+        return true;
+    }
+    bool varint(std::uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (p_ == end_) return false;
+            const std::uint8_t b = *p_++;
+            if (shift == 63 && b > 1) return false;
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+    bool text(std::uint64_t n, std::string_view& s) {
+        if (n > static_cast<std::uint64_t>(end_ - p_)) return false;
+        bool ascii;
+        if (!utf16Units(p_, n, ascii)) return false;
+        s = std::string_view(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        return true;
+    }
+
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    std::uint64_t bound_, left_;
+};
+
 
 void put32(Data& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -99,7 +413,7 @@ bool belongsTo(const Data& bytes, const FileId& id) {
         if (const auto follows = followsAt(bytes, at)) {
             if (*follows == id) return true;
             named = true;
-        } else if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
+        } else if (!isRecordMark(bytes.data() + at)) {
             break;
         }
         const std::size_t length = get32(bytes, at + 4);
@@ -109,39 +423,96 @@ bool belongsTo(const Data& bytes, const FileId& id) {
     return !named;
 }
 
-Data encode(const Changes& changes, std::uint64_t* decoded) {
-    // Written from the values as they are held, behind the room left for the header: none is
-    // copied into a payload first, nor the payload into the record.
-    using Writer = plist::BinaryListWriter;
-    Writer::Extent extent{5, 64};  // the payload, its two keys and their containers
-    for (const auto& [key, value] : changes) extent = extent + Writer::Extent{1, 12 + key.size()} + (value ? Writer::extentOf(*value) : Writer::Extent{});
-    Data out = plist::binaryWithin(extent, kHeader, {kMaxRecordBytes, kMaxDecodedBytes}, [&](Writer& w) -> std::optional<Writer::Ref> {
-        std::vector<std::pair<Writer::Ref, Writer::Ref>> set, payload;
-        std::vector<Writer::Ref> removed;
-        for (const auto& [key, value] : changes) {
-            const auto k = w.text(key);
-            if (!k) return std::nullopt;
-            if (!value) {
-                removed.push_back(*k);
-                continue;
-            }
-            const auto v = w.value(*value, 2);
-            if (!v) return std::nullopt;
-            set.emplace_back(*k, *v);
+namespace {
+
+// Writes one entry, as entryOf() measured it, at `out` (false: it does not fit its room).
+bool writeEntry(std::string_view key, const Value* value, std::uint8_t* out, std::uint8_t* end) {
+    EntryWriter w(out, end);
+    std::uint64_t unused = 0;
+    w.varint(key.size());
+    w.text(key, unused);
+    if (!value || value->is_null() || value->is_discarded())
+        w.tag(kRemoved);
+    else if (!w.value(*value, 1, unused, unused))
+        return false;
+    return !w.overflow && w.size == static_cast<std::uint64_t>(end - out);
+}
+
+}  // namespace
+
+std::optional<Entry> entryOf(std::string_view key, const Value* value) {
+    Entry e;
+    EntryWriter w;
+    w.varint(key.size());
+    if (!w.text(key, e.binaryBytes)) return std::nullopt;
+    w.cost = kCost + key.size();
+    if (!value || value->is_null() || value->is_discarded()) {
+        w.tag(kRemoved);
+    } else {
+        e.decoded = kCost + key.size();
+        if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return std::nullopt;
+    }
+    e.cost = w.cost;
+    e.bytes = w.size;
+    return e;
+}
+
+std::size_t RecordBytes::size() const { return size_; }
+
+RecordBytes record(std::span<const Change> changes, const FileId* follows) {
+    std::uint64_t length = 0;
+    for (const Change& c : changes) length += c.bytes;
+    if (length > kMaxRecordBytes) {
+        file::refuseWrite("its record would take " + plist::describeSizes(length, kMaxRecordBytes) +
+                          " a journal's record may take");
+        return {};
+    }
+    const Data identity = follows ? encodeFollows(*follows) : Data();
+    RecordBytes out;
+    out.size_ = identity.size() + kHeader + static_cast<std::size_t>(length);
+    out.bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(out.size_);
+    std::uint8_t* at = out.bytes_.get();
+    if (!identity.empty()) std::memcpy(at, identity.data(), identity.size());
+    at += identity.size();
+    std::uint8_t* const header = at;
+    at += kHeader;
+    for (const Change& c : changes) {
+        if (!writeEntry(c.key, c.value, at, at + c.bytes)) {
+            file::refuseWrite("a value changed while it was saved");
+            return {};
         }
-        if (!set.empty()) payload.emplace_back(*w.text("set"), w.dictionary(set));
-        if (!removed.empty()) payload.emplace_back(*w.text("removed"), w.array(removed));
-        return w.dictionary(payload);
-    }, decoded);
-    if (out.empty()) return {};
-    // The payload was held to the bounds read() takes it with.
-    const std::size_t length = out.size() - kHeader;
-    Data header;
-    header.insert(header.end(), kMark, kMark + 4);
-    put32(header, static_cast<std::uint32_t>(length));
-    put32(header, crcOf(out.data() + kHeader, length));
-    std::copy(header.begin(), header.end(), out.begin());
+        at += c.bytes;
+    }
+    std::memcpy(header, kEntriesMark, 4);
+    const std::uint32_t crc = crcOf(header + kHeader, static_cast<std::size_t>(length));
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        header[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
     return out;
+}
+
+Data encode(const Changes& changes, std::uint64_t* decoded) {
+    std::vector<Change> parts;
+    parts.reserve(changes.size());
+    std::uint64_t cost = 0;
+    for (const auto& [key, value] : changes) {
+        const auto e = entryOf(key, value.get());
+        if (!e) {
+            file::refuseWrite("nested too deep or not UTF-8, it would not read back");
+            return {};
+        }
+        cost += e->cost;
+        parts.push_back({key, value.get(), e->bytes});
+    }
+    if (cost > kMaxDecodedBytes) {
+        file::refuseWrite("it holds " + plist::describeSizes(cost, kMaxDecodedBytes) + " it may hold to read back");
+        return {};
+    }
+    const RecordBytes made = record(parts);
+    if (made.size() == 0) return {};
+    if (decoded) *decoded = cost;
+    return Data(made.data(), made.data() + made.size());
 }
 
 namespace {
@@ -155,7 +526,7 @@ bool wholeRecordAfter(const Data& bytes, std::size_t from) {
         if (!found) return false;
         at = static_cast<std::size_t>(found - bytes.data());
         if (followsAt(bytes, at)) return true;
-        if (std::memcmp(found, kMark, 4) != 0) continue;
+        if (!isRecordMark(found)) continue;
         const std::size_t length = get32(bytes, at + 4);
         if (length > kMaxRecordBytes || length > bytes.size() - at - kHeader) continue;
         if (crcOf(found + kHeader, length) == get32(bytes, at + 8)) return true;
@@ -165,7 +536,71 @@ bool wholeRecordAfter(const Data& bytes, std::size_t from) {
 
 }  // namespace
 
-Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::function<void(Record&&)>& each) {
+namespace {
+
+// How a walk over the records takes one record's payload: its changes into `record` (all of
+// them, or as the walk keeps them); false when the payload does not read, `why` saying so.
+struct Taker {
+    virtual ~Taker() = default;
+    virtual bool list(const Data& payload, std::uint64_t bound, Record& record, std::string& why) = 0;
+    virtual bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
+                         std::string& why) = 0;
+};
+
+std::string pastBoundSaid(std::uint64_t bound) {
+    return "a record decodes past the store's bound (" + std::to_string(bound) + " bytes left of it)";
+}
+
+// A list-form record's changes, built whole as it is read.
+bool listChanges(const Data& payload, std::uint64_t bound, Record& record, std::string& why) {
+    plist::ReadReport report;
+    const auto value = plist::parse(payload, bound, false, &report);
+    auto changes = value ? changesOf(*value) : std::nullopt;
+    if (!changes) {
+        why = report.pastBound ? pastBoundSaid(bound)
+                               : "a record does not read" + (report.error.empty() ? std::string() : " (" + report.error + ")");
+        return false;
+    }
+    plist::sayDropped("a record of the user defaults' journal", "at byte " + std::to_string(record.end), report);
+    record.decoded = plist::decodedSize(*value);
+    record.changes = std::move(*changes);
+    return true;
+}
+
+// The entries of a record, checked and counted whole before any is built (or none, with
+// `build` false); `each` gets every key and where its value's bytes are.
+bool entryChanges(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
+                  std::string& why, bool build,
+                  const std::function<void(std::string_view, const std::uint8_t*, const std::uint8_t*, bool)>& each) {
+    EntryReader check(body, body + length, bound);
+    while (!check.atEnd()) {
+        std::string_view key;
+        bool removed = false;
+        if (!check.entry(key, removed, nullptr)) {
+            why = check.pastBound ? pastBoundSaid(bound) : std::string("a record does not read");
+            return false;
+        }
+        // The value's bytes follow the key's.
+        if (each) each(key, reinterpret_cast<const std::uint8_t*>(key.data() + key.size()), check.at(), removed);
+    }
+    record.decoded = check.charged();
+    if (!build) return true;
+    EntryReader reader(body, body + length, bound);
+    while (!reader.atEnd()) {
+        std::string_view key;
+        bool removed = false;
+        Value value;
+        if (!reader.entry(key, removed, &value)) {
+            why = "a record does not read";
+            return false;
+        }
+        record.changes[std::string(key)] = removed ? nullptr : std::make_shared<const Value>(std::move(value));
+    }
+    return true;
+}
+
+// The walk over a journal's records both readers share: frames, checksums and bounds.
+Replay walk(const Data& bytes, std::uint64_t maxRecordDecoded, Taker& taker, bool keep) {
     Replay replay;
     if (bytes.size() > kMaxBytes) {
         replay.damage = "it is larger than " + std::to_string(kMaxBytes) + " bytes";
@@ -193,10 +628,11 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::functi
             replay.goodBytes = at;
             continue;
         }
-        if (std::memcmp(bytes.data() + at, kMark, 4) != 0) {
+        if (!isRecordMark(bytes.data() + at)) {
             damaged("a record does not start as one", false);
             break;
         }
+        const bool listForm = std::memcmp(bytes.data() + at, kMark, 4) == 0;
         const std::size_t length = get32(bytes, at + 4);
         if (length > kMaxRecordBytes) {
             damaged("a record is longer than " + std::to_string(kMaxRecordBytes) + " bytes", false);
@@ -211,29 +647,83 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded, const std::functi
             damaged("a record is damaged", at + kHeader + length == bytes.size());
             break;
         }
-        const Data payload(body, body + length);
         const std::uint64_t bound = std::min(decodedLeft, maxRecordDecoded);
-        plist::ReadReport report;
-        const auto value = plist::parse(payload, bound, false, &report);
-        auto changes = value ? changesOf(*value) : std::nullopt;
-        if (!changes) {
-            if (report.pastBound)
-                replay.damage = "a record decodes past the store's bound (" + std::to_string(bound) + " bytes left of it)";
-            else
-                replay.damage = "a record does not read" + (report.error.empty() ? std::string() : " (" + report.error + ")");
+        Record record;
+        record.end = at;  // where it starts, until it is taken
+        std::string why;
+        const bool taken = listForm ? taker.list(Data(body, body + length), bound, record, why)
+                                    : taker.entries(body, length, bound, record, why);
+        if (!taken) {
+            replay.damage = std::move(why);
             break;
         }
-        plist::sayDropped("a record of the user defaults' journal", "at byte " + std::to_string(at), report);
-        const std::uint64_t decoded = plist::decodedSize(*value);
-        decodedLeft -= std::min(decodedLeft, decoded);
+        decodedLeft -= std::min(decodedLeft, record.decoded);
         at += kHeader + length;
         ++count;
-        Record record{std::move(*changes), at, decoded};
-        if (each)
-            each(std::move(record));
-        else
+        record.end = at;
+        if (keep)
             replay.records.push_back(std::move(record));
+        else
+            replay.ends.push_back({record.end, record.decoded});
         replay.goodBytes = at;
+    }
+    return replay;
+}
+
+}  // namespace
+
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded) {
+    struct All : Taker {
+        bool list(const Data& payload, std::uint64_t bound, Record& record, std::string& why) override {
+            return listChanges(payload, bound, record, why);
+        }
+        bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
+                     std::string& why) override {
+            return entryChanges(body, length, bound, record, why, true, {});
+        }
+    } all;
+    return walk(bytes, maxRecordDecoded, all, true);
+}
+
+Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
+    // Each key's last change: built (a list-form record's), or where its bytes are.
+    struct Last {
+        std::shared_ptr<const Value> built;
+        const std::uint8_t* from = nullptr;
+        const std::uint8_t* to = nullptr;
+    };
+    struct Keeper : Taker {
+        std::map<std::string, Last, std::less<>> last;
+        void put(std::string_view key, Last l) {
+            if (const auto it = last.find(key); it != last.end())
+                it->second = std::move(l);
+            else
+                last.emplace(std::string(key), std::move(l));
+        }
+        bool list(const Data& payload, std::uint64_t bound, Record& record, std::string& why) override {
+            if (!listChanges(payload, bound, record, why)) return false;
+            for (auto& [key, value] : record.changes) put(key, {std::move(value)});
+            record.changes.clear();
+            return true;
+        }
+        bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
+                     std::string& why) override {
+            return entryChanges(body, length, bound, record, why, false,
+                                [this](std::string_view key, const std::uint8_t* from, const std::uint8_t* to, bool removed) {
+                                    put(key, removed ? Last{} : Last{nullptr, from, to});
+                                });
+        }
+    } keeper;
+    Replay replay = walk(bytes, maxRecordDecoded, keeper, false);
+    for (auto& [key, l] : keeper.last) {
+        if (l.from) {
+            // Checked whole with its record: it builds.
+            Value v;
+            EntryReader reader(l.from, l.to, maxRecordDecoded);
+            if (!reader.value(1, &v)) continue;
+            l.built = std::make_shared<const Value>(std::move(v));
+        }
+        replay.last.emplace(key, std::move(l.built));
     }
     return replay;
 }

@@ -8,10 +8,12 @@
 // names none and goes over whatever list is beside it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -44,8 +46,44 @@ Data encodeFollows(const FileId& id);
 // it, or it has none (a journal written before they were).
 bool belongsTo(const Data& bytes, const FileId& id);
 
+// One key's change as a record holds it: its UTF-8 name and its value in the journal's own
+// tagged form (texts and data as their bytes), measured in one walk over the value, which also
+// counts what the store counts of it.
+struct Entry {
+    std::uint64_t bytes = 0;        // what the entry takes in a record
+    std::uint64_t cost = 0;         // what read() counts for it against kMaxDecodedBytes
+    std::uint64_t binaryBytes = 0;  // plist::binarySizeAtMost() of the key and the value
+    std::uint64_t decoded = 0;      // kValueCost, the key's bytes and plist::decodedSize() of the value
+};
+// A null value: the key removed. Nullopt when the value would not read back in the file (nested
+// deeper than its writer writes, a text or key that is not UTF-8).
+std::optional<Entry> entryOf(std::string_view key, const Value* value);
+
+// A key's change for record(): its value (null: removed), never changed since entryOf()
+// measured it, and the bytes it measured.
+struct Change {
+    std::string_view key;
+    const Value* value = nullptr;
+    std::uint64_t bytes = 0;
+};
+// A record's bytes, made in one piece of exactly their size.
+class RecordBytes {
+public:
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const;  // 0: none was made
+
+private:
+    friend RecordBytes record(std::span<const Change>, const FileId*);
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0;
+};
+// One record of the changes, framed and checked, the entries written straight into it; after
+// the identity record of `follows` when given (the two in one write). Empty, with
+// file::lastWriteError() saying why, past kMaxRecordBytes.
+RecordBytes record(std::span<const Change> changes, const FileId* follows = nullptr);
+
 // The bytes of one record (header and payload); empty when it would not read back (past a
-// bound, or a value without a property-list form), with file::lastWriteError() saying why.
+// bound, or a value without a stored form), with file::lastWriteError() saying why.
 // *decoded gets what read() counts for it against kMaxDecodedBytes.
 Data encode(const Changes& changes, std::uint64_t* decoded = nullptr);
 
@@ -54,8 +92,15 @@ struct Record {
     std::size_t end = 0;        // the offset just past it
     std::uint64_t decoded = 0;  // as encode() counts it
 };
+// Where a record ends and what it counts, for a replay that keeps only the last changes.
+struct RecordEnd {
+    std::size_t end = 0;
+    std::uint64_t decoded = 0;
+};
 struct Replay {
-    std::vector<Record> records;  // in the order they were appended (none when handed to `each`)
+    std::vector<Record> records;  // read(): in the order they were appended
+    std::vector<RecordEnd> ends;  // readLast(): each record's, in that order
+    Changes last;                 // readLast(): each key's last change
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
     // The rest is a last record cut short (a kill during a save), with no whole record after
@@ -63,10 +108,11 @@ struct Replay {
     bool torn = false;
 };
 // The records of a journal's bytes, up to the first that is torn, damaged or past a bound.
-// No record decodes to more than maxRecordDecoded: one past it is refused as it is read, never
-// built whole. With `each`, every record goes to it as it is read and is not kept, so that
-// replaying costs one record beside what the caller keeps.
-Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes,
-            const std::function<void(Record&&)>& each = {});
+// No record decodes to more than maxRecordDecoded: one past it is refused before any of its
+// values is built.
+Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
+// The same records, as a start replays them: each checked whole, but only each key's last value
+// built (records of the list form before this one are built as they are read).
+Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
 
 }  // namespace plat::journal

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cerrno>
 #include <future>
+#include <limits>
+
+#include <zlib.h>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
@@ -195,7 +198,7 @@ TEST_F(DefaultsJournalTest, WhatIsNoWholeJournalIsSetAsideAndSaid) {
     for (const auto* r : {&r1, &r2, &r3, &r4}) whole.insert(whole.end(), r->begin(), r->end());
     const std::size_t third = r1.size() + r2.size();
     auto flipped = whole;
-    flipped[third + 20] ^= 0x10;
+    flipped[third + r3.size() - 1] ^= 0x10;  // its payload
     auto longer = whole;
     longer[third + 6] ^= 0x01;  // its length, not its bytes
     const plat::Data torn(whole.begin(), whole.end() - 3);
@@ -350,4 +353,188 @@ TEST_F(DefaultsJournalTest, AJournalGoesOnlyOverTheFileItWasWrittenFor) {
     d.reload();
     EXPECT_EQ(d.string("token"), "t3");
     EXPECT_EQ(d.string("city"), "北京");
+}
+
+namespace {
+
+// A record framed as the journal frames it: mark, length and CRC-32, then the payload.
+plat::Data framed(const char (&mark)[5], const plat::Data& payload) {
+    plat::Data out(mark, mark + 4);
+    const auto put32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put32(static_cast<std::uint32_t>(payload.size()));
+    put32(static_cast<std::uint32_t>(::crc32(0, payload.data(), static_cast<uInt>(payload.size()))));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A record as clients before this one wrote them: a binary property list of what was set and
+// what was removed.
+plat::Data listRecord(const Value& set, const Value& removed = Value::array()) {
+    return framed("UDJ1", plat::plist::serialize(Value{{"set", set}, {"removed", removed}}, plat::plist::Format::Binary));
+}
+
+Value nested(int levels) {
+    Value v = "底";
+    for (int i = 0; i < levels; ++i) v = Value::array({std::move(v)});
+    return v;
+}
+
+plat::Data inOneFile(std::initializer_list<plat::Data> parts) {
+    plat::Data out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+}  // namespace
+
+// Every kind of value a key holds comes back from its record as it was set (nulls inside
+// containers left out, as the file leaves them out), both when the records are read in order
+// and when a start builds only each key's last value; the store saves it and reads it back,
+// the deepest value its file holds included.
+TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
+    const struct {
+        const char* key;
+        Value value, expected;
+    } cases[] = {
+        {"yes", true, true},
+        {"no", false, false},
+        {"negative", -5, -5},
+        {"least", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min()},
+        {"most", std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()},
+        {"real", -1234.5625, -1234.5625},
+        {"城市", "北京市朝阳区建国门外大街1号 😀", "北京市朝阳区建国门外大街1号 😀"},
+        {"empty", "", ""},
+        {"bytes", plat::dataValue({0, 0xFF, 0x80, 'a'}), plat::dataValue({0, 0xFF, 0x80, 'a'})},
+        {"date", Value{{"$date", 1.7e9}}, Value{{"$date", 1.7e9}}},
+        {"list", Value::array({1, nullptr, "二"}), Value::array({1, "二"})},
+        {"map", Value{{"name", "家"}, {"gone", nullptr}, {"inner", Value::object()}},
+         Value{{"name", "家"}, {"inner", Value::object()}}},
+        {"deepest", nested(plat::plist::kMaxDepth - 1), nested(plat::plist::kMaxDepth - 1)},
+    };
+    plat::journal::Changes all;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const plat::Data r = record(c.key, c.value);
+        ASSERT_FALSE(r.empty());
+        const auto inOrder = plat::journal::read(r);
+        ASSERT_EQ(inOrder.records.size(), 1u);
+        EXPECT_EQ(*inOrder.records[0].changes.at(c.key), c.expected);
+        const auto last = plat::journal::readLast(r);
+        ASSERT_EQ(last.last.count(c.key), 1u);
+        EXPECT_EQ(*last.last.at(c.key), c.expected);
+        ASSERT_EQ(last.ends.size(), 1u);
+        EXPECT_EQ(last.ends[0].decoded, inOrder.records[0].decoded);
+        all[c.key] = std::make_shared<const Value>(c.value);
+    }
+    // One level more than the file holds has no record.
+    const Value deeper = nested(plat::plist::kMaxDepth);
+    EXPECT_FALSE(plat::journal::entryOf("deeper", &deeper));
+    EXPECT_TRUE(plat::journal::encode({{"deeper", std::make_shared<const Value>(deeper)}}).empty());
+
+    // The store: a start replays them all, and they go into its file and read back.
+    auto& d = UserDefaults::standard();
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), plat::journal::encode(all)));
+    d.reload();
+    for (const auto& c : cases) EXPECT_EQ(d.object(c.key), c.expected) << c.key;
+    EXPECT_FALSE(d.set("deeper", deeper));
+    ASSERT_TRUE(d.set("deepest", nested(plat::plist::kMaxDepth - 1)));
+    ASSERT_TRUE(d.synchronize());
+    ASSERT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.object("deepest"), nested(plat::plist::kMaxDepth - 1));
+    EXPECT_EQ(d.object("城市"), "北京市朝阳区建国门外大街1号 😀");
+    EXPECT_EQ(d.data("bytes"), (plat::Data{0, 0xFF, 0x80, 'a'}));
+}
+
+// A record whose checksum holds but whose entries do not read (bytes no client writes) stops
+// the replay there, before anything of it is built: a text that is not UTF-8, a length past
+// its bytes, containers deeper than the file holds, an unknown kind, a number past 64 bits, a
+// record that would decode past the store's bound. What came before it is kept.
+TEST_F(DefaultsJournalTest, ARecordThatDoesNotReadStopsTheReplayThere) {
+    const plat::Data good = record("a", 1);
+    const auto entry = [](std::initializer_list<std::uint8_t> value) {
+        plat::Data p{1, 'k'};
+        p.insert(p.end(), value);
+        return framed("UDJ2", p);
+    };
+    plat::Data tooDeep{1, 'k'};
+    tooDeep.insert(tooDeep.end(), plat::plist::kMaxDepth, 8);
+    tooDeep.insert(tooDeep.end(), plat::plist::kMaxDepth, 0);
+    const struct {
+        const char* what;
+        plat::Data bad;
+        std::uint64_t bound;
+        const char* said;
+    } cases[] = {
+        {"not UTF-8", entry({6, 2, 0xC3, 0x28}), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"a length past its bytes", entry({6, 9, 'a'}), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"too deep", framed("UDJ2", tooDeep), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"an unknown kind", entry({42}), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"a number past 64 bits", entry({4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
+         plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"an unclosed list", entry({8, 1}), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"past the bound", record("k", std::string(200, 'x')), 150, "a record decodes past the store's bound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const plat::Data bytes = inOneFile({good, c.bad, good});
+        for (const auto& replay : {plat::journal::read(bytes, c.bound), plat::journal::readLast(bytes, c.bound)}) {
+            EXPECT_EQ(replay.records.size() + replay.ends.size(), 1u);
+            EXPECT_EQ(replay.goodBytes, good.size());
+            EXPECT_NE(replay.damage.find(c.said), std::string::npos) << replay.damage;
+            EXPECT_FALSE(replay.torn);
+        }
+    }
+    auto& d = UserDefaults::standard();
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), inOneFile({good, cases[0].bad, record("a", 2)})));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.integer("a"), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("a record does not read at byte " + std::to_string(good.size())), std::string::npos) << said;
+    EXPECT_TRUE(plat::file::exists(journal() + ".damaged"));
+}
+
+// Records as earlier clients wrote them and records of the store's own form, mixed in one
+// journal, replay in the order they were appended: each key ends with its last change,
+// removals included, whichever form made it.
+TEST_F(DefaultsJournalTest, OldAndNewRecordsReplayInOrderAndTheLastChangeWins) {
+    plat::Data bytes = inOneFile({listRecord(Value{{"a", 1}, {"b", "旧"}}), record("b", "新"),
+                               listRecord(Value{{"c", 1}}, Value::array({"a"}))});
+    const std::size_t records = 3 + 1000 + 1;
+    for (int i = 0; i < 1000; ++i) {
+        const plat::Data r = i % 7 == 0 ? listRecord(Value{{"token", "t" + std::to_string(i)}})
+                                        : record("token", "t" + std::to_string(i));
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    const plat::Data lastC = record("c", Value::array({"二", 2}));
+    bytes.insert(bytes.end(), lastC.begin(), lastC.end());
+
+    const auto inOrder = plat::journal::read(bytes);
+    ASSERT_TRUE(inOrder.damage.empty()) << inOrder.damage;
+    ASSERT_EQ(inOrder.records.size(), records);
+    EXPECT_EQ(*inOrder.records[1].changes.at("b"), "新");
+    EXPECT_EQ(inOrder.records[2].changes.at("a"), nullptr);
+    EXPECT_EQ(*inOrder.records[3 + 7].changes.at("token"), "t7");
+    const auto last = plat::journal::readLast(bytes);
+    ASSERT_EQ(last.ends.size(), records);
+    ASSERT_EQ(last.last.size(), 4u);
+    EXPECT_EQ(last.last.at("a"), nullptr);
+    EXPECT_EQ(*last.last.at("b"), "新");
+    EXPECT_EQ(*last.last.at("c"), Value::array({"二", 2}));
+    EXPECT_EQ(*last.last.at("token"), "t999");
+
+    auto& d = UserDefaults::standard();
+    ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"a", "file"}, {"keep", "k"}}, plat::plist::Format::Binary));
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), bytes));
+    const Value expected{{"b", "新"}, {"c", Value::array({"二", 2})}, {"keep", "k"}, {"token", "t999"}};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "replayed" : "folded into the file");
+        d.reload();
+        Value held = Value::object();
+        d.forEach([&held](const std::string& key, const Value& v) { held[key] = v; });
+        EXPECT_EQ(held, expected);
+    }
 }

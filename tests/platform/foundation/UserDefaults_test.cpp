@@ -445,7 +445,7 @@ TEST_F(UserDefaultsTest, TheJournalHoldsEachSaveAndATornRecordIsLeftOut) {
     };
     const auto cut = [](plat::Data bytes, std::size_t n) { return plat::Data(bytes.begin(), bytes.end() - n); };
     auto damaged = first;
-    damaged[20] ^= 0x40;
+    damaged[first.size() - 1] ^= 0x40;  // its payload
     const Case cases[] = {
         {"whole", joined({first, second, third}), Value{{"a", 3}, {"b", 2}, {"d", 4}}, nullptr},
         {"a torn last record", joined({first, second, cut(third, 3)}), Value{{"a", 3}, {"b", 2}}, "its last record is torn"},

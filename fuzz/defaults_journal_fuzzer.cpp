@@ -12,6 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include <zlib.h>
+
+#include "fuzz/PlistFuzz.h"
 #include "fuzz/Setup.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
@@ -31,16 +34,8 @@ std::string defaultsPath() {
     std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    tuka::fuzz::setUp();
-    plat::file::makeDirectories(plat::Sandbox::preferences());
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const plat::Data bytes(data, data + size);
+// The bytes as a journal, read both ways a journal is read.
+void readJournal(const plat::Data& bytes) {
     const auto replay = plat::journal::read(bytes);
     if (replay.goodBytes > bytes.size() || replay.records.size() > plat::journal::kMaxRecords) fail("read past the bytes");
     if (replay.goodBytes < bytes.size() && replay.damage.empty()) fail("bytes left out unsaid");
@@ -48,14 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& record : replay.records) {
         decoded += record.decoded;
         // What reads writes again, in the form the store writes, and reads back equal.
-        const plat::Data again = plat::journal::encode(record.changes);
+        std::uint64_t cost = 0;
+        const plat::Data again = plat::journal::encode(record.changes, &cost);
         const auto back = plat::journal::read(again);
         if (again.empty() || back.records.size() != 1 || back.goodBytes != again.size()) fail("a record read does not write");
+        if (back.records[0].decoded != cost) fail("the writer and the reader count a record otherwise");
         const auto& changes = back.records[0].changes;
         if (changes.size() != record.changes.size()) fail("a record reads back otherwise");
         for (const auto& [key, value] : record.changes) {
             const auto at = changes.find(key);
-            if (at == changes.end() || !value != !at->second || (value && *value != *at->second))
+            if (at == changes.end() || !value != !at->second || (value && !tuka::fuzz::sameValue(*value, *at->second)))
                 fail("a record reads back otherwise");
         }
     }
@@ -74,13 +71,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (last.last.size() != expected.size()) fail("a start keeps other keys");
     for (const auto& [key, value] : expected) {
         const auto at = last.last.find(key);
-        if (at == last.last.end() || !value != !at->second || (value && *value != *at->second))
+        if (at == last.last.end() || !value != !at->second || (value && !tuka::fuzz::sameValue(*value, *at->second)))
             fail("a start keeps another value than the last");
     }
     const plat::journal::FileId id = plat::journal::fileIdOf(bytes);
     plat::Data named = plat::journal::encodeFollows(id);
     named.insert(named.end(), bytes.begin(), bytes.end());
     if (!plat::journal::belongsTo(named, id)) fail("a journal named for a file does not go over it");
+}
+
+// The bytes as the entries of one record whose checksum holds, which mutations of a whole
+// journal seldom reach.
+plat::Data asEntries(const plat::Data& bytes) {
+    plat::Data out{'U', 'D', 'J', '2'};
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(bytes.size()), crc})
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tuka::fuzz::setUp();
+    plat::file::makeDirectories(plat::Sandbox::preferences());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const plat::Data bytes(data, data + size);
+    readJournal(bytes);
+    if (size <= plat::journal::kMaxRecordBytes) readJournal(asEntries(bytes));
 
     // The store: the journal as the next start finds it, then a save after it, read back.
     auto& defaults = plat::UserDefaults::standard();
@@ -97,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     defaults.reload();
     plat::Value again = plat::Value::object();
     defaults.forEach([&again](const std::string& key, const plat::Value& v) { again[key] = v; });
-    if (held != again) fail("the store did not read back what it replayed");
+    if (!tuka::fuzz::sameValue(held, again)) fail("the store did not read back what it replayed");
     for (const char* leftover : {"", ".journal", ".journal.damaged"}) plat::file::remove(defaultsPath() + leftover);
     return 0;
 }

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
-#include "platform/foundation/BinaryListWriter.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -14,8 +12,9 @@ namespace plat::journal {
 
 namespace {
 
-// A record: this mark, the payload's length and its CRC-32 (little-endian), then the payload:
-// a binary property list {"set": {key: value, ...}, "removed": [key, ...]}.
+// A record as earlier clients wrote it: this mark, the payload's length and its CRC-32
+// (little-endian), then the payload: a binary property list {"set": {key: value, ...},
+// "removed": [key, ...]}. Read still; no longer written.
 constexpr char kMark[4] = {'U', 'D', 'J', '1'};
 constexpr std::size_t kHeader = 12;
 // An identity record: framed alike under its own mark; its payload the followed file's byte
@@ -567,12 +566,20 @@ bool listChanges(const Data& payload, std::uint64_t bound, Record& record, std::
     return true;
 }
 
-// The entries of a record, checked and counted whole before any is built (or none, with
-// `build` false); `each` gets every key and where its value's bytes are.
+// One entry of a record, found by the check: its key, and where its value's bytes are (none:
+// removed).
+struct Found {
+    std::string_view key;
+    const std::uint8_t* from = nullptr;
+    const std::uint8_t* to = nullptr;
+};
+
+// The entries of a record, checked and counted whole before any is built (or none, without
+// `build`); with `found`, each one's key and bytes, once the whole record checked.
 bool entryChanges(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
-                  std::string& why, bool build,
-                  const std::function<void(std::string_view, const std::uint8_t*, const std::uint8_t*, bool)>& each) {
+                  std::string& why, bool build, std::vector<Found>* found) {
     EntryReader check(body, body + length, bound);
+    if (found) found->clear();
     while (!check.atEnd()) {
         std::string_view key;
         bool removed = false;
@@ -581,7 +588,8 @@ bool entryChanges(const std::uint8_t* body, std::size_t length, std::uint64_t bo
             return false;
         }
         // The value's bytes follow the key's.
-        if (each) each(key, reinterpret_cast<const std::uint8_t*>(key.data() + key.size()), check.at(), removed);
+        const auto* from = reinterpret_cast<const std::uint8_t*>(key.data() + key.size());
+        if (found) found->push_back(removed ? Found{key} : Found{key, from, check.at()});
     }
     record.decoded = check.charged();
     if (!build) return true;
@@ -679,7 +687,7 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded) {
         }
         bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
                      std::string& why) override {
-            return entryChanges(body, length, bound, record, why, true, {});
+            return entryChanges(body, length, bound, record, why, true, nullptr);
         }
     } all;
     return walk(bytes, maxRecordDecoded, all, true);
@@ -706,12 +714,12 @@ Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
             record.changes.clear();
             return true;
         }
+        std::vector<Found> found;  // one record's, kept for the next
         bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
                      std::string& why) override {
-            return entryChanges(body, length, bound, record, why, false,
-                                [this](std::string_view key, const std::uint8_t* from, const std::uint8_t* to, bool removed) {
-                                    put(key, removed ? Last{} : Last{nullptr, from, to});
-                                });
+            if (!entryChanges(body, length, bound, record, why, false, &found)) return false;
+            for (const Found& f : found) put(f.key, Last{nullptr, f.from, f.to});
+            return true;
         }
     } keeper;
     Replay replay = walk(bytes, maxRecordDecoded, keeper, false);

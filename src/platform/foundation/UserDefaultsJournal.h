@@ -4,6 +4,9 @@
 // after loses nothing: the next start replays the journal over the list, and the writer folds
 // it into the list (and empties it) later. Records are framed and checked, so that a record a
 // kill tore is found and left out; reading is bounded on the bytes and on what they decode to.
+// A record holds its keys in a compact form of the store's own (texts as UTF-8, no object
+// table), so that a save costs about a copy of what it changed and a start builds only each
+// key's last value; records an earlier client wrote as binary property lists still read.
 // A journal names the list it goes over (identity records); one from before those were written
 // names none and goes over whatever list is beside it.
 #include <cstddef>

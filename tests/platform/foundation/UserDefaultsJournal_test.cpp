@@ -475,6 +475,8 @@ TEST_F(DefaultsJournalTest, ARecordThatDoesNotReadStopsTheReplayThere) {
         {"a number past 64 bits", entry({4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
          plat::journal::kMaxDecodedBytes, "a record does not read"},
         {"an unclosed list", entry({8, 1}), plat::journal::kMaxDecodedBytes, "a record does not read"},
+        {"a whole entry before one that does not read", entry({3, 2, 1, 'j', 42}), plat::journal::kMaxDecodedBytes,
+         "a record does not read"},
         {"past the bound", record("k", std::string(200, 'x')), 150, "a record decodes past the store's bound"},
     };
     for (const auto& c : cases) {
@@ -486,6 +488,10 @@ TEST_F(DefaultsJournalTest, ARecordThatDoesNotReadStopsTheReplayThere) {
             EXPECT_NE(replay.damage.find(c.said), std::string::npos) << replay.damage;
             EXPECT_FALSE(replay.torn);
         }
+        // Nothing of the refused record is kept, not even its entries before the one at fault.
+        const auto last = plat::journal::readLast(bytes, c.bound);
+        EXPECT_EQ(last.last.size(), 1u);
+        EXPECT_EQ(last.last.count("k"), 0u);
     }
     auto& d = UserDefaults::standard();
     ASSERT_TRUE(plat::file::writeAtomic(journal(), inOneFile({good, cases[0].bad, record("a", 2)})));

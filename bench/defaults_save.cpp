@@ -258,7 +258,8 @@ void foldFloor(benchmark::State& state) {
 // saves just short of the point where the writer would fold it.
 struct StartHomes {
     std::string ordinary, journal, preferences;
-    std::size_t journalBytes = 0;
+    // As a kill left them, put back before each child: a child's writer may fold the journal.
+    plat::Data file, journalBytes;
 };
 
 StartHomes& startHomes() {
@@ -282,8 +283,8 @@ StartHomes& startHomes() {
             plat::file::writeAtomic(*home + relative + name, *file);
         }
         h.preferences = relative + name;
-        h.journalBytes = journal.size();
-        plat::file::writeAtomic(h.journal + h.preferences + ".journal", journal);
+        h.file = *file;
+        h.journalBytes = std::move(journal);
         return h;
     }();
     return homes;
@@ -316,22 +317,19 @@ double startChild(const std::string& home, double& processMs) {
 void start(benchmark::State& state, bool withJournal) {
     StartHomes& homes = startHomes();
     if (homes.ordinary.empty()) return state.SkipWithError("no store to start from");
-    const auto file = plat::file::read(homes.ordinary + homes.preferences);
-    const auto journal = plat::file::read(homes.journal + homes.preferences + ".journal");
-    if (!file || !journal) return state.SkipWithError("no store to start from");
     const std::string& home = withJournal ? homes.journal : homes.ordinary;
     double process = 0, processTotal = 0;
     for (auto _ : state) {
         // As a kill left them: the child before may have folded the journal.
-        plat::file::writeAtomic(home + homes.preferences, *file);
-        if (withJournal) plat::file::writeAtomic(home + homes.preferences + ".journal", *journal);
+        plat::file::writeAtomic(home + homes.preferences, homes.file);
+        if (withJournal) plat::file::writeAtomic(home + homes.preferences + ".journal", homes.journalBytes);
         const double firstRead = startChild(home, process);
         if (firstRead < 0) return state.SkipWithError("the child did not read its key");
         state.SetIterationTime(firstRead / 1000);
         processTotal += process;
     }
     state.counters["process_ms"] = processTotal / static_cast<double>(state.iterations());
-    state.counters["journal_bytes"] = withJournal ? static_cast<double>(homes.journalBytes) : 0;
+    state.counters["journal_bytes"] = withJournal ? static_cast<double>(homes.journalBytes.size()) : 0;
 }
 
 // The child: the first read of a start, its time on stdout; then it ends as a kill would.

@@ -60,14 +60,11 @@ void readJournal(const plat::Data& bytes) {
     // A start's replay finds the same records and keeps each key's last change of them.
     const auto last = plat::journal::readLast(bytes);
     if (last.goodBytes != replay.goodBytes || last.damage != replay.damage || last.torn != replay.torn ||
-        last.ends.size() != replay.records.size())
+        last.count != replay.records.size() || last.decoded != decoded)
         fail("a start replays other records");
     plat::journal::Changes expected;
-    for (std::size_t i = 0; i < replay.records.size(); ++i) {
-        if (last.ends[i].end != replay.records[i].end || last.ends[i].decoded != replay.records[i].decoded)
-            fail("a start counts a record otherwise");
-        for (const auto& [key, value] : replay.records[i].changes) expected[key] = value;
-    }
+    for (const auto& record : replay.records)
+        for (const auto& [key, value] : record.changes) expected[key] = value;
     if (last.last.size() != expected.size()) fail("a start keeps other keys");
     for (const auto& [key, value] : expected) {
         const auto at = last.last.find(key);

@@ -381,9 +381,10 @@ struct UserDefaults::Impl {
             return 0;
         }
         if (read.state != file::StoreState::Read) return 0;
-        for (const journal::RecordEnd& record : read.replay.ends) {
-            journalRecords.emplace_back(record.end, record.decoded);
-            journalDecoded += record.decoded;
+        // The replayed records go into the file together: they count as one.
+        if (read.replay.count > 0) {
+            journalRecords.emplace_back(read.replay.goodBytes, read.replay.decoded);
+            journalDecoded += read.replay.decoded;
         }
         std::vector<std::string> replayRefused;
         std::size_t replayRefusedCount = 0;

@@ -669,10 +669,9 @@ Replay walk(const Data& bytes, std::uint64_t maxRecordDecoded, Taker& taker, boo
         at += kHeader + length;
         ++count;
         record.end = at;
-        if (keep)
-            replay.records.push_back(std::move(record));
-        else
-            replay.ends.push_back({record.end, record.decoded});
+        replay.count = count;
+        replay.decoded += record.decoded;
+        if (keep) replay.records.push_back(std::move(record));
         replay.goodBytes = at;
     }
     return replay;

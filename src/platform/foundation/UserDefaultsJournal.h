@@ -95,15 +95,13 @@ struct Record {
     std::size_t end = 0;        // the offset just past it
     std::uint64_t decoded = 0;  // as encode() counts it
 };
-// Where a record ends and what it counts, for a replay that keeps only the last changes.
-struct RecordEnd {
-    std::size_t end = 0;
-    std::uint64_t decoded = 0;
-};
 struct Replay {
     std::vector<Record> records;  // read(): in the order they were appended
-    std::vector<RecordEnd> ends;  // readLast(): each record's, in that order
-    Changes last;                 // readLast(): each key's last change
+    // readLast(): each key's last change, and how many records there were and what they count
+    // together (as encode() counts each).
+    Changes last;
+    std::size_t count = 0;
+    std::uint64_t decoded = 0;
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
     // The rest is a last record cut short (a kill during a save), with no whole record after

@@ -424,8 +424,8 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
         const auto last = plat::journal::readLast(r);
         ASSERT_EQ(last.last.count(c.key), 1u);
         EXPECT_EQ(*last.last.at(c.key), c.expected);
-        ASSERT_EQ(last.ends.size(), 1u);
-        EXPECT_EQ(last.ends[0].decoded, inOrder.records[0].decoded);
+        EXPECT_EQ(last.count, 1u);
+        EXPECT_EQ(last.decoded, inOrder.records[0].decoded);
         all[c.key] = std::make_shared<const Value>(c.value);
     }
     // One level more than the file holds has no record.
@@ -483,7 +483,7 @@ TEST_F(DefaultsJournalTest, ARecordThatDoesNotReadStopsTheReplayThere) {
         SCOPED_TRACE(c.what);
         const plat::Data bytes = inOneFile({good, c.bad, good});
         for (const auto& replay : {plat::journal::read(bytes, c.bound), plat::journal::readLast(bytes, c.bound)}) {
-            EXPECT_EQ(replay.records.size() + replay.ends.size(), 1u);
+            EXPECT_EQ(replay.count, 1u);
             EXPECT_EQ(replay.goodBytes, good.size());
             EXPECT_NE(replay.damage.find(c.said), std::string::npos) << replay.damage;
             EXPECT_FALSE(replay.torn);
@@ -525,7 +525,7 @@ TEST_F(DefaultsJournalTest, OldAndNewRecordsReplayInOrderAndTheLastChangeWins) {
     EXPECT_EQ(inOrder.records[2].changes.at("a"), nullptr);
     EXPECT_EQ(*inOrder.records[3 + 7].changes.at("token"), "t7");
     const auto last = plat::journal::readLast(bytes);
-    ASSERT_EQ(last.ends.size(), records);
+    ASSERT_EQ(last.count, records);
     ASSERT_EQ(last.last.size(), 4u);
     EXPECT_EQ(last.last.at("a"), nullptr);
     EXPECT_EQ(*last.last.at("b"), "新");

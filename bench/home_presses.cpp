@@ -1,8 +1,10 @@
 // The first press of each thing a passenger reaches from the home screen, as a person meets it:
 // a fresh client process (the whole program, against the dev server on 127.0.0.1) with its
-// window on a private Xvfb, home shown and left alone for a few seconds (the warm-ups done),
+// window on a private Xvfb, home shown, the passenger logged in with a token the dev server
+// issued, and home left alone for a few seconds (the warm-ups done),
 // then one of these pressed with X pointer events sent to the window:
-// - "call": the call button held (the recording overlay with its blurred map);
+// - "call": the call button held (the recording overlay with its blurred map), then let go over
+//   the overlay's bin;
 // - "menu": the bar's menu button (the side menu slides in);
 // - "reservation": the reservation button (the reservation form is pushed);
 // - "history", "settings": the side menu's rows (the menu opened before, not timed);

@@ -333,11 +333,14 @@ void TKMainMenuViewController::realTimeOrderButtonTouchDown(plat::Control&, cons
     if (willDisappear_) return;
     addRecordView();
     if (!recordView_) return;
-    auto snapshot = TKMapViewManager::sharedInstance()->mapView()->snapshot();
+    // A backdrop blurred by 4 pt keeps no detail finer than a point: drawn at a pixel a point it
+    // looks the same once blurred and shown, for a quarter of the drawing, blur and memory.
+    auto snapshot = TKMapViewManager::sharedInstance()->mapView()->snapshot(1);
     const auto& backdrop = recordView_->backgorundView();
     if (plat::Device::current().systemVersionNumber() >= 6.0) {
         std::weak_ptr<TKMainMenuViewController> weak = self();
-        backdrop->setImageToBlur(snapshot, kBlurRadius, [weak](const std::optional<OVError>&) {
+        // Handed over: the snapshot's pixels become the backdrop's.
+        backdrop->setImageToBlur(std::move(snapshot), kBlurRadius, [weak](const std::optional<OVError>&) {
             if (auto page = weak.lock()) page->finishBlur();
         });
     } else {

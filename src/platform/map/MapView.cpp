@@ -154,9 +154,9 @@ Point MapView::convertCoordinateToPoint(Coordinate2D coordinate) const {
     return projection().pointForCoordinate(coordinate);
 }
 
-ImagePtr MapView::snapshot() {
+ImagePtr MapView::snapshot(float scale) {
     layoutIfNeeded();
-    return render::snapshot(*this);
+    return render::snapshot(*this, scale);
 }
 
 // ---- annotations ----

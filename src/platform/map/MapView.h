@@ -71,8 +71,8 @@ public:
     // ---- conversion, in the map view's own coordinates ----
     Coordinate2D convertPointToCoordinate(Point point) const;
     Point convertCoordinateToPoint(Coordinate2D coordinate) const;
-    // What the map shows now, with its subviews, at the device's scale.
-    ImagePtr snapshot();
+    // What the map shows now, with its subviews, in pixels a point (0: the device's scale).
+    ImagePtr snapshot(float scale = 0);
 
     // ---- annotations ----
     // Adds it (once) and asks the delegate for its view before returning; the view goes on top.

@@ -413,7 +413,7 @@ ImagePtr snapshot(View& view, float scale) {
     view.layoutIfNeeded();
     auto px = keptPixels(pixels(view.bounds().width(), scale), pixels(view.bounds().height(), scale));
     renderView(*px, view, scale);
-    return Image::fromPixels(std::shared_ptr<const PixelBuffer>(std::move(px)), scale, "snapshot");
+    return Image::fromPixels(std::move(px), scale, "snapshot");
 }
 
 namespace {

@@ -185,7 +185,7 @@ ImagePtr Image::fromFile(const std::string& path) {
 }
 
 ImagePtr Image::fromPixels(PixelBuffer pixels, float scale, std::string name) {
-    return fromPixels(std::make_shared<const PixelBuffer>(std::move(pixels)), scale, std::move(name));
+    return fromPixels(std::make_shared<PixelBuffer>(std::move(pixels)), scale, std::move(name));
 }
 
 ImagePtr Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels, float scale, std::string name) {
@@ -194,6 +194,12 @@ ImagePtr Image::fromPixels(std::shared_ptr<const PixelBuffer> pixels, float scal
     Size points{pixels->width / scale, pixels->height / scale};
     auto image = std::make_shared<Image>(std::move(name), points, scale);
     image->pixels_ = std::move(pixels);
+    return image;
+}
+
+ImagePtr Image::fromPixels(std::shared_ptr<PixelBuffer> pixels, float scale, std::string name) {
+    auto image = std::const_pointer_cast<Image>(fromPixels(std::shared_ptr<const PixelBuffer>(std::move(pixels)), scale, std::move(name)));
+    if (image) image->pixelsWritable_ = true;
     return image;
 }
 

@@ -43,6 +43,8 @@ public:
     static ImagePtr fromFile(const std::string& path);
     static ImagePtr fromPixels(PixelBuffer pixels, float scale, std::string name = {});
     static ImagePtr fromPixels(std::shared_ptr<const PixelBuffer> pixels, float scale, std::string name = {});
+    // Pixels only this image will hold from now on: blurredInPlace may then reuse them.
+    static ImagePtr fromPixels(std::shared_ptr<PixelBuffer> pixels, float scale, std::string name = {});
     static ImagePtr placeholder(std::string name, Size points, float scale);
 
     // Manifest maintenance (tests, tools).
@@ -78,6 +80,10 @@ public:
     // A copy blurred with a Gaussian whose deviation is the radius in points, over the image's
     // own extent with its edges extended (placeholders are drawn first); 0 leaves it as it is.
     ImagePtr blurred(float radius) const;
+    // The same picture as image->blurred(radius), made in the image's own pixels when the
+    // caller hands over the only reference to an image that alone holds pixels of its own (no
+    // second picture's fresh memory); otherwise a copy as blurred() makes.
+    static ImagePtr blurredInPlace(ImagePtr image, float radius);
     // Pixels of the image at its scale (placeholders are drawn); never null.
     std::shared_ptr<const PixelBuffer> rasterized() const;
 
@@ -91,6 +97,7 @@ private:
     struct PendingFile;
     std::shared_ptr<const PixelBuffer> pixels_;
     std::shared_ptr<PendingFile> file_;  // when pixels_ is null: the file they come from
+    bool pixelsWritable_ = false;        // pixels_ was made as a mutable buffer
     Rect sourceRect_;
     EdgeInsets capInsets_;
     ImageResizingMode mode_ = ImageResizingMode::Stretch;

@@ -324,7 +324,9 @@ private:
 // (in rings, in cache) and the result is the only whole picture made. Rows past the top and the
 // bottom are the edge rows' copies, as far as the boxes reach together, and each box is
 // computed only as far out as the boxes after it read. The boxes cover the image extended by
-// their joint reach on every side, so the result is that of the edge-extended picture.
+// their joint reach on every side, so the result is that of the edge-extended picture. Each
+// source row is read once, in order, and before the result's row of the same index is
+// written, so `dst` may be `src` itself.
 void boxBlur(const PixelBuffer& src, PixelBuffer& dst, float sigma) {
     const int w = src.width, h = src.height;
     const std::uint32_t* in = src.argb.data();
@@ -367,14 +369,16 @@ void boxBlur(const PixelBuffer& src, PixelBuffer& dst, float sigma) {
     }
 }
 
+// The radius is the Gaussian's deviation in points; the image's scale turns it into pixels.
+float sigmaFor(float radius, float scale) { return std::isfinite(radius) ? std::min(radius * scale, kMaxSigma) : 0.0f; }
+
 }  // namespace
 
 ImagePtr Image::blurred(float radius) const {
     auto src = rasterized();
     const int w = src->width, h = src->height;
     auto out = keptPixels(w, h);
-    // The radius is the Gaussian's deviation in points; the image's scale turns it into pixels.
-    const float sigma = std::isfinite(radius) ? std::min(radius * scale_, kMaxSigma) : 0.0f;
+    const float sigma = sigmaFor(radius, scale_);
     if (sigma <= 0 || w <= 0 || h <= 0) {
         std::copy(src->argb.begin(), src->argb.end(), out->argb.begin());
     } else if (sigma < kBoxesFrom) {
@@ -386,7 +390,24 @@ ImagePtr Image::blurred(float radius) const {
     } else {
         boxBlur(*src, *out, sigma);
     }
-    return fromPixels(std::shared_ptr<const PixelBuffer>(std::move(out)), scale_, name_);
+    return fromPixels(std::move(out), scale_, name_);
+}
+
+ImagePtr Image::blurredInPlace(ImagePtr image, float radius) {
+    if (!image) return nullptr;
+    const float sigma = sigmaFor(radius, image->scale_);
+    // The box sweep reads every row of the picture before it writes that row, so it can write
+    // over its input; the short kernel passes need a second picture anyway.
+    const bool alone = image.use_count() == 1 && image->pixelsWritable_ && image->pixels_ &&
+                       image->pixels_.use_count() == 1 && image->sourceRect_.isEmpty();
+    if (!alone || sigma < kBoxesFrom || image->pixels_->width <= 0 || image->pixels_->height <= 0)
+        return image->blurred(radius);
+    auto pixels = std::const_pointer_cast<PixelBuffer>(image->pixels_);
+    const float scale = image->scale_;
+    std::string name = image->name_;
+    image.reset();
+    boxBlur(*pixels, *pixels, sigma);
+    return fromPixels(std::move(pixels), scale, std::move(name));
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,53 @@ TEST(ImageBlur, KeptBuffersNeitherLeakNorShareAPicture) {
         EXPECT_EQ(blurredAgain->pixels()->argb[12345], 0xff808080u) << round;
     }
     for (std::uint32_t p : held->pixels()->argb) ASSERT_EQ(p, 0xff0000ffu);
+}
+
+// A picture handed over whole is blurred in its own pixels, to exactly what the copying blur
+// makes; a picture someone else still holds is left as it was.
+TEST(ImageBlur, InPlaceMatchesTheCopyAndSparesWhatOthersHold) {
+    auto noise = [](int w, int h) {
+        PixelBuffer px;
+        px.width = w;
+        px.height = h;
+        std::uint32_t seed = 12345;
+        for (int i = 0; i < w * h; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t a = (seed >> 24) | 0x40u, c = (seed >> 8) % (a + 1);
+            px.argb.push_back(a << 24 | c << 16 | (a - c) << 8 | c / 2);
+        }
+        return px;
+    };
+    struct Case {
+        int w, h;
+        float scale, radius;
+    };
+    for (const Case c : {Case{1, 1, 2, 4}, Case{1, 37, 2, 4}, Case{53, 1, 1, 16}, Case{3, 2, 2, 0}, Case{40, 30, 2, 0.5f},
+                         Case{40, 30, 1, 2}, Case{97, 61, 2, 4}, Case{64, 300, 2, 16}, Case{20, 20, 1, 1e9f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " r" + std::to_string(c.radius));
+        const PixelBuffer in = noise(c.w, c.h);
+        const auto want = Image::fromPixels(in, c.scale)->blurred(c.radius);
+        auto own = std::make_shared<PixelBuffer>(in);
+        const std::uint32_t* where = own->argb.data();
+        const auto got = Image::blurredInPlace(Image::fromPixels(std::move(own), c.scale, "own"), c.radius);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->pixels()->argb, want->pixels()->argb);
+        EXPECT_EQ(got->size(), want->size());
+        EXPECT_EQ(got->scale(), c.scale);
+        // The box sweep (from a deviation of 2 px) reuses the pixels; the short kernel copies.
+        if (std::min(c.radius * c.scale, 32.0f) >= 2) {
+            EXPECT_EQ(got->pixels()->argb.data(), where);
+        }
+
+        const auto shared = Image::fromPixels(in, c.scale);
+        auto held = shared;
+        EXPECT_EQ(Image::blurredInPlace(std::move(held), c.radius)->pixels()->argb, want->pixels()->argb);
+        EXPECT_EQ(shared->pixels()->argb, in.argb);
+        auto pixels = std::make_shared<PixelBuffer>(in);
+        EXPECT_EQ(Image::blurredInPlace(Image::fromPixels(pixels, c.scale), c.radius)->pixels()->argb, want->pixels()->argb);
+        EXPECT_EQ(pixels->argb, in.argb);
+    }
+    EXPECT_EQ(Image::blurredInPlace(nullptr, 4), nullptr);
 }
 
 }  // namespace

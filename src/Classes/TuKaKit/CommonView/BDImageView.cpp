@@ -1,5 +1,7 @@
 #include "Classes/TuKaKit/CommonView/BDImageView.h"
 
+#include <utility>
+
 #include "Classes/TuKaKit/CommonView/HitTest.h"
 #include "platform/foundation/WeakCall.h"
 #include "platform/ui/ViewAnimation.h"
@@ -12,10 +14,10 @@ OVError BDImageView::errorForNotExistingFilterWithName(const std::string& name) 
     return OVError{kErrorDomain, 0, "The CIFilter named " + name + " doesn't exist"};
 }
 
-void BDImageView::setImageToBlur(const plat::ImagePtr& image, float blurRadius, const Completion& completionBlock) {
+void BDImageView::setImageToBlur(plat::ImagePtr image, float blurRadius, const Completion& completionBlock) {
     // The platform's blur extends the edges and keeps the input's extent; only a missing input
     // can make it fail, reported as the first stage would.
-    plat::ImagePtr blurred = image ? image->blurred(blurRadius) : nullptr;
+    plat::ImagePtr blurred = plat::Image::blurredInPlace(std::move(image), blurRadius);
     if (!blurred) {
         if (completionBlock) completionBlock(errorForNotExistingFilterWithName("CIAffineClamp"));
         return;

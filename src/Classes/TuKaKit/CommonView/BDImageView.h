@@ -24,8 +24,9 @@ public:
 
     // Blurs the image (radius in the image's points; its edges extended, so the border does not
     // fade), shows it at alpha 0 and fades it in over 0.3 s. The completion (may be empty) runs
-    // at once, once the fade has started. Main thread. A null image only reports the error.
-    void setImageToBlur(const plat::ImagePtr& image, float blurRadius, const Completion& completionBlock);
+    // at once, once the fade has started. Main thread. A null image only reports the error. An
+    // image handed over as the only reference to it is blurred in its own pixels.
+    void setImageToBlur(plat::ImagePtr image, float blurRadius, const Completion& completionBlock);
     static OVError errorForNotExistingFilterWithName(const std::string& name);
 
     std::shared_ptr<plat::View> hitTest(plat::Point point, const plat::Event* event) override;

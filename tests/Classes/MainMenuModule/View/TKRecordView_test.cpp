@@ -411,7 +411,8 @@ TEST_F(RecordViewTest, AudioManagerFailuresArePassedOnWhileRecording) {
     // The microphone refused: the manager's own error reaches the host.
     UiDriver::setRecordPermission(plat::RecordPermission::Denied);
     press();
-    runUntilIdle();
+    // The refusal comes on a thread of the platform's, then goes to the main thread.
+    UiDriver::settleBackground();
     UiDriver::answerAlert(0);
     ASSERT_EQ(host->names(), std::vector<std::string>{"failed"});
     EXPECT_EQ(host->calls[0].domain, "AudioManager");

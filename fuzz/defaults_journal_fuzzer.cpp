@@ -5,6 +5,7 @@
 // saves and reads back what it replayed.
 // Reaches: src/platform/foundation/UserDefaultsJournal.cpp, src/platform/foundation/UserDefaults.cpp
 // Links: plat_foundation
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,13 @@ void readJournal(const plat::Data& bytes) {
             const auto at = changes.find(key);
             if (at == changes.end() || !value != !at->second || (value && !tuka::fuzz::sameValue(*value, *at->second)))
                 fail("a record reads back otherwise");
+            // The entry a set makes in its own walk is the one the record is written with.
+            plat::journal::EntryBytes made;
+            const auto entry = plat::journal::entryOf(key, value.get(), &made);
+            const plat::Data alone = plat::journal::encode({{key, value}});
+            if (!entry || made.size != entry->bytes || alone.size() < made.size ||
+                !std::equal(alone.end() - static_cast<std::ptrdiff_t>(made.size), alone.end(), made.bytes.get()))
+                fail("a set makes another entry than its record holds");
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");

@@ -313,6 +313,14 @@ struct UserDefaults::Impl {
     std::uint64_t journalBase = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
     std::uint64_t journalDecoded = 0;
+    journal::RecordBytes record;  // the last record made, its buffer kept for the next
+    // The journal's entries of keys set since their last record, made by their set's walk
+    // (under lock): the save copies them rather than walking the values again.
+    std::map<std::string, journal::EntryBytes, std::less<>> madeEntries;
+    // The buffer of an entry written, for the next set to make its entry in (up to
+    // kKeptEntryBytes): a long list saved again touches no fresh memory.
+    journal::EntryBytes spareEntry;
+    static constexpr std::size_t kKeptEntryBytes = 2u << 20;
     // The file the journal follows, which a journal names first (under journalLock once loaded).
     journal::FileId fileId;
 
@@ -431,6 +439,7 @@ struct UserDefaults::Impl {
     // A key's new value (none: removed) in the store, counted in place of the one it replaces;
     // false, said, when the store would pass a bound with it.
     bool place(const std::string& key, StoredValue entry, bool say = true) {
+        if (const auto made = madeEntries.find(key); made != madeEntries.end()) madeEntries.erase(made);
         const auto it = values.find(key);
         const StoredValue* old = it == values.end() ? nullptr : &it->second;
         if (!entry.value) {
@@ -521,8 +530,7 @@ struct UserDefaults::Impl {
         if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
         const std::uint64_t end = journalEnd;
         // A journal begins with the file it follows, in the same write as its first record.
-        const journal::RecordBytes record = ok ? journal::record(changes, end == 0 ? &fileId : nullptr) : journal::RecordBytes();
-        ok = ok && record.size() > 0;
+        ok = ok && journal::record(changes, end == 0 ? &fileId : nullptr, record);
         // Room stays for the identity record a fold appends.
         if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
                    journalDecoded + cost > journal::kMaxDecodedBytes)) {
@@ -594,8 +602,10 @@ struct UserDefaults::Impl {
             std::string key;
             std::shared_ptr<const Value> value;
             std::uint64_t bytes = 0, cost = 0;
+            std::size_t made = SIZE_MAX;  // its entry in `made`, if its set made one
         };
         std::vector<Changed> changed;
+        std::vector<journal::EntryBytes> made;
         std::shared_ptr<const SavedValues> next;
         {
             std::lock_guard g(lock);
@@ -610,6 +620,7 @@ struct UserDefaults::Impl {
                 return false;
             }
             changed.reserve(dirty.size());
+            made.reserve(dirty.size());
             for (const auto& key : dirty) {
                 const auto it = values.find(key);
                 if (it == values.end()) {
@@ -617,6 +628,14 @@ struct UserDefaults::Impl {
                     changed.push_back({key, nullptr, removed ? removed->bytes : 0, removed ? removed->cost : 0});
                 } else {
                     changed.push_back({key, it->second.value, it->second.entryBytes, it->second.entryCost});
+                }
+                // Taken whatever comes of the save: one that fails walks the values again.
+                if (const auto m = madeEntries.find(key); m != madeEntries.end()) {
+                    if (it != values.end() && m->second.size == it->second.entryBytes) {
+                        changed.back().made = made.size();
+                        made.push_back(std::move(m->second));
+                    }
+                    madeEntries.erase(m);
                 }
             }
             dirty.clear();
@@ -628,10 +647,12 @@ struct UserDefaults::Impl {
         entries.reserve(changed.size());
         for (const auto& c : changed) {
             cost += c.cost;
-            entries.push_back({c.key, c.value.get(), c.bytes});
+            entries.push_back({c.key, c.value.get(), c.bytes, c.made < made.size() ? made[c.made].bytes.get() : nullptr});
         }
         const bool ok = append(entries, cost);
         std::lock_guard g(lock);
+        for (auto& e : made)
+            if (e.capacity <= kKeptEntryBytes && e.capacity > spareEntry.capacity) spareEntry = std::exchange(e, {});
         if (!ok) {
             for (const auto& c : changed) {
                 dirty.insert(c.key);
@@ -869,19 +890,29 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
     // Made before the lock: readers never wait for a value's copy or its count.
     // One walk checks it, counts it and makes the journal's entry for it.
     StoredValue entry;
+    journal::EntryBytes made;
     if (!v.is_null() && !v.is_discarded()) {
-        const auto made = journal::entryOf(key, &v);
-        if (!made) {
+        // Room for what the key's last value took, so that a long list grows its entry in place.
+        std::size_t room = 0;
+        {
+            std::lock_guard g(m.lock);
+            const auto it = m.values.find(key);
+            room = it != m.values.end() ? it->second.entryBytes : 0;
+            if (room > 4096 && m.spareEntry.capacity >= room) made = std::exchange(m.spareEntry, {});
+        }
+        made.reserve(room);
+        const auto measured = journal::entryOf(key, &v, &made);
+        if (!measured) {
             // Kept, it would make the whole file unwritable or unreadable; the other keys matter more.
             std::fprintf(stderr,
                          "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
                          plist::isWritable(Value(key)) ? key.c_str() : "?");
             return false;
         }
-        entry.bytes = made->binaryBytes;
-        entry.decoded = made->decoded;
-        entry.entryBytes = made->bytes;
-        entry.entryCost = made->cost;
+        entry.bytes = measured->binaryBytes;
+        entry.decoded = measured->decoded;
+        entry.entryBytes = measured->bytes;
+        entry.entryCost = measured->cost;
         entry.value = std::make_shared<const Value>(std::move(v));
     }
     const std::shared_ptr<const Value> value = entry.value;
@@ -889,6 +920,7 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
     m.load();
     if (!m.place(key, std::move(entry))) return false;
     m.dirty.insert(key);
+    if (value) m.madeEntries.insert_or_assign(key, std::move(made));
     if (m.opened == file::StoreState::Unreadable) m.changes[key] = value;
     return true;
 }

@@ -56,6 +56,13 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
             continue;
         }
         ascii = false;
+        // Most of what is not ASCII here is CJK: three bytes whose lead byte allows any
+        // continuation (E0 and ED narrow the second byte, and take the full check below).
+        if ((c & 0xF0) == 0xE0 && c != 0xE0 && c != 0xED && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3, ++units;
+            continue;
+        }
         std::size_t len;
         std::uint32_t cp;
         if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
@@ -81,7 +88,15 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
 class EntryWriter {
 public:
     EntryWriter() = default;
-    EntryWriter(std::uint8_t* out, std::uint8_t* end) : out_(out), end_(end) {}
+    EntryWriter(std::uint8_t* out, std::uint8_t* end) : out_(out), end_(end), measure_(false) {}
+    // Measuring and writing in the same walk, the entry made in `made` (finish() ends it).
+    explicit EntryWriter(EntryBytes* made) : made_(made) {
+        made->size = 0;
+        grow(0);
+    }
+    void finish() {
+        if (made_) made_->size = static_cast<std::size_t>(out_ - made_->bytes.get());
+    }
     std::uint64_t cost = 0;
     std::uint64_t size = 0;
     // Written past its room: the value is not the one measured.
@@ -89,7 +104,7 @@ public:
 
     // A text's bytes, and what the binary form takes of it; false: not UTF-8.
     bool text(std::string_view s, std::uint64_t& binary) {
-        if (!out_) {
+        if (measure_) {
             bool ascii = true;
             const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
             if (!units) return false;
@@ -197,14 +212,27 @@ private:
         size += n;
         if (!out_ || n == 0) return;
         if (n > static_cast<std::size_t>(end_ - out_)) {
-            overflow = true;
-            return;
+            if (!made_) {
+                overflow = true;
+                return;
+            }
+            grow(n);
         }
         std::memcpy(out_, p, n);
         out_ += n;
     }
+    // Room for n more bytes in `made`, twice what it had at least.
+    void grow(std::size_t n) {
+        const std::size_t used = out_ ? static_cast<std::size_t>(out_ - made_->bytes.get()) : 0;
+        made_->size = used;
+        made_->reserve(std::max({2 * made_->capacity, used + n, std::size_t{64}}));
+        out_ = made_->bytes.get() + used;
+        end_ = made_->bytes.get() + made_->capacity;
+    }
     std::uint8_t* out_ = nullptr;
     std::uint8_t* end_ = nullptr;
+    EntryBytes* made_ = nullptr;
+    bool measure_ = true;
 };
 
 // Reads entries (hostile bytes): every length checked against what is left, containers no
@@ -439,18 +467,32 @@ bool writeEntry(std::string_view key, const Value* value, std::uint8_t* out, std
 
 }  // namespace
 
-std::optional<Entry> entryOf(std::string_view key, const Value* value) {
+void EntryBytes::reserve(std::size_t n) {
+    if (n <= capacity) return;
+    auto more = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    if (size > 0) std::memcpy(more.get(), bytes.get(), size);
+    bytes = std::move(more);
+    capacity = n;
+}
+
+std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryBytes* made) {
     Entry e;
-    EntryWriter w;
+    EntryWriter w = made ? EntryWriter(made) : EntryWriter();
     w.varint(key.size());
-    if (!w.text(key, e.binaryBytes)) return std::nullopt;
+    // A value refused leaves nothing of it in `made`.
+    const auto refused = [&] {
+        if (made) made->size = 0;
+        return std::nullopt;
+    };
+    if (!w.text(key, e.binaryBytes)) return refused();
     w.cost = kCost + key.size();
     if (!value || value->is_null() || value->is_discarded()) {
         w.tag(kRemoved);
     } else {
         e.decoded = kCost + key.size();
-        if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return std::nullopt;
+        if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return refused();
     }
+    w.finish();
     e.cost = w.cost;
     e.bytes = w.size;
     return e;
@@ -458,27 +500,40 @@ std::optional<Entry> entryOf(std::string_view key, const Value* value) {
 
 std::size_t RecordBytes::size() const { return size_; }
 
-RecordBytes record(std::span<const Change> changes, const FileId* follows) {
+std::uint8_t* RecordBytes::reserve(std::size_t size) {
+    // A buffer past what is kept goes back at the next record, whatever its size.
+    if (size > capacity_ || capacity_ > kKeptBytes) {
+        bytes_.reset();
+        capacity_ = 0;
+        bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        capacity_ = size;
+    }
+    size_ = size;
+    return bytes_.get();
+}
+
+bool record(std::span<const Change> changes, const FileId* follows, RecordBytes& into) {
+    into.size_ = 0;
     std::uint64_t length = 0;
     for (const Change& c : changes) length += c.bytes;
     if (length > kMaxRecordBytes) {
         file::refuseWrite("its record would take " + plist::describeSizes(length, kMaxRecordBytes) +
                           " a journal's record may take");
-        return {};
+        return false;
     }
     const Data identity = follows ? encodeFollows(*follows) : Data();
-    RecordBytes out;
-    out.size_ = identity.size() + kHeader + static_cast<std::size_t>(length);
-    out.bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(out.size_);
-    std::uint8_t* at = out.bytes_.get();
+    std::uint8_t* at = into.reserve(identity.size() + kHeader + static_cast<std::size_t>(length));
     if (!identity.empty()) std::memcpy(at, identity.data(), identity.size());
     at += identity.size();
     std::uint8_t* const header = at;
     at += kHeader;
     for (const Change& c : changes) {
-        if (!writeEntry(c.key, c.value, at, at + c.bytes)) {
+        if (c.made) {
+            std::memcpy(at, c.made, c.bytes);
+        } else if (!writeEntry(c.key, c.value, at, at + c.bytes)) {
             file::refuseWrite("a value changed while it was saved");
-            return {};
+            into.size_ = 0;
+            return false;
         }
         at += c.bytes;
     }
@@ -488,7 +543,7 @@ RecordBytes record(std::span<const Change> changes, const FileId* follows) {
         header[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
         header[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
     }
-    return out;
+    return true;
 }
 
 Data encode(const Changes& changes, std::uint64_t* decoded) {
@@ -508,8 +563,8 @@ Data encode(const Changes& changes, std::uint64_t* decoded) {
         file::refuseWrite("it holds " + plist::describeSizes(cost, kMaxDecodedBytes) + " it may hold to read back");
         return {};
     }
-    const RecordBytes made = record(parts);
-    if (made.size() == 0) return {};
+    RecordBytes made;
+    if (!record(parts, nullptr, made)) return {};
     if (decoded) *decoded = cost;
     return Data(made.data(), made.data() + made.size());
 }

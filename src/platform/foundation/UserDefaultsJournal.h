@@ -58,32 +58,43 @@ struct Entry {
     std::uint64_t binaryBytes = 0;  // plist::binarySizeAtMost() of the key and the value
     std::uint64_t decoded = 0;      // kValueCost, the key's bytes and plist::decodedSize() of the value
 };
+// An entry's bytes as entryOf() makes them: grown without clearing, and kept when made again.
+struct EntryBytes {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0, capacity = 0;
+    void reserve(std::size_t n);
+};
 // A null value: the key removed. Nullopt when the value would not read back in the file (nested
-// deeper than its writer writes, a text or key that is not UTF-8).
-std::optional<Entry> entryOf(std::string_view key, const Value* value);
+// deeper than its writer writes, a text or key that is not UTF-8). Given `made`, the entry's
+// bytes are made in it (in place of what it held) in the same walk; left empty when nullopt.
+std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryBytes* made = nullptr);
 
 // A key's change for record(): its value (null: removed), never changed since entryOf()
-// measured it, and the bytes it measured.
+// measured it, and the bytes it measured; `made`, when given, the entry entryOf() made of it.
 struct Change {
     std::string_view key;
     const Value* value = nullptr;
     std::uint64_t bytes = 0;
+    const std::uint8_t* made = nullptr;
 };
-// A record's bytes, made in one piece of exactly their size.
+// A record's bytes, made in one piece of exactly their size. Made again into the same object,
+// its buffer is kept (up to kKeptBytes): a save of a long list touches no fresh memory.
 class RecordBytes {
 public:
+    static constexpr std::size_t kKeptBytes = 2u << 20;
     const std::uint8_t* data() const { return bytes_.get(); }
     std::size_t size() const;  // 0: none was made
 
 private:
-    friend RecordBytes record(std::span<const Change>, const FileId*);
+    friend bool record(std::span<const Change>, const FileId*, RecordBytes&);
+    std::uint8_t* reserve(std::size_t size);
     std::unique_ptr<std::uint8_t[]> bytes_;
-    std::size_t size_ = 0;
+    std::size_t size_ = 0, capacity_ = 0;
 };
-// One record of the changes, framed and checked, the entries written straight into it; after
-// the identity record of `follows` when given (the two in one write). Empty, with
-// file::lastWriteError() saying why, past kMaxRecordBytes.
-RecordBytes record(std::span<const Change> changes, const FileId* follows = nullptr);
+// One record of the changes, framed and checked, the entries written straight into `into`;
+// after the identity record of `follows` when given (the two in one write). False, with
+// file::lastWriteError() saying why and `into` empty, past kMaxRecordBytes.
+bool record(std::span<const Change> changes, const FileId* follows, RecordBytes& into);
 
 // The bytes of one record (header and payload); empty when it would not read back (past a
 // bound, or a value without a stored form), with file::lastWriteError() saying why.

@@ -426,11 +426,21 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
         EXPECT_EQ(*last.last.at(c.key), c.expected);
         EXPECT_EQ(last.count, 1u);
         EXPECT_EQ(last.decoded, inOrder.records[0].decoded);
+        // The entry a set makes in its one walk is the one the record holds.
+        plat::journal::EntryBytes made;
+        const auto measured = plat::journal::entryOf(c.key, &c.value, &made);
+        ASSERT_TRUE(measured);
+        ASSERT_EQ(made.size, measured->bytes);
+        ASSERT_GE(r.size(), made.size);
+        EXPECT_TRUE(std::equal(r.end() - static_cast<std::ptrdiff_t>(made.size), r.end(), made.bytes.get()));
         all[c.key] = std::make_shared<const Value>(c.value);
     }
-    // One level more than the file holds has no record.
+    // One level more than the file holds has no record, and leaves nothing made.
     const Value deeper = nested(plat::plist::kMaxDepth);
     EXPECT_FALSE(plat::journal::entryOf("deeper", &deeper));
+    plat::journal::EntryBytes made;
+    EXPECT_FALSE(plat::journal::entryOf("deeper", &deeper, &made));
+    EXPECT_EQ(made.size, 0u);
     EXPECT_TRUE(plat::journal::encode({{"deeper", std::make_shared<const Value>(deeper)}}).empty());
 
     // The store: a start replays them all, and they go into its file and read back.
@@ -542,5 +552,39 @@ TEST_F(DefaultsJournalTest, OldAndNewRecordsReplayInOrderAndTheLastChangeWins) {
         Value held = Value::object();
         d.forEach([&held](const std::string& key, const Value& v) { held[key] = v; });
         EXPECT_EQ(held, expected);
+    }
+}
+
+// A long list saved again and again, longer, shorter, beside another key and after a save
+// the journal refused: each start reads the list last set, whatever buffer its entry was
+// made in.
+TEST_F(DefaultsJournalTest, ALongListSavedAgainAndAgainReadsBackAsLastSet) {
+    const auto list = [](int places, const std::string& name) {
+        Value a = Value::array();
+        for (int i = 0; i < places; ++i)
+            a.push_back(Value{{"name", name + std::to_string(i)}, {"address", "北京市朝阳区建国门外大街"}, {"lat", 39.9 + i}});
+        return a;
+    };
+    auto& d = UserDefaults::standard();
+    const int places[] = {400, 400, 900, 50, 900, 3, 400};
+    for (std::size_t i = 0; i < std::size(places); ++i) {
+        SCOPED_TRACE(i);
+        const Value v = list(places[i], "家" + std::to_string(i));
+        ASSERT_TRUE(d.set("commonAddress", v));
+        if (i == 2) {
+            ASSERT_TRUE(d.set("token", "t2"));
+        }
+        if (i == 4) {
+            // Refused once: the next save writes the list from the value itself.
+            plat::file::failWrites(EIO, 1, journal());
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(d.synchronize());
+            testing::internal::GetCapturedStderr();
+        }
+        ASSERT_TRUE(d.synchronize());
+        ASSERT_TRUE(d.flush());
+        d.reload();
+        EXPECT_EQ(d.object("commonAddress"), v);
+        EXPECT_EQ(d.string("token"), i >= 2 ? std::optional<std::string>("t2") : std::nullopt);
     }
 }

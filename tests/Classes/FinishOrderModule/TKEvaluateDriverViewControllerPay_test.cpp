@@ -510,6 +510,51 @@ TEST_F(EvaluatePayTest, TheResultPollEndsWhenThePageLeaves) {
     }
 }
 
+// A slow query of the result poll whose stale "no result yet" lands after a later query has
+// ended the poll: nothing shows again and no "no result" question follows what is over.
+TEST_F(EvaluatePayTest, AStaleResultAfterTheFinalOneSaysNothing) {
+    struct Case {
+        const char* outcome;
+        int finalBox;
+        const char* close;
+        std::int32_t payStatus;
+    } cases[] = {
+        {"paid", TKEvaluateDriverViewController::kSharePromptTag, "下次再说", TKPayView::kPaid},
+        {"failed", TKEvaluateDriverViewController::kPayErrorTag, "取消", TKPayView::kEntering},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        server.clearRequests();
+        PayPlan plan;
+        plan.outcome = c.outcome;
+        open(plan);
+        answerChatApp({"pay"});
+        type("23.5");
+        server.setReply("wxPay/getpayresult", {{"errno", 0}, {"trade_stat", 0}, {"pay_info", "暂未收到支付结果"}});
+        server.holdAnswers("wxPay/getpayresult");
+        UiDriver::tap(*page->payView()->payButton());
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return queries().size() == 1; }));
+        server.clearScript("wxPay/getpayresult");  // the next query gets the real answer at once
+        UiDriver::advance(TKEvaluateDriverViewController::kPayPollInterval);
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return alertTag() == c.finalBox; }));
+        EXPECT_FALSE(page->isPolling());
+        UiDriver::advance(0.5);
+        ASSERT_TRUE(UiDriver::tapText(c.close));
+        UiDriver::advance(0.5);
+        server.releaseHeld("wxPay/getpayresult");
+        settle();
+        UiDriver::advance(0.5);
+        EXPECT_EQ(alertTag(), -1);
+        EXPECT_EQ(page->progressHUD(), nullptr);
+        EXPECT_EQ(page->payView()->payStatus(), c.payStatus);
+        EXPECT_EQ(queries().size(), 2u);
+        if (TKAlertView::current()) answer("关闭");
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(0.6);
+        page.reset();
+    }
+}
+
 // What stops a payment before anything is sent.
 TEST_F(EvaluatePayTest, NoRequestForANilFareOrWithoutTheChatApp) {
     struct Case {

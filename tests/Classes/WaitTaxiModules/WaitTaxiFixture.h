@@ -217,9 +217,25 @@ protected:
         }
         ASSERT_TRUE(stack->isRootViewController());
     }
-    // What an ended order must not leave: a status entry, a reminder, an alert, the crash
+    // The held poll answers as if the taxi had arrived, inside the way home's slide or after it,
+    // and the top page gets a tick inside the slide; beforeAnswer runs just before the answer.
+    void landThePollOnTheWayHome(const std::string& oid, bool inside, const std::function<void()>& beforeAnswer = {}) {
+        const auto land = [&] {
+            if (beforeAnswer) beforeAnswer();
+            server.withWorld([&](tuka::dev::World& w) { w.orders[oid].status = tuka::dev::Order::kArrived; });
+            server.releaseHeld("p_getorderstatus");
+            settle();
+        };
+        UiDriver::advance(0.1);
+        if (auto top = stack->topOrderViewController(); top->shouldUsePollingTimer()) top->polling();
+        if (inside) land();
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        if (!inside) land();
+    }
+    // What an ended order must not leave: a poll, a status entry, a reminder, an alert, the crash
     // record or its sign (a restart then shows home).
-    void expectTheOrderOver(const std::string& oid) {
+    void expectTheOrderOver(const std::string& oid, std::size_t polls) {
+        EXPECT_EQ(statusPolls(), polls);
         EXPECT_TRUE(stack->isRootViewController());
         EXPECT_TRUE(stack->leavingPages().empty());
         EXPECT_EQ(server.requests("p_terminateorder").size(), 1u);

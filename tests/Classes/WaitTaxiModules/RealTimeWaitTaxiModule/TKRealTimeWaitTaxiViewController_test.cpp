@@ -322,20 +322,10 @@ TEST_F(RealTimeWaitTaxiTest, AnEndedOrderStaysOverWhateverComesDuringTheWayHome)
             auto page = open();
             ASSERT_NO_FATAL_FAILURE(endTheOrderWithAPollHeld(page, e));
             const auto polls = statusPolls();
-            const auto land = [&] {
-                server.withWorld([&](tuka::dev::World& w) { w.orders[oid].status = tuka::dev::Order::kArrived; });
-                server.releaseHeld("p_getorderstatus");
-                settle();
-            };
-            UiDriver::advance(0.1);
-            if (auto top = stack->topOrderViewController(); top->shouldUsePollingTimer()) top->polling();
-            if (inside) land();
-            UiDriver::advance(TKNavigationBar::kAnimationDuration);
-            if (!inside) land();
+            landThePollOnTheWayHome(oid, inside);
             tick(2);
-            EXPECT_EQ(statusPolls(), polls);
             EXPECT_FALSE(page->isPopArrive());
-            expectTheOrderOver(oid);
+            expectTheOrderOver(oid, polls);
             server.clearScript("p_getorderstatus");
         }
     }

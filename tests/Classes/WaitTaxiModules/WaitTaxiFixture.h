@@ -136,12 +136,16 @@ protected:
         auto delegate = std::make_shared<RecordingDelegate>();
         auto api = std::make_shared<TKApiAccess>(delegate);
         auto setting = TKGlobalSetting::sharedInstance();
+        // The order's record as the confirm page keeps it (sending it again reads it).
+        TKOrderHelper::saveCommonAddrOrderByToken(setting->getPassengerToken(), 39.9087f, 116.3975f, "北京站", "东城区",
+                                                  "uid-f", 1, "国贸", "朝阳区", "uid-t", 2, 0, "1001", std::nullopt, 0);
         api->commonAddrOrderByToken(setting->getPassengerToken(), 39.9087f, 116.3975f, "北京站", "东城区", "uid-f", 1,
                                     "国贸", "朝阳区", "uid-t", 2, 0, "1001", std::nullopt, 0);
         settle();
         auto order = delegate->calls.empty() ? nullptr : delegate->calls.back().as<TKOrderModel>();
         EXPECT_TRUE(order && order->oid());
         const std::string oid = order && order->oid() ? *order->oid() : "";
+        TKOrderHelper::renameLastOrderWithOid(oid);
         for (int i = 0; i < 10; ++i) {
             delegate->calls.clear();
             api->getOrderStatusByOid(oid, 0, 0);
@@ -185,10 +189,11 @@ protected:
         int row;
         const char* beforeEnd;  // nullptr: no box before the end request
         const char* afterEnd;   // nullptr: the reply goes home by itself
+        bool sendsAgain;        // the order goes out again as a new one, whose reply goes home
     };
     static constexpr Ending kEndings[] = {
-        {"not needed, the driver contacted", 2, "已经联系", nullptr},
-        {"agreed, no resend", 0, nullptr, "不用了"},
+        {"not needed, the driver contacted", 2, "已经联系", nullptr, false},
+        {"agreed, no resend", 0, nullptr, "不用了", false},
     };
     // With a poll of the wait page held at the server, the passenger ends the order on
     // "我未上车"; returns once the end's reply has begun the way home.
@@ -215,7 +220,7 @@ protected:
             UiDriver::advance(0.5);
             ASSERT_TRUE(UiDriver::tapText(e.afterEnd));
         }
-        ASSERT_TRUE(stack->isRootViewController());
+        ASSERT_TRUE(pumpUntil([&] { return stack->isRootViewController(); }));
     }
     // The held poll answers as if the taxi had arrived, inside the way home's slide or after it,
     // and the top page gets a tick inside the slide; beforeAnswer runs just before the answer.

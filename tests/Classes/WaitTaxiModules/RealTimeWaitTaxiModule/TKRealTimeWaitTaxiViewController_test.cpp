@@ -312,9 +312,12 @@ TEST_F(RealTimeWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
 }
 
 // Ending the order on "我未上车" goes home for good: a poll sent before, answering "arrived"
-// inside the way home's slide or after it, and ticks there, bring nothing of the order back.
+// inside the way home's slide or after it, and ticks there, bring nothing of the order back,
+// nor replace the order sent again in its place.
 TEST_F(RealTimeWaitTaxiTest, AnEndedOrderStaysOverWhateverComesDuringTheWayHome) {
-    for (const auto& e : kEndings) {
+    const Ending endings[] = {kEndings[0], kEndings[1], {"no show, sent again", 1, nullptr, "马上重发", true}};
+    auto setting = TKGlobalSetting::sharedInstance();
+    for (const auto& e : endings) {
         for (const bool inside : {true, false}) {
             SCOPED_TRACE(std::string(e.what) + (inside ? ", lands inside the slide" : ", lands after it"));
             setConfig(1);
@@ -322,10 +325,14 @@ TEST_F(RealTimeWaitTaxiTest, AnEndedOrderStaysOverWhateverComesDuringTheWayHome)
             auto page = open();
             ASSERT_NO_FATAL_FAILURE(endTheOrderWithAPollHeld(page, e));
             const auto polls = statusPolls();
+            const auto current = setting->getOrderOid();
             landThePollOnTheWayHome(oid, inside);
             tick(2);
             EXPECT_FALSE(page->isPopArrive());
             expectTheOrderOver(oid, polls);
+            EXPECT_EQ(server.requests("p_neworder").size(), e.sendsAgain ? 1u : 0u);
+            EXPECT_EQ(setting->getOrderOid(), current);
+            EXPECT_EQ(current != oid, e.sendsAgain);
             server.clearScript("p_getorderstatus");
         }
     }

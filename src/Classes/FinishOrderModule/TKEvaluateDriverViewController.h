@@ -73,6 +73,8 @@ public:
     void startPollingResult(bool paid);
     void getPayResult();
     void removeTimer();
+    // Leaving ends the result poll: a page on its way out sends no more queries.
+    void stopTimer() override { removeTimer(); }
     void showPayErrorDialogWithMsg(const std::optional<std::string>& message);
     void tkApiAccessPayModel(TKApiAccess& access, Ptr<TKPayModel> model) override;
     void tkApiAccessPayResult(TKApiAccess& access, Ptr<TKPayResultModel> model) override;

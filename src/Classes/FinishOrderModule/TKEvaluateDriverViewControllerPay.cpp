@@ -284,6 +284,9 @@ void TKEvaluateDriverViewController::tkApiAccessPayResult(TKApiAccess&, Ptr<TKPa
     }
     removeTimer();
     removeProgressHUD();
+    // The result is known: a slower query still under way could only repeat it or contradict it.
+    // (The poll's indicator kept the page from sending anything else meanwhile.)
+    if (auto api = apiAccess()) api->cancelRequests();
     if (stat == 1) {
         payConfirmed();
     } else if (stat >= -3 && stat <= -1) {

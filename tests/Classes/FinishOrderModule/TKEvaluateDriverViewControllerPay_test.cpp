@@ -30,6 +30,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/OutsidePrompt.h"
+#include "support/PumpUntil.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -447,6 +448,110 @@ TEST_F(EvaluatePayTest, AlreadyPaidIsPaidAcrossARestart) {
         UiDriver::advance(0.6);
         page.reset();
         plat::OutsidePrompt::dismissAll();
+    }
+}
+
+// Once the page has begun to leave its result poll is over: the poll's next turn, due inside the
+// slide, sends nothing, and the result under way, paid or failed, landing inside the slide or
+// after it shows no box and writes no record back.
+TEST_F(EvaluatePayTest, TheResultPollEndsWhenThePageLeaves) {
+    struct Case {
+        const char* what;
+        bool slide;   // false: the jump home without one
+        bool inside;  // the result lands inside the slide
+        const char* outcome;
+    } cases[] = {
+        {"a jump home, paid", false, false, "paid"},
+        {"a slide home, paid inside it", true, true, "paid"},
+        {"a slide home, failed after it", true, false, "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clearRequests();
+        PayPlan plan;
+        plan.pending = 1;
+        plan.outcome = c.outcome;
+        open(plan);
+        answerChatApp({"pay"});
+        type("23.5");
+        pay();
+        ASSERT_TRUE(page->isPolling());
+        server.holdAnswers("wxPay/getpayresult");
+        UiDriver::advance(TKEvaluateDriverViewController::kPayPollInterval);
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return queries().size() == 2; }));
+        UiDriver::advance(TKEvaluateDriverViewController::kPayPollInterval - 0.1);
+        if (c.slide)
+            stack->popViewControllerAnimated(true);
+        else
+            stack->popToRootViewAnimated(false);
+        const auto signBefore = sign();
+        const auto record = TKOrderHelper::loadCrashOrder();
+        const auto land = [&] {
+            server.releaseHeld("wxPay/getpayresult");
+            settle();
+        };
+        UiDriver::advance(0.1);  // the poll's next turn
+        if (c.inside) land();
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        if (!c.inside) land();
+        wait(TKEvaluateDriverViewController::kPayPollInterval);
+        wait(TKEvaluateDriverViewController::kPayPollInterval);
+        EXPECT_TRUE(stack->isRootViewController());
+        EXPECT_EQ(queries().size(), 2u);
+        EXPECT_FALSE(page->isPolling());
+        EXPECT_EQ(page->progressHUD(), nullptr);
+        EXPECT_EQ(TKAlertView::current(), nullptr);
+        EXPECT_EQ(sign(), signBefore);
+        const auto after = TKOrderHelper::loadCrashOrder();
+        EXPECT_EQ(after && after->couponModel() && after->couponModel()->is_pay(),
+                  record && record->couponModel() && record->couponModel()->is_pay());
+        server.clearScript("wxPay/getpayresult");
+        page.reset();
+    }
+}
+
+// A slow query of the result poll whose stale "no result yet" lands after a later query has
+// ended the poll: nothing shows again and no "no result" question follows what is over.
+TEST_F(EvaluatePayTest, AStaleResultAfterTheFinalOneSaysNothing) {
+    struct Case {
+        const char* outcome;
+        int finalBox;
+        const char* close;
+        std::int32_t payStatus;
+    } cases[] = {
+        {"paid", TKEvaluateDriverViewController::kSharePromptTag, "下次再说", TKPayView::kPaid},
+        {"failed", TKEvaluateDriverViewController::kPayErrorTag, "取消", TKPayView::kEntering},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        server.clearRequests();
+        PayPlan plan;
+        plan.outcome = c.outcome;
+        open(plan);
+        answerChatApp({"pay"});
+        type("23.5");
+        server.setReply("wxPay/getpayresult", {{"errno", 0}, {"trade_stat", 0}, {"pay_info", "暂未收到支付结果"}});
+        server.holdAnswers("wxPay/getpayresult");
+        UiDriver::tap(*page->payView()->payButton());
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return queries().size() == 1; }));
+        server.clearScript("wxPay/getpayresult");  // the next query gets the real answer at once
+        UiDriver::advance(TKEvaluateDriverViewController::kPayPollInterval);
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return alertTag() == c.finalBox; }));
+        EXPECT_FALSE(page->isPolling());
+        UiDriver::advance(0.5);
+        ASSERT_TRUE(UiDriver::tapText(c.close));
+        UiDriver::advance(0.5);
+        server.releaseHeld("wxPay/getpayresult");
+        settle();
+        UiDriver::advance(0.5);
+        EXPECT_EQ(alertTag(), -1);
+        EXPECT_EQ(page->progressHUD(), nullptr);
+        EXPECT_EQ(page->payView()->payStatus(), c.payStatus);
+        EXPECT_EQ(queries().size(), 2u);
+        if (TKAlertView::current()) answer("关闭");
+        stack->popToRootViewAnimated(false);
+        UiDriver::advance(0.6);
+        page.reset();
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(ReservationWaitTest, AcceptedCancelEndsTheReservationWhateverComesDuringT
             const auto sent = server.requests("p_getorderstatus").size();
             advance(1);
             tickNow();
-            ASSERT_TRUE(pumpUntil([&] { return server.requests("p_getorderstatus").size() > sent; }));
+            ASSERT_TRUE(tuka::test::pumpUntil([&] { return server.requests("p_getorderstatus").size() > sent; }));
         }
         cancelConfirmed();
         const auto polls = server.requests("p_getorderstatus").size();

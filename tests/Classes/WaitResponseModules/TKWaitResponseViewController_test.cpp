@@ -216,7 +216,7 @@ TEST_F(WaitPageTest, AcceptedCancelEndsTheOrderWhateverComesDuringTheSlide) {
             server.holdAnswers("p_getorderstatus");
             advance(1);
             tickNow();
-            ASSERT_TRUE(pumpUntil([this] { return !server.requests("p_getorderstatus").empty(); }));
+            ASSERT_TRUE(tuka::test::pumpUntil([this] { return !server.requests("p_getorderstatus").empty(); }));
         }
         cancelConfirmed();
         const auto polls = server.requests("p_getorderstatus").size();

@@ -27,6 +27,7 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "support/PumpUntil.h"
 #include "support/UiDriver.h"
 
 namespace tuka::test {
@@ -169,17 +170,6 @@ protected:
             plat::HttpClient::shared().waitUntilIdle();
             plat::RunLoop::main().runUntilIdle();
         }
-    }
-    // Runs the main loop on real time, the virtual clock standing still, until cond holds: for
-    // transfers that go on while another request is held at the server.
-    static bool pumpUntil(const std::function<bool()>& cond) {
-        auto& loop = plat::RunLoop::main();
-        for (int i = 0; i < 4000; ++i) {
-            loop.runDue();
-            if (cond()) return true;
-            loop.waitAfterRunDue({}, 0.005);
-        }
-        return cond();
     }
     // The home page's tick at this moment: polling on the top page that asks for it.
     void tickNow() {

@@ -61,12 +61,6 @@ protected:
         auto status = TKGlobalSetting::sharedInstance()->orderStatus();
         return status && status->pos() ? status->pos()->distance() : std::nullopt;
     }
-    static std::vector<plat::LocalNotificationPtr> reminders(const std::string& oid) {
-        std::vector<plat::LocalNotificationPtr> out;
-        for (auto& n : plat::Application::shared().scheduledLocalNotifications())
-            if (n->userInfo.is_object() && n->userInfo.value("oid", "") == oid) out.push_back(n);
-        return out;
-    }
     static int played(const std::string& name) {
         int n = 0;
         for (auto& s : UiDriver::playedSoundNames()) n += s == name;
@@ -290,11 +284,7 @@ TEST_F(RealTimeWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
         server.holdAnswers("p_getorderstatus");
         UiDriver::advance(1.0);
         page->polling();
-        auto& loop = plat::RunLoop::main();
-        for (int i = 0; i < 4000 && server.requests("p_getorderstatus").empty(); ++i) {
-            loop.runDue();
-            loop.waitAfterRunDue({}, 0.005);
-        }
+        pumpUntil([&] { return statusPolls() > 0; });
         ASSERT_EQ(statusPolls(), 1u);
         if (aboard) {
             ASSERT_TRUE(UiDriver::tapText("我已上车"));
@@ -318,6 +308,33 @@ TEST_F(RealTimeWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
         stack->popToRootViewAnimated(false);
         UiDriver::advance(TKNavigationBar::kAnimationDuration);
         settle();
+    }
+}
+
+// Ending the order on "我未上车" goes home for good: a poll sent before, answering "arrived"
+// inside the way home's slide or after it, and ticks there, bring nothing of the order back,
+// nor replace the order sent again in its place.
+TEST_F(RealTimeWaitTaxiTest, AnEndedOrderStaysOverWhateverComesDuringTheWayHome) {
+    const Ending endings[] = {kEndings[0], kEndings[1], {"no show, sent again", 1, nullptr, "马上重发", true}};
+    auto setting = TKGlobalSetting::sharedInstance();
+    for (const auto& e : endings) {
+        for (const bool inside : {true, false}) {
+            SCOPED_TRACE(std::string(e.what) + (inside ? ", lands inside the slide" : ", lands after it"));
+            setConfig(1);
+            const std::string oid = takeOrder(100);
+            auto page = open();
+            ASSERT_NO_FATAL_FAILURE(endTheOrderWithAPollHeld(page, e));
+            const auto polls = statusPolls();
+            const auto current = setting->getOrderOid();
+            landThePollOnTheWayHome(oid, inside);
+            tick(2);
+            EXPECT_FALSE(page->isPopArrive());
+            expectTheOrderOver(oid, polls);
+            EXPECT_EQ(server.requests("p_neworder").size(), e.sendsAgain ? 1u : 0u);
+            EXPECT_EQ(setting->getOrderOid(), current);
+            EXPECT_EQ(current != oid, e.sendsAgain);
+            server.clearScript("p_getorderstatus");
+        }
     }
 }
 

@@ -125,12 +125,6 @@ protected:
     static bool boarding(const std::shared_ptr<ResTaxiPage>& page) {
         return !!std::dynamic_pointer_cast<TKRealTimeWaitTaxiBottomView>(page->bottomView());
     }
-    static std::vector<plat::LocalNotificationPtr> reminders(const std::string& oid) {
-        std::vector<plat::LocalNotificationPtr> out;
-        for (auto& n : plat::Application::shared().scheduledLocalNotifications())
-            if (n->userInfo.is_object() && n->userInfo.value("oid", "") == oid) out.push_back(n);
-        return out;
-    }
     static long long crashSign() { return plat::UserDefaults::standard().integer("TK_kCrashSign"); }
 };
 
@@ -310,11 +304,7 @@ TEST_F(ReservationWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
         const auto polls = statusPolls();
         server.holdAnswers("p_getorderstatus");
         page->apiAccess()->getOrderStatusByOid(oid, 1, ResTaxiPage::kStatusWaitSeconds);
-        auto& loop = plat::RunLoop::main();
-        for (int i = 0; i < 4000 && statusPolls() == polls; ++i) {
-            loop.runDue();
-            loop.waitAfterRunDue({}, 0.005);
-        }
+        pumpUntil([&] { return statusPolls() > polls; });
         ASSERT_EQ(statusPolls(), polls + 1);
         if (c.aboard) {
             ASSERT_TRUE(UiDriver::tapText("我已上车"));
@@ -340,6 +330,26 @@ TEST_F(ReservationWaitTaxiTest, AnArrivalReplyAfterBoardingOrNotAboardIsOver) {
                   0);
         server.clearScript("p_getorderstatus");
         close();
+    }
+}
+
+// Ending the reservation on "我未上车" goes home for good: a poll sent before, answering "arrived"
+// inside the way home's slide or after it, and ticks there, bring nothing of it back.
+TEST_F(ReservationWaitTaxiTest, AnEndedReservationStaysOverWhateverComesDuringTheWayHome) {
+    for (const auto& e : kEndings) {
+        for (const bool inside : {true, false}) {
+            SCOPED_TRACE(std::string(e.what) + (inside ? ", lands inside the slide" : ", lands after it"));
+            const std::string oid = takeReservation(40 * 60);
+            auto page = open();
+            ASSERT_TRUE(boarding(page));
+            ASSERT_NO_FATAL_FAILURE(endTheOrderWithAPollHeld(page, e));
+            const auto polls = statusPolls();
+            landThePollOnTheWayHome(oid, inside, [this] { holdServerClock(); });
+            tick(2);
+            EXPECT_FALSE(page->isPopArrive());
+            expectTheOrderOver(oid, polls);
+            server.clearScript("p_getorderstatus");
+        }
     }
 }
 

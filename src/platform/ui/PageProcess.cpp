@@ -199,6 +199,13 @@ Pieces pictureRequest(std::uint64_t page, const PictureBytes& pictures) {
     return out;
 }
 
+void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
+    RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = std::move(error)]() mutable {
+        const bool ok = layout.has_value();
+        done(std::move(layout), ok ? std::string() : error);
+    });
+}
+
 }  // namespace
 
 // An idle process is watched from the main run loop: whatever it sends then (a hang-up as it
@@ -284,6 +291,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // they held stay as drawn until a page is loaded again (keptIdle).
     int idleDeaths = 0;
     bool keptIdle = false;
+    // Pages whose pictures were kept meanwhile: their views are owed the layout with them,
+    // answered once a page is loaded again (or the reason the page cannot be shown).
+    std::map<std::uint64_t, LayoutDone> owed;
     // Requests asked since, waiting for the pause after it to end (with their numbers).
     std::vector<std::pair<std::uint64_t, std::function<void()>>> deferred;
     // What a web view's page was made of, to load it again in a fresh process when the one
@@ -803,8 +813,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok && kind == Kind::Load) pages.erase(page);
         // The page whose work ended the process is the one that fails; the others are kept.
         if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
-        // Asked again: the pages are loaded again for what is asked of them.
-        if (kind == Kind::Load) keptIdle = false;
+        // Asked again: the pages are loaded again for what is asked of them, those whose
+        // pictures were kept first of all.
+        if (kind == Kind::Load && std::exchange(keptIdle, false)) layOutOwed();
         return r;
     }
 
@@ -862,10 +873,15 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     }
 
     // Pictures for a page that stays as drawn while processes keep ending: kept with it for the
-    // process that loads it again. True when they were taken so.
-    bool keepForLater(std::uint64_t page, PictureBytes& pictures, const std::vector<std::string>& names) {
+    // process that loads it again, which answers done with the page's layout. True when they
+    // were taken so.
+    bool keepForLater(std::uint64_t page, PictureBytes& pictures, const std::vector<std::string>& names,
+                      LayoutDone& done) {
         const auto it = kept.find(page);
         if (!keptIdle || pages.count(page) || it == kept.end() || isDropped(page)) return false;
+        // One answer brings every picture kept so far.
+        if (auto earlier = owed.find(page); earlier != owed.end()) postLayout(std::move(earlier->second), std::nullopt, {});
+        owed[page] = std::move(done);
         std::size_t keptInAll = 0;
         for (const auto& [p, k] : kept) keptInAll += k.pictureBytes;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -883,6 +899,41 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         }
         pictures.clear();
         return true;
+    }
+
+    // The pages owed a layout are laid out again, each in its turn among pages' pictures.
+    void layOutOwed() {
+        for (const auto& [page, done] : owed) {
+            std::weak_ptr<Impl> weak = weak_from_this();
+            PageProcess::submit(shared_from_this(), [weak, page = page] {
+                auto self = weak.lock();
+                if (!self) return;
+                const auto it = self->owed.find(page);
+                const auto k = self->kept.find(page);
+                if (it == self->owed.end() || k == self->kept.end()) return;
+                LayoutDone done = std::move(it->second);
+                self->owed.erase(it);
+                self->layOut(page, k->second.viewport, std::move(done), true);
+            }, page);
+        }
+    }
+
+    // A new layout of the page for viewport, answered to done. owing: a page that stays as
+    // drawn meanwhile stays owed it.
+    void layOut(std::uint64_t page, Size viewport, LayoutDone done, bool owing = false) {
+        pagewire::Writer w;
+        w.u64(page);
+        w.f32(viewport.width);
+        w.f32(viewport.height);
+        const Limits l = currentLimits();
+        Result r = pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
+        if (owing && r.keep && kept.count(page) && !isDropped(page)) {
+            owed.emplace(page, std::move(done));
+            return;
+        }
+        auto layout = layoutOf(r);
+        if (auto it = kept.find(page); layout && it != kept.end()) it->second.viewport = viewport;
+        postLayout(std::move(done), std::move(layout), r.payload);
     }
 
     // Before a page is loaded into a process that holds as many pages as it may: the page asked
@@ -942,6 +993,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         pages.erase(page);
         lost.erase(page);
         kept.erase(page);
+        owed.erase(page);
         lastAsked.erase(page);
         // The last page gone: the drawings' memory is given back (for both processes) until the
         // next drawing touches it again.
@@ -1219,15 +1271,6 @@ PageProcess::Site PageProcess::siteOf(const std::string& address) const {
 
 std::uint64_t PageProcess::newPage(Site site) { return impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site); }
 
-namespace {
-void postLayout(PageProcess::LayoutDone done, std::optional<PageLayout> layout, std::string error) {
-    RunLoop::main().post([done = std::move(done), layout = std::move(layout), error = std::move(error)]() mutable {
-        const bool ok = layout.has_value();
-        done(std::move(layout), ok ? std::string() : error);
-    });
-}
-}  // namespace
-
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
     load(page, std::make_shared<const std::string>(std::move(html)), std::move(baseUrl), viewport, std::move(done));
 }
@@ -1251,17 +1294,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
 
 void PageProcess::layout(std::uint64_t page, Size viewport, LayoutDone done) {
     auto impl = of(page);
-    submit(impl, [impl, page, viewport, done = std::move(done)]() mutable {
-        pagewire::Writer w;
-        w.u64(page);
-        w.f32(viewport.width);
-        w.f32(viewport.height);
-        const Limits l = impl->currentLimits();
-        Impl::Result r = impl->pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
-        auto layout = impl->layoutOf(r);
-        if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) it->second.viewport = viewport;
-        postLayout(std::move(done), std::move(layout), r.payload);
-    });
+    submit(impl, [impl, page, viewport, done = std::move(done)]() mutable { impl->layOut(page, viewport, std::move(done)); });
 }
 
 bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return impl_->reserve(page, bytes); }
@@ -1328,14 +1361,14 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         // Processes that keep ending while idle are not started again for pictures: they are
         // kept with their page (within the bound of those kept) for the process that loads it
         // again, and what is not kept is said.
-        if (impl->keepForLater(page, sentBytes, sent)) {
-            handedOver();
-            return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
-        }
+        if (impl->keepForLater(page, sentBytes, sent, done)) return handedOver();
         const Limits l = impl->currentLimits();
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
         handedOver();
+        // The process was found to have ended while idle once more on their way: they are kept
+        // the same.
+        if (!r.ok && r.keep && impl->keepForLater(page, sentBytes, sent, done)) return;
         layout = impl->layoutOf(r);
         // The pictures the page took go with it into a fresh process.
         std::size_t refusedPlace = 0;

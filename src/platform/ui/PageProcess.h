@@ -11,7 +11,8 @@
 // asked (or is killed from outside, while starting too) blames no page, and a request it took
 // is asked again once. Processes that keep ending while idle leave their pages as drawn (a
 // drawing or a layout for them answers no reason; pictures for them are kept, within a bound,
-// for the process that loads them again) until a page is loaded again. A process holds at most
+// for the process that loads them again) until a page is loaded again: then the pages whose
+// pictures were kept are loaded again at once, and their layouts with the pictures answered. A process holds at most
 // pagewire::kMostPages pages: before another is loaded the one asked for longest ago is let go
 // there and loaded again when next needed. A process stopped from outside fails no page: the
 // request waits for it, and one stopped as long as the request may take is ended and asked of
@@ -170,7 +171,7 @@ private:
     // Work of the site's queue. Handing over pictures (of the page named) goes after any other
     // work asked meanwhile, and from page to page in turn, so that no page's load, layout or
     // drawing, nor one view's pictures, wait behind a run of other views' pictures.
-    void submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf = 0);
+    static void submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf = 0);
     // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
     // the operator's.
     std::shared_ptr<Impl> impl_, operator_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -80,6 +81,17 @@ bool shutIn(int pid) {
     return mode == 2;
 }
 
+// Whether the process has ended (what it held closed), reaped or not.
+bool processEnded(int pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return true;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* at = read ? std::strrchr(line, ')') : nullptr;
+    return !at || at[1] == '\0' || at[2] == 'Z' || at[2] == 'X';
+}
+
 class LoadsSeen : public WebViewDelegate {
 public:
     int finished = 0;
@@ -128,6 +140,7 @@ protected:
         UiTest::TearDown();
     }
     static std::shared_ptr<PageProcess> pages() { return PageProcess::shared(); }
+    void picturesAfterTheThirdIdleDeath(bool noticed);
 
     // Runs the main loop in real turns, drawing the screen each turn, until done() or the time
     // passes; notes the longest turn and the longest wait for a drawing.
@@ -985,6 +998,76 @@ TEST_F(WebPageProcessTest, PicturesThatComeWhileProcessesKeepEndingAreKeptForThe
     EXPECT_EQ(web->failure(), "");
     EXPECT_EQ(server.requests(banner).size(), 1u);  // not fetched again
     other->removeFromSuperview();
+}
+
+// Pictures handed over just after the third process in a row ended while idle, that end found
+// before they come (noticed) or only by their own exchange: they are kept with their page, and
+// once another page is loaded the page is answered its layout with them, unasked.
+void WebPageProcessTest::picturesAfterTheThirdIdleDeath(bool noticed) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    const Size size{320, 548};
+    const std::uint64_t page = pages()->newPage();
+    std::optional<PageLayout> laidOut;
+    std::string error;
+    int answers = 0;
+    const auto answer = [&](std::optional<PageLayout> l, std::string e) {
+        laidOut = std::move(l);
+        error = std::move(e);
+        ++answers;
+    };
+    pages()->load(page, "<p>图片晚到的页面</p><img src=\"banner.jpg\">", web_, size, answer);
+    turnUntil([&] { return answers == 1; }, 30);
+    ASSERT_TRUE(laidOut) << error;
+    for (int death = 1; death <= 3; ++death) {
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+        if (death < 3 || noticed) {
+            turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+            ASSERT_NE(pages()->pid(), pid);
+        } else {
+            // Gone, its socket closed, and the main loop not turned since: nobody has looked.
+            const double end = realSeconds() + 10;
+            while (realSeconds() < end && !processEnded(pid)) std::this_thread::yield();
+            ASSERT_TRUE(processEnded(pid));
+        }
+        if (death == 3) break;
+        pages()->layout(page, {300.0f - float(death), 548}, answer);  // started again for it
+        turnUntil([&] { return answers == death + 1 && pages()->idle(); }, 30);
+        ASSERT_TRUE(laidOut) << error;
+    }
+    const int started = pages()->processesStarted();
+    std::vector<PageProcess::Picture> pictures;
+    pictures.push_back({web_ + "banner.jpg", tuka::test::greyJpeg(40, 30, 128, false), nullptr});
+    laidOut.reset();
+    pages()->setImages(page, std::move(pictures), 0, answer);
+    turnUntil([&] { return pages()->idle(); }, 30);
+    turnUntil([] { return false; }, 0.2);
+    ASSERT_EQ(pages()->processesStarted(), started);  // not started for them
+    ASSERT_EQ(pages()->pid(), 0);
+    EXPECT_EQ(error, "");
+    // Another page: the kept one is loaded again with its picture, and its layout answered.
+    const std::uint64_t other = pages()->newPage();
+    bool otherShown = false;
+    pages()->load(other, "<p>另一个页面</p>", web_, size, [&](std::optional<PageLayout> l, std::string e) {
+        EXPECT_TRUE(l) << e;
+        otherShown = true;
+    });
+    turnUntil([&] { return otherShown && laidOut && pages()->idle(); }, 30);
+    ASSERT_TRUE(laidOut) << "no layout, " << (error.empty() ? "no reason" : error);
+    EXPECT_GT(laidOut->imageBytes, 0u);
+    pages()->drop(page);
+    pages()->drop(other);
+}
+
+TEST_F(WebPageProcessTest, PicturesAfterTheThirdIdleDeathNoticedAreAnsweredOnceAPageLoads) {
+    picturesAfterTheThirdIdleDeath(true);
+}
+
+TEST_F(WebPageProcessTest, PicturesThatFindTheThirdIdleDeathThemselvesAreAnsweredOnceAPageLoads) {
+    picturesAfterTheThirdIdleDeath(false);
 }
 
 // A page process stopped from outside (a signal, a debugger) is none of the page's doing: the

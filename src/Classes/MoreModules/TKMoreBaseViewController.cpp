@@ -6,6 +6,7 @@
 #include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
 TKMoreBaseViewController::TKMoreBaseViewController(Passkey, std::string title, RevealBlock revealBlock,
@@ -42,6 +43,11 @@ void TKMoreBaseViewController::warmUpPage(const std::shared_ptr<TKMoreBaseViewCo
     auto root = page->view();
     root->setFrame({0, 0, static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()) - 64});
     TKWarmUp::draw(*root);
+    // The opening also draws the page's title in the bar's own font and the bar's back button.
+    auto bar = plat::NavigationBar::create();
+    bar->showItem(&page->navigationItem(), nullptr, {});
+    TKWarmUp::draw(*bar);
+    TKWarmUp::draw(*TKBarButtonFader::makeBackButton());
 }
 
 void TKMoreBaseViewController::viewDidLoad() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
@@ -32,18 +33,102 @@ float presentedOpacity(const View& v) {
     return a;
 }
 
+Point presentedCenter(const View& v) {
+    if (auto p = v.layer().presentationValue("position"))
+        if (auto* q = std::get_if<Point>(&*p)) return *q;
+    return v.center();
+}
+
+AffineTransform presentedTransform(const View& v) {
+    if (auto p = v.layer().presentationValue("transform"))
+        if (auto* q = std::get_if<AffineTransform>(&*p)) return *q;
+    return v.transform();
+}
+
 void drawContents(GraphicsContext& ctx, View& v);
+
+// A rectangle of whole device pixels, [x0, x1) x [y0, y1).
+struct PixelBox {
+    double x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The device pixels a rectangle of user space wholly covers (inward) or touches (outward);
+// nothing when user space is turned or skewed on the device.
+std::optional<PixelBox> devicePixels(cairo_t* cr, double x0, double y0, double x1, double y1, bool inward) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return std::nullopt;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    if (inward) return PixelBox{std::ceil(x0), std::ceil(y0), std::floor(x1), std::floor(y1)};
+    return PixelBox{std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1)};
+}
+
+// What the view surely paints over, in the device pixels of its superview's drawing: all of its
+// frame when it is shown whole, unturned, square-cornered and filled with an opaque background.
+std::optional<PixelBox> coveredPixels(cairo_t* cr, const View& v) {
+    if (v.isHidden() || presentedOpacity(v) < 1) return std::nullopt;
+    const auto bg = v.backgroundColor();
+    if (!bg || bg->alpha < 1 || v.layer().cornerRadius() > 0) return std::nullopt;
+    if (!presentedTransform(v).isIdentity()) return std::nullopt;
+    const Point center = presentedCenter(v);
+    const Size size = v.bounds().size;
+    return devicePixels(cr, center.x - size.width / 2, center.y - size.height / 2, center.x + size.width / 2,
+                        center.y + size.height / 2, true);
+}
+
+// Whether the boxes together cover the whole of `area`.
+bool coveredWhole(const PixelBox& area, const std::vector<PixelBox>& covers) {
+    std::vector<PixelBox> left{area}, next;
+    for (const PixelBox& c : covers) {
+        next.clear();
+        for (const PixelBox& r : left) {
+            if (c.x1 <= r.x0 || c.x0 >= r.x1 || c.y1 <= r.y0 || c.y0 >= r.y1) {
+                next.push_back(r);
+                continue;
+            }
+            // What of r lies outside c: above, below, then left and right of it between them.
+            const double top = std::max(r.y0, c.y0), bottom = std::min(r.y1, c.y1);
+            for (const PixelBox& piece : {PixelBox{r.x0, r.y0, r.x1, top}, PixelBox{r.x0, bottom, r.x1, r.y1},
+                                          PixelBox{r.x0, top, std::max(r.x0, c.x0), bottom},
+                                          PixelBox{std::min(r.x1, c.x1), top, r.x1, bottom}})
+                if (!piece.empty()) next.push_back(piece);
+        }
+        left.swap(next);
+        if (left.empty()) return true;
+    }
+    return left.empty();
+}
+
+// Where drawing the subviews (in drawing order) starts: after the last one that the opaque
+// subviews drawn over it hide wholly within the clip, whose drawing would be painted over (a page
+// pushed over a map need not draw the map).
+std::size_t firstSeen(GraphicsContext& ctx, const std::vector<View*>& subs) {
+    if (subs.size() < 2) return 0;
+    cairo_t* cr = ctx.cairo();
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const auto clip = devicePixels(cr, x0, y0, x1, y1, false);
+    if (!clip || clip->empty()) return 0;
+    std::vector<PixelBox> covers;
+    for (std::size_t i = subs.size(); i-- > 1;) {
+        const auto c = coveredPixels(cr, *subs[i]);
+        if (!c || c->empty()) continue;
+        covers.push_back(*c);
+        if (coveredWhole(*clip, covers)) return i;
+    }
+    return 0;
+}
 
 void drawTree(GraphicsContext& ctx, View& v) {
     if (v.isHidden()) return;
     float alpha = presentedOpacity(v);
     if (alpha <= 0.001f) return;
-    Point center = v.center();
-    AffineTransform t = v.transform();
-    if (auto p = v.layer().presentationValue("position"))
-        if (auto* q = std::get_if<Point>(&*p)) center = *q;
-    if (auto p = v.layer().presentationValue("transform"))
-        if (auto* q = std::get_if<AffineTransform>(&*p)) t = *q;
+    const Point center = presentedCenter(v);
+    const AffineTransform t = presentedTransform(v);
     Rect b = v.bounds();
     ctx.save();
     ctx.translate(center.x, center.y);
@@ -87,7 +172,7 @@ void drawContents(GraphicsContext& ctx, View& v) {
         for (auto& s : v.subviews()) subs.push_back(s.get());
         std::stable_sort(subs.begin(), subs.end(),
                          [](View* a, View* c) { return a->layer().zPosition() < c->layer().zPosition(); });
-        for (View* s : subs) drawTree(ctx, *s);
+        for (std::size_t i = firstSeen(ctx, subs); i < subs.size(); ++i) drawTree(ctx, *subs[i]);
         return;
     }
     if (layer.shadowOpacity() > 0 && layer.shadowColor()) {
@@ -108,7 +193,7 @@ void drawContents(GraphicsContext& ctx, View& v) {
     for (auto& s : v.subviews()) subs.push_back(s.get());
     std::stable_sort(subs.begin(), subs.end(),
                      [](View* a, View* c) { return a->layer().zPosition() < c->layer().zPosition(); });
-    for (View* s : subs) drawTree(ctx, *s);
+    for (std::size_t i = firstSeen(ctx, subs); i < subs.size(); ++i) drawTree(ctx, *subs[i]);
     ctx.restore();
     if (layer.borderWidth() > 0) ctx.strokeRoundedRect(b, radius, layer.borderWidth(), layer.borderColor());
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -336,4 +337,109 @@ TEST_F(Render, TextsDrawTheSameAfterTheFontPagesAreLetGo) {
     auto fresh = label({0, 0, 220, 40}, "松开加载更多订单", Font::boldSystem(17), Color::black());
     EXPECT_GT(inkIn(render::renderView(*fresh, 2), {0, 0, 220, 40}), 200);
     EXPECT_GT(fontFilesResidentKb(), 0);
+}
+
+namespace {
+
+// A view that counts its drawings.
+class CountedView : public View {
+public:
+    static std::shared_ptr<CountedView> create(const Rect& frame) { return std::make_shared<CountedView>(Key{}, frame); }
+    CountedView(Key k, const Rect& frame) : View(k, frame) {}
+    void draw(GraphicsContext& context, const Rect& rect) override {
+        ++draws;
+        View::draw(context, rect);
+    }
+    int draws = 0;
+};
+
+struct Cover {
+    Rect frame;
+    Color background = Color::white();
+    float alpha = 1, radius = 0;
+    bool hidden = false, turned = false, first = false;  // first: added below the counted view
+    float z = 0;
+};
+
+}  // namespace
+
+// A view wholly hidden within the clip by opaque views drawn over it is not drawn; any way the
+// views over it can let a pixel of it through (a gap, a part-pixel edge, translucency, round
+// corners, a turn, a slide under way) draws it.
+TEST_F(Render, ViewsHiddenUnderOpaqueOnesAreNotDrawn) {
+    const Rect whole{0, 0, 100, 100};
+    struct Case {
+        const char* name;
+        std::vector<Cover> covers;
+        bool drawn;
+    } cases[] = {
+        {"one opaque view over it", {{whole}}, false},
+        {"two that meet", {{{0, 0, 100, 40}}, {{0, 40, 100, 60}}}, false},
+        {"a row left between them", {{{0, 0, 100, 40}}, {{0, 41, 100, 59}}}, true},
+        {"an edge in a part-pixel", {{{0.25f, 0, 100, 100}}}, true},
+        {"a translucent background", {{whole, Color::rgb(255, 255, 255, 0.5f)}}, true},
+        {"a translucent view", {{whole, Color::white(), 0.99f}}, true},
+        {"round corners", {{whole, Color::white(), 1, 4}}, true},
+        {"a hidden one", {{whole, Color::white(), 1, 0, true}}, true},
+        {"a turned one", {{whole, Color::white(), 1, 0, false, true}}, true},
+        {"one under it", {{whole, Color::white(), 1, 0, false, false, true}}, true},
+        {"one under it raised over it", {{whole, Color::white(), 1, 0, false, false, true, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = View::create(whole);
+        auto counted = CountedView::create(whole);
+        counted->setBackgroundColor(Color::rgb(255, 0, 0));
+        root->addSubview(counted);
+        for (const Cover& k : c.covers) {
+            auto v = View::create(k.frame);
+            v->setBackgroundColor(k.background);
+            v->setAlpha(k.alpha);
+            v->layer().setCornerRadius(k.radius);
+            v->setHidden(k.hidden);
+            if (k.turned) v->setTransform(AffineTransform::identity().rotated(0.01f));
+            v->layer().setZPosition(k.z);
+            if (k.first) root->insertSubview(v, 0);
+            else root->addSubview(v);
+        }
+        const PixelBuffer px = render::renderView(*root, 2);
+        EXPECT_EQ(counted->draws > 0, c.drawn);
+        // Where nothing over it lets it through, the picture is the cover's.
+        if (!c.drawn) {
+            EXPECT_EQ(px.argb[px.argb.size() / 2], 0xffffffffu);
+        }
+    }
+}
+
+// What counts is what shows: a cover its animation holds aside lets the view under it show, and a
+// redraw of part of the screen skips a view hidden there even where it shows elsewhere.
+TEST_F(Render, WhatIsHiddenIsJudgedAsTheScreenShowsIt) {
+    auto window = Window::create();
+    window->setBackgroundColor(Color::black());
+    window->makeKeyAndVisible();
+    const Rect screen = window->bounds();
+    auto counted = CountedView::create(screen);
+    window->addSubview(counted);
+    auto cover = View::create(screen);
+    cover->setBackgroundColor(Color::white());
+    window->addSubview(cover);
+    auto aside = BasicAnimation::withKeyPath("position");
+    aside->toValue = Point{screen.width(), screen.height() / 2};
+    aside->duration = 0.3;
+    aside->fillMode = FillMode::Forwards;
+    cover->layer().addAnimation(aside, "aside");
+    PixelBuffer shown = render::renderScreen(2);
+    EXPECT_EQ(counted->draws, 1);
+    tuka::test::UiDriver::advance(0.5);
+    render::renderScreen(shown, 2);
+    EXPECT_EQ(counted->draws, 1);
+
+    cover->setFrame({0, 0, 50, 50});
+    auto redraw = [&shown](Rect area) {
+        return render::renderScreenArea(shown.argb.data(), shown.width, shown.height, shown.width * 4, 2, area);
+    };
+    ASSERT_TRUE(redraw({10, 10, 20, 20}));
+    EXPECT_EQ(counted->draws, 1);
+    ASSERT_TRUE(redraw({40, 40, 20, 20}));
+    EXPECT_EQ(counted->draws, 2);
 }

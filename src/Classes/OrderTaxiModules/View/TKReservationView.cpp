@@ -98,6 +98,8 @@ void TKReservationView::build() {
     auto me = self();
     std::weak_ptr<TKReservationView> weak = me;
 
+    // An opaque form spares drawing the map beneath it; white is the panel picture's own fill.
+    setBackgroundColor(plat::Color::white());
     // The panel picture covers the whole form; only its middle stretches.
     if (auto bg = TKGlobal::imageNamed("img_bg_pre.png")) {
         background_ = plat::ImageView::withImage(bg->resizable({10, 10, 10, 10}, plat::ImageResizingMode::Stretch));

@@ -20,6 +20,8 @@ void setAlphaOf(const plat::ViewPtr& view, float alpha) {
 std::shared_ptr<TKNavigationBarView> TKNavigationBarView::create(const plat::Rect& frame) {
     auto bar = std::make_shared<TKNavigationBarView>(Passkey{}, frame);
     bar->setImage(TKGlobal::imageNamed("mainmenu_navbar_bg"));
+    // The picture's own white under it: an opaque bar spares drawing what lies beneath it.
+    bar->setBackgroundColor(plat::Color::white());
     bar->setUserInteractionEnabled(true);
     TKCommonView::setShadowForNavigaterBarView(*bar);
     return bar;

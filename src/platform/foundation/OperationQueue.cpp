@@ -1,5 +1,6 @@
 #include "platform/foundation/OperationQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -25,6 +26,10 @@ Registry& registry() {
     static Registry* r = new Registry();
     return *r;
 }
+
+// A worker with nothing to do ends after this long: the allocator keeps a thread's freed small
+// blocks for that thread alone until it ends, so workers kept for good hold memory for good.
+std::atomic<double> workerLifetime{3.0};
 
 }  // namespace
 
@@ -60,9 +65,14 @@ struct OperationQueue::Impl {
             std::unique_lock lk(m);
             for (;;) {
                 ++idle;
-                workCv.wait(lk, [&] { return stopping || !queue.empty(); });
+                const bool woken = workCv.wait_for(lk, std::chrono::duration<double>(workerLifetime.load()),
+                                                   [&] { return stopping || !queue.empty(); });
                 --idle;
                 if (stopping) return;
+                if (!woken) {
+                    leave();
+                    return;
+                }
                 auto op = std::move(queue.front());
                 queue.pop_front();
                 ++running;
@@ -74,6 +84,18 @@ struct OperationQueue::Impl {
                 RunLoop::main().backgroundWorkFinished();
                 idleCv.notify_all();
             }
+        }
+
+        // An idle worker ends: it takes itself out of `threads` (the next add starts another) and
+        // is not joined, so nothing waits for it. Called with the lock held.
+        void leave() {
+            const auto me = std::this_thread::get_id();
+            for (auto it = threads.begin(); it != threads.end(); ++it)
+                if (it->get_id() == me) {
+                    it->detach();
+                    threads.erase(it);
+                    break;
+                }
         }
 
         // Drops what has not started (destroyed outside the lock).
@@ -166,6 +188,16 @@ bool OperationQueue::waitUntilIdleFor(double seconds) {
     std::unique_lock lk(s.m);
     return s.idleCv.wait_for(lk, std::chrono::duration<double>(seconds), [&] { return s.queue.empty() && s.running == 0; });
 }
+
+std::size_t OperationQueue::workerCount() const {
+    auto& s = *impl_->state;
+    std::lock_guard lk(s.m);
+    return s.threads.size();
+}
+
+void OperationQueue::setIdleWorkerLifetime(double seconds) { workerLifetime = seconds < 0 ? 0 : seconds; }
+
+double OperationQueue::idleWorkerLifetime() { return workerLifetime.load(); }
 
 std::size_t OperationQueue::operationCount() const {
     auto& s = *impl_->state;

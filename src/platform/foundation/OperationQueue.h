@@ -22,6 +22,12 @@ public:
     // As waitUntilIdle(), for at most `seconds` of real time; answers whether it is idle.
     bool waitUntilIdleFor(double seconds);
     std::size_t operationCount() const;
+    std::size_t workerCount() const;  // threads started and not ended
+    // A worker with nothing to do ends after this many seconds of real time (3 by default), and
+    // an add starts one again; for every queue of the process (and other threads that wait for
+    // work, which read it too).
+    static void setIdleWorkerLifetime(double seconds);
+    static double idleWorkerLifetime();
     const std::string& name() const;
     int width() const;
 

@@ -23,6 +23,7 @@
 #include <curl/curl.h>
 
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
@@ -631,30 +632,58 @@ HttpClient& HttpClient::pagePictures() {
 }
 
 // A thread that waits on the transfers' sockets and time-out, and on a wake-up for start and cancel.
+// It is started by the first wake-up and ends after an idle while (as queue workers do, so that
+// the allocator's cache of the thread's freed blocks goes back); the next wake-up starts it again.
 class HttpClient::Worker {
 public:
-    explicit Worker(Engine& engine) : engine_(engine), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        thread_ = std::thread([this] { run(); });
-    }
+    explicit Worker(Engine& engine) : engine_(engine), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     ~Worker() {
-        stop_ = true;
-        wake();
-        thread_.join();
+        std::thread thread;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            thread = std::move(thread_);
+        }
+        signal();
+        if (thread.joinable()) thread.join();
         if (wakeFd_ >= 0) ::close(wakeFd_);
     }
     void wake() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!stop_ && !running_) {
+                if (thread_.joinable()) thread_.detach();  // ended on its own; nothing to wait for
+                running_ = true;
+                thread_ = std::thread([this] { run(); });
+            }
+        }
+        signal();
+    }
+    bool running() {
+        std::lock_guard lock(mutex_);
+        return running_;
+    }
+
+private:
+    void signal() {
         const std::uint64_t one = 1;
         if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
     }
 
-private:
     void run() {
         std::vector<pollfd> fds;
+        auto idleSince = Steady::now();
         while (!stop_) {
             fds.clear();
             const auto most = engine_.prepareWait(fds);
             fds.push_back(pollfd{wakeFd_, POLLIN, 0});
             int ms = most ? static_cast<int>(std::ceil(*most * 1000)) : -1;
+            const bool idle = !engine_.busy();
+            if (idle && ms < 0) {
+                const double left = OperationQueue::idleWorkerLifetime() -
+                                    std::chrono::duration<double>(Steady::now() - idleSince).count();
+                ms = static_cast<int>(std::ceil(std::max(0.0, left) * 1000));
+            }
             if (wakeFd_ < 0 && (ms < 0 || ms > 10)) ms = 10;  // without a wake-up, a look every 10 ms
             ::poll(fds.data(), fds.size(), ms);
             if (fds.back().revents & POLLIN) {
@@ -663,12 +692,25 @@ private:
             }
             fds.pop_back();
             engine_.afterWait(fds);
+            if (engine_.busy()) {
+                idleSince = Steady::now();
+            } else if (std::chrono::duration<double>(Steady::now() - idleSince).count() >=
+                       OperationQueue::idleWorkerLifetime()) {
+                // A start after this check finds the thread gone and starts another.
+                std::lock_guard lock(mutex_);
+                if (!engine_.busy()) {
+                    running_ = false;
+                    return;
+                }
+            }
         }
     }
 
     Engine& engine_;
     const int wakeFd_;
+    std::mutex mutex_;
     std::atomic<bool> stop_{false};
+    bool running_ = false;
     std::thread thread_;
 };
 
@@ -682,6 +724,8 @@ HttpClient::HttpClient(bool ownThread) {
         RunLoop::main().addWaitSource(engine_.get());
     }
 }
+
+bool HttpClient::threadRunning() const { return worker_ && worker_->running(); }
 
 void HttpClient::wake() {
     if (worker_) {

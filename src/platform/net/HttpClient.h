@@ -73,6 +73,8 @@ public:
     // Tests: blocks until no request is queued or running (deliveries may still wait on the
     // main run loop). On the main thread it moves the transfers on itself.
     void waitUntilIdle();
+    // Tests: whether the client's own thread runs now (it ends after an idle while).
+    bool threadRunning() const;
 
 private:
     explicit HttpClient(bool ownThread = false);

@@ -145,3 +145,68 @@ TEST_F(OperationQueueTest, BackgroundResultsReachTheMainThread) {
     plat::waitForBackgroundIdle();
     EXPECT_TRUE(later);
 }
+
+namespace {
+
+// The idle workers' lifetime for one test, set back after it.
+struct WorkerLifetime {
+    double was = OperationQueue::idleWorkerLifetime();
+    explicit WorkerLifetime(double seconds) { OperationQueue::setIdleWorkerLifetime(seconds); }
+    ~WorkerLifetime() { OperationQueue::setIdleWorkerLifetime(was); }
+};
+
+bool workersEnd(const OperationQueue& q) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (q.workerCount() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return q.workerCount() == 0;
+}
+
+}  // namespace
+
+// Idle workers end; work added after that starts workers again and runs, the width still holds,
+// and the queue's idle wait and its destruction are right with workers gone or going.
+TEST_F(OperationQueueTest, IdleWorkersEndAndTheQueueStartsThemAgain) {
+    WorkerLifetime lifetime(0.01);
+    auto q = std::make_unique<OperationQueue>("ending", 3);
+    std::atomic<int> running{0}, peak{0}, done{0};
+    const auto batch = [&](int count) {
+        Gate gate;
+        for (int i = 0; i < count; ++i)
+            q->add([&] {
+                const int now = ++running;
+                int p = peak;
+                while (now > p && !peak.compare_exchange_weak(p, now)) {
+                }
+                gate.wait();
+                --running;
+                ++done;
+            });
+        while (running < std::min(count, 3)) std::this_thread::yield();
+        EXPECT_EQ(q->workerCount(), std::size_t(std::min(count, 3)));
+        gate.release();
+        q->waitUntilIdle();
+    };
+    for (int round = 0; round < 3; ++round) {
+        batch(round == 1 ? 1 : 9);
+        ASSERT_TRUE(workersEnd(*q));
+        EXPECT_EQ(q->operationCount(), 0u);
+        EXPECT_TRUE(plat::allQueuesIdle());
+    }
+    EXPECT_EQ(done, 19);
+    EXPECT_EQ(peak, 3);
+
+    // No lifetime at all: a worker ends whenever it finds the queue empty, racing the adds.
+    OperationQueue::setIdleWorkerLifetime(0);
+    std::atomic<int> quick{0};
+    for (int i = 0; i < 200; ++i) {
+        q->add([&] { ++quick; });
+        if (i % 7 == 0) q->waitUntilIdle();
+    }
+    q->waitUntilIdle();
+    EXPECT_EQ(quick, 200);
+
+    // Destroyed with its workers ended.
+    ASSERT_TRUE(workersEnd(*q));
+    q.reset();
+}

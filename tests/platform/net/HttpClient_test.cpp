@@ -18,6 +18,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/PlatformTest.h"
 #include "platform/foundation/Settings.h"
@@ -765,6 +766,32 @@ TEST_F(HttpClientTest, AClientWithItsOwnThreadGathersRepliesOffTheMainLoop) {
     openGate();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(heldSeen->completions + heldSeen->failures, 0);
+}
+
+// The own thread ends after an idle while and the next request starts it again, also when the
+// request comes as the thread ends (no idle while at all).
+TEST_F(HttpClientTest, AClientsOwnThreadEndsWhenIdleAndStartsAgainForTheNextRequest) {
+    struct Lifetime {
+        double was = OperationQueue::idleWorkerLifetime();
+        ~Lifetime() { OperationQueue::setIdleWorkerLifetime(was); }
+    } lifetime;
+    HttpClient& client = HttpClient::pages();
+    for (const double seconds : {0.01, 0.0}) {
+        OperationQueue::setIdleWorkerLifetime(seconds);
+        for (int i = 0; i < 5; ++i) {
+            auto request = HttpRequest::create(url("/bytes?n=1000"));
+            auto seen = watch(request);
+            client.start(request);
+            ASSERT_TRUE(pumpUntil([&] { return seen->completions + seen->failures == 1; }));
+            EXPECT_EQ(seen->completions, 1);
+            EXPECT_EQ(seen->body.size(), 1000u);
+            if (seconds == 0) continue;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (client.threadRunning() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_FALSE(client.threadRunning());
+        }
+    }
 }
 
 // Each group of requests has places of its own: a group whose requests hang holds up neither

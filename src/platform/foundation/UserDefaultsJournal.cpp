@@ -92,7 +92,10 @@ public:
     // Measuring and writing in the same walk, the entry made in `made` (finish() ends it).
     explicit EntryWriter(EntryBytes* made) : made_(made) {
         made->size = 0;
-        grow(0);
+        // The room it already has (a hint, or the buffer of the last entry) is used as it is.
+        if (made->capacity == 0) made->reserve(64);
+        out_ = made->bytes.get();
+        end_ = out_ + made->capacity;
     }
     void finish() {
         if (made_) made_->size = static_cast<std::size_t>(out_ - made_->bytes.get());

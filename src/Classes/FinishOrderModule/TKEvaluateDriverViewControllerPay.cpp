@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kPackage = "Sign=WXPay";
 constexpr const char* kWait = "请稍候";
-constexpr const char* kNetworkTimeout = "网络超时";
 constexpr const char* kRefreshResult = "刷新支付结果";
 constexpr const char* kCallService = "拨打客服电话";
 

@@ -40,19 +40,19 @@ constexpr std::uint64_t kCost = plist::kValueCost;
 // The UTF-16 units of UTF-8 text, and whether it is all ASCII; nullopt when it is not UTF-8.
 std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bool& ascii) {
     std::size_t i = 0;
-    // Eight bytes at a time while they are ASCII.
-    while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    std::uint64_t units = i;
+    std::uint64_t units = 0;
     ascii = true;
     while (i < n) {
         const std::uint8_t c = p[i];
         if (c < 0x80) {
-            ++i, ++units;
+            // Eight bytes at a time while they are ASCII, wherever a run of it starts.
+            std::size_t from = i;
+            for (std::uint64_t word; i + 8 <= n; i += 8) {
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
+            if (i == from) ++i;
+            units += i - from;
             continue;
         }
         ascii = false;
@@ -92,7 +92,10 @@ public:
     // Measuring and writing in the same walk, the entry made in `made` (finish() ends it).
     explicit EntryWriter(EntryBytes* made) : made_(made) {
         made->size = 0;
-        grow(0);
+        // The room it already has (a hint, or the buffer of the last entry) is used as it is.
+        if (made->capacity == 0) made->reserve(64);
+        out_ = made->bytes.get();
+        end_ = out_ + made->capacity;
     }
     void finish() {
         if (made_) made_->size = static_cast<std::size_t>(out_ - made_->bytes.get());

@@ -405,6 +405,7 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
         {"most", std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()},
         {"real", -1234.5625, -1234.5625},
         {"城市", "北京市朝阳区建国门外大街1号 😀", "北京市朝阳区建国门外大街1号 😀"},
+        {"mixed", "号aaaaaaaaaaaaaaaaa😀bbbbbbb¢ccccccccc€d", "号aaaaaaaaaaaaaaaaa😀bbbbbbb¢ccccccccc€d"},
         {"empty", "", ""},
         {"bytes", plat::dataValue({0, 0xFF, 0x80, 'a'}), plat::dataValue({0, 0xFF, 0x80, 'a'})},
         {"date", Value{{"$date", 1.7e9}}, Value{{"$date", 1.7e9}}},
@@ -433,6 +434,9 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
         ASSERT_EQ(made.size, measured->bytes);
         ASSERT_GE(r.size(), made.size);
         EXPECT_TRUE(std::equal(r.end() - static_cast<std::ptrdiff_t>(made.size), r.end(), made.bytes.get()));
+        // The store's count of the file's bytes is the property-list writer's.
+        EXPECT_EQ(measured->binaryBytes,
+                  plat::plist::binarySizeAtMost(Value(c.key)) + plat::plist::binarySizeAtMost(c.value));
         all[c.key] = std::make_shared<const Value>(c.value);
     }
     // One level more than the file holds has no record, and leaves nothing made.
@@ -442,6 +446,14 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
     EXPECT_FALSE(plat::journal::entryOf("deeper", &deeper, &made));
     EXPECT_EQ(made.size, 0u);
     EXPECT_TRUE(plat::journal::encode({{"deeper", std::make_shared<const Value>(deeper)}}).empty());
+    // Nor has a text that is not UTF-8, wherever the fault sits after a run of ASCII.
+    for (const std::string bad : {"aaaaaaaaaaaaaaaa\xC3(", "号aaaaaaaaaaaaaaaa\xE5\x8F", "aaaaaaaa\xED\xA0\x80",
+                                  "aaaaaaaaa\xC0\xAF" "bbbbbbbb", "号aaaaaaaaaaaa\xF4\x90\x80\x80"}) {
+        SCOPED_TRACE(bad);
+        const Value text(bad);
+        EXPECT_FALSE(plat::journal::entryOf("bad", &text));
+        EXPECT_FALSE(plat::journal::entryOf(bad, nullptr));
+    }
 
     // The store: a start replays them all, and they go into its file and read back.
     auto& d = UserDefaults::standard();

@@ -107,8 +107,19 @@ constexpr double kDrawSeconds = 2;
 // kLoadSeconds by a page and a picture that never end.
 constexpr double kRunawaySeconds = 20;
 // A main loop that waited on a page's work would wait for seconds (the page's own limits); this
-// bound sits far below that and far above what a loaded machine's scheduling adds to a turn.
+// bound sits far below that; a turn is measured without its waits for a processor.
 constexpr double kMostMainWait = 0.5;
+// The seconds this thread has waited for a processor (the kernel's run-queue delay; 0 where the
+// kernel does not count it): a turn is measured without what a loaded machine's scheduling adds.
+double waitedForACore() {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    unsigned long long ran = 0, waited = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+    std::fclose(f);
+    return read ? double(waited) / 1e9 : 0;
+}
+
 // What a loaded machine adds to a load outside its watchdog (the fetch, reading the text, handing
 // it over); a load nothing bounds would run past load()'s own minute.
 constexpr double kSlackSeconds = 10;
@@ -147,10 +158,10 @@ protected:
     void turnUntil(const std::function<bool()>& done, double seconds) {
         const double end = realSeconds() + seconds;
         while (!done() && realSeconds() < end) {
-            const double began = realSeconds();
+            const double began = realSeconds(), delayed = waitedForACore();
             RunLoop::main().runUntilIdle();
             UiDriver::layout();
-            longestTurn = std::max(longestTurn, realSeconds() - began);
+            longestTurn = std::max(longestTurn, realSeconds() - began - (waitedForACore() - delayed));
             render::renderScreen(2);
             longestDraw = std::max(longestDraw, pages()->takeLongestWait());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -131,6 +131,9 @@ std::string defaultsFile() {
 }
 
 class SavesSurviveAKill : public tuka::test::PlatformTest {};
+// One step a test, so that each ends well within a test's time on a loaded machine.
+class SavesSurviveAKillAtEachStep : public SavesSurviveAKill, public testing::WithParamInterface<std::size_t> {};
+constexpr std::size_t kSteps = 6;
 
 }  // namespace
 
@@ -161,13 +164,15 @@ TEST_F(SavesSurviveAKill, ChildRunsTheStep) {
 // follows theirs in the journal; those are there too. A second run of the test (--gtest_repeat)
 // takes the other half, so that two runs try every step and end both ways. The delays only vary
 // the moment; nothing here waits for the writer.
-TEST_F(SavesSurviveAKill, ValueIsOnDiskWheneverTheClientDies) {
-    static int round = 0;
-    ++round;
+TEST_P(SavesSurviveAKillAtEachStep, ValueIsOnDiskWheneverTheClientDies) {
+    ASSERT_EQ(steps().size(), kSteps);
+    static int rounds[kSteps] = {};
+    const std::size_t s = GetParam();
+    const int round = ++rounds[s];
     const std::vector<std::string> ends = {"0", "1", "2", "5", "10", "20", "50", "signal", "exception"};
     const std::string parentRoot = plat::Sandbox::root();
     int runs = 0;
-    for (std::size_t s = 0; s < steps().size(); ++s) {
+    {
         const Step& step = steps()[s];
         for (const std::string& end : ends) {
             const bool behindOthers = (runs + round) % 2 == 0;
@@ -232,3 +237,5 @@ TEST_F(SavesSurviveAKill, ValueIsOnDiskWheneverTheClientDies) {
     }
     plat::UserDefaults::standard().reload();
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, SavesSurviveAKillAtEachStep, testing::Range<std::size_t>(0, kSteps));

@@ -67,17 +67,36 @@ std::optional<PixelBox> devicePixels(cairo_t* cr, double x0, double y0, double x
     return PixelBox{std::floor(x0), std::floor(y0), std::ceil(x1), std::ceil(y1)};
 }
 
+bool coveredWhole(const PixelBox& area, const std::vector<PixelBox>& covers);
+
+// How deep and how wide a clear view's subviews are looked into for what they cover.
+constexpr int kCoverDepth = 4;
+constexpr std::size_t kCoverSubviews = 8;
+
 // What the view surely paints over, in the device pixels of its superview's drawing: all of its
-// frame when it is shown whole, unturned, square-cornered and filled with an opaque background.
-std::optional<PixelBox> coveredPixels(cairo_t* cr, const View& v) {
+// frame when it is shown whole, unturned and square-cornered, and either filled with an opaque
+// background or without one but wholly covered by its own subviews (a page's container).
+std::optional<PixelBox> coveredPixels(cairo_t* cr, const View& v, int depth = 0) {
     if (v.isHidden() || presentedOpacity(v) < 1) return std::nullopt;
-    const auto bg = v.backgroundColor();
-    if (!bg || bg->alpha < 1 || v.layer().cornerRadius() > 0) return std::nullopt;
-    if (!presentedTransform(v).isIdentity()) return std::nullopt;
+    if (v.layer().cornerRadius() > 0 || !presentedTransform(v).isIdentity()) return std::nullopt;
     const Point center = presentedCenter(v);
-    const Size size = v.bounds().size;
-    return devicePixels(cr, center.x - size.width / 2, center.y - size.height / 2, center.x + size.width / 2,
-                        center.y + size.height / 2, true);
+    const Rect b = v.bounds();
+    const auto frame = devicePixels(cr, center.x - b.width() / 2, center.y - b.height() / 2,
+                                    center.x + b.width() / 2, center.y + b.height() / 2, true);
+    const auto bg = v.backgroundColor();
+    if (bg && bg->alpha >= 1) return frame;
+    const auto& subs = v.subviews();
+    if (!frame || frame->empty() || depth >= kCoverDepth || subs.empty() || subs.size() > kCoverSubviews)
+        return std::nullopt;
+    // The subviews in the view's own drawing space, as drawTree places them.
+    cairo_save(cr);
+    cairo_translate(cr, center.x - b.width() / 2 - b.x(), center.y - b.height() / 2 - b.y());
+    std::vector<PixelBox> covers;
+    for (const auto& sub : subs)
+        if (const auto c = coveredPixels(cr, *sub, depth + 1); c && !c->empty()) covers.push_back(*c);
+    cairo_restore(cr);
+    if (covers.empty() || !coveredWhole(*frame, covers)) return std::nullopt;
+    return frame;
 }
 
 // Whether the boxes together cover the whole of `area`.

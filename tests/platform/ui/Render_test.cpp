@@ -411,6 +411,52 @@ TEST_F(Render, ViewsHiddenUnderOpaqueOnesAreNotDrawn) {
     }
 }
 
+// A view with no background of its own (a page's container) hides what is under it where its own
+// subviews, however deep, cover it whole; anything of them that lets a pixel through draws it.
+TEST_F(Render, AClearViewCoveredByItsSubviewsHidesWhatIsUnderIt) {
+    const Rect whole{0, 0, 100, 100};
+    struct Case {
+        const char* name;
+        std::vector<Rect> children;  // opaque, inside the clear container
+        bool nested = false;         // the children one clear view further down
+        float containerAlpha = 1, childRadius = 0;
+        bool drawn;
+    } cases[] = {
+        {"two children that meet", {{0, 0, 100, 40}, {0, 40, 100, 60}}, false, 1, 0, false},
+        {"covered a level further down", {whole}, true, 1, 0, false},
+        {"a row left between them", {{0, 0, 100, 40}, {0, 41, 100, 59}}, false, 1, 0, true},
+        {"no children", {}, false, 1, 0, true},
+        {"a translucent container", {whole}, false, 0.99f, 0, true},
+        {"a child with round corners", {whole}, false, 1, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = View::create(whole);
+        auto counted = CountedView::create(whole);
+        counted->setBackgroundColor(Color::rgb(255, 0, 0));
+        root->addSubview(counted);
+        auto container = View::create(whole);
+        container->setAlpha(c.containerAlpha);
+        root->addSubview(container);
+        auto holder = container;
+        if (c.nested) {
+            holder = View::create(whole);
+            container->addSubview(holder);
+        }
+        for (const Rect& r : c.children) {
+            auto child = View::create(r);
+            child->setBackgroundColor(Color::white());
+            child->layer().setCornerRadius(c.childRadius);
+            holder->addSubview(child);
+        }
+        const PixelBuffer px = render::renderView(*root, 2);
+        EXPECT_EQ(counted->draws > 0, c.drawn);
+        if (!c.drawn) {
+            EXPECT_EQ(px.argb[px.argb.size() / 2], 0xffffffffu);
+        }
+    }
+}
+
 // What counts is what shows: a cover its animation holds aside lets the view under it show, and a
 // redraw of part of the screen skips a view hidden there even where it shows elsewhere.
 TEST_F(Render, WhatIsHiddenIsJudgedAsTheScreenShowsIt) {

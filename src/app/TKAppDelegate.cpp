@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Classes/MainMenuModule/View/TKMainMenuBottomView.h"
+#include "Classes/MainMenuModule/View/TKRecordView.h"
 #include "Classes/MoreModules/SettingModule/TKSettingViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKShareToFriendViewController.h"
 #include "Classes/MoreModules/TKMoreBaseViewController.h"
@@ -164,6 +166,11 @@ void TKAppDelegate::decideFirstLaunch() {
 void TKAppDelegate::registerWarmUps() {
     std::weak_ptr<TKMenuViewController> menu = menuController_;
     TKWarmUp::add("picker", [] { TKPOIView::warmUp(); });
+    TKWarmUp::add("call", [] {
+        const auto& device = plat::Device::current();
+        TKRecordView::warmUp({static_cast<float>(device.screenWidth()), static_cast<float>(device.screenHeight()) - 64});
+        TKMainMenuBottomView::warmUp();
+    });
     TKWarmUp::add("menu", plat::weakCall(menu, [](auto& m) { m.warmUp(); }));
     TKWarmUp::add("reservation", [] { TKReservationOrderViewController::warmUp(); });
     TKWarmUp::add("history", [] { TKMyOrderViewController::warmUp(); });

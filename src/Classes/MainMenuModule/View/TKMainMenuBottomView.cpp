@@ -126,6 +126,10 @@ void TKMainMenuBottomView::switchButtonClicked() {
     changeVoiceType(type, true);
 }
 
+void TKMainMenuBottomView::warmUp() {
+    if (auto picture = TKGlobal::imageNamed("mainmenu_call_taxi_press")) (void)picture->pixels();
+}
+
 void TKMainMenuBottomView::setRecordingStatus(bool recording) {
     TKGlobalSetting::sharedInstance()->setIsRecord(recording);
     realTimeOrderButton_->setBackgroundImage(

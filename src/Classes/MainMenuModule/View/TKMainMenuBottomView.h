@@ -28,6 +28,8 @@ public:
     // Switches to the type (other values count as voice) and stores it.
     void changeVoiceType(int type, bool animate);
     void setRecordingStatus(bool recording);
+    // Reads the call button's recording picture while home is idle, before its first press.
+    static void warmUp();
     bool isRecording() const { return innerIsRecording_; }
     void switchButtonClicked();
 

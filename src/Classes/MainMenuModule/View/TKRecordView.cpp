@@ -12,6 +12,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WeakCall.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
@@ -57,6 +58,23 @@ TKRecordView::~TKRecordView() {
     // Only our own registration is cleared: the manager may serve another delegate by now.
     auto manager = AudioManager::sharedInstance();
     if (manager->delegate().expired()) manager->setDelegate({});
+}
+
+void TKRecordView::warmUp(plat::Size size) {
+    static bool warmed = false;  // main thread only
+    if (warmed) return;
+    warmed = true;
+    auto view = create({0, 0, size.width, size.height});
+    view->reset();
+    view->setHidden(false);
+    view->setTargetsBackground(0.5f);
+    view->updateButtonsLayoutWithTriangleHypotenuse(view->restingDistance_);
+    plat::render::renderView(*view);
+    // The countdown a recording shows next (its digits and words).
+    char countdown[32];
+    std::snprintf(countdown, sizeof countdown, kCountdownFormat, configuredLimit());
+    view->lbTip_->setText(std::string(countdown));
+    plat::render::renderView(*view->lbTip_);
 }
 
 std::shared_ptr<TKRecordView> TKRecordView::self() {

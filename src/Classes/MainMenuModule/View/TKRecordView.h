@@ -35,6 +35,9 @@ public:
     static constexpr const char* kCountdownFormat = "还剩 %d 秒";
 
     static std::shared_ptr<TKRecordView> create(const plat::Rect& frame);
+    // Readies the overlay's first showing while home is idle: its pictures read and its texts'
+    // glyphs drawn once, on a throwaway overlay of the given size.
+    static void warmUp(plat::Size size);
     TKRecordView(Passkey, const plat::Rect& frame);
     ~TKRecordView() override;
     const char* className() const override { return "TKRecordView"; }

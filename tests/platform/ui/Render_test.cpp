@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,25 @@ public:
     int draws = 0;
 };
 
+// A root holding a red view that counts its drawings, for views to be put over it.
+std::pair<std::shared_ptr<View>, std::shared_ptr<CountedView>> rootOverCounted(const Rect& whole) {
+    auto root = View::create(whole);
+    auto counted = CountedView::create(whole);
+    counted->setBackgroundColor(Color::rgb(255, 0, 0));
+    root->addSubview(counted);
+    return {root, counted};
+}
+
+// Whether the counted view was drawn is as expected; where it was not, the picture is the white
+// of what covers it.
+void expectDrawn(View& root, const CountedView& counted, bool drawn) {
+    const PixelBuffer px = render::renderView(root, 2);
+    EXPECT_EQ(counted.draws > 0, drawn);
+    if (!drawn) {
+        EXPECT_EQ(px.argb[px.argb.size() / 2], 0xffffffffu);
+    }
+}
+
 struct Cover {
     Rect frame;
     Color background = Color::white();
@@ -387,10 +407,7 @@ TEST_F(Render, ViewsHiddenUnderOpaqueOnesAreNotDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto root = View::create(whole);
-        auto counted = CountedView::create(whole);
-        counted->setBackgroundColor(Color::rgb(255, 0, 0));
-        root->addSubview(counted);
+        auto [root, counted] = rootOverCounted(whole);
         for (const Cover& k : c.covers) {
             auto v = View::create(k.frame);
             v->setBackgroundColor(k.background);
@@ -402,12 +419,7 @@ TEST_F(Render, ViewsHiddenUnderOpaqueOnesAreNotDrawn) {
             if (k.first) root->insertSubview(v, 0);
             else root->addSubview(v);
         }
-        const PixelBuffer px = render::renderView(*root, 2);
-        EXPECT_EQ(counted->draws > 0, c.drawn);
-        // Where nothing over it lets it through, the picture is the cover's.
-        if (!c.drawn) {
-            EXPECT_EQ(px.argb[px.argb.size() / 2], 0xffffffffu);
-        }
+        expectDrawn(*root, *counted, c.drawn);
     }
 }
 
@@ -431,10 +443,7 @@ TEST_F(Render, AClearViewCoveredByItsSubviewsHidesWhatIsUnderIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto root = View::create(whole);
-        auto counted = CountedView::create(whole);
-        counted->setBackgroundColor(Color::rgb(255, 0, 0));
-        root->addSubview(counted);
+        auto [root, counted] = rootOverCounted(whole);
         auto container = View::create(whole);
         container->setAlpha(c.containerAlpha);
         root->addSubview(container);
@@ -449,11 +458,7 @@ TEST_F(Render, AClearViewCoveredByItsSubviewsHidesWhatIsUnderIt) {
             child->layer().setCornerRadius(c.childRadius);
             holder->addSubview(child);
         }
-        const PixelBuffer px = render::renderView(*root, 2);
-        EXPECT_EQ(counted->draws > 0, c.drawn);
-        if (!c.drawn) {
-            EXPECT_EQ(px.argb[px.argb.size() / 2], 0xffffffffu);
-        }
+        expectDrawn(*root, *counted, c.drawn);
     }
 }
 

@@ -4,7 +4,8 @@
 // time (the one-second tick and the 3-s location cycle, and whatever they wake). A minute holds
 // exactly one change of the status bar's clock, so the window's one frame a minute at rest is
 // always in the figure once. Times are the scheduler's nanosecond counts
-// (/proc/<pid>/task/*/schedstat), not the tick-granular times of /proc/<pid>/stat.
+// (/proc/<pid>/task/*/schedstat, each thread's kept from its last sample so that one
+// that ends takes nothing away), not the tick-granular times of /proc/<pid>/stat.
 //
 // Two floors are watched over the same minutes as the client, side by side with it, all
 // waking as often as the client (its rate counted over 20 s before): a bare sleeper (a tiny
@@ -35,6 +36,7 @@
 
 #include "support/ClientProcess.h"
 #include "support/Rounds.h"
+#include "support/ThreadTally.h"
 
 namespace {
 
@@ -72,24 +74,23 @@ void stopProcess(pid_t pid) {
 
 struct Watched {
     pid_t pid;
-    double cpu0 = 0, wakes0 = 0;
     double usPerWake = 0, wakesPerMin = 0, cpuPercent = 0;
 };
 
 // Processor time per wake of each process over the same stretch of time.
 void watchTogether(std::vector<Watched>& list, std::chrono::seconds length) {
-    for (auto& w : list) {
-        w.cpu0 = tuka::bench::cpuSeconds(w.pid);
-        w.wakes0 = tuka::bench::wakes(w.pid);
-    }
+    std::vector<tuka::bench::ThreadTally> tallies;
+    for (auto& w : list) tallies.emplace_back(w.pid);
+    std::vector<tuka::bench::ThreadTally*> all;
+    for (auto& t : tallies) all.push_back(&t);
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(length);
+    tuka::bench::ThreadTally::watch(all, length);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (auto& w : list) {
-        const double cpu = tuka::bench::cpuSeconds(w.pid) - w.cpu0, wakes = tuka::bench::wakes(w.pid) - w.wakes0;
-        w.usPerWake = wakes > 0 ? cpu / wakes * 1e6 : 0;
-        w.wakesPerMin = wakes / wall * 60;
-        w.cpuPercent = 100.0 * cpu / wall;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const double cpu = tallies[i].cpuSeconds(), wakes = tallies[i].wakes();
+        list[i].usPerWake = wakes > 0 ? cpu / wakes * 1e6 : 0;
+        list[i].wakesPerMin = wakes / wall * 60;
+        list[i].cpuPercent = 100.0 * cpu / wall;
     }
 }
 

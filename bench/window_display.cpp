@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "DemoScene.h"
+#include "support/ThreadTally.h"
 #include "platform/display/DesktopWindow.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Renderer.h"
@@ -110,19 +111,6 @@ void BM_WindowRedrawScale2(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRedrawScale2)->Unit(benchmark::kMillisecond);
 
-// Run time of all the process's threads, from the scheduler's nanosecond counts (the tick
-// counts of /proc/<pid>/stat are too coarse for a process that wakes for microseconds).
-double cpuSeconds(pid_t pid) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    for (const auto& task : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        if (in >> runNs) total += double(runNs) / 1e9;
-    }
-    return total;
-}
-
 // The demo window left alone for 30 s: processor time as a share of one core, and the frames
 // it drew after the first (none while nothing changes; one more if the status bar's minute
 // turns).
@@ -146,10 +134,10 @@ void BM_IdleWindowCpu(benchmark::State& state) {
             printed.append(buf, static_cast<std::size_t>(n));
         }
         std::this_thread::sleep_for(std::chrono::seconds(5));  // first frame and start-up done
-        const double before = cpuSeconds(pid);
+        tuka::bench::ThreadTally tally(pid);
         const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(30));
-        const double used = cpuSeconds(pid) - before;
+        tuka::bench::ThreadTally::watch({&tally}, std::chrono::seconds(30));
+        const double used = tally.cpuSeconds();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         kill(pid, SIGTERM);
         for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) printed.append(buf, static_cast<std::size_t>(n));

@@ -14,45 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/ThreadTally.h"
 
 extern char** environ;
 
 namespace tuka::bench {
-
-// Run time of all the process's threads, from the scheduler's nanosecond counts (the tick
-// counts of /proc/<pid>/stat are too coarse for a process that wakes for microseconds).
-inline double cpuSeconds(pid_t pid) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(dir, error)) {
-        std::ifstream in(task.path() / "schedstat");
-        unsigned long long runNs = 0;
-        if (in >> runNs) total += double(runNs) / 1e9;
-    }
-    return total;
-}
-
-// A number field of a /proc status file ("VmRSS" in kB, "voluntary_ctxt_switches"); -1 if none.
-inline double statusField(const std::string& statusPath, const std::string& field) {
-    std::ifstream in(statusPath);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atof(line.c_str() + field.size() + 1);
-    return -1;
-}
-
-// Wakes of all the process's threads: each wait that ended is one voluntary switch.
-inline double wakes(pid_t pid) {
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    double total = 0;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(dir, error))
-        total += std::max(0.0, statusField((task.path() / "status").string(), "voluntary_ctxt_switches"));
-    return total;
-}
 
 inline double residentMiB(pid_t pid) {
     return statusField("/proc/" + std::to_string(pid) + "/status", "VmRSS") / 1024.0;

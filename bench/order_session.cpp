@@ -36,6 +36,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Settings.h"
+#include "support/ThreadTally.h"
 
 namespace {
 
@@ -69,15 +70,6 @@ bool& trimEachOrder() {
     return on;
 }
 
-// A number field of a /proc file ("VmRSS:  1234 kB"), in kB; -1 if none.
-double procField(const char* path, const std::string& field) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::atof(line.c_str() + field.size() + 1);
-    return -1;
-}
-
 struct Memory {
     double rssMiB = 0, pssMiB = 0, heapMiB = 0, arenaMiB = 0;
     long files = 0, threads = 0;  // open descriptors and threads: handles left open show here
@@ -85,8 +77,8 @@ struct Memory {
 
 Memory measure() {
     Memory m;
-    m.rssMiB = procField("/proc/self/status", "VmRSS") / 1024;
-    m.pssMiB = procField("/proc/self/smaps_rollup", "Pss") / 1024;
+    m.rssMiB = tuka::bench::statusField("/proc/self/status", "VmRSS") / 1024;
+    m.pssMiB = tuka::bench::statusField("/proc/self/smaps_rollup", "Pss") / 1024;
     // Bytes handed out and not freed (all arenas, large blocks included), and what the arenas
     // hold from the kernel.
     const struct mallinfo2 info = mallinfo2();
@@ -95,7 +87,7 @@ Memory measure() {
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
         ++m.files;
-    m.threads = static_cast<long>(procField("/proc/self/status", "Threads"));
+    m.threads = static_cast<long>(tuka::bench::statusField("/proc/self/status", "Threads"));
     return m;
 }
 
@@ -314,7 +306,7 @@ void BM_OrderSession(benchmark::State& state) {
             peak.pssMiB = std::max(peak.pssMiB, after[i].pssMiB);
             peak.heapMiB = std::max(peak.heapMiB, after[i].heapMiB);
         }
-        const double highWaterMiB = procField("/proc/self/status", "VmHWM") / 1024;
+        const double highWaterMiB = tuka::bench::statusField("/proc/self/status", "VmHWM") / 1024;
         std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx\n", last.rssMiB / first.rssMiB,
                     last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
         std::printf("peak after an order / after the first: RSS %.1f MiB (order %zu) %.3fx, PSS %.3fx, heap in use %.3fx "

@@ -1,5 +1,5 @@
 #pragma once
-// What /proc says of a running process's threads.
+// What /proc says of a running process: its status fields and its threads' counts.
 #include <sys/types.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 # Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test asan check-standalone fuzz demo run docs clean
+.PHONY: all help deps configure build test asan check-standalone fuzz demo run docs clean
 
 # Keeps a build that has nothing to do silent: ninja's glob re-check and "no work" lines go.
 QUIET_BUILD = { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }
@@ -17,6 +17,23 @@ SAY_FIRST_BUILD = [ -f $(BUILD_DIR)/.ninja_log ] || \
   echo "make: building $(or $(1),everything) in $(BUILD_DIR): $$(ninja -C $(BUILD_DIR) -t commands $(1) | wc -l) steps"
 
 all: build
+
+# What each target does, in a line (the comments above each target say more).
+help:
+	@echo "usage: make [target] [PRESET=default|asan] [ARGS=...]   (no target: make build)"
+	@echo "  make demo              builds what the demo runs and orders a taxi in the client (ARGS=\"--window\": in its window)"
+	@echo "  make run               builds the client and opens it against a dev server (no display: writes its first screens)"
+	@echo "  make test              builds everything and runs every test (CTEST_PARALLEL_LEVEL=N: N at a time)"
+	@echo "  make asan              make test with the address and undefined-behaviour sanitizers, in build/asan"
+	@echo "  make build             builds everything in build/\$$PRESET (installs missing packages first)"
+	@echo "  make all               the same as make build"
+	@echo "  make configure         configures build/\$$PRESET (cmake --preset)"
+	@echo "  make deps              installs the Debian packages the build needs that are missing"
+	@echo "  make check-standalone  compiles every source on its own in build/standalone"
+	@echo "  make fuzz              runs each fuzz target with libFuzzer for FUZZ_SECONDS (60), in build/fuzz"
+	@echo "  make docs              redraws the pictures under docs/ that changed"
+	@echo "  make clean             removes build/, every preset's folder"
+	@echo "  make help              this list"
 
 deps:
 	@bash scripts/install-deps $(if $(FIRST_RUN),,--quiet)

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
     constexpr const char* kUsage = "usage: tuka_artwork <resources folder> <output folder> [<stamp file>]\n";
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
+        std::fputs("Draws every picture images.tsv lists at 1x and 2x and makes every sound sounds.tsv lists,\n"
+                   "into <output folder>/images and <output folder>/sounds; the stamp file is written last.\n",
+                   stdout);
         return 0;
     }
     for (int i = 1; i < argc; ++i)

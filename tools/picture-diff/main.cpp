@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     constexpr const char* kUsage = "usage: picture_diff A.png B.png [MAX_PERCENT]\n";
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
+        std::fputs("Whether two pictures show the same thing: at most MAX_PERCENT of their pixels (default 0)\n"
+                   "differ by more than smoothing does. Prints one line; status 0 a match, 1 a difference,\n"
+                   "2 a picture that cannot be read.\n",
+                   stdout);
         return 0;
     }
     for (int i = 1; i < argc; ++i)

@@ -55,7 +55,7 @@ asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
 # Compiles every source on its own (no unity batches) into build/standalone: proves each file
-# includes what it uses. Not run in CI (it takes about three times as long); `make test` runs
+# includes what it uses. Not run in CI (it takes about twice as long: 1.9x measured); `make test` runs
 # the cheaper half of it, every header compiled alone (the test headers_stand_alone).
 check-standalone: deps
 	@echo "make: compiling every source on its own in build/standalone$(if $(wildcard build/standalone/CMakeCache.txt),, (configuring it first))"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -578,61 +579,142 @@ TEST_F(TukaStart, NoProcessOutlivesTheClient) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "processes of the client's outlived it:\n" << said;
 }
 
+// Acts as `nobody` (false when this process may not).
+bool asNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
+}
+
+bool own(const std::string& path, uid_t uid, mode_t mode) {
+    return ::chown(path.c_str(), uid, uid) == 0 && ::chmod(path.c_str(), mode) == 0;
+}
+
+// A folder of root's that `nobody` may enter, made for one test and removed with it: in the
+// test's root when the way there is open to others, else in the first open one of the system's
+// temporary folders (a TMPDIR made by `mktemp -d` is root's and closed to them). Empty when
+// there is none.
+struct FolderNobodyReaches {
+    explicit FolderNobodyReaches(const std::string& root) {
+        for (const std::string base : {root, std::string("/tmp"), std::string("/var/tmp"), std::string("/dev/shm")}) {
+            std::string made = base + "/as-nobody-XXXXXX";
+            if (!::mkdtemp(made.data()) || !own(made, 0, 0755)) continue;
+            const bool reached = tuka::test::exitCodeOfChild([&] {
+                return asNobody() && ::access(made.c_str(), R_OK | X_OK) == 0 ? 0 : 1;
+            }) == 0;
+            if (reached) {
+                path = made;
+                return;
+            }
+            ::rmdir(made.c_str());
+        }
+    }
+    ~FolderNobodyReaches() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 // What a run as root leaves in a user's sandbox or above it is mended with the one command a
-// line gives, whatever store meets it first: `sudo chown -R` on the sandbox when more than one
-// of its files is root's, on the folder above it that is root's otherwise. A folder that is
-// there is never said to be missing, and a store the client could not read ends it with 1.
-// The client runs as `nobody`.
+// line gives, whatever store meets it first, and that command never reaches above the sandbox
+// (or above the user's home for the default one): `chown -R` on the sandbox when more than one
+// of its files is root's or the sandbox itself is, on the folder of the home above it that is
+// root's otherwise; where the folder holding the sandbox is root's too, the line says so and
+// leaves it. Run as printed, it mends: the next start says nothing. A folder that is there is
+// never said to be missing, and a store the client could not read ends it with 1. The client
+// runs as `nobody`; the test depends on no owner of TMPDIR.
 TEST_F(TukaStart, WhatARunAsRootLeftIsMendedByOneCommand) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     ASSERT_GT(server.start(0), 0);
-    const auto asNobody = [] {
-        return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0;
-    };
-    const auto own = [](const std::string& path, uid_t uid, mode_t mode) {
-        return ::chown(path.c_str(), uid, uid) == 0 && ::chmod(path.c_str(), mode) == 0;
-    };
-    ASSERT_TRUE(own(root(), 0, 0755));
-    const std::string screens = root() + "/screens";
-    ASSERT_TRUE(plat::file::makeDirectories(screens));
-    ASSERT_TRUE(own(screens, 65534, 0700));
-    {
-        // Inside the sandbox: its Library (with the defaults) and its Documents are root's.
-        const std::string home = root() + "/home";
-        ASSERT_TRUE(plat::file::writeAtomic(home + "/Library/Preferences/x.plist", std::string_view("x")));
-        ASSERT_TRUE(plat::file::makeDirectories(home + "/Library/Caches/Logs"));
-        ASSERT_TRUE(plat::file::makeDirectories(home + "/Documents"));
-        ASSERT_TRUE(own(home, 65534, 0700));
-        auto env = serverEnvironment();
-        env.push_back("TUKA_HOME=" + home);
-        std::string errors;
-        const int status = finish(start(env, {"--screens", screens}, asNobody), errors);
-        ASSERT_NE(status, 77) << "could not act as nobody";
-        EXPECT_EQ(status, 1) << errors;
-        EXPECT_GT(count(errors, "(sudo chown -R nobody " + home + ")"), 0u) << errors;
-        EXPECT_EQ(count(errors, "sudo chown"), count(errors, "(sudo chown -R nobody " + home + ")")) << errors;
-        EXPECT_EQ(count(errors, "chmod"), 0u) << errors;
+    const FolderNobodyReaches base(root());
+    if (base.path.empty()) GTEST_SKIP() << "no folder here that nobody may enter";
+    for (const char* folder : {"/screens", "/tmp", "/user"}) {
+        ASSERT_TRUE(plat::file::makeDirectories(base.path + folder));
+        ASSERT_TRUE(own(base.path + folder, 65534, 0700));
     }
-    {
-        // Above the sandbox: the user's ~/.local, made by root, that the user cannot enter.
-        const std::string user = root() + "/user";
-        ASSERT_TRUE(plat::file::makeDirectories(user + "/.local/share"));
-        ASSERT_TRUE(own(user, 65534, 0700));
-        auto env = serverEnvironment();
-        env.push_back("HOME=" + user);
-        // The default sandbox (a run with --screens takes a throwaway one).
-        const Run run = start(env, {}, [&] {
+    auto env = serverEnvironment();
+    env.push_back("TMPDIR=" + base.path + "/tmp");
+    // A sandbox (TUKA_HOME), or the default one below HOME.
+    const auto startClient = [&](const std::string& home, bool asRoot = false) {
+        auto runEnv = env;
+        if (!home.empty()) {
+            runEnv.push_back("TUKA_HOME=" + home);
+            const std::string screens = asRoot ? root() + "/screens" : base.path + "/screens";
+            return start(runEnv, {"--screens", screens}, [asRoot] { return asRoot || asNobody(); });
+        }
+        // The default sandbox: a run with --screens takes a throwaway one; this one is ended.
+        runEnv.push_back("HOME=" + base.path + "/user");
+        const Run run = start(runEnv, {}, [] {
             return unsetenv("XDG_DATA_HOME") == 0 && unsetenv("TUKA_HOME") == 0 && asNobody();
         });
-        std::string errors;
-        read(run, errors, "stops it\n");
+        std::string said;
+        read(run, said, "stops it\n");
         kill(run.pid, SIGTERM);
-        const int status = finish(run, errors);
+        return run;
+    };
+    const std::string user = base.path + "/user";
+    const struct {
+        const char* what;
+        std::string home;              // empty: the default one of `user`
+        std::function<bool()> layout;  // as root
+        bool rootRun;                  // then a run as root makes the sandbox
+        std::string command;           // the one fix; empty: none that names a folder
+        bool holderAnothers;           // the line says the folder holding the sandbox is not nobody's
+    } cases[] = {
+        {"inside the sandbox: its Library (with the defaults) and its Documents are root's", base.path + "/a",
+         [&] {
+             const std::string home = base.path + "/a";
+             return plat::file::writeAtomic(home + "/Library/Preferences/x.plist", std::string_view("x")) &&
+                    plat::file::makeDirectories(home + "/Library/Caches/Logs") &&
+                    plat::file::makeDirectories(home + "/Documents") && own(home, 65534, 0700);
+         },
+         false, "chown -R nobody " + base.path + "/a", false},
+        {"a sandbox a run as root made, in a folder of root's", base.path + "/b/home",
+         [&] { return plat::file::makeDirectories(base.path + "/b") && own(base.path + "/b", 0, 0755); }, true,
+         "chown -R nobody " + base.path + "/b/home", true},
+        {"a sandbox a run as root made, in a folder of nobody's", user + "/c/home",
+         [&] { return plat::file::makeDirectories(user + "/c") && own(user + "/c", 65534, 0700); }, true,
+         "chown -R nobody " + user + "/c/home", false},
+        {"above the default sandbox: the user's ~/.local, made by root, that the user cannot enter", "",
+         [&] { return plat::file::makeDirectories(user + "/.local/share") && own(user + "/.local", 0, 0700); }, false,
+         "chown -R nobody " + user + "/.local", false},
+        {"a sandbox yet to be made in a folder of root's", base.path + "/e/home",
+         [&] { return plat::file::makeDirectories(base.path + "/e") && own(base.path + "/e", 0, 0755); }, false, "",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.layout());
+        if (c.rootRun) {
+            // The run as root that leaves its sandbox behind.
+            std::string errors;
+            ASSERT_EQ(finish(startClient(c.home, true), errors), 0) << errors;
+        }
+        std::string errors;
+        const int status = finish(startClient(c.home), errors);
         ASSERT_NE(status, 77) << "could not act as nobody";
         EXPECT_EQ(status, 1) << errors;
         EXPECT_EQ(count(errors, "cannot make"), 0u) << errors;
-        EXPECT_GT(count(errors, "(sudo chown -R nobody " + user + "/.local)"), 0u) << errors;
         EXPECT_EQ(count(errors, "chmod"), 0u) << errors;
+        EXPECT_EQ(count(errors, "sudo"), 0u) << errors;
+        EXPECT_EQ(count(errors, "is not nobody's either"), c.holderAnothers ? count(errors, "chown") : 0u) << errors;
+        if (c.command.empty()) {
+            EXPECT_EQ(count(errors, "chown"), 0u) << errors;
+            EXPECT_GT(count(errors, "give the client a sandbox nobody may write (TUKA_HOME)"), 0u) << errors;
+            continue;
+        }
+        // Every line gives the one command, whatever store met it.
+        const std::string printed = "(as root: " + c.command + ")";
+        EXPECT_GT(count(errors, printed), 0u) << errors;
+        EXPECT_EQ(count(errors, "chown"), count(errors, printed)) << errors;
+        // Run as printed, it mends.
+        ASSERT_EQ(std::system(c.command.c_str()), 0) << c.command;
+        errors.clear();
+        const int again = finish(startClient(c.home), errors);
+        if (!c.home.empty()) {
+            EXPECT_EQ(again, 0) << errors;
+        }
+        EXPECT_EQ(count(errors, "chown"), 0u) << errors;
+        EXPECT_EQ(count(errors, "cannot"), 0u) << errors;
     }
 }
 

@@ -25,6 +25,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/StoreRefusals.h"
 
@@ -453,14 +454,6 @@ std::string userName(uid_t uid) {
 
 namespace {
 
-// The held sandbox's root, empty while none is held.
-std::string heldSandbox() {
-    const auto held = Singleton<HeldFolder>::existing();
-    if (!held) return {};
-    std::lock_guard guard(held->lock);
-    return held->root;
-}
-
 // Whether more than one file or folder below root (root included) belongs to another user than
 // this one: a run as root leaves a whole tree behind, mended with one `chown -R`. The walk is
 // bounded; it stops at the second.
@@ -478,38 +471,72 @@ bool severalForeign(const std::string& root) {
     return foreign >= 2 || (foreign == 1 && ec);
 }
 
+bool within(const std::string& path, const std::string& folder) {
+    return !folder.empty() && (path == folder || path.starts_with(folder == "/" ? folder : folder + "/"));
+}
+
+// How a command that needs root is given: as it stands when this user is root.
+std::string asRoot(const std::string& command) { return (::geteuid() == 0 ? "" : "as root: ") + command; }
+
 // The file, or the highest folder above it, that belongs to someone else; else what to open up.
+// A fix names nothing above the sandbox (the user's home for the default one), nor above the
+// file when it lies outside: a folder shared with others is never handed to this user.
 std::string fixForPermissions(const std::string& path, bool writing) {
     const uid_t me = ::geteuid();
-    // From the file up to the first folder of this user's: the highest one of another's there
-    // is what keeps this user out (below a folder of root's that this user cannot enter, stat
-    // answers nothing at all).
+    const std::string user = userName(me);
+    const std::string sandbox = Sandbox::root();
+    const std::string bound = Sandbox::highestToMend();
+    const std::string top = within(path, bound) ? bound : path;
+    // From the file up to the first folder of this user's, or to the top: the highest one of
+    // another's there is what keeps this user out (below a folder of root's that this user
+    // cannot enter, lstat answers nothing at all).
     std::string foreign;
     uid_t owner = me;
     bool folder = false;
+    bool topHidden = false;
     for (std::string at = path; !at.empty() && at != "/"; at = parent(at)) {
         struct stat st;
-        if (::lstat(at.c_str(), &st) != 0) continue;
-        if (st.st_uid == me) break;
-        foreign = at;
-        owner = st.st_uid;
-        folder = S_ISDIR(st.st_mode);
+        const bool seen = ::lstat(at.c_str(), &st) == 0;
+        if (seen && st.st_uid == me) break;
+        if (seen) {
+            foreign = at;
+            owner = st.st_uid;
+            folder = S_ISDIR(st.st_mode);
+        }
+        if (at == top) {
+            topHidden = !seen && errno == EACCES;
+            break;
+        }
     }
+    const auto hiddenAbove = [&] {
+        return "a folder above " + std::string(top == sandbox ? "the sandbox" : "it") + " keeps " + user +
+               " out: give the client a sandbox " + user + " can reach (TUKA_HOME)";
+    };
     if (!foreign.empty()) {
-        const std::string sandbox = heldSandbox();
         std::string target = foreign;
         bool tree = folder;
         // Inside the sandbox, everything a run as root made goes back at once.
-        if (!sandbox.empty() && (foreign == sandbox || foreign.starts_with(sandbox + "/")) && severalForeign(sandbox)) {
+        if (within(foreign, sandbox) && severalForeign(sandbox)) {
             target = sandbox;
             tree = true;
         }
-        return "it belongs to " + userName(owner) + ", not to " + userName(me) + ": give it back (sudo chown " +
-               (tree ? "-R " : "") + userName(me) + " " + target + ")";
+        std::string line = "it belongs to " + userName(owner) + ", not to " + user;
+        // The walk passed the top: the folder that holds it may be another's too, and stays so.
+        struct stat st;
+        if (foreign == top && target == top && ::lstat(parent(top).c_str(), &st) == 0 && st.st_uid != me)
+            line += ", and the folder that holds " + std::string(top == sandbox ? "the sandbox" : "it") + " is not " +
+                    user + "'s either";
+        return line + ": give it back (" + asRoot("chown " + std::string(tree ? "-R " : "") + user + " " + target) + ")";
     }
-    if (writing)
+    if (topHidden) return hiddenAbove();
+    if (writing) {
+        const std::string dir = parent(path);
+        if (!within(dir, bound))
+            return "the folder that holds it is not " + user + "'s to write: give the client a sandbox " + user +
+                   " may write (TUKA_HOME)";
         return "its folder's permissions keep this user from writing there: let the user write it (chmod u+rwx " +
-               parent(path) + ")";
+               dir + ")";
+    }
     return "its permissions, or a folder's above it, keep this user out: let the user read and write it "
            "(chmod u+rw " + path + ")";
 }
@@ -546,14 +573,13 @@ int changeFlags(const std::string& path) {
 std::string fixForNotPermitted(const std::string& path) {
     const std::string dir = parent(path);
     // Only root may clear these flags.
-    const std::string sudo = ::geteuid() == 0 ? "" : "sudo ";
     for (const std::string* at : {&path, &dir}) {
         const int flags = changeFlags(*at);
-        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: " + sudo + "chattr -i " + *at;
-        if (flags & FS_APPEND_FL) return *at + " is marked append-only: " + sudo + "chattr -a " + *at;
+        if (flags & FS_IMMUTABLE_FL) return *at + " is marked immutable: " + asRoot("chattr -i " + *at);
+        if (flags & FS_APPEND_FL) return *at + " is marked append-only: " + asRoot("chattr -a " + *at);
     }
     return "the system does not permit changing it, as when it is marked immutable (lsattr " + path +
-           "): " + sudo + "chattr -i " + path;
+           "): " + asRoot("chattr -i " + path);
 }
 
 }  // namespace

@@ -20,23 +20,45 @@ std::mutex& rootLock() {
     return *m;
 }
 
-std::string& rootSlot() {
-    static auto* r = new std::string;
+// The root, and the user's home when the root is the default one below it.
+struct Root {
+    std::string path;
+    std::string home;
+};
+
+Root& rootSlot() {
+    static auto* r = new Root;
     return *r;
 }
 
-std::string defaultRoot() {
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+Root defaultRoot() {
     const auto settings = Settings::current();
-    if (!settings->home.empty()) return settings->home;
-    // The XDG rules ignore a relative value.
-    if (const auto& xdg = settings->xdgDataHome; !xdg.empty() && xdg.front() == '/')
-        return file::join(xdg, "tuka");
+    if (!settings->home.empty()) return {settings->home, {}};
     std::string home = settings->userHome;
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
-    if (home.empty()) home = "/tmp";
-    return file::join(home, ".local/share/tuka");
+    home = withoutTrailingSlash(home);
+    // The XDG rules ignore a relative value.
+    std::string path;
+    if (const auto& xdg = settings->xdgDataHome; !xdg.empty() && xdg.front() == '/')
+        path = file::join(xdg, "tuka");
+    else
+        path = file::join(home.empty() ? "/tmp" : home, ".local/share/tuka");
+    // A home of "/" (or none) bounds nothing.
+    const bool belowHome = home.size() > 1 && home.front() == '/' && withoutTrailingSlash(path).starts_with(home + "/");
+    return {path, belowHome ? home : std::string()};
+}
+
+Root& chosenRoot() {
+    Root& r = rootSlot();
+    if (r.path.empty()) r = defaultRoot();
+    return r;
 }
 
 std::string folder(std::string_view relative) {
@@ -49,14 +71,18 @@ std::string folder(std::string_view relative) {
 
 std::string Sandbox::root() {
     std::lock_guard lock(rootLock());
-    std::string& r = rootSlot();
-    if (r.empty()) r = defaultRoot();
-    return r;  // a copy: a test may set another root while a worker reads this one
+    return chosenRoot().path;  // a copy: a test may set another root while a worker reads this one
+}
+
+std::string Sandbox::highestToMend() {
+    std::lock_guard lock(rootLock());
+    const Root& r = chosenRoot();
+    return r.home.empty() ? withoutTrailingSlash(r.path) : r.home;
 }
 
 void Sandbox::setRoot(const std::string& path) {
     std::lock_guard lock(rootLock());
-    rootSlot() = path;
+    rootSlot() = {path, {}};
 }
 
 std::string Sandbox::caches() { return folder("Library/Caches"); }

@@ -10,6 +10,9 @@ class Sandbox {
 public:
     static std::string root();
     static void setRoot(const std::string& path);  // tests: a fresh temporary root
+    // The highest folder a printed fix may name: the root, or the user's home for the default
+    // root below it. What lies above is shared with others, never the client's to change.
+    static std::string highestToMend();
 
     static std::string caches();       // <root>/Library/Caches
     static std::string temporary();    // <root>/tmp

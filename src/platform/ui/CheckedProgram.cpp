@@ -77,10 +77,10 @@ bool mayEnter(const struct stat& st) {
 }
 
 // The one command that lets this user run or pass through path: its owner's bit for one's own
-// file, everyone's (with sudo) for root's.
+// file, everyone's (as root, which may have no sudo) for root's.
 std::string executableFix(const std::string& path, const struct stat& st) {
     if (st.st_uid == ::geteuid()) return "`chmod u+x " + path + "`";
-    return "`sudo chmod a+x " + path + "`";
+    return "as root: `chmod a+x " + path + "`";
 }
 
 // Why what is at path may not be trusted or run, with the fix; empty when it may.
@@ -90,17 +90,17 @@ std::string distrust(const std::string& path, const struct stat& st) {
         return path + " belongs to another user (uid " + std::to_string(st.st_uid) +
                "); only a program of yours or root's is run: install it as yourself or as root";
     const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    const std::string sudo = st.st_uid == me ? "" : "sudo ";
+    const std::string byOwner = st.st_uid == me ? "" : "as root: ";
     if (S_ISLNK(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) {
         if (othersWrite && !(st.st_mode & S_ISVTX))
-            return "the folder " + path + " can be written by others than its owner: `" + sudo + "chmod go-w " + path + "`";
+            return "the folder " + path + " can be written by others than its owner: " + byOwner + "`chmod go-w " + path + "`";
         if (!mayEnter(st))
             return "the folder " + path + " cannot be entered by " + runningUser() + ": " + executableFix(path, st);
         return {};
     }
     if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
-    if (othersWrite) return path + " can be written by others than its owner: `" + sudo + "chmod go-w " + path + "`";
+    if (othersWrite) return path + " can be written by others than its owner: " + byOwner + "`chmod go-w " + path + "`";
     if (!mayEnter(st)) return path + " cannot be run by " + runningUser() + ": " + executableFix(path, st);
     return {};
 }

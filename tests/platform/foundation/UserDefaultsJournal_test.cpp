@@ -73,7 +73,7 @@ TEST_F(DefaultsJournalTest, AJournalTheSystemRefusesNeverSpinsNorLosesASave) {
         const char* reason;
         const char* fix;
     } cases[] = {
-        {"owned by another user", EACCES, true, "(Permission denied)", "give it back (sudo chown root "},
+        {"owned by another user", EACCES, true, "(Permission denied)", "give it back (chown root "},
         {"not permitted", EPERM, false, "(Operation not permitted)", "chmod u+rw "},
         {"an I/O error", EIO, false, "(Input/output error)", "the disk reports an error reading it"},
     };

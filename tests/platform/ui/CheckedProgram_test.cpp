@@ -75,7 +75,7 @@ TEST(CheckedProgramTest, TheChildStartsWithNoSignalBlockedOrIgnored) {
 
 // Root's program that the user may not run (the owner's bit alone, or the group's of a group
 // the user is not in) is refused by the check, not at the start: the refusal names the file,
-// the user, and the command with sudo that gives everyone the bit. Checked as `nobody`.
+// the user, and the command root runs to give everyone the bit. Checked as `nobody`.
 TEST(CheckedProgramTest, RootsProgramThatAnotherUserMayNotRunIsSaidWithTheFix) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     char made[] = "/tmp/checked-program-XXXXXX";
@@ -117,7 +117,7 @@ TEST(CheckedProgramTest, RootsProgramThatAnotherUserMayNotRunIsSaidWithTheFix) {
         if (c.runs) {
             EXPECT_EQ(said, "ran\n");
         } else {
-            EXPECT_EQ(said, "refused\n" + program + " cannot be run by nobody (uid 65534): `sudo chmod a+x " + program + "`");
+            EXPECT_EQ(said, "refused\n" + program + " cannot be run by nobody (uid 65534): as root: `chmod a+x " + program + "`");
         }
     }
     std::filesystem::remove_all(dir);

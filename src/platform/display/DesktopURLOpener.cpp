@@ -1,6 +1,5 @@
 #include "platform/display/DesktopURLOpener.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,8 +13,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OutsidePrompt.h"
-
-extern char** environ;
 
 namespace plat {
 
@@ -45,14 +42,15 @@ void showUnopened(const std::string& url) {
     prompt->show();
 }
 
-// Starts the program without a shell and reaps it on a thread of its own; an exit with a
-// failure (xdg-open found no browser) runs onFailure on the main thread.
+// Starts the program without a shell, as the person's own (its own session, the environment
+// the client started with), and reaps it on a thread of its own; an exit with a failure
+// (xdg-open found no browser) runs onFailure on the main thread.
 bool spawn(const std::vector<std::string>& args, std::function<void()> onFailure) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (spawnChildOnPath(&pid, argv[0], nullptr, argv.data(), environ) != 0) return false;
+    if (spawnDetachedOnPath(&pid, argv[0], argv.data()) != 0) return false;
     std::thread([pid, onFailure = std::move(onFailure)] {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))

@@ -13,5 +13,9 @@ int spawnChild(pid_t* child, const char* path, const posix_spawn_file_actions_t*
 // The program named file, looked up on PATH as execvp does.
 int spawnChildOnPath(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions, char* const argv[],
                      char* const envp[]);
+// A program that is the person's, not this process's (a browser): named file on PATH, in a
+// session of its own, so that it outlives this process and a Ctrl-C in its terminal does not
+// reach it, and with the environment this process was started with, not what it set since.
+int spawnDetachedOnPath(pid_t* child, const char* file, char* const argv[]);
 
 }  // namespace plat

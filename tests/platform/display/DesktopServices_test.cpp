@@ -2,14 +2,20 @@
 // opened URLs go, and the screen summary that decides whether a frame is drawn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/display/DesktopOptions.h"
@@ -33,6 +39,12 @@ namespace {
 
 using plat::DesktopURLOpener;
 using plat::RouteFile;
+
+// What a file holds, read to its end (the files of /proc tell no size).
+std::string whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class DesktopServices : public tuka::test::PlatformTest {
 protected:
@@ -209,6 +221,75 @@ TEST_F(DesktopServices, AnAddressNoBrowserTakesIsShownWithAClose) {
     prompt->answer(prompt->choices()[0].answer);
     EXPECT_FALSE(plat::OutsidePrompt::frontmost());
     plat::OutsidePrompt::dismissAll();
+}
+
+// The browser is the person's, not the client's: it starts in a session of its own, with the
+// environment the client was started with (not what the client set for itself since, such as
+// its bus address), so it outlives the client and a Ctrl-C in the client's terminal does not
+// reach it. The "client" is a child in a process group of its own, as a shell's job; the
+// browser a stand-in xdg-open on PATH that says its pid, keeps what it was handed, and answers
+// once it is let go, or ends without a word when the Ctrl-C took it along.
+TEST_F(DesktopServices, TheBrowserOutlivesTheClientAndItsCtrlC) {
+    const std::string dir = root() + "/opener";
+    ASSERT_TRUE(plat::file::makeDirectories(dir));
+    ASSERT_EQ(::mkfifo((dir + "/go").c_str(), 0600), 0);
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    ::fcntl(answers[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(answers[1]);
+    ASSERT_TRUE(plat::file::writeAtomic(dir + "/xdg-open", "#!/bin/sh\ncat /proc/$$/environ > " + dir +
+                                                              "/environ\necho $$ >&" + fd + "\nread go < " + dir +
+                                                              "/go\necho alive >&" + fd + "\n"));
+    ASSERT_EQ(::chmod((dir + "/xdg-open").c_str(), 0700), 0);
+    const pid_t client = ::fork();
+    if (client == 0) {
+        ::setpgid(0, 0);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        ::signal(SIGINT, SIG_DFL);
+        ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+        ::setenv("PATH", (dir + ":" + std::getenv("PATH")).c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        ::setenv("TUKA_SET_SINCE", "1", 1);
+        if (!DesktopURLOpener::open("http://127.0.0.1:18081/web/rate")) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(answers[1]);
+    ::setpgid(client, client);  // whichever of the two runs first
+    const auto readLine = [&] {
+        char c;
+        std::string line;
+        while (::read(answers[0], &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    };
+    const std::string opener = readLine();
+    ASSERT_FALSE(opener.empty()) << "the stand-in browser did not start";
+    const std::string stat = whole("/proc/" + opener + "/stat");
+    ASSERT_NE(stat.find(')'), std::string::npos) << stat;
+    // Fields after the name: state, parent, group, session.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string state, parent, group, session;
+    fields >> state >> parent >> group >> session;
+    EXPECT_EQ(session, opener);
+    EXPECT_NE(group, std::to_string(client));
+
+    // Ctrl-C in the client's terminal: its foreground group.
+    ASSERT_EQ(::kill(-client, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    // Let go, it answers; ended, nothing holds the pipe and it reads empty.
+    const int go = ::open((dir + "/go").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(go, 0);
+    ASSERT_EQ(::write(go, "go\n", 3), 3);
+    EXPECT_EQ(readLine(), "alive");
+    ::close(go);
+    ::close(answers[0]);
+
+    const std::string handed = whole(dir + "/environ");
+    EXPECT_EQ(handed, whole("/proc/self/environ"));
+    EXPECT_EQ(handed.find("TUKA_SET_SINCE"), std::string::npos);
 }
 
 TEST_F(DesktopServices, TheScreenSummaryChangesOnlyWithWhatIsDrawn) {

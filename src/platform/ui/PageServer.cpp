@@ -747,6 +747,8 @@ void closeAllBut(int a, int b) {
 }  // namespace
 
 int PageServer::main(int argc, char** argv) {
+    // Started through its descriptor's /proc path, it would show in ps and top by the number.
+    prctl(PR_SET_NAME, "tuka-page", 0, 0, 0);
     int fd = -1, shm = -1;
     pid_t client = 0;
     bool testRequests = false;

@@ -651,6 +651,8 @@ TEST_F(WebPageProcessTest, ThePageProcessIsShutIn) {
         }
         return out;
     };
+    // A person finds it by its name (ps -C tuka-page, top).
+    EXPECT_EQ(procFile("comm"), "tuka-page\n");
     // Only its standard streams, its socket and its shared memory are open.
     std::set<int> open;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))

@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 # Extra cache settings for the configure step, e.g. CMAKE_ARGS=-DTUKA_WERROR=ON (as CI builds).
 CMAKE_ARGS ?=
 
-.PHONY: all help deps configure build test asan check-standalone fuzz demo run docs clean
+.PHONY: all help options deps configure build test asan check-standalone fuzz demo run docs clean
 
 # Keeps a build that has nothing to do silent: ninja's glob re-check and "no work" lines go.
 QUIET_BUILD = { grep --line-buffered -v -e "Re-checking globbed directories" -e "^ninja: no work to do" || true; }
@@ -29,13 +29,20 @@ help:
 	@echo "  make all               the same as make build"
 	@echo "  make configure         configures build/\$$PRESET (cmake --preset)"
 	@echo "  make deps              installs the Debian packages the build needs that are missing"
+	@echo "  make options           reads the ARGS of make demo and make run (every target does so first)"
 	@echo "  make check-standalone  compiles every source on its own in build/standalone"
 	@echo "  make fuzz              runs each fuzz target with libFuzzer for FUZZ_SECONDS (60), in build/fuzz"
 	@echo "  make docs              redraws the pictures under docs/ that changed"
 	@echo "  make clean             removes build/, every preset's folder"
 	@echo "  make help              this list"
 
-deps:
+# ARGS of `make demo` and `make run` are read before anything is installed, configured or built:
+# a wrong one ends the make at once, named by the script that takes it.
+options:
+	@$(if $(filter demo,$(MAKECMDGOALS)),OPTIONS_ONLY=1 bash scripts/demo $(BUILD_DIR) $(ARGS))
+	@$(if $(filter run,$(MAKECMDGOALS)),OPTIONS_ONLY=1 bash scripts/run $(BUILD_DIR) $(ARGS))
+
+deps: options
 	@bash scripts/install-deps $(if $(FIRST_RUN),,--quiet)
 
 configure: deps

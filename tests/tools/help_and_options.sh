@@ -57,6 +57,12 @@ check scripts/demo "$work/build" --window --out x -- bash "$src/scripts/demo"
 check scripts/idle-cpu "$work/build" 5 -- bash "$src/scripts/idle-cpu"
 check scripts/fuzz-run a_fuzzer 1 2 -- bash "$src/scripts/fuzz-run"
 for t in check-docs check-layers check-headers check-fuzzed-models; do check "tools/$t" -- python3 "$src/tools/$t"; done
+# `make demo` and `make run` read their ARGS before they install, configure or build.
+real_make=$(command -v make)
+for target in demo run; do
+  PATH="$work/bin:$PATH" "$real_make" --no-print-directory -C "$src" $target ARGS=--bogus >"$out" 2>"$err" </dev/null
+  grep -q -- '"--bogus"' "$err" || fail "make $target ARGS=--bogus: $(head -c 300 "$err")"
+done
 if [ -s "$marks" ]; then fail "a script built or started something before reading its options:"; cat "$marks"; fi
 after=$(ls -lA --time-style=full-iso "$work/build")
 [ "$before" = "$after" ] || fail "a script touched the build folder: $(diff <(echo "$before") <(echo "$after"))"

@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
             const bool asked = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
             if (!asked) std::fprintf(stderr, "window_demo: unknown option \"%s\"\n", argv[i]);
             std::fprintf(asked ? stdout : stderr, "usage: %s [--scale 1|2] [--no-timers] [--pay]\n", argv[0]);
+            if (asked)
+                std::fputs("Opens a small screen (a bar, a menu button, a field) in a desktop window and prints the\n"
+                           "field's text as it changes. --no-timers leaves out the client's kind of idle load (a\n"
+                           "tick each second, a location cycle every 3 s); --pay also asks the chat app to pay.\n",
+                           stdout);
             return asked ? 0 : 2;
         }
     }

@@ -594,7 +594,7 @@ bool own(const std::string& path, uid_t uid, mode_t mode) {
 // there is none.
 struct FolderNobodyReaches {
     explicit FolderNobodyReaches(const std::string& root) {
-        for (const std::string base : {root, std::string("/tmp"), std::string("/var/tmp"), std::string("/dev/shm")}) {
+        for (const std::string& base : {root, std::string("/tmp"), std::string("/var/tmp"), std::string("/dev/shm")}) {
             std::string made = base + "/as-nobody-XXXXXX";
             if (!::mkdtemp(made.data()) || !own(made, 0, 0755)) continue;
             const bool reached = tuka::test::exitCodeOfChild([&] {

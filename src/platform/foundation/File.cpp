@@ -484,7 +484,8 @@ std::string asRoot(const std::string& command) { return (::geteuid() == 0 ? "" :
 std::string fixForPermissions(const std::string& path, bool writing) {
     const uid_t me = ::geteuid();
     const std::string user = userName(me);
-    const std::string sandbox = Sandbox::root();
+    std::string sandbox = Sandbox::root();
+    while (sandbox.size() > 1 && sandbox.back() == '/') sandbox.pop_back();
     const std::string bound = Sandbox::highestToMend();
     const std::string top = within(path, bound) ? bound : path;
     // From the file up to the first folder of this user's, or to the top: the highest one of
@@ -497,6 +498,7 @@ std::string fixForPermissions(const std::string& path, bool writing) {
     for (std::string at = path; !at.empty() && at != "/"; at = parent(at)) {
         struct stat st;
         const bool seen = ::lstat(at.c_str(), &st) == 0;
+        const int error = seen ? 0 : errno;
         if (seen && st.st_uid == me) break;
         if (seen) {
             foreign = at;
@@ -504,14 +506,10 @@ std::string fixForPermissions(const std::string& path, bool writing) {
             folder = S_ISDIR(st.st_mode);
         }
         if (at == top) {
-            topHidden = !seen && errno == EACCES;
+            topHidden = error == EACCES;
             break;
         }
     }
-    const auto hiddenAbove = [&] {
-        return "a folder above " + std::string(top == sandbox ? "the sandbox" : "it") + " keeps " + user +
-               " out: give the client a sandbox " + user + " can reach (TUKA_HOME)";
-    };
     if (!foreign.empty()) {
         std::string target = foreign;
         bool tree = folder;
@@ -528,7 +526,9 @@ std::string fixForPermissions(const std::string& path, bool writing) {
                     user + "'s either";
         return line + ": give it back (" + asRoot("chown " + std::string(tree ? "-R " : "") + user + " " + target) + ")";
     }
-    if (topHidden) return hiddenAbove();
+    if (topHidden)
+        return "a folder above " + std::string(top == sandbox ? "the sandbox" : "it") + " keeps " + user +
+               " out: give the client a sandbox " + user + " can reach (TUKA_HOME)";
     if (writing) {
         const std::string dir = parent(path);
         if (!within(dir, bound))

@@ -1,9 +1,13 @@
 // Memory over a long session of use: the order demo's script (the client in this process, the
 // dev server in a process of its own, both on the virtual clock) plays 20 whole orders in a row, each followed by the order
 // history and the activity page, and the process's resident memory (RSS and PSS) and the heap's
-// bytes in use are read after each order. Goal: the highest resident size after any order (it
-// saws by a few MiB from order to order) within 10 % of after the first order; the last order's
-// and the process's high-water mark (VmHWM, between the orders too) are printed beside it. --orders=N plays another number; --trim also shows what returning the
+// bytes in use are read after each order. Goal: the highest resident size and heap in use after
+// any order (they saw by a few MiB from order to order) within 5 % of after the first order, with
+// the pixel buffers of pictures and snapshots counted in the first order's figure: the buffers kept
+// for the next drawing fill to their bound over the first few orders, and which screenshot is held
+// at rest moves from order to order, so each figure is taken less the growth of those buffers since
+// the first (printed beside it, with the raw ratios); the last order's and the process's
+// high-water mark (VmHWM, between the orders too) are printed beside it. --orders=N plays another number; --trim also shows what returning the
 // allocator's free memory to the kernel would give (a diagnosis, not something the client does);
 // --trim-each-order returns it after each order, as a candidate to compare;
 // --exit-at-end leaves without shutting down (for a heap profiler's list of what is held);
@@ -36,6 +40,7 @@
 #include "platform/foundation/File.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/KeptPixelBytes.h"
 #include "support/ThreadTally.h"
 
 namespace {
@@ -72,6 +77,7 @@ bool& trimEachOrder() {
 
 struct Memory {
     double rssMiB = 0, pssMiB = 0, heapMiB = 0, arenaMiB = 0;
+    double keptMiB = 0, pixelsMiB = 0;  // pixel buffers kept for the next drawing, and those plus the ones held
     long files = 0, threads = 0;  // open descriptors and threads: handles left open show here
 };
 
@@ -84,6 +90,9 @@ Memory measure() {
     const struct mallinfo2 info = mallinfo2();
     m.heapMiB = double(info.uordblks + info.hblkhd) / (1024 * 1024);
     m.arenaMiB = double(info.arena + info.hblkhd) / (1024 * 1024);
+    const plat::KeptPixelBytes pixels = plat::keptPixelBytes();
+    m.keptMiB = double(pixels.kept) / (1024 * 1024);
+    m.pixelsMiB = double(pixels.kept + pixels.inUse) / (1024 * 1024);
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
         ++m.files;
@@ -92,8 +101,9 @@ Memory measure() {
 }
 
 void print(const char* when, const Memory& m) {
-    std::printf("%-20s RSS %6.1f MiB  PSS %6.1f MiB  heap in use %6.1f MiB (arenas %6.1f MiB)  %ld files, %ld threads\n",
-                when, m.rssMiB, m.pssMiB, m.heapMiB, m.arenaMiB, m.files, m.threads);
+    std::printf("%-20s RSS %6.1f MiB  PSS %6.1f MiB  heap in use %6.1f MiB (arenas %6.1f MiB)  pixel buffers %5.2f MiB "
+                "(%5.2f kept)  %ld files, %ld threads\n",
+                when, m.rssMiB, m.pssMiB, m.heapMiB, m.arenaMiB, m.pixelsMiB, m.keptMiB, m.files, m.threads);
 }
 
 // The dev server in a process of its own, forked before the client makes any thread, so that its
@@ -306,14 +316,34 @@ void BM_OrderSession(benchmark::State& state) {
             peak.pssMiB = std::max(peak.pssMiB, after[i].pssMiB);
             peak.heapMiB = std::max(peak.heapMiB, after[i].heapMiB);
         }
+        // With the pixel buffers counted in the first order's figure: each order's figure less what
+        // they grew since the first.
+        double countedRss = 0, countedHeap = 0;
+        std::size_t countedRssOrder = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const double grown = after[i].pixelsMiB - first.pixelsMiB;
+            if (after[i].rssMiB - grown > countedRss) {
+                countedRss = after[i].rssMiB - grown;
+                countedRssOrder = i + 1;
+            }
+            countedHeap = std::max(countedHeap, after[i].heapMiB - grown);
+        }
+        const double countedRssRatio = countedRss / first.rssMiB, countedHeapRatio = countedHeap / first.heapMiB;
         const double highWaterMiB = tuka::bench::statusField("/proc/self/status", "VmHWM") / 1024;
         std::printf("end / after the first order: RSS %.3fx, PSS %.3fx, heap in use %.3fx\n", last.rssMiB / first.rssMiB,
                     last.pssMiB / first.pssMiB, last.heapMiB / first.heapMiB);
-        std::printf("peak after an order / after the first: RSS %.1f MiB (order %zu) %.3fx, PSS %.3fx, heap in use %.3fx "
-                    "(goal: RSS within 1.10x: %s); the process's high-water mark %.1f MiB, %.3fx\n",
+        std::printf("peak after an order / after the first: RSS %.1f MiB (order %zu) %.3fx, PSS %.3fx, heap in use %.3fx; "
+                    "the process's high-water mark %.1f MiB, %.3fx\n",
                     peak.rssMiB, peakOrder, peak.rssMiB / first.rssMiB, peak.pssMiB / first.pssMiB,
-                    peak.heapMiB / first.heapMiB, peak.rssMiB / first.rssMiB <= 1.10 ? "met" : "not met", highWaterMiB,
-                    highWaterMiB / first.rssMiB);
+                    peak.heapMiB / first.heapMiB, highWaterMiB, highWaterMiB / first.rssMiB);
+        std::printf("pixel buffers %.2f MiB after the first order, at most %.2f MiB after any; with their growth counted "
+                    "in the first order's figure, peak / first: RSS %.3fx (order %zu), heap in use %.3fx "
+                    "(goal: both within 1.05x: %s)\n",
+                    first.pixelsMiB, std::max_element(after.begin(), after.end(), [](const Memory& a, const Memory& b) {
+                        return a.pixelsMiB < b.pixelsMiB;
+                    })->pixelsMiB,
+                    countedRssRatio, countedRssOrder, countedHeapRatio,
+                    countedRssRatio <= 1.05 && countedHeapRatio <= 1.05 ? "met" : "not met");
         if (exitAtEnd()) {
             // Leaving at once skips the sandbox's removal at exit.
             std::error_code ignored;
@@ -334,6 +364,8 @@ void BM_OrderSession(benchmark::State& state) {
         state.counters["rss_peak_ratio"] = peak.rssMiB / first.rssMiB;
         state.counters["heap_first_MiB"] = first.heapMiB;
         state.counters["heap_end_MiB"] = last.heapMiB;
+        state.counters["rss_counted_peak_ratio"] = countedRssRatio;
+        state.counters["heap_counted_peak_ratio"] = countedHeapRatio;
         state.SetIterationTime(peak.rssMiB / first.rssMiB);  // the time column shows the peak's ratio
     }
     state.SetLabel(std::to_string(orderCount()) + (inWindow() ? " orders, in the window" : " orders, headless"));

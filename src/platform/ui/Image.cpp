@@ -18,6 +18,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/ui/KeptPixelBytes.h"
 #include "platform/foundation/ResourceTable.h"
 
 namespace plat {
@@ -214,6 +215,7 @@ constexpr std::size_t kKeptPixelsTotal = 3 * 640 * 1300;
 struct KeptPixels {
     std::mutex mutex;
     std::vector<std::vector<std::uint32_t>> free;
+    std::atomic<std::size_t> inUse{0};  // bytes of the buffers handed out and not yet back
 
     std::vector<std::uint32_t> take(std::size_t count) {
         // Never waits for buffers being made again: a drawing then maps its own, once (the main
@@ -288,13 +290,25 @@ std::shared_ptr<PixelBuffer> keptPixels(int width, int height) {
     if (count >= kKeptFromPixels) px->argb = kept().take(count);
     // Growing within the kept capacity touches no fresh pages; shrinking keeps the capacity.
     px->argb.resize(count);
-    return std::shared_ptr<PixelBuffer>(px, [](PixelBuffer* p) {
+    const std::size_t bytes = px->argb.capacity() * sizeof(std::uint32_t);
+    kept().inUse += bytes;
+    return std::shared_ptr<PixelBuffer>(px, [bytes](PixelBuffer* p) {
+        kept().inUse -= bytes;
         kept().give(std::move(p->argb));
         delete p;
     });
 }
 
 void releaseKeptPixels() { kept().release(); }
+
+KeptPixelBytes keptPixelBytes() {
+    KeptPixels& k = kept();
+    KeptPixelBytes bytes;
+    bytes.inUse = k.inUse.load();
+    std::lock_guard lock(k.mutex);
+    for (const auto& buffer : k.free) bytes.kept += buffer.capacity() * sizeof(std::uint32_t);
+    return bytes;
+}
 
 void restoreKeptPixelsSoon() {
     if (kept().owed.exchange(false)) runInBackground([] { kept().restore(); });

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/OperationQueue.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeptPixelBytes.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -171,6 +173,23 @@ TEST(ImageBlur, KeptBuffersNeitherLeakNorShareAPicture) {
         EXPECT_EQ(blurredAgain->pixels()->argb[12345], 0xff808080u) << round;
     }
     for (std::uint32_t p : held->pixels()->argb) ASSERT_EQ(p, 0xff0000ffu);
+}
+
+// The memory benches count the pixel buffers apart: one held counts as in use, one let go as
+// kept until the kept buffers are freed.
+TEST(ImageBlur, KeptBufferBytesFollowTheBuffers) {
+    waitForBackgroundIdle();  // a remake an earlier page asked for would fill the kept buffers
+    releaseKeptPixels();
+    const KeptPixelBytes before = keptPixelBytes();
+    EXPECT_EQ(before.kept, 0u);
+    auto held = keptPixels(400, 400);
+    const std::size_t bytes = 400 * 400 * sizeof(std::uint32_t);
+    EXPECT_EQ(keptPixelBytes().inUse, before.inUse + bytes);
+    held.reset();
+    EXPECT_EQ(keptPixelBytes().inUse, before.inUse);
+    EXPECT_EQ(keptPixelBytes().kept, bytes);
+    releaseKeptPixels();
+    EXPECT_EQ(keptPixelBytes().kept, 0u);
 }
 
 // A picture handed over whole is blurred in its own pixels, to exactly what the copying blur

@@ -7,6 +7,7 @@
 #include "Classes/MoreModules/TKMyOrderViewController.h"
 #include "Classes/TuKaKit/CommonView/TKNavViewController.h"
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/TuKaKit/TKBase/TKWarmUp.h"
 #include "app/GHRevealViewController.h"
 #include "app/TKMenuCell.h"
@@ -237,7 +238,8 @@ void TKMenuViewController::localNotifierInfo(const plat::Value& userInfo, bool d
                                            this);
         return;
     }
-    bool showView = !TKGlobalSetting::sharedInstance()->isOrdering();
+    // "查看" would make the reminded reservation the current order: offered only while none is.
+    bool showView = !orderUnderWay();
     TKLocalNotifier::sharedInstance()->localNotifierInfo(userInfo, showView, self());
 }
 
@@ -249,8 +251,20 @@ void TKMenuViewController::localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, s
     gotoOrderWaitOnboard(tag);
 }
 
+bool TKMenuViewController::orderUnderWay() const {
+    if (TKGlobalSetting::sharedInstance()->isOrdering()) return true;
+    auto nav = controllers_.empty() ? nullptr : std::dynamic_pointer_cast<plat::NavigationController>(controllers_.front());
+    auto home = nav && !nav->viewControllers().empty()
+                    ? std::dynamic_pointer_cast<TKRootViewController>(nav->viewControllers().front())
+                    : nullptr;
+    auto stack = home ? home->navigationBarTK() : nullptr;
+    return stack && !stack->isRootViewController();
+}
+
 void TKMenuViewController::gotoOrderWaitOnboard(std::int32_t tag) {
-    TKLocalNotifier::sharedInstance()->setOrderProperty(tag);
+    // One order at a time: a reminder of another order never takes the place of the one under
+    // way, its driver or its requests (an alert answered late, a boarding reminder meanwhile).
+    if (!orderUnderWay()) TKLocalNotifier::sharedInstance()->setOrderProperty(tag);
     selectRowAtIndexPath({0, 0}, false, plat::TableViewScrollPosition::Top);
     closeMenu();
 }

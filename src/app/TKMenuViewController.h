@@ -85,7 +85,11 @@ public:
     void localNotifierInfo(const plat::Value& userInfo, bool delay);
     void delayProcess(const plat::Value& userInfo);
     void localNotifierShowWaitOrderOnBoard(TKLocalNotifier&, std::int32_t tag) override;
+    // Restores the reminded reservation and shows home, unless another order is under way:
+    // then it only shows home, where that order goes on.
     void gotoOrderWaitOnboard(std::int32_t tag);
+    // An order page is above home, or an order is being made.
+    bool orderUnderWay() const;
     void alertViewDidDismiss(plat::AlertView& alert, int index) override;
 
     // Content screens.

@@ -6,7 +6,13 @@
 #include "app/MenuFixture.h"
 #include "Classes/Model/NodeModel/TKWaitOrderModel.h"
 #include "Classes/TuKaKit/CoreKit/TKDateUtil.h"
+#include "Classes/FinishOrderModule/TKFinishOrderViewController.h"
+#include "Classes/Model/RequestModel/TKOrderStatusModel.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
+#include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
+#include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "Signing.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -330,6 +336,86 @@ TEST_F(MenuTest, DepartureReminderLookPathOpensHomeWithTheOrder) {
     ASSERT_NE(TKGlobalSetting::sharedInstance()->waitOrder(), nullptr);
     EXPECT_EQ(TKGlobalSetting::sharedInstance()->waitOrder()->oid(), std::optional<std::string>("R200"));
     EXPECT_EQ(TKGlobalSetting::sharedInstance()->innerOrderOid(), std::optional<std::string>("R200"));
+}
+
+
+// A real-time order, restored on the wait for the taxi, is under way when a reservation's
+// reminders come: neither the boarding reminder nor the departure reminder makes the
+// reservation the current order (the latter offers no "查看"); the order under way keeps its id,
+// its driver, its polls and the end the passenger asks for.
+TEST_F(MenuTest, ReminderOfAnotherOrderNeverReplacesTheOneUnderWay) {
+    auto setting = TKGlobalSetting::sharedInstance();
+    logIn("13800138000");
+    std::string current, reserved;
+    plat::Value currentDriver, otherDriver;
+    server.withWorld([&](tuka::dev::World& w) {
+        tuka::dev::Order order;
+        order.phone = "13800138000";
+        order.lat = 39.9087;
+        order.lng = 116.3975;
+        order.status = tuka::dev::Order::kTaken;
+        order.driverId = w.drivers[0].did;
+        current = w.addOrder(order).oid;
+        currentDriver = w.driverJson(w.drivers[0], std::pair(39.9187, 116.3975));
+        otherDriver = w.driverJson(w.drivers[1], std::pair(39.9287, 116.3975));
+        tuka::dev::Order reservation = order;
+        reservation.reservation = true;
+        reservation.driverId = w.drivers[1].did;
+        reserved = w.addOrder(reservation).oid;
+    });
+    // What the wait for responses leaves when the driver took the order, for the restart.
+    setting->saveOrderOid(current);
+    setting->setOrderStatus(TKOrderStatusModel::parseDataFromJson({{"errno", 0}, {"status", 1}, {"driver", currentDriver}}));
+    LocationService::sharedInstance()->setCoor({39.9087, 116.3975});
+    TKOrderHelper::toWaitRealOrder(1);
+    plat::UserDefaults::standard().setInteger("TK_kCrashSign", 1);
+    build();
+    UiDriver::advance(1);
+    auto stack = root->navigationBarTK();
+    ASSERT_TRUE(stack);
+    ASSERT_TRUE(std::dynamic_pointer_cast<TKRealTimeWaitTaxiViewController>(stack->topOrderViewController()));
+    const auto driverId = setting->orderStatus()->driver()->did();
+
+    int onboard = 0;
+    auto token = plat::NotificationCenter::defaultCenter().addObserver(
+        "kOrderWaitOnboard", [&](const plat::Notification&) { ++onboard; });
+    const plat::Value order = {{"oid", reserved}, {"time", TKDateUtil::currentDate()}, {"type", 22}, {"driver", otherDriver}};
+    TKOrderHelper::addOrderOid(reserved, 1);
+    menu->localNotifierInfo({{"kLocalNotifierType", 2}, {"oid", reserved}, {"orderModel", order}}, false);
+    menu->localNotifierInfo({{"kLocalNotifierType", 60}, {"oid", reserved}, {"orderModel", order}, {"text", "一小时"}}, false);
+    auto notice = UiDriver::alert();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(), "您预约的订单将在一小时后出发~");
+    EXPECT_EQ(notice->buttonTitles(), std::vector<std::string>{"知道了"});
+    ASSERT_TRUE(UiDriver::answerAlert("知道了"));
+    // An answer that would restore it, late: home is no longer on top.
+    menu->gotoOrderWaitOnboard(notice->tag());
+    UiDriver::advance(1);
+
+    EXPECT_EQ(onboard, 0);
+    EXPECT_EQ(setting->getOrderOid(), current);
+    EXPECT_EQ(setting->orderStatus()->driver()->did(), driverId);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TKRealTimeWaitTaxiViewController>(stack->topOrderViewController()));
+    settleRequests();
+    server.clearRequests();
+    UiDriver::advance(10);
+    settleRequests();
+    ASSERT_FALSE(server.requests("p_getorderstatus").empty());
+    for (const auto& r : server.requests("p_getorderstatus")) EXPECT_EQ(r.param("oid"), current);
+
+    // "我未上车", the driver contacted: the end is asked for the order under way.
+    ASSERT_TRUE(UiDriver::tapText("我未上车"));
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    auto finish = std::dynamic_pointer_cast<TKFinishOrderViewController>(stack->topOrderViewController());
+    ASSERT_NE(finish, nullptr);
+    UiDriver::tap(*finish->cellAtRow(2)->titleButton());
+    UiDriver::advance(0.3);
+    UiDriver::tap(*finish->finishButton());
+    UiDriver::advance(0.5);
+    ASSERT_TRUE(UiDriver::tapText("已经联系"));
+    settleRequests();
+    ASSERT_EQ(server.requests("p_terminateorder").size(), 1u);
+    EXPECT_EQ(server.requests("p_terminateorder")[0].param("oid"), current);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ struct Script {
     int status = 200;
     double delay = 0;
     bool holdUntilReleased = false;
+    bool sendHeld = false;  // acts when the request comes, answers once released
     std::size_t largeBytes = 0;
     bool chunked = false;
     double secondsPerByte = 0;  // a trickle's pace
@@ -323,6 +324,15 @@ void DevServer::Impl::dispatch(const httplib::Request& req, const Body& body, ht
         }
     }
     answer(rec, wellFormed, script, res);
+    if (script.sendHeld) {
+        std::unique_lock lock(mutex);
+        stopSignal.wait(lock, [&] { return stopping || heldReleased.count(rec.method) > 0; });
+        if (stopping) {
+            res.status = 503;
+            res.body.clear();
+            return;
+        }
+    }
     for (std::size_t at = 0, n = 0; at < script.headerBytes; at += 1000, ++n)
         res.set_header("X-Pad-" + std::to_string(n), std::string(1000, 'x'));
     if (requestLine) {
@@ -644,6 +654,12 @@ void DevServer::setHeldReply(const std::string& method, std::size_t declaredByte
 void DevServer::holdAnswers(const std::string& method) {
     std::lock_guard lock(impl_->mutex);
     impl_->scripts[method].holdUntilReleased = true;
+    impl_->heldReleased.erase(method);
+}
+
+void DevServer::holdReplies(const std::string& method) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[method].sendHeld = true;
     impl_->heldReleased.erase(method);
 }
 

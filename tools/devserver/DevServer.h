@@ -131,6 +131,10 @@ public:
     // is) only once releaseHeld(method) is called: a reply that lands after what the client
     // does meanwhile.
     void holdAnswers(const std::string& method);
+    // The method's requests act on the world as they come (an order cancelled at once), but
+    // their answers go out only once releaseHeld(method) is called: what the server did reaches
+    // the client after the client's other requests have seen it.
+    void holdReplies(const std::string& method);
     // Header fields of about this many bytes in all, added to whatever the answer is.
     void setLargeHeaders(const std::string& method, std::size_t bytes);
     void clearScript(const std::string& method);

@@ -11,6 +11,7 @@
 #include "Classes/TuKaKit/TKBase/TKNavigationBar.h"
 #include "Classes/TuKaKit/TuKaUtils/AudioManager.h"
 #include "Classes/WaitResponseModules/TKLocalNotifier.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimation.h"
@@ -58,6 +59,22 @@ void TKWaitResponseViewController::viewWillAppearTK(bool animated) {
         if (innerCurrentSelectIndex_ >= 1) panel->setDisableMaxIndex(innerCurrentSelectIndex_);
     }
     if (!apiAccess()) createApiAccess();
+}
+
+void TKWaitResponseViewController::viewDidDisappearTK(bool keepBarItems) {
+    TKOrderViewController::viewDidDisappearTK(keepBarItems);
+    auto next = std::move(nextPage_);
+    nextPage_.reset();
+    if (!next || hasBegunToLeave()) return;
+    // The resend screen has slid in: now it can go, and the next page come.
+    std::weak_ptr<TKWaitResponseViewController> weak = self();
+    plat::RunLoop::main().performAfter(0, [weak, next] {
+        auto page = weak.lock();
+        auto stack = page ? page->navigationBarTK() : nullptr;
+        if (!stack || page->hasBegunToLeave()) return;
+        if (page->coveredByOwnResendScreen()) stack->popViewControllerAnimated(true);
+        stack->pushViewController(next, true, page);
+    }, this);
 }
 
 std::shared_ptr<TKTipListModel> TKWaitResponseViewController::getOrderTipListModel() const {
@@ -121,14 +138,17 @@ void TKWaitResponseViewController::tipViewSenderClicked(TKTipView&, std::int32_t
 
 void TKWaitResponseViewController::tkApiAccessChangeTipModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
     removeProgressHUD();
+    // What the passenger is told belongs to the page on top: under another page it would
+    // speak over that page.
+    const bool top = isTop();
     if (model && model->isValid()) {
         setInnerSelectedIndexAndHide();
         saveTipWithIndex(selectedIndex_);
         hideConfirmButton(true);
-        PromptCenter::sharedInstance()->addType(0, "加小费成功");
+        if (top) PromptCenter::sharedInstance()->addType(0, "加小费成功");
     } else if (model && model->errorCode() == 1002 && model->driver()) {
         takenFirst(model, kTakenBeforeRaiseText);
-    } else {
+    } else if (top) {
         showErrorModel(model, true);
     }
 }
@@ -144,22 +164,26 @@ std::optional<bool> TKWaitResponseViewController::alertView(TKAlertView&, int cl
     auto stack = navigationBarTK();
     if (clickedIndex == 1 && stack && stack->isTopViewController(shared_from_this())) {
         TukAnalytics::didEvent("wr_order_confirm_cancel");
-        createProgressHUD("订单状态更新中");
+        cancelUnderWay_ = true;
         if (!apiAccess()) createApiAccess();
         apiAccess()->cancelOrderByToken(TKGlobalSetting::sharedInstance()->getPassengerUserToken(), getOid(), 1);
+        // Made now, the indicator would land on the alert's own window, which closes on return.
+        std::weak_ptr<TKWaitResponseViewController> weak = self();
+        plat::RunLoop::main().performAfter(0, [weak] {
+            auto page = weak.lock();
+            if (page && page->cancelUnderWay_ && page->isTop()) page->createProgressHUD("订单状态更新中");
+        }, this);
     }
     return true;
 }
 
 void TKWaitResponseViewController::tkApiAccessCancelOrderModel(TKApiAccess&, Ptr<TKOrderStatusModel> model) {
     removeProgressHUD();
+    // Whatever the answer, the page waits no more for it: home, on to the driver, or waiting again.
+    cancelUnderWay_ = false;
     if (model && model->isValid()) {
-        // The order is over: the page polls no more and nothing under way comes back.
-        dropServerRequests();
-        TKGlobalSetting::sharedInstance()->removeLastOrderId();
         PromptCenter::sharedInstance()->addType(0, "取消订单成功");
-        plat::NotificationCenter::defaultCenter().post("kBackToRoot");
-        if (auto stack = navigationBarTK()) stack->popToRootViewAnimated(true);
+        endOrderFlow();
     } else if (model && (model->errorCode() == 1002 || model->errorCode() == 1003) && model->driver()) {
         takenFirst(model, kTakenBeforeCancelText);
     } else {
@@ -183,6 +207,7 @@ void TKWaitResponseViewController::takenFirst(const std::shared_ptr<TKOrderStatu
 void TKWaitResponseViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>&,
                                                                     int type) {
     if (type == kCancelType) {
+        cancelUnderWay_ = false;
         removeProgressHUD();
         PromptCenter::sharedInstance()->addType(1, "取消失败");
     } else if (type == kChangeTipType) {
@@ -220,6 +245,46 @@ void TKWaitResponseViewController::resumeWaitingBelow(TKOrderViewController& res
 bool TKWaitResponseViewController::isTop() {
     auto stack = navigationBarTK();
     return stack && stack->isTopViewController(shared_from_this());
+}
+
+bool TKWaitResponseViewController::coveredByOwnResendScreen() const {
+    auto stack = navigationBarTK();
+    if (!stack || hasBegunToLeave()) return false;
+    auto top = stack->topOrderViewController();
+    return top && stack->preOrderViewController().get() == this && isOwnResendScreen(*top);
+}
+
+void TKWaitResponseViewController::pushNextPage(const std::shared_ptr<TKOrderViewController>& next) {
+    auto stack = navigationBarTK();
+    if (!stack || !next) return;
+    if (coveredByOwnResendScreen()) {
+        // Two slides at once would leave the pages' hooks out of order: the resend screen first
+        // finishes sliding in, and this page's disappearance pushes the next one.
+        if (stack->isSliding()) {
+            nextPage_ = next;
+            return;
+        }
+        stack->popViewControllerAnimated(true);
+    }
+    stack->pushViewController(next, true, shared_from_this());
+}
+
+void TKWaitResponseViewController::endOrderFlow() {
+    auto keep = shared_from_this();  // the way home drops this page from the stack
+    // The page polls no more and nothing under way comes back.
+    dropServerRequests();
+    nextPage_.reset();
+    TKGlobalSetting::sharedInstance()->removeLastOrderId();
+    plat::NotificationCenter::defaultCenter().post("kBackToRoot");
+    if (auto stack = navigationBarTK()) stack->popToRootViewAnimated(true);
+}
+
+void TKWaitResponseViewController::orderEnded() {
+    // Only the page that follows its order; one a later page covers has handed it over.
+    if (!isTop() && !coveredByOwnResendScreen()) return;
+    TKGlobalSetting::sharedInstance()->removeLastOrderId();
+    // In the background no page changes; the next poll in the foreground hears it again.
+    if (!inBackground()) endOrderFlow();
 }
 
 bool TKWaitResponseViewController::driverHoldsOrder() {

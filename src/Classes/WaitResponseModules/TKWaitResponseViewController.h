@@ -3,7 +3,9 @@
 // with its confirmation, the tip panel on which the passenger can only raise the tip, the
 // replies that reveal that a driver took the order first (then on to the wait for the taxi),
 // and the network text of the waiting HUD. Counting, polling and the next page are the
-// subclasses' (see the hooks). Main thread only.
+// subclasses' (see the hooks). While the passenger's cancel is under way the page neither polls
+// nor acts on a status: the cancel's answer decides. Under its own resend screen the page still
+// follows its order: a driver taking it, or its end, leads on from there. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +38,8 @@ public:
                                  std::weak_ptr<plat::NavigationController> navigationController);
 
     void viewWillAppearTK(bool animated) override;
+    // Pushes the next page held back while the resend screen slid in.
+    void viewDidDisappearTK(bool keepBarItems) override;
     plat::Rect getBottomFrame() const;
     // Moved down by the confirm button's height while it is hidden.
     void setBottomViewFrame(const plat::Rect& frame) override;
@@ -64,6 +68,8 @@ public:
     virtual bool pushWaitTaxiIfForegroundWithStatusModel(const std::shared_ptr<TKOrderStatusModel>&) { return true; }
     // The final phase of the wait.
     virtual bool checkTimeout() const { return false; }
+    // The resend screen this page pushes when nobody takes the order.
+    virtual bool isOwnResendScreen(const TKOrderViewController&) const { return false; }
 
     // ---- events ----
     void tipViewChangedTip(TKTipView& tipView, std::int32_t selected) override;
@@ -81,6 +87,8 @@ public:
     bool showConfirmButton() const { return showConfirmButton_; }
     std::int32_t selectedIndex() const { return selectedIndex_; }
     bool hasNofityRecallOrder() const { return hasNofityRecallOrder_; }
+    // The passenger's cancel has been sent and not yet answered.
+    bool cancelUnderWay() const { return cancelUnderWay_; }
     void setHasNofityRecallOrder(bool v) { hasNofityRecallOrder_ = v; }
     std::shared_ptr<TKTipView> tipView() const { return std::dynamic_pointer_cast<TKTipView>(bottomView()); }
 
@@ -88,6 +96,15 @@ protected:
     // The rest of initWithSuperView:navigationController:, once the page is owned.
     void observeReachability();
     bool isTop();
+    // The page's own resend screen is on top, right above it (also while it slides in).
+    bool coveredByOwnResendScreen() const;
+    // Pushes the order's next page over this one; from under its own resend screen, the resend
+    // screen goes first (once it has finished sliding in): the order is no longer to resend.
+    void pushNextPage(const std::shared_ptr<TKOrderViewController>& next);
+    // The server says the order is over: nothing of it is kept and the order flow ends at home.
+    void endOrderFlow();
+    // A status reply saying the order is over: home, in the foreground.
+    void orderEnded();
     // The stored status says a driver holds the order (1 to 3).
     static bool driverHoldsOrder();
     static bool inBackground();
@@ -106,5 +123,7 @@ private:
     std::int32_t selectedIndex_ = 0;
     std::int32_t currentTip_ = 0;
     bool hasNofityRecallOrder_ = false;
+    bool cancelUnderWay_ = false;
+    std::shared_ptr<TKOrderViewController> nextPage_;
     plat::ObserverToken reachabilityObserver_;
 };

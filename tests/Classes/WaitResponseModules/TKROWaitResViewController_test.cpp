@@ -180,6 +180,153 @@ TEST_F(ReservationWaitTest, AcceptedCancelEndsTheReservationWhateverComesDuringT
     }
 }
 
+// The cancel ends the reservation at the server at once, but its answer comes after that of a
+// poll sent just before it, which already says the order is over (status 4): no reminder,
+// nothing filed as taken, no poll while the cancel is under way, and the cancel's answer ends
+// the reservation at home.
+TEST_F(ReservationWaitTest, CancelAnsweredAfterAPollsReplyDecidesAlone) {
+    configure(1);
+    server.withWorld([](tuka::dev::World& world) { world.takeAtPoll = 0; });
+    openWait();
+    setting->saveLastOrderId(oid, 1);
+    server.holdAnswers("p_getorderstatus");
+    server.holdReplies("p_cancelorder");
+    const auto polls = server.requests("p_getorderstatus").size();
+    advance(1);
+    holdServerClock();
+    tickNow();
+    ASSERT_TRUE(tuka::test::pumpUntil([&] { return server.requests("p_getorderstatus").size() == polls + 1; }));
+    ASSERT_TRUE(UiDriver::tapText("取消订单"));
+    advance(0.3);
+    ASSERT_TRUE(UiDriver::tapText("确定取消"));
+    ASSERT_TRUE(tuka::test::pumpUntil([this] { return server.requests("p_cancelorder").size() == 1; }));
+    ASSERT_TRUE(tuka::test::pumpUntil([this] { return orderEndedOnServer(); }));
+    server.releaseHeld("p_getorderstatus");
+    ASSERT_TRUE(handledAllBut(1));
+    for (int i = 0; i < 3; ++i) {
+        advance(1);
+        tickNow();
+    }
+    EXPECT_EQ(stack->topOrderViewController(), wait);
+    EXPECT_EQ(server.requests("p_getorderstatus").size(), polls + 1);
+    EXPECT_TRUE(reminderTypes().empty());
+
+    server.releaseHeld("p_cancelorder");
+    settle();
+    advance(1);
+    EXPECT_EQ(toasts(), Lines{"取消订单成功"});
+    tick(3);
+    expectNothingOfTheOrderKept();
+    EXPECT_EQ(server.requests("p_getorderstatus").size(), polls + 1);
+    EXPECT_TRUE(reminderTypes().empty());
+    EXPECT_EQ(TKOrderHelper::statusForOid(oid), -1);
+    EXPECT_EQ(TKOrderHelper::loadWaitOrder(), std::nullopt);
+}
+
+// The tick that ends the wait pushes 重发订单 while replies are under way; each lands inside the
+// screen's slide (0.1 s) or after it (0.4 s), with the same effect. A driver taking the
+// reservation (a status, or a tip raise refused because he did) leads on to its wait for the
+// taxi with its reminders, its place in the status list and its archive; its end leads home
+// with none of them; what a tip raise's answer would tell the passenger is dropped.
+TEST_F(ReservationWaitTest, RepliesUnderTheResendScreenHaveTheSameEffectAtAnyMoment) {
+    enum Outcome { kTaken, kEnded, kStays };
+    struct Case {
+        const char* name;
+        bool tip;
+        std::function<void()> script;  // the server's side, before the request
+        Outcome outcome;
+        int tipKept;
+    };
+    const auto take = [this] {
+        server.withWorld([this](tuka::dev::World& world) {
+            world.orders[oid].status = tuka::dev::Order::kTaken;
+            world.orders[oid].driverId = world.drivers.front().did;
+        });
+    };
+    const std::vector<Case> cases = {
+        {"status: taken", false, take, kTaken, 5},
+        {"status: over", false, [this] { endOrderOnServer(); }, kEnded, 5},
+        {"tip: taken first", true, take, kTaken, 5},
+        {"tip: raised", true, [] {}, kStays, 10},
+        {"tip: refused", true, [this] { server.setErrno("p_changetip", 1004, "加价失败"); }, kStays, 5},
+    };
+    for (const double at : {0.1, 0.4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            stack->popToRootViewAnimated(false);
+            advance(TKNavigationBar::kAnimationDuration);
+            for (const char* m : {"p_changetip", "p_getorderstatus"}) server.clearScript(m);
+            TKOrderHelper::removeWaitOrders();
+            newReservation();
+            // The first poll says nobody took it in time: the final phase's first tick polls
+            // and pushes the resend screen.
+            server.withWorld([](tuka::dev::World& world) {
+                world.takeAtPoll = 0;
+                world.timeoutAtPoll = 1;
+            });
+            openWait();
+            ASSERT_TRUE(wait->hasOrderTimeOut());
+            c.script();
+            const char* method = c.tip ? "p_changetip" : "p_getorderstatus";
+            server.holdAnswers(method);
+            if (c.tip) {
+                wait->tipViewChangedTip(*wait->tipView(), 2);
+                wait->tipViewSenderClicked(*wait->tipView(), 2);
+            }
+            wait->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(ResWaitPage::kCountDown));
+            // The final phase's first tick, or (with a tip raise under way) the tick after the end.
+            wait->countDownObject()->minus(c.tip ? ResWaitPage::kCountDown + 1 : ResWaitPage::kCountDown - 300);
+            const auto polls = server.requests("p_getorderstatus").size();
+            advance(1);
+            holdServerClock();
+            tickNow();
+            ASSERT_TRUE(top<TKROWaitRetryViewController>());
+            ASSERT_TRUE(tuka::test::pumpUntil([&] { return server.requests(method).size() == (c.tip ? 1 : polls + 1); }));
+            advance(at);
+            server.releaseHeld(method);
+            settle();
+            advance(1);
+            settle();
+
+            EXPECT_TRUE(toasts().empty());
+            EXPECT_FALSE(TKAlertView::isShow());
+            const auto& pages = stack->pages();
+            EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                                    [](auto& p) { return std::dynamic_pointer_cast<TKROWaitRetryViewController>(p); }),
+                      c.outcome == kStays ? 1 : 0);
+            auto types = reminderTypes();
+            std::sort(types.begin(), types.end());
+            const auto archived = TKOrderHelper::loadWaitOrder();
+            switch (c.outcome) {
+            case kTaken:
+                ASSERT_TRUE(top<TKReservationWaitTaxiViewController>());
+                EXPECT_EQ(stack->preOrderViewController(), wait);
+                EXPECT_EQ(UiDriver::findByText("重发订单"), nullptr);
+                ASSERT_TRUE(setting->orderStatus());
+                EXPECT_EQ(setting->orderStatus()->status(), 1);
+                EXPECT_EQ(TKOrderHelper::statusForOid(oid), 1);
+                EXPECT_EQ(types, (std::vector<int>{30, 60}));
+                ASSERT_TRUE(archived);
+                ASSERT_EQ(archived->size(), 1u);
+                EXPECT_EQ((*archived)[0]->oid(), oid);
+                break;
+            case kEnded:
+                expectNothingOfTheOrderKept();
+                EXPECT_TRUE(types.empty());
+                EXPECT_EQ(TKOrderHelper::statusForOid(oid), -1);
+                EXPECT_EQ(archived, std::nullopt);
+                break;
+            case kStays:
+                EXPECT_TRUE(top<TKROWaitRetryViewController>());
+                EXPECT_EQ(setting->preOrder()->tip(), c.tipKept);
+                EXPECT_TRUE(types.empty());
+                break;
+            }
+            closeAlert();
+        }
+    }
+}
+
 TEST_F(ReservationWaitTest, PollIntervalComesFromTheConfigurationAndFallsBackBelowOne) {
     struct Case {
         std::optional<int> configured;

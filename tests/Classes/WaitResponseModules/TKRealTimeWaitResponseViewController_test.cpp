@@ -241,7 +241,8 @@ TEST_F(WaitPageTest, EndOfTheWaitInTheBackgroundSuggestsAResendOnce) {
     EXPECT_TRUE(top<TKWaitResponseRetryViewController>());
 }
 
-// A stored status of 4 alone does not move the page on; a reply saying so does.
+// A stored status of 4 alone does not move the page on; a reply saying so (the order is over)
+// ends the wait at home, with nothing of a taken order kept.
 TEST_F(WaitPageTest, StoredStatusMovesOnOnlyForOneToThree) {
     struct Case {
         int stored;
@@ -264,9 +265,95 @@ TEST_F(WaitPageTest, StoredStatusMovesOnOnlyForOneToThree) {
         world.orders[oid].status = tuka::dev::Order::kEnded;
         world.orders[oid].driverId = world.drivers.front().did;
     });
+    setting->saveLastOrderId(oid, 0);
     page->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(Page::kCountDown));
     tick();
-    EXPECT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+    advance(TKNavigationBar::kAnimationDuration);
+    expectNothingOfTheOrderKept();
+}
+
+// The tick that ends the wait pushes 重发订单 while replies are under way; each lands inside the
+// screen's slide (0.1 s) or after it (0.4 s), with the same effect. A driver taking the order
+// (a status, or a tip raise refused because he did) leads on to the wait for the taxi with the
+// order kept for a restart; the order's end leads home with nothing kept; what a tip raise's
+// answer would tell the passenger belongs to the page on top and is dropped.
+TEST_F(WaitPageTest, RepliesUnderTheResendScreenHaveTheSameEffectAtAnyMoment) {
+    enum Outcome { kTaken, kEnded, kStays };
+    struct Case {
+        const char* name;
+        bool tip;  // the held reply is a tip raise's, else a poll's sent by the tick that ends the wait
+        std::function<void()> script;  // the server's side, before the request
+        Outcome outcome;
+        int tipKept;
+    };
+    const std::vector<Case> cases = {
+        {"status: taken", false, [this] { takeOrderOnServer(); }, kTaken, 5},
+        {"status: over", false, [this] { endOrderOnServer(); }, kEnded, 5},
+        {"tip: taken first", true, [this] { takeOrderOnServer(); }, kTaken, 5},
+        {"tip: raised", true, [] {}, kStays, 10},
+        {"tip: refused", true, [this] { server.setErrno("p_changetip", 1004, "加价失败"); }, kStays, 5},
+    };
+    for (const double at : {0.1, 0.4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            restartWait();
+            const char* method = c.tip ? "p_changetip" : "p_getorderstatus";
+            c.script();
+            server.holdAnswers(method);
+            // A poll at every tick, or none on the last one.
+            configure(c.tip ? 3 : 1);
+            if (c.tip) {
+                page->tipViewChangedTip(*page->tipView(), 2);
+                page->tipViewSenderClicked(*page->tipView(), 2);
+            }
+            page->setCountDownObject(TKCountDownObject::countDownObjectWithMaxCount(Page::kCountDown));
+            page->countDownObject()->minus(Page::kCountDown);
+            advance(1);
+            tickNow();
+            ASSERT_TRUE(top<TKWaitResponseRetryViewController>());
+            ASSERT_TRUE(tuka::test::pumpUntil([&] { return server.requests(method).size() == 1; }));
+            advance(at);
+            server.releaseHeld(method);
+            settle();
+            advance(1);
+            settle();
+
+            EXPECT_TRUE(toasts().empty());
+            EXPECT_FALSE(TKAlertView::isShow());
+            const auto& pages = stack->pages();
+            EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                                    [](auto& p) { return std::dynamic_pointer_cast<TKWaitResponseRetryViewController>(p); }),
+                      c.outcome == kStays ? 1 : 0);
+            switch (c.outcome) {
+            case kTaken: {
+                ASSERT_TRUE(top<TKRealTimeWaitTaxiViewController>());
+                EXPECT_EQ(stack->preOrderViewController(), page);
+                EXPECT_NE(UiDriver::findByText("等待接驾"), nullptr);
+                EXPECT_EQ(UiDriver::findByText("重发订单"), nullptr);
+                ASSERT_TRUE(setting->orderStatus());
+                // Taken, or already further on by the wait for the taxi's own polls.
+                EXPECT_GE(setting->orderStatus()->status(), 1);
+                EXPECT_LE(setting->orderStatus()->status(), 3);
+                EXPECT_TRUE(setting->orderStatus()->driver());
+                EXPECT_EQ(plat::UserDefaults::standard().integer("TK_kCrashSign"), 1);
+                auto crash = TKOrderHelper::loadCrashOrder();
+                ASSERT_TRUE(crash);
+                EXPECT_EQ(crash->oid(), oid);
+                EXPECT_EQ(home->messages.size(), c.tip ? 1u : 0u);
+                break;
+            }
+            case kEnded:
+                expectNothingOfTheOrderKept();
+                break;
+            case kStays:
+                EXPECT_TRUE(top<TKWaitResponseRetryViewController>());
+                EXPECT_EQ(setting->tip(), c.tipKept);
+                EXPECT_FALSE(setting->orderStatus());
+                break;
+            }
+            closeAlert();
+        }
+    }
 }
 
 // A reply for a page that is no longer on top changes nothing but the log.

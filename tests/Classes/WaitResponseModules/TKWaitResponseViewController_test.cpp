@@ -154,9 +154,17 @@ TEST_F(WaitPageTest, CancellingAcceptedRefusedOrTakenFirst) {
         ASSERT_TRUE(UiDriver::tapText("取消订单"));
         advance(0.3);
         EXPECT_NE(UiDriver::findByText("确定要取消订单？"), nullptr);
+        // The answer waits at the server until the indicator has been looked at.
+        if (c.outcome != kToast) server.holdReplies("p_cancelorder");
         ASSERT_TRUE(UiDriver::tapText("确定取消"));
-        ASSERT_TRUE(page->progressHUD());
-        EXPECT_EQ(page->progressHUD()->labelText(), "订单状态更新中");
+        plat::RunLoop::main().runDue();  // the indicator comes once the alert has closed
+        if (c.outcome != kToast) {
+            ASSERT_TRUE(page->progressHUD());
+            EXPECT_EQ(page->progressHUD()->labelText(), "订单状态更新中");
+            // On the page, not on the alert's window, which has closed.
+            EXPECT_EQ(page->progressHUD()->superview(), nav->view());
+            server.releaseHeld("p_cancelorder");
+        }
         settle();
         advance(1);
         if (c.outcome != kToast) {
@@ -229,6 +237,60 @@ TEST_F(WaitPageTest, AcceptedCancelEndsTheOrderWhateverComesDuringTheSlide) {
         tick(3);
         EXPECT_EQ(server.requests("p_getorderstatus").size(), polls);
         expectNothingOfTheOrderKept();
+    }
+}
+
+// The cancel ends the order at the server at once, but its answer comes after that of a poll
+// sent just before it, which already says the order is over (status 4). While the cancel is
+// under way the page neither polls nor acts on a status: its answer alone decides. Accepted:
+// home, with nothing of the order left for a restart; refused: waiting and polling again.
+TEST_F(WaitPageTest, CancelAnsweredAfterAPollsReplyDecidesAlone) {
+    configure(1);
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        restartWait();
+        setting->saveLastOrderId(oid, 0);
+        if (!accepted) server.setErrno("p_cancelorder", 1004, "暂时无法取消");
+        server.holdAnswers("p_getorderstatus");
+        server.holdReplies("p_cancelorder");
+        advance(1);
+        tickNow();
+        ASSERT_TRUE(tuka::test::pumpUntil([this] { return server.requests("p_getorderstatus").size() == 1; }));
+        ASSERT_TRUE(UiDriver::tapText("取消订单"));
+        advance(0.3);
+        ASSERT_TRUE(UiDriver::tapText("确定取消"));
+        ASSERT_TRUE(tuka::test::pumpUntil([this] { return server.requests("p_cancelorder").size() == 1; }));
+        if (accepted) {
+            ASSERT_TRUE(tuka::test::pumpUntil([this] { return orderEndedOnServer(); }));
+        }
+        server.releaseHeld("p_getorderstatus");
+        ASSERT_TRUE(handledAllBut(1));  // the poll's answer, the cancel's still held
+        for (int i = 0; i < 3; ++i) {
+            advance(1);
+            tickNow();
+        }
+        advance(1);
+        EXPECT_EQ(stack->topOrderViewController(), page);
+        EXPECT_EQ(UiDriver::hudText(), "订单状态更新中");
+        EXPECT_FALSE(setting->orderStatus());
+        EXPECT_EQ(server.requests("p_getorderstatus").size(), 1u);
+
+        server.releaseHeld("p_cancelorder");
+        settle();
+        advance(1);
+        if (accepted) {
+            EXPECT_EQ(toasts(), Lines{"取消订单成功"});
+            tick(3);
+            expectNothingOfTheOrderKept();
+            EXPECT_EQ(server.requests("p_getorderstatus").size(), 1u);
+        } else {
+            EXPECT_NE(UiDriver::findByText("暂时无法取消"), nullptr);
+            closeAlert();
+            EXPECT_EQ(stack->topOrderViewController(), page);
+            EXPECT_EQ(page->progressHUD(), nullptr);
+            tick(2);
+            EXPECT_EQ(server.requests("p_getorderstatus").size(), 3u);
+        }
     }
 }
 

@@ -233,6 +233,20 @@ protected:
     }
     // Requests go to a port nobody listens on.
     static void cutTheNetwork() { plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; }); }
+    // The order ended at the server (what a cancel does there).
+    void endOrderOnServer() {
+        server.withWorld([this](tuka::dev::World& world) { world.orders[oid].status = tuka::dev::Order::kEnded; });
+    }
+    bool orderEndedOnServer() {
+        bool ended = false;
+        server.withWorld([&](tuka::dev::World& world) { ended = world.orders[oid].status == tuka::dev::Order::kEnded; });
+        return ended;
+    }
+    // Runs the loop until only `left` requests of the client are under way (the rest answered
+    // and handled), while another is held at the server.
+    static bool handledAllBut(std::size_t left) {
+        return pumpUntil([left] { return plat::HttpClient::shared().operationCount() <= left; });
+    }
     void takeOrderOnServer() {
         server.withWorld([this](tuka::dev::World& world) {
             auto& order = world.orders[oid];

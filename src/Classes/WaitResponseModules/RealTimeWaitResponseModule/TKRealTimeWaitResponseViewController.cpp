@@ -57,7 +57,8 @@ void TKRealTimeWaitResponseViewController::viewWillDisappearTK(bool animated) {
 }
 
 void TKRealTimeWaitResponseViewController::polling() {
-    if (!isTop() || !countDownObject_) return;
+    // While the cancel is under way its answer decides what comes next.
+    if (!isTop() || !countDownObject_ || cancelUnderWay()) return;
     const std::int32_t remain = countDownObject_->getRemainCount();
     const std::int32_t past = countDownObject_->getPastCount();
     const std::int32_t shown = remain - kFinalPhase;
@@ -88,10 +89,8 @@ void TKRealTimeWaitResponseViewController::polling() {
 }
 
 void TKRealTimeWaitResponseViewController::pushWaitTaxi() {
-    auto stack = navigationBarTK();
-    if (!stack) return;
-    stack->pushViewController(TKRealTimeWaitTaxiViewController::create(superView(), navigationController()), true,
-                              shared_from_this());
+    if (!navigationBarTK()) return;
+    pushNextPage(TKRealTimeWaitTaxiViewController::create(superView(), navigationController()));
 }
 
 void TKRealTimeWaitResponseViewController::pushWaitResponseRetryVC() {
@@ -115,12 +114,17 @@ void TKRealTimeWaitResponseViewController::tkApiAccessGetOrderStatusModel(TKApiA
     TK_WAIT_LOG(fmt::format("getOrderStatus result, status={}, timeout={}, name={},phone={}",
                             model ? model->status() : 0, model ? model->timeout() : 0,
                             driver ? textOf(driver->name()) : "(null)", driver ? textOf(driver->phoneNumber()) : "(null)"));
-    // An error reply carries no status: it would show no taxis reached.
-    if (!model || !model->isValid() || !isTop()) return;
-    TKMapViewManager::sharedInstance()->setTaxiCount(model->driverNum());
+    // An error reply carries no status: it would show no taxis reached. Under its own resend
+    // screen the page still follows the order, so that a driver taking it is not missed there.
+    if (!model || !model->isValid() || cancelUnderWay()) return;
+    const bool top = isTop();
+    if (!top && !coveredByOwnResendScreen()) return;
+    if (top) TKMapViewManager::sharedInstance()->setTaxiCount(model->driverNum());
 
     const std::int32_t status = model->status();
-    if (status >= 1 && status <= 4) {
+    // Over (cancelled, ended by the server): nothing of a taken order is kept.
+    if (status == 4) return orderEnded();
+    if (status >= 1 && status <= 3) {
         saveOrderStatus(model);
         // The last order's id locates the order after a restart until its crash record is on disk.
         TKOrderHelper::removeLastOrderIdOnceSaved();
@@ -131,11 +135,13 @@ void TKRealTimeWaitResponseViewController::tkApiAccessGetOrderStatusModel(TKApiA
         if (status == 1) {
             if (pushWaitTaxiIfForegroundWithStatusModel(model)) return;
         } else {
-            if (inBackground()) return;
+            if (inBackground() && top) return;
             pushWaitTaxiIfForegroundWithStatusModel(model);
         }
     }
 
+    // Under the resend screen the rest (the resend suggestion) has already been done.
+    if (!top) return;
     if (model->timeout() == 1) {
         hasOrderTimeOut_ = true;
         TKOrderHelper::removeLastOrderIdOnceSaved();
@@ -174,7 +180,8 @@ void TKRealTimeWaitResponseViewController::saveOrderStatus(const std::shared_ptr
 bool TKRealTimeWaitResponseViewController::pushWaitTaxiIfForegroundWithStatusModel(
     const std::shared_ptr<TKOrderStatusModel>& model) {
     const bool top = isTop();
-    if (top && inBackground()) {
+    const bool follows = top || coveredByOwnResendScreen();
+    if (follows && inBackground()) {
         if (!hasLocalNotify_) {
             const auto& driver = model ? model->driver() : nullptr;
             const std::string text =
@@ -185,9 +192,9 @@ bool TKRealTimeWaitResponseViewController::pushWaitTaxiIfForegroundWithStatusMod
                                                                                          "taxi_response.m4a");
             hasLocalNotify_ = true;
         }
-        return true;
-    }
-    if (top && !hasSoundNotify_) {
+        // Under the resend screen no tick comes to move on later: the move is made now.
+        if (top) return true;
+    } else if (follows && !hasSoundNotify_) {
         hasSoundNotify_ = true;
         AudioManager::sharedInstance()->startPlayWithFile("taxi_response");
     }
@@ -199,4 +206,8 @@ bool TKRealTimeWaitResponseViewController::pushWaitTaxiIfForegroundWithStatusMod
 
 bool TKRealTimeWaitResponseViewController::checkTimeout() const {
     return countDownObject_ && countDownObject_->getPastCount() > kCountDown - kFinalPhase;
+}
+
+bool TKRealTimeWaitResponseViewController::isOwnResendScreen(const TKOrderViewController& page) const {
+    return dynamic_cast<const TKWaitResponseRetryViewController*>(&page) != nullptr;
 }

@@ -51,6 +51,7 @@ public:
     void saveOrderStatus(const std::shared_ptr<TKOrderStatusModel>& model) override;
     bool pushWaitTaxiIfForegroundWithStatusModel(const std::shared_ptr<TKOrderStatusModel>& model) override;
     bool checkTimeout() const override;
+    bool isOwnResendScreen(const TKOrderViewController& page) const override;
 
     void pushWaitResponseRetryVC();
     void tkApiAccessGetOrderStatusModel(TKApiAccess& api, Ptr<TKOrderStatusModel> model) override;

@@ -80,7 +80,8 @@ void TKROWaitResViewController::viewWillDisappearTK(bool animated) {
 
 void TKROWaitResViewController::viewDidDisappearTK(bool keepBarItems) {
     TKWaitResponseViewController::viewDidDisappearTK(keepBarItems);
-    removeApiAccess();
+    // Under its own resend screen the page still hears what its last poll says of the order.
+    if (!coveredByOwnResendScreen()) removeApiAccess();
 }
 
 void TKROWaitResViewController::createBubble() {
@@ -102,7 +103,8 @@ void TKROWaitResViewController::removeBubble() {
 // ---- the tick ----
 
 void TKROWaitResViewController::polling() {
-    if (!countDownObject_) return;
+    // While the cancel is under way its answer decides what comes next.
+    if (!countDownObject_ || cancelUnderWay()) return;
     const std::int32_t remain = countDownObject_->getRemainCount();
     const std::int32_t past = countDownObject_->getPastCount();
     const std::int32_t shown = remain - kFinalPhase;
@@ -135,9 +137,8 @@ void TKROWaitResViewController::lookOrderStatus(std::int32_t past) {
 }
 
 void TKROWaitResViewController::pushWaitTaxi() {
-    if (auto stack = navigationBarTK())
-        stack->pushViewController(TKReservationWaitTaxiViewController::create(superView(), navigationController()),
-                                  true, shared_from_this());
+    if (!navigationBarTK()) return;
+    pushNextPage(TKReservationWaitTaxiViewController::create(superView(), navigationController()));
 }
 
 void TKROWaitResViewController::pushRORetryOrWaitTaxiVC() {
@@ -165,18 +166,16 @@ void TKROWaitResViewController::tkApiAccessGetOrderStatusModel(TKApiAccess&, Ptr
     TK_WAIT_LOG(fmt::format("getOrderStatus result, status={}, timeout={}, name={},phone={}",
                             model ? model->status() : 0, model ? model->timeout() : 0,
                             driver ? waitText(driver->name()) : "(null)", driver ? waitText(driver->phoneNumber()) : "(null)"));
+    // While the cancel is under way its answer decides, not a status.
+    if (cancelUnderWay()) return;
     const std::int32_t status = model ? model->status() : 0;
-    if (status >= 1 && status <= 4) {
+    // Over (cancelled, ended by the server): no reminder, nothing filed as taken.
+    if (status == 4) return orderEnded();
+    if (status >= 1 && status <= 3) {
         TKGlobalSetting::sharedInstance()->setOrderStatus(model);
         TKGlobalSetting::sharedInstance()->removeLastOrderId();
         rememberTaken(model);
-        const bool top = isTop();
-        if (top && inBackground()) {
-            TKLocalNotifier::sharedInstance()->registerHaveResponseLocalNotificationForOid(
-                getOid(), driver, getNotifyText(driver), "taxi_response.m4a");
-            return;
-        }
-        if (top) AudioManager::sharedInstance()->startPlayWithFile("taxi_response");
+        if (tellTaken(driver)) return;
         pushWaitTaxi();
         TKOrderHelper::toWaitOrderWithType(TKOrderType::Reservation);
     }
@@ -232,18 +231,29 @@ void TKROWaitResViewController::saveOrderStatus(const std::shared_ptr<TKOrderSta
 bool TKROWaitResViewController::pushWaitTaxiIfForegroundWithStatusModel(
     const std::shared_ptr<TKOrderStatusModel>& model) {
     rememberTaken(model);
-    const bool top = isTop();
-    if (top && inBackground()) {
-        const auto driver = model ? model->driver() : nullptr;
-        TKLocalNotifier::sharedInstance()->registerHaveResponseLocalNotificationForOid(
-            getOid(), driver, getNotifyText(driver), "taxi_response.m4a");
-        return true;
-    }
-    if (top) AudioManager::sharedInstance()->startPlayWithFile("taxi_response");
+    if (tellTaken(model ? model->driver() : nullptr)) return true;
     pushWaitTaxi();
     return false;
 }
 
+bool TKROWaitResViewController::tellTaken(const std::shared_ptr<TKDriverModel>& driver) {
+    const bool top = isTop();
+    const bool follows = top || coveredByOwnResendScreen();
+    if (!follows) return false;
+    if (!inBackground()) {
+        AudioManager::sharedInstance()->startPlayWithFile("taxi_response");
+        return false;
+    }
+    TKLocalNotifier::sharedInstance()->registerHaveResponseLocalNotificationForOid(
+        getOid(), driver, getNotifyText(driver), "taxi_response.m4a");
+    // Under the resend screen no tick comes to move on later: the move is made now.
+    return top;
+}
+
 bool TKROWaitResViewController::checkTimeout() const {
     return countDownObject_ && countDownObject_->getPastCount() > kCountDown - kFinalPhase;
+}
+
+bool TKROWaitResViewController::isOwnResendScreen(const TKOrderViewController& page) const {
+    return dynamic_cast<const TKROWaitRetryViewController*>(&page) != nullptr;
 }

@@ -52,6 +52,7 @@ public:
     void saveOrderStatus(const std::shared_ptr<TKOrderStatusModel>& model) override;
     bool pushWaitTaxiIfForegroundWithStatusModel(const std::shared_ptr<TKOrderStatusModel>& model) override;
     bool checkTimeout() const override;
+    bool isOwnResendScreen(const TKOrderViewController& page) const override;
 
     // Asks the server, when there is an order id.
     void lookOrderStatus(std::int32_t past);
@@ -77,6 +78,9 @@ private:
     }
     // Departure reminders and the order's place in the status list.
     void rememberTaken(const std::shared_ptr<TKOrderStatusModel>& model);
+    // The sound in the foreground, the notification in the background, from the page that
+    // follows its order; true when the page stays (in the background, on top).
+    bool tellTaken(const std::shared_ptr<TKDriverModel>& driver);
     void pushWaitTaxi();
     void createBubble();
     void removeBubble();

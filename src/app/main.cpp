@@ -66,7 +66,10 @@ int help() {
 }
 
 // Runs before any constructor of the program or of its libraries: a closing signal from the
-// first moment waits for the closing thread instead of ending the client by its default.
+// first moment waits for the closing thread instead of ending the client by its default. Only
+// the dynamic loader's mapping of the libraries comes before it (a few milliseconds on a busy
+// machine); a signal then ends the client by its default, before any code of its own has run,
+// any file was opened or anything was set: nothing is lost.
 void blockEarly(int, char**, char**) {
     TKClientProgram::blockClosingSignals();
 }

@@ -41,6 +41,7 @@ struct WriteFaults {
 };
 
 struct ReadFaults : WriteFaults {};
+struct SyncFaults : WriteFaults {};
 
 template <typename Faults>
 void injectFaults(int error, int count, const std::string& under) {
@@ -587,8 +588,12 @@ std::string fixForNotPermitted(const std::string& path) {
 std::string fixForUnreadable(const std::string& path, int error) {
     switch (error) {
     case EACCES:
-    case EPERM:
         return fixForPermissions(path, false);
+    case EPERM:
+        // No mode bit or owner refuses it: a security module or the file system it is on does.
+        return "the system does not permit reading it, whatever its mode (a security module or its file system; see "
+               "dmesg): lift that, or move it out of the way, where it is kept (mv " +
+               path + " " + path + ".refused)";
     case EIO:
         return "the disk reports an error reading it: check the disk; the file stays for what can be saved of it";
     case ENOENT:
@@ -774,6 +779,18 @@ void failWrites(int error, int count, const std::string& under) { injectFaults<W
 void failReads(int error, int count, const std::string& under) { injectFaults<ReadFaults>(error, count, under); }
 
 int injectedReadFault(const std::string& path) { return injectedFault<ReadFaults>(path); }
+
+void failSyncs(int error, int count, const std::string& under) { injectFaults<SyncFaults>(error, count, under); }
+
+bool syncData(int fd, const std::string& path) {
+    if (const int fault = injectedFault<SyncFaults>(path)) {
+        errno = fault;
+        return false;
+    }
+    while (::fdatasync(fd) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
 
 bool append(const std::string& path, std::string_view bytes) {
     if (const int fault = injectedFault(path)) return writeFailed(fault, path);

@@ -106,6 +106,10 @@ void failReads(int error, int count = -1, const std::string& under = {});
 // The error failReads() makes a read of path fail with now (0: none), for a reader that opens
 // its file itself.
 int injectedReadFault(const std::string& path);
+// fdatasync() of fd, open on path: false with errno set (a disk that lost what was written).
+bool syncData(int fd, const std::string& path);
+// Test seam: the next `count` syncData() calls fail with `error`; `under` as for failWrites.
+void failSyncs(int error, int count = -1, const std::string& under = {});
 
 // The sandbox folder this process holds (SandboxLock), open as fd: from then on writes, moves,
 // removals and stores' openings below root go on only while root still leads to that folder.

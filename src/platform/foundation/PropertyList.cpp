@@ -496,7 +496,15 @@ private:
             if (low > 4) return std::nullopt;
             unsigned size = 1u << low;
             if (!has(pos, size)) return std::nullopt;
-            if (size == 16) return Value(be(p_ + pos + 8, 8));  // unsigned above the signed range
+            if (size == 16) {
+                // Signed 128 bits: kept when it fits the 64 a value holds (above the signed
+                // range as unsigned), else left out alone.
+                const std::uint64_t high = be(p_ + pos, 8), low = be(p_ + pos + 8, 8);
+                if (high == 0) return Value(low);
+                if (high == ~std::uint64_t{0} && (low >> 63)) return Value(static_cast<std::int64_t>(low));
+                dropped_.add("a 16-byte integer past 64 bits");
+                return droppedValue();
+            }
             // Eight-byte integers are signed; shorter ones are unsigned and fit either way.
             return Value(static_cast<std::int64_t>(be(p_ + pos, size)));
         }

@@ -138,22 +138,28 @@ Value plainValues(const StoredValues& entries) {
     return out;
 }
 
-// The file's bytes, written from the values as they are held: none is copied first.
-Data fileBytesOf(const StoredValues& values) {
+// The file's bytes as the writer writes them, from the entries (key, and what valueOf() takes
+// the value from) as they are held: none is copied first. Empty past the file's bounds.
+template <class Entries, class ValueOf>
+Data listBytesOf(const Entries& entries, std::size_t count, ValueOf valueOf) {
     using Writer = plist::BinaryListWriter;
     Writer::Extent extent{1, 12};
-    for (const auto& [key, entry] : values) extent = extent + Writer::Extent{1, 12 + key.size()} + Writer::extentOf(*entry.value);
+    for (const auto& [key, entry] : entries) extent = extent + Writer::Extent{1, 12 + key.size()} + Writer::extentOf(valueOf(entry));
     return plist::binaryWithin(extent, 0, kDefaultsBounds, [&](Writer& w) -> std::optional<Writer::Ref> {
-        std::vector<std::pair<Writer::Ref, Writer::Ref>> entries;
-        entries.reserve(values.size());
-        for (const auto& [key, entry] : values) {
+        std::vector<std::pair<Writer::Ref, Writer::Ref>> refs;
+        refs.reserve(count);
+        for (const auto& [key, entry] : entries) {
             const auto k = w.text(key);
-            const auto v = k ? w.value(*entry.value, 1) : std::nullopt;
+            const auto v = k ? w.value(valueOf(entry), 1) : std::nullopt;
             if (!v) return std::nullopt;
-            entries.emplace_back(*k, *v);
+            refs.emplace_back(*k, *v);
         }
-        return w.dictionary(entries);
+        return w.dictionary(refs);
     });
+}
+
+Data fileBytesOf(const StoredValues& values) {
+    return listBytesOf(values, values.size(), [](const StoredValue& e) -> const Value& { return *e.value; });
 }
 
 // The values a save made durable (in the journal), and where the journal ended with it.
@@ -205,10 +211,20 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
         plist::ReadReport report;
         out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes, false, &report);
         const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
-        // A binary file is the writer's own form; an XML one names every value, as the sum does.
-        out.bytes = binary || !out.values ? bytes.size() : plist::binarySizeAtMost(*out.values) + kListBytes;
         if (!out.values) return plist::notParsed(report);
         if (!out.values->is_object()) return std::string("does not read as a dictionary");
+        // A binary file is the writer's own form; an XML one counts as what the writer makes
+        // of it. Counted at most, that fits the bound; past it, the writer's own count decides,
+        // and a file it could not write again (every fold refused) is damage.
+        const std::uint64_t atMost = plist::binarySizeAtMost(*out.values) + kListBytes;
+        out.bytes = binary ? bytes.size() : atMost;
+        if (atMost > kDefaultsBounds.fileBytes) {
+            const Data again = listBytesOf(out.values->items(), out.values->size(), [](const Value& v) -> const Value& { return v; });
+            if (again.empty())
+                return "could not be written again within its bounds (" + file::lastWriteError() +
+                       "), and the client starts without it";
+            if (!binary) out.bytes = again.size();
+        }
         plist::sayDropped("the user defaults", path, report);
         return std::string();
     });
@@ -222,13 +238,17 @@ struct DefaultsJournalRead {
     std::string aside;  // where the damaged rest went; empty when it could not be kept
 };
 
-// Keeps the bytes from `from` on of a damaged journal beside it, never over an earlier one.
+// Keeps the bytes from `from` on of a damaged journal beside it, never over an earlier one;
+// once only (a journal that could not be cut after its damage finds them kept at every start).
 std::string keepDamagedRest(const std::string& path, const Data& bytes, std::size_t from) {
+    const Data rest(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
     for (int n = 1; n <= 100; ++n) {
         const std::string aside =
             path + "." + std::string(file::kDamagedLabel) + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (file::exists(aside)) continue;
-        const Data rest(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+        if (file::exists(aside)) {
+            if (file::size(aside) == rest.size() && file::read(aside) == rest) return aside;
+            continue;
+        }
         return file::writeAtomic(aside, rest) ? aside : std::string();
     }
     return {};
@@ -253,10 +273,13 @@ DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsF
         return out;
     }
     out.state = file::openStore(path, "the user defaults' journal", journal::kMaxBytes, [&](const Data& bytes) {
-        // Never replayed over a file it was not written for (one put back by hand); over no
-        // file at all it loses nothing.
+        // Never replayed over a file it was not written for (one put back by hand), nor over
+        // no file when it was written over one (another sandbox's, or the file removed to
+        // start afresh). A damaged file set aside leaves its journal for what it saves of it.
         if (beside.state == file::StoreState::Read && !journal::belongsTo(bytes, beside.id))
             return std::string("was written for another file than the one beside it");
+        if (beside.state == file::StoreState::Missing && !journal::belongsTo(bytes, journal::FileId{}))
+            return std::string("was written for a file that is not beside it");
         out.replay = journal::readLast(bytes, kDefaultsBounds.decodedBytes);
         if (!out.replay.damage.empty()) out.aside = keepDamagedRest(path, bytes, out.replay.goodBytes);
         return std::string();  // the whole records before the damage are kept, and it in its place
@@ -283,6 +306,8 @@ struct UserDefaults::Impl {
     // Keys set since the last save; keys a save was asked for that did not reach the disk; keys
     // refused, with the size said.
     std::set<std::string> dirty, unsaved;
+    // Keys appended to the journal since the writer last synced it.
+    std::set<std::string> unsynced;
     bool unsavedSaid = false;
     std::map<std::string, std::uint64_t> refused;
 
@@ -303,6 +328,13 @@ struct UserDefaults::Impl {
     std::uint64_t fileSerial = 0;
     bool foldAsked = false;
     bool reopenAsked = false;
+    // Saves that failed are tried again on the writer: at the end, and on a slow back-off
+    // meanwhile (its next wait; 0 while none is waiting), so that what the disk takes once
+    // it has room again is saved even when no later save comes.
+    bool retryAsked = false;
+    double retryWait = 0;
+    double lastRetryWait = 0;
+    static constexpr double kFirstRetry = 2, kLongestRetry = 64;
 
     // The journal (under journalLock; its end is read by the writer without it).
     int journalFd = -1;
@@ -311,8 +343,32 @@ struct UserDefaults::Impl {
     // What trims took from the journal's front: a save's end is kept as journalBase + journalEnd
     // then, so that it still names the same record after a trim moved the later ones.
     std::uint64_t journalBase = 0;
-    std::deque<std::pair<std::uint64_t, std::uint64_t>> journalRecords;  // (end, decoded)
+    // The journal's records as its reader counts them: where each run of them ends, what they
+    // decode to and how many they are (identity records count none).
+    struct Span {
+        std::uint64_t end = 0, decoded = 0;
+        std::size_t records = 0;
+    };
+    std::deque<Span> journalRecords;
     std::uint64_t journalDecoded = 0;
+    std::size_t journalCount = 0;
+    // The identity record at the journal's end, if the last thing appended was one: a fold
+    // that failed and is tried again names the same file without another record.
+    std::optional<journal::FileId> tailFollows;
+    // The file the store holds as its journal (its device and inode), from the start's reading
+    // or its opening: a journal removed or replaced since is noticed at the next save.
+    std::optional<std::pair<dev_t, ino_t>> journalHeld;
+    // A journal begun afresh: the next save writes the whole store into it, and it also names
+    // no file.
+    bool wholeStoreNext = false;
+    bool namesNoFileToo = false;
+    // A trim copying the journal's last records without the lock, and the journal a save
+    // found lost meanwhile, which the trim closes.
+    bool trimming = false;
+    int staleFd = -1;
+    // The keys the file holds, as last read or written: a journal made afresh removes those the
+    // store no longer holds.
+    std::shared_ptr<const std::vector<std::string>> fileKeys = std::make_shared<const std::vector<std::string>>();
     journal::RecordBytes record;  // the last record made, its buffer kept for the next
     // The journal's entries of keys set since their last record, made by their set's walk
     // (under lock): the save copies them rather than walking the values again.
@@ -374,10 +430,20 @@ struct UserDefaults::Impl {
             }
         fileBytes = read.values ? read.bytes : kListBytes;
         fileValueBytes = bytes;
+        fileKeys = keysOf(values);
         fileId = read.state == file::StoreState::Read ? read.id : journal::FileId{};
         // A journal read after this goes over these values.
         journalRecords.clear();
         journalDecoded = 0;
+        journalCount = 0;
+        tailFollows.reset();
+    }
+
+    static std::shared_ptr<const std::vector<std::string>> keysOf(const StoredValues& held) {
+        auto keys = std::make_shared<std::vector<std::string>>();
+        keys->reserve(held.size());
+        for (const auto& [key, entry] : held) keys->push_back(key);
+        return keys;
     }
 
     // The journal's records over the file's values: each key's last change; its end (what was
@@ -391,8 +457,9 @@ struct UserDefaults::Impl {
         if (read.state != file::StoreState::Read) return 0;
         // The replayed records go into the file together: they count as one.
         if (read.replay.count > 0) {
-            journalRecords.emplace_back(read.replay.goodBytes, read.replay.decoded);
+            journalRecords.push_back({read.replay.goodBytes, read.replay.decoded, read.replay.count});
             journalDecoded += read.replay.decoded;
+            journalCount += read.replay.count;
         }
         std::vector<std::string> replayRefused;
         std::size_t replayRefusedCount = 0;
@@ -424,6 +491,10 @@ struct UserDefaults::Impl {
         }
         journalBase = 0;
         journalEnd = read.replay.goodBytes;
+        // What was read is the journal this run holds, until it goes or another takes its place.
+        struct stat st;
+        journalHeld.reset();
+        if (::lstat(journalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) journalHeld.emplace(st.st_dev, st.st_ino);
         return read.replay.goodBytes;
     }
 
@@ -519,6 +590,28 @@ struct UserDefaults::Impl {
         (void)registered;
     }
 
+    // Under lock, after a save failed: the writer tries the unsaved keys again once the
+    // back-off's wait has passed on the main run loop, each wait twice the last (up to
+    // kLongestRetry) until a save goes through.
+    void retryLater() {
+        if (retryWait > 0 || unsaved.empty()) return;
+        retryWait = lastRetryWait > 0 ? std::min(lastRetryWait * 2, kLongestRetry) : kFirstRetry;
+        lastRetryWait = retryWait;
+        // Reaches the store through the singleton: tests start from fresh services.
+        RunLoop::main().performAfter(retryWait, [] {
+            if (const auto defaults = Singleton<UserDefaults>::existing()) defaults->impl_->retryNow();
+        });
+    }
+
+    void retryNow() {
+        std::lock_guard g(lock);
+        retryWait = 0;
+        if (unsaved.empty()) return;
+        retryAsked = true;
+        reopenAsked = reopenAsked || opened == file::StoreState::Unreadable;
+        askForSave();
+    }
+
     // ---- saves ----
 
     // Appends one record of the changes (each as entryOf() measured it) under journalLock;
@@ -528,12 +621,27 @@ struct UserDefaults::Impl {
         if (!ok) file::refuseWrite("nested too deep or not UTF-8, it would not read back");
         if (ok && !file::mayWriteTo(journalPath)) ok = false;
         if (ok && !openJournal()) ok = file::noteWriteFailed(journalPath, errno);
+        if (ok && journalEnd == 0 && namesNoFileToo) {
+            Data names = journal::encodeFollows(fileId);
+            const Data none = journal::encodeFollows({});
+            names.insert(names.end(), none.begin(), none.end());
+            if (!writeAllAt(journalFd, names.data(), names.size(), 0)) {
+                ok = file::noteWriteFailed(journalPath, errno);
+                if (::ftruncate(journalFd, 0) != 0) {
+                }
+            } else {
+                journalEnd = names.size();
+                journalRecords.push_back({journalEnd.load(), 0, 0});
+                namesNoFileToo = false;
+            }
+        }
         const std::uint64_t end = journalEnd;
         // A journal begins with the file it follows, in the same write as its first record.
         ok = ok && journal::record(changes, end == 0 ? &fileId : nullptr, record);
-        // Room stays for the identity record a fold appends.
+        // Room stays for the identity record a fold appends, and every bound the next start
+        // reads it within holds: its bytes, what it decodes to, its records.
         if (ok && (end + record.size() + kFollowsBytes > journal::kMaxBytes ||
-                   journalDecoded + cost > journal::kMaxDecodedBytes)) {
+                   journalDecoded + cost > journal::kMaxDecodedBytes || journalCount + 1 >= journal::kMaxRecords)) {
             file::refuseWrite("its journal is full until the file is written again");
             ok = false;
         }
@@ -549,8 +657,10 @@ struct UserDefaults::Impl {
             return false;
         }
         journalEnd = end + record.size();
-        journalRecords.emplace_back(journalEnd.load(), cost);
+        journalRecords.push_back({journalEnd.load(), cost, 1});
         journalDecoded += cost;
+        ++journalCount;
+        tailFollows.reset();
         return true;
     }
 
@@ -568,6 +678,9 @@ struct UserDefaults::Impl {
             journalEnd = 0;
             journalRecords.clear();
             journalDecoded = 0;
+            journalCount = 0;
+            tailFollows.reset();
+            journalHeld.reset();
             std::lock_guard g(lock);
             foldAsked = true;
         }
@@ -576,6 +689,12 @@ struct UserDefaults::Impl {
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             errno = EINVAL;
+            return false;
+        }
+        // Another file than the journal this run holds: the next save finds it so and begins anew.
+        if (journalHeld && *journalHeld != std::pair(st.st_dev, st.st_ino)) {
+            ::close(fd);
+            errno = ESTALE;
             return false;
         }
         // What follows the last whole record goes.
@@ -587,6 +706,48 @@ struct UserDefaults::Impl {
         }
         journalFd = fd;
         journalPid = ::getpid();
+        journalHeld.emplace(st.st_dev, st.st_ino);
+        return true;
+    }
+
+    // Under journalLock, at each save: whether the journal the store holds is still the file at
+    // its path (one lstat). When it was removed or another took its place (a move over it, an
+    // editor's rewrite), that is said once, what stands there is set aside, and the journal
+    // starts anew: the save writes the whole store into it, under the names of the file and
+    // of no file, so that it goes over whichever of the two the next start finds. False when
+    // nothing changed; nullopt, kept as a failed write, when what stands there cannot be moved.
+    std::optional<bool> journalLost() {
+        if (!journalHeld) return false;
+        struct stat st;
+        const bool there = ::lstat(journalPath.c_str(), &st) == 0;
+        if (there && st.st_dev == journalHeld->first && st.st_ino == journalHeld->second) return false;
+        std::string kept;
+        if (there) {
+            const auto aside = file::moveAside(journalPath, file::kDamagedLabel);
+            if (!aside) {
+                file::noteWriteFailed(journalPath, errno);
+                return std::nullopt;
+            }
+            kept = "; what stands in its place is kept as " + file::lastComponent(*aside);
+        }
+        std::fprintf(stderr,
+                     "plat: error: the user defaults' journal %s was %s while the client ran%s; what the store holds "
+                     "is written to a new one\n",
+                     journalPath.c_str(), there ? "replaced" : "removed", kept.c_str());
+        // A trim reading the old journal closes it once done.
+        if (trimming && journalFd >= 0)
+            staleFd = std::exchange(journalFd, -1);
+        else
+            closeJournal();
+        journalHeld.reset();
+        journalBase += journalEnd;
+        journalEnd = 0;
+        journalRecords.clear();
+        journalDecoded = 0;
+        journalCount = 0;
+        tailFollows.reset();
+        namesNoFileToo = !(fileId == journal::FileId{});
+        wholeStoreNext = true;
         return true;
     }
 
@@ -595,8 +756,19 @@ struct UserDefaults::Impl {
         journalFd = -1;
     }
 
-    bool synchronize() {
+    // Saves the keys set since the last save; retrying, only those of them a save was asked for.
+    bool synchronize(bool retry = false) {
+        bool refused = false;
+        {
+            std::lock_guard g(lock);
+            load();
+            refused = opened == file::StoreState::Unreadable && !dirty.empty();
+        }
+        // Read again first: once the refusal is lifted, this save is made over what they hold.
+        if (refused) reopen();
         std::lock_guard j(journalLock);
+        const std::optional<bool> lost = journalLost();
+        const bool whole = wholeStoreNext;
         // Each changed key, its value held (null: removed) and measured by its set.
         struct Changed {
             std::string key;
@@ -610,18 +782,36 @@ struct UserDefaults::Impl {
         {
             std::lock_guard g(lock);
             load();
-            if (dirty.empty()) return true;
-            if (!file::mayWrite(opened)) {
-                // Said by the opener; the writer reads the file again, and what was set meanwhile
-                // goes over what it holds.
-                unsaved.insert(dirty.begin(), dirty.end());
-                reopenAsked = opened == file::StoreState::Unreadable;
-                if (reopenAsked) askForSave();
+            if (whole && file::mayWrite(opened)) {
+                // The whole store, and the removal of what the file holds that it no longer does.
+                for (const auto& [key, entry] : values) dirty.insert(key);
+                for (const auto& key : *fileKeys)
+                    if (!values.count(key)) dirty.insert(key);
+                foldAsked = true;
+                if (dirty.empty()) wholeStoreNext = false;
+            }
+            std::set<std::string> retried;
+            if (retry && !whole)
+                for (const auto& key : unsaved)
+                    if (dirty.count(key)) retried.insert(key);
+            const std::set<std::string>& keys = retry && !whole ? retried : dirty;
+            if (!lost) {
+                unsaved.insert(keys.begin(), keys.end());
+                WriteFailures::note("the user defaults", false);
+                retryLater();
                 return false;
             }
-            changed.reserve(dirty.size());
-            made.reserve(dirty.size());
-            for (const auto& key : dirty) {
+            if (keys.empty()) return true;
+            if (!file::mayWrite(opened)) {
+                // Said by the opener; the next save or try reads the file again, and what was
+                // set meanwhile goes over what it holds.
+                unsaved.insert(keys.begin(), keys.end());
+                retryLater();
+                return false;
+            }
+            changed.reserve(keys.size());
+            made.reserve(keys.size());
+            for (const auto& key : keys) {
                 const auto it = values.find(key);
                 if (it == values.end()) {
                     const auto removed = journal::entryOf(key, nullptr);
@@ -638,7 +828,10 @@ struct UserDefaults::Impl {
                     madeEntries.erase(m);
                 }
             }
-            dirty.clear();
+            if (&keys == &dirty)
+                dirty.clear();
+            else
+                for (const auto& key : retried) dirty.erase(key);
             next = saved(0);
         }
         // The record is written straight from the values as they are held.
@@ -649,7 +842,22 @@ struct UserDefaults::Impl {
             cost += c.cost;
             entries.push_back({c.key, c.value.get(), c.bytes, c.made < made.size() ? made[c.made].bytes.get() : nullptr});
         }
-        const bool ok = append(entries, cost);
+        bool ok = true;
+        if (whole) {
+            // The whole store may pass one record's bound: it goes in as many as it takes.
+            for (std::size_t from = 0; ok && from < entries.size();) {
+                std::size_t to = from;
+                std::uint64_t bytes = 0, part = 0;
+                for (; to < entries.size() && (to == from || bytes + entries[to].bytes <= journal::kMaxRecordBytes); ++to) {
+                    bytes += entries[to].bytes;
+                    part += changed[to].cost;
+                }
+                ok = append(std::span(entries).subspan(from, to - from), part);
+                from = to;
+            }
+        } else {
+            ok = append(entries, cost);
+        }
         std::lock_guard g(lock);
         for (auto& e : made)
             if (e.capacity <= kKeptEntryBytes && e.capacity > spareEntry.capacity) spareEntry = std::exchange(e, {});
@@ -661,9 +869,15 @@ struct UserDefaults::Impl {
             // A full journal waits for the file to take it.
             foldAsked = true;
             askForSave();
+            retryLater();
             return false;
         }
-        for (const auto& c : changed) unsaved.erase(c.key);
+        for (const auto& c : changed) {
+            unsaved.erase(c.key);
+            unsynced.insert(c.key);
+        }
+        if (whole) wholeStoreNext = false;
+        if (unsaved.empty()) lastRetryWait = 0;
         std::const_pointer_cast<SavedValues>(next)->journalEnd = journalBase + journalEnd;
         // The save before may hold the last of values replaced since (a whole list): the writer
         // lets them go, not the caller.
@@ -675,18 +889,21 @@ struct UserDefaults::Impl {
     // On the writer: the journal to the disk, and, once it has grown (or the end asks for
     // it), the last save's values written whole into the file and the journal emptied of them.
     void writerPass() {
-        bool reopen = false;
+        bool reopen = false, retry = false;
         std::vector<std::shared_ptr<const SavedValues>> letGo;
         {
             std::lock_guard g(lock);
             queued = false;
             reopen = std::exchange(reopenAsked, false);
+            retry = std::exchange(retryAsked, false);
             letGo.swap(retired);
         }
         letGo.clear();
         // A file that reads again is saved in this same pass: a pass asked meanwhile may
         // find it open and must not be the one the fold waits for.
         if (reopen) reopenFile();
+        // Saves that failed, tried again as they were left (a failure asks for the next try).
+        if (retry) synchronize(true);
         std::shared_ptr<const SavedValues> last;
         bool fold = false;
         std::string to;
@@ -703,16 +920,39 @@ struct UserDefaults::Impl {
             seam(plainValues(last->values));
         }
         int fd = -1;
+        std::set<std::string> syncing;
         {
             std::lock_guard j(journalLock);
             if (journalPid == ::getpid()) fd = journalFd;
+            std::lock_guard g(lock);
+            syncing.swap(unsynced);
         }
-        // Against a power loss; a kill or a crash already finds the records.
-        if (fd >= 0) ::fdatasync(fd);
+        // Against a power loss; a kill or a crash already finds the records. A disk that
+        // cannot keep them fails their saves: said as a failed write, and tried again.
+        if (fd >= 0 && !file::syncData(fd, journalPath)) {
+            file::noteWriteFailed(journalPath, errno);
+            WriteFailures::note("the user defaults", false);
+            std::lock_guard g(lock);
+            for (const auto& key : syncing) {
+                dirty.insert(key);
+                unsaved.insert(key);
+            }
+            retryLater();
+            return;
+        }
         if (fold) foldInto(to, last);
     }
 
     void foldInto(const std::string& to, const std::shared_ptr<const SavedValues>& last) {
+        // A journal lost since the last save takes the whole store first: saves after the
+        // values folded here were only in it.
+        bool whole = false;
+        {
+            std::lock_guard j(journalLock);
+            (void)journalLost();
+            whole = wholeStoreNext;
+        }
+        if (whole && !synchronize()) return;
         const Data bytes = fileBytesOf(last->values);
         // What would not read back is not written: the journal keeps it, and the file the last
         // that did. The journal names the new file before it is put in place, so that it goes
@@ -724,9 +964,11 @@ struct UserDefaults::Impl {
             std::lock_guard j(journalLock);
             fileId = id;
         }
+        auto keys = written ? keysOf(last->values) : nullptr;
         {
             std::lock_guard g(lock);
             if (written) {
+                fileKeys = std::move(keys);
                 fileBytes = bytes.size();
                 fileValueBytes = last->bytes;
                 fileSerial = last->serial;
@@ -741,8 +983,14 @@ struct UserDefaults::Impl {
         std::lock_guard j(journalLock);
         if (!file::mayWriteTo(journalPath)) return false;
         if (!openJournal()) return file::noteWriteFailed(journalPath, errno);
+        // A fold tried again over the same values names the same file once.
+        if (tailFollows == id) return true;
         const Data follows = journal::encodeFollows(id);
         const std::uint64_t end = journalEnd;
+        if (end + follows.size() > journal::kMaxBytes) {
+            file::refuseWrite("its journal is full until the file is written again");
+            return false;
+        }
         if (!writeAllAt(journalFd, follows.data(), follows.size(), end)) {
             file::noteWriteFailed(journalPath, errno);
             if (::ftruncate(journalFd, static_cast<off_t>(end)) != 0) {
@@ -750,7 +998,8 @@ struct UserDefaults::Impl {
             return false;
         }
         journalEnd = end + follows.size();
-        journalRecords.emplace_back(journalEnd.load(), 0);
+        journalRecords.push_back({journalEnd.load(), 0, 0});
+        tailFollows = id;
         return true;
     }
 
@@ -764,69 +1013,85 @@ struct UserDefaults::Impl {
         if (upTo == 0 || !openJournal()) return;
         // What follows is only the record naming the file just written: nothing to keep.
         const bool onlyIdentity = std::all_of(journalRecords.begin(), journalRecords.end(),
-                                              [upTo](const auto& r) { return r.first <= upTo || r.second == 0; });
+                                              [upTo](const Span& r) { return r.end <= upTo || r.records == 0; });
         if (end1 == upTo || onlyIdentity) {
             if (::ftruncate(journalFd, 0) == 0) {
                 journalBase += upTo;
                 journalEnd = 0;
                 journalRecords.clear();
                 journalDecoded = 0;
+                journalCount = 0;
+                tailFollows.reset();
             }
             return;
         }
         // Saves came while the file was written: theirs move to a journal of their own, made
         // beside it and put in its place, so that either is whole at any moment.
-        const int old = journalFd;  // replaced only here, on the writer
+        const int old = journalFd;  // replaced only here, or by a save that found it lost
+        trimming = true;
         j.unlock();
+        const auto done = [&] {
+            trimming = false;
+            if (staleFd >= 0) ::close(std::exchange(staleFd, -1));
+        };
         const std::string next = journalPath + ".next";
         const int fd = ::open(next.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) return;
-        if (!copyJournalRange(old, upTo, end1, fd, 0) || ::fsync(fd) != 0) {
-            ::close(fd);
-            ::unlink(next.c_str());
-            return;
-        }
+        const bool copied = fd >= 0 && copyJournalRange(old, upTo, end1, fd, 0) && ::fsync(fd) == 0;
         j.lock();
         const std::uint64_t end2 = journalEnd;
-        if (!copyJournalRange(old, end1, end2, fd, end1 - upTo) || ::rename(next.c_str(), journalPath.c_str()) != 0) {
-            ::close(fd);
+        // A save that found the journal lost meanwhile began another: this one is no longer it.
+        if (!copied || journalFd != old || !copyJournalRange(old, end1, end2, fd, end1 - upTo) ||
+            ::rename(next.c_str(), journalPath.c_str()) != 0) {
+            if (fd >= 0) ::close(fd);
             ::unlink(next.c_str());
+            done();
             return;
         }
+        done();
         ::close(old);
+        struct stat st;
         journalFd = fd;
+        if (::fstat(fd, &st) == 0) journalHeld.emplace(st.st_dev, st.st_ino);
         journalBase += upTo;
         journalEnd = end2 - upTo;
-        std::deque<std::pair<std::uint64_t, std::uint64_t>> kept;
+        std::deque<Span> kept;
         journalDecoded = 0;
-        for (const auto& [at, cost] : journalRecords)
-            if (at > upTo) {
-                kept.emplace_back(at - upTo, cost);
-                journalDecoded += cost;
+        journalCount = 0;
+        for (const Span& r : journalRecords)
+            if (r.end > upTo) {
+                kept.push_back({r.end - upTo, r.decoded, r.records});
+                journalDecoded += r.decoded;
+                journalCount += r.records;
             }
         journalRecords = std::move(kept);
     }
 
     // On the writer, once per save asked while the file or its journal could not be read: both
-    // are tried again. While either still cannot be, nothing changes: readers keep what was set,
-    // and the next save tries again. Once both read, the journal goes over the file and what was
-    // set meanwhile over both, and that is saved in this same pass.
+    // are tried again, and once they read, what was set meanwhile is saved in this same pass.
     void reopenFile() {
+        if (reopen()) synchronize(true);
+    }
+
+    // Reads a file or journal the system refused again (at a save, on the writer). While either
+    // still cannot be, nothing changes: readers keep what was set, and the next try reads again.
+    // Once both read, the journal goes over the file and what was set meanwhile over both; true
+    // then, the saves of it asked for.
+    bool reopen() {
         std::string at, journalAt;
         {
             std::lock_guard g(lock);
-            if (opened != file::StoreState::Unreadable) return;
+            if (opened != file::StoreState::Unreadable) return false;
             at = path;
             journalAt = journalPath;
         }
         DefaultsFileRead read = readDefaultsFile(at);
-        if (read.state == file::StoreState::Unreadable) return;
+        if (read.state == file::StoreState::Unreadable) return false;
         const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(journalAt, read) : DefaultsJournalRead{};
-        if (!file::mayWrite(journal.state)) return;
+        if (!file::mayWrite(journal.state)) return false;
         {
             std::lock_guard j(journalLock);
             std::lock_guard g(lock);
-            if (opened != file::StoreState::Unreadable) return;
+            if (opened != file::StoreState::Unreadable) return false;
             const journal::Changes meanwhile = std::exchange(changes, {});
             adopt(read);
             std::uint64_t end = 0;
@@ -836,12 +1101,11 @@ struct UserDefaults::Impl {
             for (const auto& [key, value] : meanwhile) {
                 if (place(key, value ? storedValueOf(key, value) : StoredValue{})) dirty.insert(key);
             }
+            // The file reads now (or is damage kept aside, which no save writes over): the
+            // save asks for no reopening, and the fold after it writes the file whole.
+            foldAsked = true;
         }
-        // The file reads now (or is damage kept aside, which no save writes over): this save
-        // asks for no reopening, so it runs once.
-        synchronize();
-        std::lock_guard g(lock);
-        foldAsked = true;
+        return true;
     }
 
     // Waits for the writer until `deadline` (Clock::monotonic()); whether it went idle.
@@ -1027,6 +1291,7 @@ bool UserDefaults::flushBy(double deadline) {
         if (behind || !m.unsaved.empty()) {
             m.foldAsked = m.foldAsked || behind;
             m.reopenAsked = m.reopenAsked || (m.opened == file::StoreState::Unreadable && !m.unsaved.empty());
+            m.retryAsked = m.retryAsked || !m.unsaved.empty();
             m.askForSave();
         }
         writer = m.writer.get();
@@ -1071,12 +1336,17 @@ void UserDefaults::reload() {
     m.latest.reset();
     m.retired.clear();
     m.fileSerial = 0;
-    m.foldAsked = m.reopenAsked = false;
+    m.foldAsked = m.reopenAsked = m.retryAsked = false;
+    m.retryWait = m.lastRetryWait = 0;
     m.endBy = 0;
     m.journalEnd = 0;
     m.journalBase = 0;
     m.journalRecords.clear();
     m.journalDecoded = 0;
+    m.journalCount = 0;
+    m.tailFollows.reset();
+    m.journalHeld.reset();
+    m.wholeStoreNext = m.namesNoFileToo = false;
 }
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "platform/foundation/File.h"
@@ -507,4 +508,46 @@ TEST_F(PlistTest, FilesAreWrittenAtomicallyAndOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(plist::readFile(path), sample());
     EXPECT_FALSE(plist::readFile(path + ".missing"));
+}
+
+// A binary list's 16-byte integer is signed: it reads as the number it is when that fits the
+// 64 bits a value holds (negative ones too), and one that does not is left out alone and said,
+// the rest of its dictionary kept.
+TEST_F(PlistTest, ASixteenByteIntegerReadsAsItsNumberOrIsLeftOutAlone) {
+    const auto int16 = [](std::uint64_t high, std::uint64_t low) {
+        Data d{0x14};
+        for (int i = 7; i >= 0; --i) d.push_back(static_cast<std::uint8_t>(high >> (8 * i)));
+        for (int i = 7; i >= 0; --i) d.push_back(static_cast<std::uint8_t>(low >> (8 * i)));
+        return d;
+    };
+    const struct {
+        const char* what;
+        std::uint64_t high, low;
+        std::optional<Value> read;
+    } cases[] = {
+        {"above the signed range", 0, std::numeric_limits<std::uint64_t>::max(), Value(std::numeric_limits<std::uint64_t>::max())},
+        {"-5", ~std::uint64_t{0}, static_cast<std::uint64_t>(-5), Value(-5)},
+        {"the least 64-bit number", ~std::uint64_t{0}, std::uint64_t{1} << 63, Value(std::numeric_limits<std::int64_t>::min())},
+        {"2^100", std::uint64_t{1} << 36, 0, std::nullopt},
+        {"below the least 64-bit number", ~std::uint64_t{0}, 5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // {"n": <integer>, "kept": true}
+        const Data bytes = bplist({{0xD2, 1, 2, 3, 4}, {0x51, 'n'}, {0x54, 'k', 'e', 'p', 't'}, int16(c.high, c.low), {0x09}});
+        plist::ReadReport report;
+        const auto v = plist::parse(bytes, plist::kDefaultDecodedBytes, false, &report);
+        ASSERT_TRUE(v);
+        EXPECT_EQ((*v)["kept"], true);
+        if (c.read) {
+            EXPECT_EQ(v->at("n"), *c.read);
+            EXPECT_EQ(v->at("n").is_number_unsigned(), c.read->is_number_unsigned());
+            EXPECT_EQ(report.dropped, 0u);
+        } else {
+            EXPECT_FALSE(v->contains("n"));
+            EXPECT_EQ(report.dropped, 1u);
+            EXPECT_NE(plist::describeDropped(report).find("a 16-byte integer past 64 bits"), std::string::npos)
+                << plist::describeDropped(report);
+        }
+    }
 }

@@ -3,12 +3,16 @@
 #include "platform/foundation/UserDefaultsJournal.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <limits>
 
@@ -17,7 +21,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/PlatformTest.h"
@@ -37,6 +43,8 @@ protected:
     void TearDown() override {
         UserDefaults::setWriterSeam({});
         plat::file::failReads(0);
+        plat::file::failWrites(0);
+        plat::file::failSyncs(0);
         PlatformTest::TearDown();
     }
     static std::string file() {
@@ -74,7 +82,7 @@ TEST_F(DefaultsJournalTest, AJournalTheSystemRefusesNeverSpinsNorLosesASave) {
         const char* fix;
     } cases[] = {
         {"owned by another user", EACCES, true, "(Permission denied)", "give it back (chown root "},
-        {"not permitted", EPERM, false, "(Operation not permitted)", "chmod u+rw "},
+        {"not permitted", EPERM, false, "(Operation not permitted)", ".journal.refused)"},
         {"an I/O error", EIO, false, "(Input/output error)", "the disk reports an error reading it"},
     };
     for (const auto& c : cases) {
@@ -112,7 +120,8 @@ TEST_F(DefaultsJournalTest, AJournalTheSystemRefusesNeverSpinsNorLosesASave) {
         if (c.otherOwner) {
             ASSERT_EQ(::chown(journal().c_str(), ::geteuid(), ::getegid()), 0);
         }
-        d.synchronize();
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(d.unsavedKeys().empty());
         EXPECT_TRUE(d.flush());
         EXPECT_TRUE(d.unsavedKeys().empty());
         d.reload();
@@ -599,4 +608,365 @@ TEST_F(DefaultsJournalTest, ALongListSavedAgainAndAgainReadsBackAsLastSet) {
         EXPECT_EQ(d.object("commonAddress"), v);
         EXPECT_EQ(d.string("token"), i >= 2 ? std::optional<std::string>("t2") : std::nullopt);
     }
+}
+
+namespace {
+
+// Runs body in a child whose stderr is collected, then ends it by exit(0), the normal end, or
+// as a kill ends it (no handler runs); answers what it said (the exit status must be 0).
+std::string saidByChildThatExits(const std::function<void()>& body, bool killed = false) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        body();
+        if (killed) ::_exit(0);
+        std::exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = -1;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        said += "\n[the child did not end normally]";
+    return said;
+}
+
+// Moves the virtual clock in half seconds, letting the writer finish what each step started.
+void settle(double seconds) {
+    for (double t = 0; t < seconds; t += 0.5) {
+        plat::RunLoop::main().advance(0.5);
+        plat::RunLoop::main().runUntil(plat::allQueuesIdle, 10);
+    }
+}
+
+}  // namespace
+
+// A refusal the disk lifts before the end costs nothing: the end's flush tries the unsaved keys
+// once more, so that a disk that is immutable, failing, full, over quota or read-only for a
+// while, then writable again, loses no setting, and the end names none.
+TEST_F(DefaultsJournalTest, AWriteRefusalLiftedBeforeTheEndLosesNothing) {
+    const struct {
+        const char* what;
+        int error;
+    } cases[] = {
+        {"immutable", EPERM}, {"an I/O error", EIO}, {"a full disk", ENOSPC}, {"a spent quota", EDQUOT}, {"read-only", EROFS},
+    };
+    auto& d = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}}, plat::plist::Format::Binary));
+        plat::file::remove(journal());
+        d.reload();
+        const std::string said = saidByChildThatExits([&] {
+            plat::file::failWrites(c.error, -1, journal());
+            d.setString("token", "t1");
+            if (d.synchronize()) std::fprintf(stderr, "[saved while refused]\n");
+            plat::file::failWrites(0);
+        });
+        EXPECT_EQ(said.find("were not saved"), std::string::npos) << said;
+        EXPECT_EQ(said.find("[saved while refused]"), std::string::npos) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        d.reload();
+        EXPECT_EQ(d.string("token"), "t1");
+    }
+}
+
+// While the disk refuses them, unsaved keys are tried again on a slow back-off (each wait twice
+// the last), with nothing said again; once it takes them they are saved with no later save
+// asked, after a refused write as after a refused read.
+TEST_F(DefaultsJournalTest, UnsavedKeysAreTriedAgainOnASlowBackOff) {
+    const struct {
+        const char* what;
+        int error;
+        bool read;
+    } cases[] = {{"a full disk", ENOSPC, false}, {"a journal that cannot be read", EIO, true}};
+    auto& d = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}}, plat::plist::Format::Binary));
+        ASSERT_TRUE(plat::file::writeAtomic(journal(), record("orderId", "o1")));
+        if (c.read)
+            plat::file::failReads(c.error, -1, journal());
+        else
+            plat::file::failWrites(c.error, -1, journal());
+        testing::internal::CaptureStderr();
+        d.reload();
+        d.setString("token", "t1");
+        EXPECT_FALSE(d.synchronize());
+        // Tried at 2, 6, 14 and 30 s, all refused; the next try is 32 s after the last.
+        settle(40);
+        EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
+        plat::file::failReads(0);
+        plat::file::failWrites(0);
+        settle(1);
+        EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
+        settle(30);
+        EXPECT_TRUE(d.unsavedKeys().empty());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(d.string("token"), "t1");
+        d.reload();
+        EXPECT_EQ(d.string("token"), "t1");
+        EXPECT_EQ(d.string("orderId"), "o1");
+    }
+}
+
+// A journal removed or replaced while the client runs is noticed at the next save, said once:
+// what the store holds goes into a new journal, removals of what the file holds included, and
+// what stood in its place is kept aside; a kill right after loses no save.
+TEST_F(DefaultsJournalTest, AJournalRemovedOrReplacedWhileTheClientRunsLosesNoSave) {
+    const struct {
+        const char* what;
+        const char* said;
+        bool replaced;
+    } cases[] = {{"removed", "was removed while the client ran", false},
+                 {"replaced by a move over it", "was replaced while the client ran", true}};
+    auto& d = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::plist::writeFile(file(), Value{{"token", "t0"}, {"orderId", "o0"}, {"city", "北京"}},
+                                           plat::plist::Format::Binary));
+        plat::file::remove(journal());
+        plat::file::remove(journal() + ".damaged");
+        d.reload();
+        const std::string other = root() + "/other";
+        ASSERT_TRUE(plat::file::writeAtomic(other, record("token", "theirs")));
+        const std::string said = saidByChildThatExits(
+            [&] {
+                // The writer never reaches the file: only the journal keeps the saves.
+                UserDefaults::setWriterSeam([](const Value&) {
+                    for (;;) ::pause();
+                });
+                d.setString("token", "t1");
+                d.remove("city");
+                if (!d.synchronize()) std::fprintf(stderr, "[refused]\n");
+                if (c.replaced)
+                    (void)::rename(other.c_str(), journal().c_str());
+                else
+                    (void)::unlink(journal().c_str());
+                for (int i = 0; i < 3; ++i) {
+                    d.setInteger("launches", i);
+                    if (!d.synchronize()) std::fprintf(stderr, "[refused]\n");
+                }
+            },
+            true);
+        EXPECT_EQ(said.find("[refused]"), std::string::npos) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " " + c.said), 1u) << said;
+        d.reload();
+        EXPECT_EQ(d.string("token"), "t1");
+        EXPECT_EQ(d.string("orderId"), "o0");
+        EXPECT_FALSE(d.object("city"));
+        EXPECT_EQ(d.integer("launches"), 2);
+        if (c.replaced) {
+            EXPECT_EQ(plat::file::read(journal() + ".damaged"), record("token", "theirs"));
+        }
+    }
+}
+
+// A journal follows its file also when there is none: one written over a file, found beside no
+// file (the file removed to start afresh, another sandbox's journal put there), is set aside
+// with one line and never replayed; one written over no file is.
+TEST_F(DefaultsJournalTest, AJournalBesideNoFileIsReplayedOnlyIfWrittenOverNone) {
+    auto& d = UserDefaults::standard();
+    // Written over no file, then killed before the file was written.
+    d.setString("token", "t1");
+    ASSERT_TRUE(d.synchronize());
+    const auto overNone = plat::file::read(journal());
+    ASSERT_TRUE(overNone);
+    ASSERT_TRUE(d.flush());
+    plat::file::remove(file());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), *overNone));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Written over the file, which is then removed.
+    ASSERT_TRUE(d.flush());
+    d.setString("orderId", "o1");
+    ASSERT_TRUE(d.synchronize());
+    const auto overFile = plat::file::read(journal());
+    ASSERT_TRUE(overFile);
+    ASSERT_TRUE(d.flush());
+    plat::file::remove(file());
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), *overFile));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_FALSE(d.object("token"));
+    EXPECT_FALSE(d.object("orderId"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("the user defaults' journal " + journal() + " was written for a file that is not beside it; "
+                        "it is kept as " + plat::file::lastComponent(journal()) + ".damaged"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(plat::file::read(journal() + ".damaged"), overFile);
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.string("city"), "北京");
+}
+
+// The writer holds to the bounds its reader keeps: with the file refused (no fold empties the
+// journal), the save the next start would not read answers false and is said, and every save
+// answered true reads back, with no record set aside.
+TEST_F(DefaultsJournalTest, ASaveTheNextStartWouldRefuseAnswersFalse) {
+    auto& d = UserDefaults::standard();
+    plat::file::failWrites(EIO, -1, file());
+    testing::internal::CaptureStderr();
+    std::size_t saved = 0;
+    for (; saved < plat::journal::kMaxRecords; ++saved) {
+        d.setInteger("n", static_cast<long long>(saved));
+        if (!d.synchronize()) break;
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    // Room stays for the record naming the file a fold writes.
+    EXPECT_EQ(saved, plat::journal::kMaxRecords - 1);
+    EXPECT_EQ(tuka::test::occurrences(said, "its journal is full until the file is written again"), 1u) << said;
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.integer("n"), static_cast<long long>(saved) - 1);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("the user defaults' journal"), std::string::npos) << said;
+    plat::file::failWrites(0);
+}
+
+// A journal the disk cannot keep (its sync fails) fails the saves it held: said once with the
+// file and the fix, the keys named unsaved, and written again once the disk keeps them.
+TEST_F(DefaultsJournalTest, ASyncThatFailsIsAFailedSave) {
+    auto& d = UserDefaults::standard();
+    plat::file::failSyncs(EIO, -1, journal());
+    testing::internal::CaptureStderr();
+    d.setString("token", "t1");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.flush());
+    EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
+    d.setString("city", "北京");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_FALSE(d.flush());
+    EXPECT_EQ(d.unsavedKeys(), (std::vector<std::string>{"city", "token"}));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("(Input/output error); kept in memory, the next save tries again; file: " + journal() +
+                        "; fix: the disk reports an error writing it"),
+              std::string::npos)
+        << said;
+    plat::file::failSyncs(0);
+    settle(5);
+    EXPECT_TRUE(d.unsavedKeys().empty());
+    EXPECT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+    EXPECT_EQ(d.string("city"), "北京");
+}
+
+// The rest of a damaged journal is kept aside once: a journal that could not be cut after its
+// damage (immutable) finds it kept at every start, and no copy is made again.
+TEST_F(DefaultsJournalTest, TheDamagedRestOfAJournalIsKeptOnce) {
+    plat::Data bytes = record("a", 1);
+    const std::size_t good = bytes.size();
+    plat::Data bad = record("b", 2);
+    bad.back() ^= 0x10;
+    bytes.insert(bytes.end(), bad.begin(), bad.end());
+    const plat::Data after = record("c", 3);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    auto& d = UserDefaults::standard();
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        // As it stands when cutting it failed, at the next start.
+        ASSERT_TRUE(d.flush());
+        ASSERT_TRUE(plat::file::writeAtomic(journal(), bytes));
+        testing::internal::CaptureStderr();
+        d.reload();
+        EXPECT_EQ(d.integer("a"), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("the rest is kept as " + plat::file::lastComponent(journal()) + ".damaged\n"),
+                  std::string::npos)
+            << said;
+    }
+    EXPECT_EQ(plat::file::read(journal() + ".damaged"), plat::Data(bytes.begin() + static_cast<std::ptrdiff_t>(good), bytes.end()));
+    EXPECT_FALSE(plat::file::exists(journal() + ".damaged-2"));
+}
+
+namespace {
+
+// A binary list {"k": [{}, {}, ...]} naming one empty dictionary `count` times: four bytes a
+// reference on disk, a container each once read.
+plat::Data emptyDictionaries(std::uint32_t count) {
+    plat::Data out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint32_t> offsets;
+    const auto put = [&out](std::uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    offsets.push_back(static_cast<std::uint32_t>(out.size()));
+    out.push_back(0xD1);
+    put(1, 4);
+    put(2, 4);
+    offsets.push_back(static_cast<std::uint32_t>(out.size()));
+    out.insert(out.end(), {0x51, 'k'});
+    offsets.push_back(static_cast<std::uint32_t>(out.size()));
+    out.insert(out.end(), {0xAF, 0x12});
+    put(count, 4);
+    for (std::uint32_t i = 0; i < count; ++i) put(3, 4);
+    offsets.push_back(static_cast<std::uint32_t>(out.size()));
+    out.push_back(0xD0);
+    const std::size_t table = out.size();
+    for (std::uint32_t o : offsets) put(o, 4);
+    out.insert(out.end(), 6, 0);
+    out.insert(out.end(), {4, 4});
+    put(offsets.size(), 8);
+    put(0, 8);
+    put(table, 8);
+    return out;
+}
+
+}  // namespace
+
+// A file counts as what the writer makes of it, not as the most it could: an XML file of
+// 150,000 flags (a megabyte of markup, counted at most as 6.3 MB, written as 1.35 MB) leaves
+// room for every other key and folds. A file the reader takes but the writer could not write again within the file's bound
+// (a container named from 700,000 places) is damage: set aside with one line, and the store
+// starts without it and saves.
+TEST_F(DefaultsJournalTest, AFileCountsAsTheWriterWritesIt) {
+    auto& d = UserDefaults::standard();
+    std::string xml = "<plist><dict><key>flags</key><array>";
+    for (int i = 0; i < 150000; ++i) xml += "<true/>";
+    ASSERT_TRUE(plat::file::writeAtomic(file(), xml + "</array></dict></plist>"));
+    d.reload();
+    ASSERT_TRUE(d.array("flags"));
+    EXPECT_EQ(d.array("flags")->size(), 150000u);
+    EXPECT_TRUE(d.setString("token", "t1"));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    EXPECT_LT(*plat::file::size(file()), 1500000u);
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+    EXPECT_EQ(d.array("flags")->size(), 150000u);
+
+    const plat::Data named = emptyDictionaries(700000);
+    ASSERT_TRUE(plat::file::writeAtomic(file(), named));
+    plat::file::remove(journal());
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_FALSE(d.object("k"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("the user defaults " + file() + " could not be written again within its bounds ("),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the client starts without it; it is kept as " + plat::file::lastComponent(file()) + ".damaged"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(plat::file::read(file() + ".damaged"), named);
+    EXPECT_TRUE(d.setString("token", "t2"));
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(d.flush());
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t2");
 }

@@ -1,6 +1,7 @@
 #include "Classes/FinishOrderModule/TKEvaluateDriverViewController.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "Classes/FinishOrderModule/TKComplaintsViewController.h"
 #include "Classes/MoreModules/ShareToFriendModule/TKSNSHelper.h"
@@ -108,6 +109,10 @@ void TKEvaluateDriverViewController::viewWillAppearTK(bool animated) {
 void TKEvaluateDriverViewController::viewDidAppearTK(bool animated) {
     TKOrderViewController::viewDidAppearTK(animated);
     if (!apiAccess()) createApiAccess();
+    // Back on top: the payment still under way shows its indicator again, and what it had to
+    // say while the page was covered is said now.
+    if (paymentUnderWay()) showWaitOnPage();
+    if (auto held = std::exchange(heldAlert_, nullptr)) held(*this);
 }
 
 void TKEvaluateDriverViewController::viewDidDisappearTK(bool keepBarItems) {
@@ -366,10 +371,12 @@ void TKEvaluateDriverViewController::tkApiAccessFailWithErrorWithType(TKApiAcces
                                                                       int type) {
     // A failed result query while the poll runs changes nothing: the next one follows.
     if (type == TKApiRequestType::kPayResult && isPolling()) return;
+    if (type == TKApiRequestType::kPayParams) payParamsUnderWay_ = false;
+    if (type == TKApiRequestType::kPayResult) resultQueryUnderWay_ = false;
     removeProgressHUD();
     const bool payment = type == TKApiRequestType::kPayParams || type == TKApiRequestType::kPayResult;
     if (payment || (error && error->kind == plat::HttpErrorKind::Timeout))
-        TKAlertView::showWithTitle("", "网络超时", {}, "确定", std::optional<std::string>(""));
+        alertOnPage([](auto&) { TKAlertView::showWithTitle("", "网络超时", {}, "确定", std::optional<std::string>("")); });
 }
 
 void TKEvaluateDriverViewController::removeCrashOrderIfFinish() {
@@ -385,6 +392,10 @@ void TKEvaluateDriverViewController::removeCrashOrderIfFinish() {
 
 void TKEvaluateDriverViewController::paySuccess() {
     if (payView_) payView_->setPayStatus(TKPayView::kPaid);
+    alertOnPage([](auto& self) { self.offerShare(); });
+}
+
+void TKEvaluateDriverViewController::offerShare() {
     if (TKAlertView::isShow()) return;
     auto setting = TKGlobalSetting::sharedInstance();
     if (plat::UserDefaults::standard().boolValue(kPopShareKey)) {

@@ -5,6 +5,7 @@
 // record is released. The back button releases it at once. After paying, a prompt offers the
 // share bar (or the rate-the-app prompt once sharing was declined for good). Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,8 @@ public:
     bool isEnterWeixin() const { return enterWeixin_; }
     std::int32_t pollingTimes() const { return pollingTimes_; }
     bool isPolling() const { return payTimer_ && payTimer_->isValid(); }
+    // Parameters asked, results polled or one result asked: a second payment waits for it.
+    bool paymentUnderWay() const;
     const std::optional<plat::ChatAppPayRequest>& payRequest() const { return payRequest_; }
 
 private:
@@ -126,6 +129,17 @@ private:
     // What a confirmed payment does: the coupon's paid mark, the paid panel, the log, the record.
     void payConfirmed();
     std::optional<bool> payAlertView(int tag, int clickedIndex);
+    void queryPayResult(bool paid);
+    // "刷新支付结果": one query outside any series, with the indicator.
+    void refreshPayResult();
+    void startPollingUnpaid();
+    // "请稍候" over the page while it is on top.
+    void showWaitOnPage();
+    // An alert of this page shows over this page only: covered, it waits until the page shows
+    // again (the latest one).
+    void alertOnPage(std::function<void(TKEvaluateDriverViewController&)> show);
+    // The share prompt (or the rate-the-app prompt) after a payment.
+    void offerShare();
 
     std::shared_ptr<TKDriverInfoView> driverInfoView_;
     std::shared_ptr<plat::ImageView> backgroundView_;
@@ -143,5 +157,8 @@ private:
     bool enterWeixin_ = false;
     plat::TimerPtr payTimer_;
     bool payTimerPaid_ = false;  // the running series' paid flag
+    bool payParamsUnderWay_ = false;
+    bool resultQueryUnderWay_ = false;
+    std::function<void(TKEvaluateDriverViewController&)> heldAlert_;
     std::optional<plat::ChatAppPayRequest> payRequest_;
 };

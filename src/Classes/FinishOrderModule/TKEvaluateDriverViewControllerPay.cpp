@@ -90,6 +90,8 @@ void TKEvaluateDriverViewController::payClicked() {
         return;
     }
     if (payView_->payStatus() != TKPayView::kEntering) return;
+    // One payment at a time: the one under way decides.
+    if (paymentUnderWay()) return;
     TukAnalytics::didEvent("pay_click");
     if (!(payView_->payNumber() > 0)) {
         showSimple("请输入正确的金额");
@@ -104,12 +106,14 @@ void TKEvaluateDriverViewController::payClicked() {
     if (!apiAccess()) createApiAccess();
     auto status = orderStatus();
     auto coupon = status ? status->couponModel() : nullptr;
+    payParamsUnderWay_ = true;
     apiAccess()->genPayParamsWithOid(TKGlobalSetting::sharedInstance()->getOrderOid(),
                                      fenText(payView_->totalNumber()), fenText(payView_->discountNumber()),
                                      coupon ? coupon->coupon_id() : std::nullopt);
 }
 
 void TKEvaluateDriverViewController::tkApiAccessPayModel(TKApiAccess&, Ptr<TKPayModel> model) {
+    payParamsUnderWay_ = false;
     removeProgressHUD();
     if (!model) {
         TKAlertView::showEmptyResultError();
@@ -222,24 +226,26 @@ void TKEvaluateDriverViewController::payCallback(const plat::Notification& notif
     } else if (code == -2) {
         TukAnalytics::didEvent("pay_weixin_cancelled");
     } else {
-        showPayErrorDialogWithMsg(text);
+        alertOnPage([text](auto& self) { self.showPayErrorDialogWithMsg(text); });
     }
 }
 
 void TKEvaluateDriverViewController::enterForeground() {
     if (!enterWeixin_) return;
-    auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
-    if (TKAlertView::showWithTitle(std::nullopt, "您是否完成了微信支付?", std::static_pointer_cast<TKAlertViewDelegate>(self),
-                                   "未支付", "已支付")) {
-        TKAlertView::setUniqueTag(kPayAskTag);
-        TKAlertView::setEscapeIndex(0);
-    }
+    alertOnPage([](auto& page) {
+        if (!page.enterWeixin_) return;
+        auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(page.shared_from_this());
+        if (TKAlertView::showWithTitle(std::nullopt, "您是否完成了微信支付?",
+                                       std::static_pointer_cast<TKAlertViewDelegate>(self), "未支付", "已支付")) {
+            TKAlertView::setUniqueTag(kPayAskTag);
+            TKAlertView::setEscapeIndex(0);
+        }
+    });
 }
 
 void TKEvaluateDriverViewController::startPollingResult(bool paid) {
     removeTimer();
-    removeProgressHUD();
-    createProgressHUD(kWait);
+    showWaitOnPage();
     std::weak_ptr<TKEvaluateDriverViewController> weak =
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
     payTimerPaid_ = paid;
@@ -251,8 +257,38 @@ void TKEvaluateDriverViewController::startPollingResult(bool paid) {
 void TKEvaluateDriverViewController::getPayResult() {
     if (pollingTimes_ >= kPayPollLimit) removeTimer();
     ++pollingTimes_;
+    queryPayResult(isPolling() && payTimerPaid_);
+}
+
+void TKEvaluateDriverViewController::queryPayResult(bool paid) {
     if (!apiAccess()) createApiAccess();
-    apiAccess()->getPayResultWithOid(TKGlobalSetting::sharedInstance()->getOrderOid(), isPolling() && payTimerPaid_);
+    resultQueryUnderWay_ = true;
+    apiAccess()->getPayResultWithOid(TKGlobalSetting::sharedInstance()->getOrderOid(), paid);
+}
+
+void TKEvaluateDriverViewController::refreshPayResult() {
+    showWaitOnPage();
+    queryPayResult(false);
+}
+
+void TKEvaluateDriverViewController::showWaitOnPage() {
+    removeProgressHUD();
+    // Over the page only: a covered page gets it back when it shows again.
+    if (isTopPage()) createProgressHUD(kWait);
+}
+
+void TKEvaluateDriverViewController::alertOnPage(std::function<void(TKEvaluateDriverViewController&)> show) {
+    if (isTopPage()) {
+        show(*this);
+        return;
+    }
+    heldAlert_ = std::move(show);
+}
+
+void TKEvaluateDriverViewController::startPollingUnpaid() { startPollingResult(false); }
+
+bool TKEvaluateDriverViewController::paymentUnderWay() const {
+    return payParamsUnderWay_ || isPolling() || resultQueryUnderWay_;
 }
 
 void TKEvaluateDriverViewController::removeTimer() {
@@ -263,24 +299,29 @@ void TKEvaluateDriverViewController::removeTimer() {
 }
 
 void TKEvaluateDriverViewController::tkApiAccessPayResult(TKApiAccess&, Ptr<TKPayResultModel> model) {
+    if (!isPolling()) resultQueryUnderWay_ = false;
     if (!model) {
         if (isPolling()) return;
         removeProgressHUD();
-        TKAlertView::showEmptyResultError();
+        alertOnPage([](auto&) { TKAlertView::showEmptyResultError(); });
         return;
     }
     const std::int32_t stat = model->trade_stat();
     if (stat == 0) {
         if (isPolling()) return;
         removeProgressHUD();
-        auto self = std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
-        if (TKAlertView::showWithTitle("", kNoPayResult, std::static_pointer_cast<TKAlertViewDelegate>(self), 2, "关闭",
-                                       std::vector<std::string>{kRefreshResult, kCallService})) {
-            TKAlertView::setUniqueTag(kPayResultTag);
-            TKAlertView::setEscapeIndex(0);
-        }
+        alertOnPage([](auto& self) {
+            auto delegate = std::static_pointer_cast<TKAlertViewDelegate>(
+                std::static_pointer_cast<TKEvaluateDriverViewController>(self.shared_from_this()));
+            if (TKAlertView::showWithTitle("", kNoPayResult, delegate, 2, "关闭",
+                                           std::vector<std::string>{kRefreshResult, kCallService})) {
+                TKAlertView::setUniqueTag(kPayResultTag);
+                TKAlertView::setEscapeIndex(0);
+            }
+        });
         return;
     }
+    resultQueryUnderWay_ = false;
     removeTimer();
     removeProgressHUD();
     // The result is known: a slower query still under way could only repeat it or contradict it.
@@ -289,7 +330,7 @@ void TKEvaluateDriverViewController::tkApiAccessPayResult(TKApiAccess&, Ptr<TKPa
     if (stat == 1) {
         payConfirmed();
     } else if (stat >= -3 && stat <= -1) {
-        showPayErrorDialogWithMsg(model->pay_info());
+        alertOnPage([info = model->pay_info()](auto& self) { self.showPayErrorDialogWithMsg(info); });
     }
 }
 
@@ -313,9 +354,11 @@ void TKEvaluateDriverViewController::showPayErrorDialogWithMsg(const std::option
 std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int clickedIndex) {
     std::weak_ptr<TKEvaluateDriverViewController> weak =
         std::static_pointer_cast<TKEvaluateDriverViewController>(shared_from_this());
-    // What may show an alert of its own runs once this box has closed: one box shows at a time.
-    const auto afterClose = [weak](void (TKEvaluateDriverViewController::*step)()) {
-        plat::RunLoop::main().performAfter(0, plat::weakCall(weak, [step](auto& self) { (self.*step)(); }));
+    // What may show an alert or an indicator of its own runs once this box has closed: one box
+    // shows at a time, and an indicator made now would go with the box's window.
+    const auto afterClose = [this, weak](void (TKEvaluateDriverViewController::*step)()) {
+        plat::RunLoop::main().performAfter(0, plat::weakCall(weak, [step](auto& self) { (self.*step)(); }), this,
+                                           "afterAlert");
     };
     switch (tag) {
     case kPayErrorTag:
@@ -323,9 +366,7 @@ std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int cl
         break;
     case kPayResultTag:
         if (clickedIndex == 1) {
-            createProgressHUD(kWait);
-            if (!apiAccess()) createApiAccess();
-            apiAccess()->getPayResultWithOid(TKGlobalSetting::sharedInstance()->getOrderOid(), false);
+            afterClose(&TKEvaluateDriverViewController::refreshPayResult);
         } else if (clickedIndex == 2) {
             auto config = TKGlobalSetting::sharedInstance()->configModel();
             auto company = config ? config->companyModel() : nullptr;
@@ -347,7 +388,7 @@ std::optional<bool> TKEvaluateDriverViewController::payAlertView(int tag, int cl
         break;
     case kPayAskTag:
         enterWeixin_ = false;
-        if (clickedIndex == 1) startPollingResult(false);
+        if (clickedIndex == 1) afterClose(&TKEvaluateDriverViewController::startPollingUnpaid);
         break;
     default: break;
     }

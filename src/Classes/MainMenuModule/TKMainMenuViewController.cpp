@@ -175,6 +175,8 @@ void TKMainMenuViewController::viewDidAppearTK(bool animated) {
 void TKMainMenuViewController::viewWillDisappearTK(bool animated) {
     TKOrderViewController::viewWillDisappearTK(animated);
     TKWarmUp::stop(this);
+    // A recording needs home on top: covered, it ends as cancelled.
+    if (isCurrentRecording()) cancelRecording();
     if (recordView_) recordView_->setHidden(true);
     willDisappear_ = true;
 }
@@ -207,41 +209,46 @@ void TKMainMenuViewController::pollingOrder() {
 
 // ---- hand-off notifications ----
 
-void TKMainMenuViewController::pushFromHome(const std::shared_ptr<TKOrderViewController>& page, bool animated) {
+void TKMainMenuViewController::pushFromHome(const PageMaker& make, bool animated) {
     auto stack = navigationBarTK();
-    if (!stack) return;
+    // Made only for a push the stack takes: making a page may mark an order as being made.
+    if (!stack || !isTopPage()) return;
+    auto page = make();
+    if (!page) return;
     if (animated) stack->pushViewController(page, true, self());
     else stack->pushViewController2(page, false, self());
 }
 
 void TKMainMenuViewController::gotoWaitRealResponseView(const plat::Value& object) {
-    auto page = TKRealTimeWaitResponseViewController::create(superView(), navigationController());
     std::optional<TKOrderType> type;
     if (object.is_string()) type = orderTypeFromNumber(textIntValue(object.get<std::string>()));
     else if (object.is_number_integer()) type = orderTypeFromNumber(object.get<std::int32_t>());
-    if (type) page->setOrderType(*type);
-    pushFromHome(page);
+    pushFromHome([this, type] {
+        auto page = TKRealTimeWaitResponseViewController::create(superView(), navigationController());
+        if (type) page->setOrderType(*type);
+        return page;
+    });
 }
 
 void TKMainMenuViewController::gotoWaitPreResponseView() {
-    pushFromHome(TKROWaitResViewController::create(superView(), navigationController()));
+    pushFromHome([this] { return TKROWaitResViewController::create(superView(), navigationController()); });
 }
 
 void TKMainMenuViewController::gotoWaitRetryView() {
     TKGlobalSetting::sharedInstance()->setIsClickRecall(false);
-    pushFromHome(TKROWaitResViewController::create(superView(), navigationController()), false);
+    pushFromHome([this] { return TKROWaitResViewController::create(superView(), navigationController()); }, false);
 }
 
 void TKMainMenuViewController::gotoCommentView() {
-    pushFromHome(TKEvaluateDriverViewController::create(superView(), navigationController()));
+    pushFromHome([this] { return TKEvaluateDriverViewController::create(superView(), navigationController()); });
 }
 
 void TKMainMenuViewController::gotoWaitOnboardView() {
-    pushFromHome(TKReservationWaitTaxiViewController::create(superView(), navigationController()));
+    pushFromHome([this] { return TKReservationWaitTaxiViewController::create(superView(), navigationController()); });
 }
 
 void TKMainMenuViewController::gotoCloseOrderView() {
-    pushFromHome(TKShowFinishController::create(superView(), navigationController()));
+    pushFromHome([this] { return TKShowFinishController::create(superView(), navigationController()); });
 }
 
 void TKMainMenuViewController::backtoRootView() {
@@ -294,6 +301,8 @@ void TKMainMenuViewController::loginViewControllerSuccessed(TKLoginViewControlle
 
 void TKMainMenuViewController::slideToSettings() {
     shouldSlideToSettings_ = false;
+    // The menu belongs over home: a page pushed meanwhile keeps the screen.
+    if (!isTopPage()) return;
     moreButtonClicked();
 }
 
@@ -305,7 +314,7 @@ void TKMainMenuViewController::realTimeOrderButtonClicked() {
     auto setting = TKGlobalSetting::sharedInstance();
     setting->resetRealTimeOrderParam();
     setting->saveOrderOid(std::nullopt);
-    pushFromHome(TKReservationOrderViewController::create(superView(), navigationController()));
+    pushFromHome([this] { return TKReservationOrderViewController::create(superView(), navigationController()); });
 }
 
 // ---- the call button ----
@@ -354,6 +363,8 @@ void TKMainMenuViewController::realTimeOrderButtonTouchDown(plat::Control&, cons
 }
 
 void TKMainMenuViewController::finishBlur() {
+    // The press was given up while the backdrop was blurred (home covered, the client sent away).
+    if (!isCurrentRecording()) return;
     startRecordDate_ = plat::Date::now();
     if (recordView_) recordView_->touchDown(nullptr);
     if (timerRecord_ && recordView_ && !recordView_->isHidden()) timerRecord_->setPaused(false);
@@ -387,11 +398,11 @@ void TKMainMenuViewController::realTimeOrderButtonTouchDragInside(plat::Control&
         shouGuidCount_ += 1;
         return;
     }
-    if (recordView_) recordView_->touchDragInside(event);
+    if (recordView_ && isCurrentRecording()) recordView_->touchDragInside(event);
 }
 
 void TKMainMenuViewController::realTimeOrderButtonTouchDragOutside(plat::Control&, const plat::Event* event) {
-    if (recordView_) recordView_->touchDragOutside(event);
+    if (recordView_ && isCurrentRecording()) recordView_->touchDragOutside(event);
 }
 
 // ---- the overlay ----
@@ -435,8 +446,10 @@ void TKMainMenuViewController::removeRecordView() {
     if (auto bar = mainMenuBottomView()) bar->setRecordingStatus(false);
 }
 
-void TKMainMenuViewController::applicationDidBecomeActiveNotification() {
-    if (recordView_) recordView_->stop();
+void TKMainMenuViewController::applicationDidBecomeActiveNotification() { cancelRecording(); }
+
+void TKMainMenuViewController::cancelRecording() {
+    if (recordView_) recordView_->cancel();
     removeRecordView();
 }
 
@@ -540,6 +553,8 @@ void TKMainMenuViewController::resetRecordButton() {
 
 void TKMainMenuViewController::recordView(TKRecordView&, int selectIndex) {
     if (auto bar = mainMenuBottomView()) bar->setRecordingStatus(false);
+    // A drop opens a page or the picker over home: never over a page that covers it.
+    if (!isTopPage()) return;
     switch (selectIndex) {
     case 0:
         selectTarget(0, kHomeTag, "a_gohome", TKPOIView::kTypeHome);
@@ -568,15 +583,19 @@ void TKMainMenuViewController::selectTarget(int, const char* tag, const char* ev
 
 void TKMainMenuViewController::pushRealTimeOrderViewController(const std::shared_ptr<TKAddressModel>& model,
                                                                bool textCall, bool slideCall) {
-    writeLog("push new order taxi", __func__, __LINE__);
-    if (auto order = TKGlobalSetting::sharedInstance()->realTimeOrderModel()) order->setAddrRecommendModel(model);
     if (auto bar = mainMenuBottomView()) bar->setRecordingStatus(false);
-    auto page = TKRealTimeConfirmOrderVierController::create(superView(), navigationController());
-    page->setModel(model);
-    page->setTextCall(textCall);
-    page->setSlideCall(slideCall);
-    if (textCall && !slideCall) TukAnalytics::didEvent("tc_order_page");
-    pushFromHome(page);
+    // What the call hands over is set only for a page that will show.
+    const char* function = __func__;
+    pushFromHome([&] {
+        writeLog("push new order taxi", function, __LINE__);
+        if (auto order = TKGlobalSetting::sharedInstance()->realTimeOrderModel()) order->setAddrRecommendModel(model);
+        auto page = TKRealTimeConfirmOrderVierController::create(superView(), navigationController());
+        page->setModel(model);
+        page->setTextCall(textCall);
+        page->setSlideCall(slideCall);
+        if (textCall && !slideCall) TukAnalytics::didEvent("tc_order_page");
+        return page;
+    });
 }
 
 void TKMainMenuViewController::showCallMessage(const std::shared_ptr<TKCityModel>& city) {
@@ -587,7 +606,7 @@ void TKMainMenuViewController::showCallMessage(const std::shared_ptr<TKCityModel
 
 void TKMainMenuViewController::pushDriverPage(const std::string& driverId) {
     TukAnalytics::didEvent("tk_main");
-    pushFromHome(TKDriverController::create(superView(), navigationController(), driverId));
+    pushFromHome([this, &driverId] { return TKDriverController::create(superView(), navigationController(), driverId); });
 }
 
 void TKMainMenuViewController::tkApiAccessFailWithErrorWithType(TKApiAccess& access,

@@ -8,6 +8,7 @@
 // a slide call to that saved address. The result goes to the confirm page through the shared
 // state. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,8 @@ public:
     void showGuidRecord();
     void guideFinish() override;
     void applicationDidBecomeActiveNotification();
+    // Stops the microphone and takes the overlay away; nothing of the press is reported.
+    void cancelRecording();
 
     // Opens the confirm page: a voice call (null, false, false), a slide call (the saved
     // address, false, true) or a text call (the destination, true, false).
@@ -217,8 +220,9 @@ public:
 private:
     std::shared_ptr<TKMainMenuViewController> self();
     void observe(const std::string& name, std::function<void(TKMainMenuViewController&, const plat::Notification&)> fn);
-    // Pushes a new page naming the home page as the top; dropped unless home is on top.
-    void pushFromHome(const std::shared_ptr<TKOrderViewController>& page, bool animated = true);
+    using PageMaker = std::function<std::shared_ptr<TKOrderViewController>()>;
+    // Makes a page and pushes it naming the home page as the top, only while home is on top.
+    void pushFromHome(const PageMaker& make, bool animated = true);
     void presentLoginViewController(int enterType);
     void selectTarget(int index, const char* tag, const char* event, int pickerType);
     static void setMapLocked(bool locked);

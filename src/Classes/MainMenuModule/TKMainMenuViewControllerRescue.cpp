@@ -102,7 +102,7 @@ void TKMainMenuViewController::tryRescueOrder() {
         if (w->waitstatus() == kTripOver) page = TKEvaluateDriverViewController::create(superView(), navigationController());
         else page = TKRealTimeWaitTaxiViewController::create(superView(), navigationController());
     }
-    pushFromHome(page);
+    pushFromHome([&page] { return page; });
 }
 
 void TKMainMenuViewController::tkApiAccessGetOrderStatusModel(TKApiAccess&,

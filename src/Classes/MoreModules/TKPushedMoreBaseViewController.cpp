@@ -1,5 +1,7 @@
 #include "Classes/MoreModules/TKPushedMoreBaseViewController.h"
 
+#include <algorithm>
+
 #include "Classes/MoreModules/TKBarButtonFader.h"
 #include "Classes/TuKaKit/CommonView/TKSoundHook.h"
 #include "platform/ui/NavigationController.h"
@@ -40,6 +42,17 @@ void TKPushedMoreBaseViewController::viewWillAppear(bool) {
 void TKPushedMoreBaseViewController::viewWillDisappear(bool) {
     TKBarButtonFader::fadeOut(backButton_);
     TKBarButtonFader::fadeOut(rightButton_);
+    // Popped: the navigation stack no longer holds the screen, which stays for its slide only.
+    auto nav = navigationController();
+    const auto& stack = nav ? nav->viewControllers() : std::vector<plat::ViewControllerPtr>{};
+    if (nav && std::none_of(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; }))
+        beginLeaving();
+}
+
+void TKPushedMoreBaseViewController::beginLeaving() {
+    if (hasBegunToLeave_) return;
+    hasBegunToLeave_ = true;
+    didBeginLeaving();
 }
 
 void TKPushedMoreBaseViewController::setRightBarButton(std::shared_ptr<plat::Button> button) {

@@ -36,6 +36,11 @@ public:
     // The bar's back button: pops this screen.
     virtual void backClicked(plat::Control& sender);
 
+    // Once, when the screen starts to leave (its pop has begun, or it is sent away some other
+    // way): from then on it acts on no reply, as a popped page of the order flow.
+    void beginLeaving();
+    bool hasBegunToLeave() const { return hasBegunToLeave_; }
+
     // Replaces any indicator of the screen by one with the label over the navigation container.
     void createProgressHUD(const std::string& labelText);
     void removeProgressHUD();
@@ -47,6 +52,8 @@ public:
     void tableViewDidSelectRow(plat::TableView&, const plat::IndexPath&) override {}
 
 protected:
+    // What the screen drops when it starts to leave: its server client and what waits on it.
+    virtual void didBeginLeaving() {}
     // The bar's right button (tag 4097), faded in and out with the screen; none removes it.
     void setRightBarButton(std::shared_ptr<plat::Button> button);
 
@@ -54,4 +61,5 @@ private:
     std::shared_ptr<plat::TableView> tableView_;
     std::shared_ptr<plat::ProgressHUD> progressHUD_;
     std::shared_ptr<plat::Button> backButton_, rightButton_;
+    bool hasBegunToLeave_ = false;
 };

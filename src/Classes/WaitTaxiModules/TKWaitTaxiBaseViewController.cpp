@@ -110,6 +110,7 @@ void TKWaitTaxiBaseViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&
         auto status = TKGlobalSetting::sharedInstance()->orderStatus();
         showOnMap(status ? status->pos() : nullptr);
     } else if (type == 21) {
+        shareContentAnswered_ = true;
         snsContentModel_ = builtInSnsContent();
         if (isNeedPopTip_) popShareTip();
     }
@@ -215,6 +216,7 @@ void TKWaitTaxiBaseViewController::getSnsConfig() {
 }
 
 void TKWaitTaxiBaseViewController::tkApiAccessSnsContentModel(TKApiAccess&, Ptr<TKSnsContentModel> model) {
+    shareContentAnswered_ = true;
     snsContentModel_ = model;
     if (isNeedPopTip_) popShareTip();
 }

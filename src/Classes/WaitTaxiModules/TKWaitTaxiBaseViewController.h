@@ -146,6 +146,7 @@ protected:
     void pushNext(const std::shared_ptr<TKOrderViewController>& page);
 
     bool isShortDistance_ = false;
+    bool shareContentAnswered_ = false;  // the share content came, or its request failed
     bool isNeedPopTip_ = false;
     bool isPopArrive_ = false;
     bool isPopShare_ = false;

@@ -619,6 +619,82 @@ TEST_F(EvaluatePayTest, ComingBackWithoutAnAnswerAsksThePassenger) {
     EXPECT_EQ(page->payView()->payStatus(), TKPayView::kPaid);
 }
 
+// "已支付" and "刷新支付结果" show their indicator on the page once their box has closed, and
+// while that payment is under way the pay button asks for no second one.
+TEST_F(EvaluatePayTest, AnAnswersIndicatorShowsOnThePageAndOnePaymentRunsAtATime) {
+    struct Case {
+        std::string button;
+        std::string chatApp;  // the passenger comes back by himself, or pays
+    };
+    for (const Case& c : {Case{"已支付", "back"}, Case{"刷新支付结果", "pay"}}) {
+        SCOPED_TRACE(c.button);
+        server.clearRequests();
+        PayPlan plan;
+        plan.outcome = "none";
+        open(plan);
+        answerChatApp({c.chatApp});
+        type("30");
+        pay();
+        if (c.button == "刷新支付结果") {
+            for (int q = 1; q < 19; ++q) wait(3.0);  // the series ends with the question
+            ASSERT_EQ(queries().size(), 19u);
+            server.holdAnswers("wxPay/getpayresult");
+        }
+        // Answered without waiting for the network: the query it sends stays under way.
+        UiDriver::advance(0.5);
+        ASSERT_TRUE(UiDriver::tapText(c.button));
+        plat::RunLoop::main().runUntilIdle();
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return queries().size() >= 20 || page->isPolling(); }));
+        EXPECT_EQ(TKAlertView::current(), nullptr);
+        auto hud = UiDriver::hud();
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->labelText(), "请稍候");
+        EXPECT_EQ(hud->superview(), nav->view());
+        EXPECT_TRUE(page->paymentUnderWay());
+
+        page->payClicked();
+        plat::RunLoop::main().runUntilIdle();
+
+        server.releaseHeld("wxPay/getpayresult");
+        server.clearScript("wxPay/getpayresult");
+        for (int q = 0; q < 20; ++q) wait(3.0);
+        EXPECT_EQ(server.requests("wxPay/genPayParams").size(), 1u);
+        EXPECT_FALSE(page->paymentUnderWay());
+        EXPECT_EQ(alertTag(), TKEvaluateDriverViewController::kPayResultTag);
+        ASSERT_TRUE(answer("关闭"));
+        stack->popToRootViewAnimated(false);
+        page.reset();
+    }
+}
+
+// Covered by the complaints page while the result is polled, the page shows no box over it:
+// the poll's last answer is said once the page is back on top.
+TEST_F(EvaluatePayTest, ACoveredPageKeepsItsBoxUntilItShowsAgain) {
+    PayPlan plan;
+    plan.outcome = "none";
+    open(plan);
+    answerChatApp({"pay"});
+    type("30");
+    pay();
+    ASSERT_TRUE(page->isPolling());
+    page->complaintsClicked(*plat::Button::create());
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    auto cover = stack->topOrderViewController();
+    ASSERT_NE(cover, page);
+    for (int q = 1; q < 19; ++q) wait(3.0);
+    EXPECT_EQ(queries().size(), 19u);
+    EXPECT_FALSE(page->paymentUnderWay());
+    EXPECT_EQ(TKAlertView::current(), nullptr);
+    EXPECT_EQ(UiDriver::hud(), nullptr);
+    EXPECT_EQ(stack->topOrderViewController(), cover);
+
+    stack->popViewControllerAnimated(true);
+    UiDriver::advance(TKNavigationBar::kAnimationDuration);
+    settle();
+    EXPECT_EQ(alertTag(), TKEvaluateDriverViewController::kPayResultTag);
+    EXPECT_NE(UiDriver::findByText(TKEvaluateDriverViewController::kNoPayResult), nullptr);
+}
+
 // Escape never pays: the server's prompt has only "继续支付" and stays up; the chat app's
 // payment screen is left without an answer; the question that follows is "未支付"; a failed
 // payment's box is "取消", without another try.

@@ -221,6 +221,34 @@ TEST_F(HomeTextCallTest, ATextOrderToAPickedDestination) {
     EXPECT_EQ(std::find(events.begin(), events.end(), "tc_cancel"), events.end());
 }
 
+// A destination picked while the picker closes into a covered home (the driver's page pushed
+// 0.2 s into the close) opens nothing and hands nothing over: no order is marked as being
+// made, so nothing keeps the client awake or silences a reminder afterwards.
+TEST_F(HomeTextCallTest, APickThatClosesUnderACoverLeavesNoOrderBehind) {
+    knowAddress();
+    auto setting = TKGlobalSetting::sharedInstance();
+    setting->setCommonAddressOrderModel(nullptr);
+    ASSERT_TRUE(setting->realTimeOrderModel());
+    setting->realTimeOrderModel()->setAddrRecommendModel(nullptr);
+    ASSERT_TRUE(UiDriver::tap(*home->mainMenuBottomView()->textButton()));
+    opened();
+    ASSERT_TRUE(picker());
+    ASSERT_GE(picker()->tableView()->numberOfRowsInSection(TKPOIView::kSectionSuggest), 1);
+    ASSERT_TRUE(UiDriver::tapRow(*picker()->tableView(), {TKPOIView::kSectionSuggest, 0}));
+    advance(0.2);
+    home->pushDriverPage("D1001");
+    auto cover = stack->topOrderViewController();
+    ASSERT_NE(cover, home);
+    advance(kPickerClose);
+    settle();
+    EXPECT_EQ(picker(), nullptr);
+    EXPECT_EQ(stack->topOrderViewController(), cover);
+    EXPECT_EQ(pages(), 2u);
+    EXPECT_FALSE(setting->isOrdering());
+    EXPECT_EQ(setting->commonAddressOrderModel(), nullptr);
+    EXPECT_EQ(setting->realTimeOrderModel()->addrRecommendModel(), nullptr);
+}
+
 // Back from the picker opens nothing and is counted; outside the service area nothing opens.
 TEST_F(HomeTextCallTest, GoingBackOrBeingOutsideOpensNothing) {
     home->textButtonClicked();

@@ -677,6 +677,62 @@ TEST_F(HomePageTest, PressesThatMustNotRecord) {
     EXPECT_EQ(stack->pages().size(), 1u);
 }
 
+// A page pushed over home while the passenger holds the call button ends the recording as
+// cancelled when the cover starts: the microphone is closed in that same frame and the shared
+// recording flag drops (so the address bubble may show again). What the finger does then,
+// inside the slide or long after it, starts nothing; back on home the next press records.
+TEST_F(HomePageTest, ACoverEndsTheRecordingAsCancelled) {
+    struct Case {
+        const char* name;
+        double releaseAfter;  // seconds after the cover began
+        bool onHomeTarget;    // no home address is saved: a drop there would open its picker
+    };
+    const Case cases[] = {{"dropped on home 0.05 s into the slide", 0.05, true},
+                          {"released 0.5 s after the cover began", 0.5, false},
+                          {"released 5 s after the cover began", 5.0, false}};
+    UiDriver::scriptMicrophone(homeTone(20), {{0, -15}});
+    build();
+    auto audio = AudioManager::sharedInstance();
+    auto setting = TKGlobalSetting::sharedInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press();
+        advanceToSinceStart(1.5);
+        ASSERT_TRUE(home->isCurrentRecording());
+        ASSERT_FLOAT_EQ(audio->recordMeters(), -15);
+        // Where the finger lets go: the bar goes with home's disappearance, the finger stays.
+        const plat::Point release = c.onHomeTarget ? onOverlay(home->recordView()->imgHome()->center()) : callButton();
+        if (c.onHomeTarget) UiDriver::touchMove(release);
+
+        auto cover = TickCountingPage::create(container);
+        stack->pushViewController(cover, true, home);
+        EXPECT_EQ(audio->recordMeters(), 0) << "the microphone is closed";
+        EXPECT_FALSE(setting->isRecord());
+        EXPECT_FALSE(home->isCurrentRecording());
+
+        advance(c.releaseAfter);
+        UiDriver::touchUp(release);
+        settleRecording();
+        advance(15);
+        UiDriver::settleBackground();
+        EXPECT_EQ(stack->topOrderViewController(), cover);
+        EXPECT_EQ(stack->pages().size(), 2u);
+        EXPECT_EQ(home->poiView(), nullptr);
+        EXPECT_FALSE(setting->recordData().has_value());
+        EXPECT_FALSE(setting->isRecord());
+        EXPECT_EQ(audio->recordMeters(), 0);
+        EXPECT_TRUE(PromptCenter::sharedInstance()->mutableArrayData().empty());
+
+        stack->popViewControllerAnimated(true);
+        advance(0.5);
+        press();
+        EXPECT_TRUE(home->isCurrentRecording());
+        EXPECT_TRUE(setting->isRecord());
+        plat::NotificationCenter::defaultCenter().post(plat::ApplicationWillResignActiveNotification);
+        advance(1);
+    }
+}
+
 // A city that takes text calls only answers a recording with its call message.
 TEST_F(HomePageTest, TextOnlyCityShowsItsCallMessage) {
     build();
@@ -777,6 +833,16 @@ TEST_F(HomePageTest, MoreButtonAndTheLoginFromIt) {
     home->loginViewControllerSuccessed(*login, 4);
     advance(1);
     EXPECT_EQ(delegate->reveals, 1);
+
+    // A page pushed before the half second is up keeps the screen: no menu, no click over it.
+    plat::AudioSimulator::shared().clearPlayedSounds();
+    home->loginViewControllerSuccessed(*login, 3);
+    advance(0.2);
+    stack->pushViewController(TickCountingPage::create(container), true, home);
+    advance(1);
+    EXPECT_EQ(delegate->reveals, 1);
+    EXPECT_FALSE(home->shouldSlideToSettings());
+    for (const auto& sound : plat::AudioSimulator::shared().playedSounds()) EXPECT_NE(sound.name, "sfx_click");
 }
 
 // The reservation button resets the order being made and opens the reservation page.

@@ -215,7 +215,13 @@ void TKRecordView::startRecord() {
         const plat::Date started = plat::Date::now();
         plat::RunLoop::main().post([weak, recording, started] {
             auto view = weak.lock();
-            if (!view || view->recording_ != recording) return;
+            if (!view) return;
+            if (view->cancelled_ == recording) {
+                // Cancelled before the microphone even opened.
+                view->releaseMicrophone();
+                return;
+            }
+            if (view->recording_ != recording) return;
             if (view->failureReported_) {
                 // Reported too short before it even started: this recording has no future.
                 AudioManager::sharedInstance()->stopRecord();
@@ -233,6 +239,21 @@ void TKRecordView::stopRecord() {
 }
 
 void TKRecordView::stop() { stopRecord(); }
+
+void TKRecordView::cancel() {
+    plat::RunLoop::main().cancelAll(this);
+    cancelled_ = recording_;
+    selectedTag_ = kNoneSelected;
+    releaseMicrophone();
+    setHidden(true);
+}
+
+void TKRecordView::releaseMicrophone() {
+    auto manager = AudioManager::sharedInstance();
+    // Nothing of the stopped recording comes back here.
+    if (manager->delegate().lock().get() == static_cast<AudioManagerDelegate*>(this)) manager->setDelegate({});
+    manager->stopRecord();
+}
 
 void TKRecordView::timeLeft() {
     const std::int32_t r = recordTime_;

@@ -50,6 +50,9 @@ public:
 
     void reset();
     void stop();
+    // Ends the recording as if it never was: the microphone stops, and nothing of this press
+    // (its countdown, a pending end or drop, the recorder's result) reaches the delegate.
+    void cancel();
     void updateLevel();
 
     // The targets' choices; also their tap actions.
@@ -106,6 +109,7 @@ private:
     void timeLeft();
     void startRecord();
     void stopRecord();
+    void releaseMicrophone();
     void setButtonWithTag(int tag, plat::Point origin);
     void open();
     void quadCurveMenuItemTouchesEnd(const std::shared_ptr<plat::ImageView>& chosen);
@@ -125,6 +129,7 @@ private:
     std::optional<plat::Date> touchDownDate_;
     float restingDistance_ = 108, overshootDistance_ = 120;
     std::unique_ptr<plat::OperationQueue> recordQueue_;
-    std::uint64_t recording_ = 0;
-    bool failureReported_ = false;  // this press was reported too short: nothing more of it  // which press the record queue's answer belongs to
+    std::uint64_t recording_ = 0;    // which press the record queue's answer belongs to
+    std::uint64_t cancelled_ = 0;    // the last press cancelled
+    bool failureReported_ = false;  // this press was reported too short: nothing more of it
 };

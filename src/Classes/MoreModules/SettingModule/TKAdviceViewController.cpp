@@ -108,6 +108,7 @@ void TKAdviceViewController::textViewDidChange(plat::TextView&) { updatePlaceIma
 void TKAdviceViewController::textViewDidEndEditing(plat::TextView&) { updatePlaceImage(); }
 
 void TKAdviceViewController::feedBack(plat::Control&) {
+    if (hasBegunToLeave() || !api_) return;
     TKSoundHook::play("sfx_click");
     if (textView_) textView_->resignFirstResponder();
     // The logs go up with every press, also when the text is refused.
@@ -160,6 +161,15 @@ void TKAdviceViewController::tkApiAccessFailWithErrorWithType(TKApiAccess&, cons
     sendingHUD_.reset();
     button_->setEnabled(true);
     showAlert("网络连接失败");
+}
+
+void TKAdviceViewController::didBeginLeaving() {
+    // The feedback still reaches the server; whatever it answers, the passenger has moved on.
+    if (api_) api_->setDelegate({});
+    api_.reset();
+    if (sendingHUD_) sendingHUD_->hide(false);
+    sendingHUD_.reset();
+    plat::RunLoop::main().cancelAll(this);
 }
 
 void TKAdviceViewController::autoGoBack() {

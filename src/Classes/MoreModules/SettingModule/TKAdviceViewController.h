@@ -42,6 +42,9 @@ public:
     void tkApiAccessFeekBack(TKApiAccess&, Ptr<TKRequestModel> model) override;
     void tkApiAccessFailWithErrorWithType(TKApiAccess&, const std::optional<plat::HttpError>& error, int type) override;
 
+protected:
+    void didBeginLeaving() override;
+
 private:
     void updatePlaceImage();
     static void showAlert(const std::string& message);

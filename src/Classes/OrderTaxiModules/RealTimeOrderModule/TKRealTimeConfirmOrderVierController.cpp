@@ -90,6 +90,16 @@ void TKRealTimeConfirmOrderVierController::viewDidAppearTK(bool animated) {
     TKMapViewManager::sharedInstance()->setOrderTypeOrderState(getOrderType(), getCommonState());
 }
 
+void TKRealTimeConfirmOrderVierController::viewWillDisappearTK(bool animated) {
+    TKOrderViewController::viewWillDisappearTK(animated);
+    // Leaving, the page's own order client goes the way of its base client: the order still
+    // reaches the server, its reply reaches nobody.
+    if (hasBegunToLeave() && realOrderApiAccess_) {
+        realOrderApiAccess_->setDelegate({});
+        realOrderApiAccess_.reset();
+    }
+}
+
 void TKRealTimeConfirmOrderVierController::backButtonClicked(plat::Control& sender) {
     auto keep = shared_from_this();  // the pop releases the page
     TukAnalytics::event("b_back");

@@ -53,6 +53,7 @@ public:
 
     void viewWillAppearTK(bool animated) override;
     void viewDidAppearTK(bool animated) override;
+    void viewWillDisappearTK(bool animated) override;
     void backButtonClicked(plat::Control& sender) override;
 
     void tipViewSenderClicked(TKTipView& tipView, int index) override;

@@ -78,7 +78,8 @@ void TKRealTimeWaitTaxiViewController::viewDidAppearTK(bool animated) {
     isAppear_ = true;
     if (!apiAccess()) {
         createApiAccess();
-        getSnsConfig();
+        // Once per page: asked again only when the client that asked went away unanswered.
+        if (!shareContentAnswered_) getSnsConfig();
     }
     polling();
     if (!hasDrop_) {

@@ -11,6 +11,7 @@
 #include "Classes/TuKaKit/CoreKit/TKLogUploader.h"
 #include "orvan-framework/Library/OVLoger.h"
 #include "platform/foundation/Clock.h"
+#include "support/PumpUntil.h"
 
 namespace tuka::test {
 namespace {
@@ -164,6 +165,43 @@ TEST_F(AdviceTest, ServerRefusalAndTransportFailureKeepTheText) {
         EXPECT_EQ(screen->textView()->text(), "建议增加发票功能");
         EXPECT_EQ(nav->topViewController(), screen);
         closeAlert();
+    }
+}
+
+// Back while the feedback is under way: whatever the server answers (a refusal, or no answer at
+// all) and whenever it lands, inside the 0.3-s slide or after it, nothing is said over the
+// screen below.
+TEST_F(AdviceTest, AnAnswerAfterBackSaysNothingAtAnyMoment) {
+    struct Case {
+        const char* name;
+        double landsAfter;
+        bool answers;  // else the server goes away
+    };
+    const Case cases[] = {{"refused at once", 0.0, true},
+                          {"refused 0.1 s into the slide", 0.1, true},
+                          {"refused 0.25 s into the slide", 0.25, true},
+                          {"refused after the slide", 0.5, true},
+                          {"no answer 0.1 s into the slide", 0.1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setErrno("p_feedback", 5, "系统繁忙");
+        server.holdAnswers("p_feedback");
+        const auto before = server.requests("p_feedback").size();
+        submit("建议增加发票功能");
+        ASSERT_TRUE(pumpUntil([&] { return server.requests("p_feedback").size() > before; }));
+        nav->popViewController(true);
+        UiDriver::advance(c.landsAfter);
+        if (c.answers) server.releaseHeld("p_feedback");
+        else server.stop();
+        settle();
+        UiDriver::advance(1);
+        EXPECT_EQ(alertMessage(), std::nullopt);
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        EXPECT_EQ(nav->topViewController(), root);
+        closeAlert();
+        if (!c.answers) break;
+        server.clearScript("p_feedback");
+        screen = open(TKAdviceViewController::create());
     }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/NavigationController.h"
+#include "support/PumpUntil.h"
 #include "support/UiDriver.h"
 
 namespace {
@@ -400,6 +401,35 @@ TEST_F(CommonAddressTest, UploadErrorsNeverStack) {
     EXPECT_FALSE(TKAlertView::isShow());
     EXPECT_TRUE(PromptCenter::sharedInstance()->mutableArrayData().empty());
     EXPECT_EQ(saved("家")->addr(), std::optional<std::string>("戊地"));
+}
+
+// A refused upload whose reply lands after back, inside the 0.3-s slide or after it, says the
+// same: nothing, over whatever screen shows; the address stays saved here.
+TEST_F(CommonAddressTest, AnUploadAnsweredAfterBackSaysNothingAtAnyMoment) {
+    for (const double landsAfter : {0.0, 0.05, 0.25, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "lands " << landsAfter << " s after back");
+        open(false);
+        server.setErrno("p_editaddr", 1010, "地址保存失败");
+        server.holdAnswers("p_editaddr");
+        const std::string name = "甲地" + std::to_string(static_cast<int>(landsAfter * 100));
+        screen->poiView(*screen->poiView(), candidate(name.c_str(), name.c_str(), "39.9", "116.4"), TKPOIView::kTypeHome);
+        ASSERT_TRUE(tuka::test::pumpUntil([&] { return !uploads().empty(); }));
+        screen->backClicked(*plat::Button::create());
+        advance(landsAfter);
+        server.releaseHeld("p_editaddr");
+        settle();
+        advance(1);
+        EXPECT_FALSE(TKAlertView::isShow());
+        EXPECT_EQ(UiDriver::findByText("地址保存失败"), nullptr);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_EQ(saved("家")->addr(), std::optional<std::string>(name));
+        closeAlert();
+        server.clearScript("p_editaddr");
+        server.clearRequests();
+        host->dismissViewController(false);
+        advance(0.5);
+        screen.reset();
+    }
 }
 
 // Presented by the home container the back button dismisses the whole container; pushed from

@@ -657,19 +657,33 @@ TEST_F(ConfirmPageTest, RefusedAndUnreadableRepliesKeepThePageAndItsRecord) {
     EXPECT_FALSE(orderRecord("order.plist"));
 }
 
+// The passenger leaves while the order is under way: what comes back during the slide or after
+// it (the reply, or a connection that fails) changes nothing and says nothing.
 TEST_F(ConfirmPageTest, AReplyAfterThePassengerLeftChangesNothing) {
-    knowAddress();
-    open(ConfirmCall::Voice);
-    server_.setDelay("p_neworder", 0.2);
-    send();
-    UiDriver::tap(*stack->navigationBarView()->leftButton());
-    advance(TKNavigationBar::kAnimationDuration);
-    settle();
-    EXPECT_EQ(newOrders(), 1u);
-    EXPECT_TRUE(stack->isRootViewController());
-    EXPECT_FALSE(TKGlobal::isValidString(TKGlobalSetting::sharedInstance()->getOrderOid()));
-    EXPECT_TRUE(orderRecord("order.plist"));
-    EXPECT_TRUE(toasts().empty());
+    struct Case {
+        const char* name;
+        bool connects;
+    };
+    for (const Case& c : {Case{"a reply 0.2 s into the slide", true}, Case{"no connection, at once", false}}) {
+        SCOPED_TRACE(c.name);
+        knowAddress();
+        open(ConfirmCall::Voice);
+        server_.clearRequests();
+        server_.setDelay("p_neworder", 0.2);
+        if (!c.connects) plat::Settings::update([](plat::Settings& s) { s.apiBase = "http://127.0.0.1:9/api/v2"; });
+        send();
+        UiDriver::tap(*stack->navigationBarView()->leftButton());
+        advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        plat::Settings::update([&](plat::Settings& s) { s.apiBase = server_.apiBase(); });
+        EXPECT_EQ(newOrders(), c.connects ? 1u : 0u);
+        EXPECT_TRUE(stack->isRootViewController());
+        EXPECT_FALSE(TKGlobal::isValidString(TKGlobalSetting::sharedInstance()->getOrderOid()));
+        EXPECT_TRUE(orderRecord("order.plist"));
+        EXPECT_TRUE(toasts().empty());
+        EXPECT_EQ(UiDriver::hud(), nullptr);
+        page.reset();
+    }
 }
 
 // ---- the screen ----

@@ -462,6 +462,42 @@ TEST_F(RealTimeWaitTaxiTest, ShareTipDropsAfterThreeSecondsAndRetractsAfterTenMi
     EXPECT_FALSE(page->shareTipView()->opened());
 }
 
+// The share content is asked once per page: not again when the passenger comes back from the
+// finish page ("我未上车", then back), unless the first request went with the dropped client
+// before its answer came.
+TEST_F(RealTimeWaitTaxiTest, TheShareContentIsAskedOncePerPage) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered before leaving" : "left before the answer");
+        server.clearRequests();
+        takeOrder(1000);
+        std::shared_ptr<TKRealTimeWaitTaxiViewController> page;
+        if (answered) {
+            page = open();
+        } else {
+            // The request held at the server while the passenger leaves: no waiting for it.
+            server.holdAnswers("p_snsconfig");
+            page = TKRealTimeWaitTaxiViewController::create(host, {});
+            stack->pushViewController(page, true, home);
+            UiDriver::advance(TKNavigationBar::kAnimationDuration);
+            ASSERT_TRUE(pumpUntil([&] { return !server.requests("p_snsconfig").empty(); }));
+        }
+        ASSERT_EQ(server.requests("p_snsconfig").size(), 1u);
+        ASSERT_TRUE(UiDriver::tapText("我未上车"));
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        server.releaseHeld("p_snsconfig");
+        server.clearScript("p_snsconfig");
+        settle();
+        stack->popViewControllerAnimated(true);
+        UiDriver::advance(TKNavigationBar::kAnimationDuration);
+        settle();
+        ASSERT_EQ(stack->topOrderViewController(), page);
+        EXPECT_EQ(server.requests("p_snsconfig").size(), answered ? 1u : 2u);
+        EXPECT_TRUE(page->snsContentModel());
+        stack->popToRootViewAnimated(false);
+        settle();
+    }
+}
+
 // The tip's item by the server's kind: the share button opens one share bar over a dimmed
 // screen, the activity picture the activity page; a refused content falls back to the built-in
 // one; an unknown kind drops an empty panel that still counts as shown.

@@ -100,10 +100,20 @@ void TKCommonAddressViewController::backClicked(plat::Control& sender) {
     auto nav = navigationController();
     if (nav && nav->viewControllers().size() == 1) {
         clickSound();
+        beginLeaving();
         nav->dismissViewController(true);
         return;
     }
     TKPushedMoreBaseViewController::backClicked(sender);
+}
+
+// The uploads under way still reach the server and the addresses stay saved on the phone; what
+// the server answers reaches no screen that has gone, whichever moment of the slide it lands.
+void TKCommonAddressViewController::didBeginLeaving() {
+    if (api_) api_->setDelegate({});
+    api_.reset();
+    if (mapSearch_) mapSearch_->setDelegate({});
+    removeProgressHUD();
 }
 
 // ---- the table ----

@@ -75,6 +75,9 @@ public:
     const std::shared_ptr<TKGeocode>& mapSearch() const { return mapSearch_; }
     bool showDialog() const { return showDialog_; }
 
+protected:
+    void didBeginLeaving() override;
+
 private:
     std::shared_ptr<TKCommonAddressViewController> self();
     void showPoiview();

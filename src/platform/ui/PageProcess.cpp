@@ -389,7 +389,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 // The client ends it only through endProcess: a signal only others send is none
                 // of the page's doing.
                 killedFromOutside = sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP;
+                // The filter ends a process that stops itself so (it refuses the rest).
                 why = sig == SIGXCPU           ? std::string(kTooMuchCpu)
+                      : sig == SIGSYS         ? std::string(kStopsItself)
                       : killedFromOutside ? "the page process was ended from outside (signal " + std::to_string(sig) + ")"
                                           : "the page process ended (signal " + std::to_string(sig) + ")";
             } else if (WIFEXITED(status)) {
@@ -1502,6 +1504,10 @@ double PageProcess::takeLongestWait() {
 int PageProcess::pid(Site site) const { return (site == Site::Operator ? operator_ : impl_)->pid.load(); }
 
 int PageProcess::processesStarted() const { return impl_->started.load() + operator_->started.load(); }
+
+std::size_t PageProcess::workers(Site site) const {
+    return queueOf((site == Site::Operator ? operator_ : impl_)->owner).workerCount();
+}
 
 void PageProcess::waitUntilIdle() {
     for (const auto& site : {impl_, operator_}) queueOf(site->owner).waitUntilIdle();

@@ -89,6 +89,7 @@ public:
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
     static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
     static constexpr const char* kTooManyThreads = "the page starts more threads than allowed";
+    static constexpr const char* kStopsItself = "the page process tried to stop itself";
 
     enum class Site { Other = 0, Operator = 1 };
 
@@ -153,6 +154,7 @@ public:
     // The longest the main thread waited for a drawing since the last call (seconds).
     double takeLongestWait();
     int processesStarted() const;  // of both sites
+    std::size_t workers(Site site = Site::Other) const;  // threads of the site's queue
     void waitUntilIdle();
     bool idle() const;
     // Where the page program is (links resolved): beside the client's program; where the build

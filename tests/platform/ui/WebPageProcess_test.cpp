@@ -25,6 +25,7 @@
 
 #include "DevServer.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sanitizers.h"
 #include "platform/net/HttpClient.h"
@@ -242,6 +243,8 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
          {"words", PageProcess::kTooLongToLoad}},
         {"a page process that aborts", "", "load:abort", {"signal 6"}},
         {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}, 0, kLoadSeconds},
+        // Its own fault, at once: not a stop from outside, waited for and asked again.
+        {"a page process that stops itself", "", "load:stop", {PageProcess::kStopsItself}, 0, kLoadSeconds},
         // A bound the trap reaches well within the load's time, however slowly pages come.
         {"a page process past its memory bound", "", "load:allocate", {PageProcess::kTooMuchMemory}, 48u << 20},
     };
@@ -569,6 +572,34 @@ TEST_F(WebPageProcessTest, APageProcessThatEndsWhileIdleBlamesNoPage) {
     EXPECT_EQ(web->failure(), "");
     EXPECT_EQ(other->failure(), "");
     other->removeFromSuperview();
+}
+
+// A page process lives as long as its client, whatever threads of the client end: pauses
+// between a view's requests longer than a queue worker's idle life (which ends the thread that
+// started the process) keep the same process, and each request after one is answered.
+TEST_F(WebPageProcessTest, PausesLongerThanAWorkersIdleLifeKeepThePageProcess) {
+    struct Lifetime {
+        double was = OperationQueue::idleWorkerLifetime();
+        ~Lifetime() { OperationQueue::setIdleWorkerLifetime(was); }
+    } restored;
+    OperationQueue::setIdleWorkerLifetime(0.05);
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>" + copies("停顿之后还在的页面", 200) + "</p>", web_); }), "");
+    const int pid = pages()->pid(), started = pages()->processesStarted();
+    for (int pause = 0; pause < 6; ++pause) {
+        SCOPED_TRACE(pause);
+        turnUntil([] { return pages()->idle() && pages()->workers() == 0; }, 10);
+        ASSERT_EQ(pages()->workers(), 0u);
+        const float height = web->scrollView()->contentSize().height;
+        web->setFrame({0, 20, pause % 2 ? 320.0f : 200.0f, 548});
+        turnUntil([&] { return pages()->idle() && web->scrollView()->contentSize().height != height; }, 20);
+        EXPECT_NE(web->scrollView()->contentSize().height, height);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_EQ(pages()->pid(), pid);
+    }
+    EXPECT_EQ(pages()->processesStarted(), started);
 }
 
 // A page process killed from outside while it starts is started again for the page asked of it,

@@ -69,9 +69,6 @@ constexpr const char* kUnreadable = "the page process answered what does not rea
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
 constexpr const char* kStoppedFromOutside = "the page process was stopped from outside";
-// Pictures kept to show their pages again in a fresh process, in all pages together: more are
-// left out there (freed once handed over).
-constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
 // A page loaded again this often, its process ending each time in its own request, is not
 // loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
 // leaps to its next timer) in its process counts from zero. Processes that end this often in a
@@ -219,6 +216,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::map<std::uint64_t, std::size_t> waitingByPage;
     std::size_t waitingInAll = 0;
     std::size_t onDisk = 0;  // pictures' bytes kept on disk (under lock)
+    // The same by page, and the pages that may ask for room (made and not dropped): each keeps
+    // its share of the disk's budget, which no other page's pictures take.
+    std::map<std::uint64_t, std::size_t> onDiskByPage;
+    std::set<std::uint64_t> roomPages;
+    // Who fetches again the pictures of a page loaded again without them (main thread).
+    std::map<std::uint64_t, std::function<void(std::vector<std::string>)>> fetchAgain;
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
@@ -306,9 +309,14 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
         double heldSince = 0;  // real clock
-        int picturesLeftOut = 0;  // taken by the page, past the bound of those kept
+        // Taken by the page past the bound of those kept: fetched again once it is loaded again.
+        std::vector<std::string> leftOut;
     };
     std::map<std::uint64_t, Kept> kept;
+    std::size_t keptBound() const {
+        std::lock_guard guard(lock);
+        return limits.pictureBytesKept;
+    }
     // When each page held was last asked for (of lastRequest): the one asked for longest ago is
     // let go first when the process holds as many pages as it may.
     std::map<std::uint64_t, std::uint64_t> lastAsked;
@@ -870,8 +878,24 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 return taken;
             }
         }
+        if (!k.leftOut.empty()) askAgain(page, std::exchange(k.leftOut, {}));
         std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
+    }
+
+    // The pictures of a page loaded again without them are fetched again by its view.
+    void askAgain(std::uint64_t page, std::vector<std::string> urls) {
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak, page, urls = std::move(urls)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            std::function<void(std::vector<std::string>)> fetch;
+            {
+                std::lock_guard guard(self->lock);
+                if (auto it = self->fetchAgain.find(page); it != self->fetchAgain.end()) fetch = it->second;
+            }
+            if (fetch) fetch(std::move(urls));
+        });
     }
 
     // Pictures for a page that stays as drawn while processes keep ending: kept with it for the
@@ -888,11 +912,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         for (const auto& [p, k] : kept) keptInAll += k.pictureBytes;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const std::size_t size = pictures[i].second.size();
-            if (keptInAll + size > kKeptPictureBytes) {
+            if (keptInAll + size > keptBound()) {
                 std::fprintf(stderr,
-                             "plat: the picture of %s is not shown: its page process keeps ending, and no more pictures "
-                             "are kept for it meanwhile\n",
+                             "plat: the picture of %s is fetched again once its page is loaded again: its page process "
+                             "keeps ending, and no more pictures are kept for it meanwhile\n",
                              names[i].c_str());
+                it->second.leftOut.push_back(pictures[i].first);
                 continue;
             }
             keptInAll += size;
@@ -963,11 +988,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             lastAsked.erase(victim);
             if (victimClosed) continue;
             lost[victim] = Lost{"the page process let it go for another", false};
-            if (const Kept& k = kept.at(victim); k.picturesLeftOut)
+            if (const Kept& k = kept.at(victim); !k.leftOut.empty())
                 std::fprintf(stderr,
                              "plat: page %llu is let go in the page process for another; loaded again when next needed, "
-                             "without %d of its pictures (more than are kept)\n",
-                             static_cast<unsigned long long>(victim), k.picturesLeftOut);
+                             "and %zu of its pictures (more than are kept) fetched again then\n",
+                             static_cast<unsigned long long>(victim), k.leftOut.size());
         }
     }
 
@@ -1004,6 +1029,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (pages.empty() && kept.empty()) trimSoon();
         std::lock_guard guard(lock);
         dropped.erase(page);
+        fetchAgain.erase(page);
     }
 
     // No page left: what pages, layouts and pictures left free in the client's heaps goes back
@@ -1083,15 +1109,32 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         waitingInAll += bytes;
         return true;
     }
-    bool reserveOnDisk(std::size_t bytes) {
+    // Within the budget, and past the page's share (the budget over the pages that may ask)
+    // only where every other page still finds what is left of its own.
+    bool reserveOnDisk(std::uint64_t page, std::size_t bytes) {
         std::lock_guard guard(lock);
-        if (onDisk + bytes > limits.pictureBytesOnDisk) return false;
+        const std::size_t budget = limits.pictureBytesOnDisk;
+        if (onDisk + bytes > budget) return false;
+        const std::size_t share = budget / std::max<std::size_t>(1, roomPages.size() + !roomPages.count(page));
+        const auto usedBy = [&](std::uint64_t p) {
+            const auto it = onDiskByPage.find(p);
+            return it == onDiskByPage.end() ? std::size_t(0) : it->second;
+        };
+        if (usedBy(page) + bytes > share) {
+            std::size_t owed = 0;
+            for (std::uint64_t other : roomPages)
+                if (other != page) owed += share - std::min(share, usedBy(other));
+            if (onDisk + bytes + owed > budget) return false;
+        }
+        onDiskByPage[page] += bytes;
         onDisk += bytes;
         return true;
     }
-    void releaseOnDisk(std::size_t bytes) {
+    void releaseOnDisk(std::uint64_t page, std::size_t bytes) {
         std::lock_guard guard(lock);
         onDisk -= std::min(onDisk, bytes);
+        if (auto it = onDiskByPage.find(page); it != onDiskByPage.end() && (it->second -= std::min(it->second, bytes)) == 0)
+            onDiskByPage.erase(it);
     }
     void release(std::uint64_t page, std::size_t bytes) {
         if (!bytes) return;
@@ -1271,7 +1314,12 @@ PageProcess::Site PageProcess::siteOf(const std::string& address) const {
     return isOperators && isOperators(address) ? Site::Operator : Site::Other;
 }
 
-std::uint64_t PageProcess::newPage(Site site) { return impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site); }
+std::uint64_t PageProcess::newPage(Site site) {
+    const std::uint64_t page = impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site);
+    std::lock_guard guard(impl_->lock);
+    impl_->roomPages.insert(page);
+    return page;
+}
 
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
     load(page, std::make_shared<const std::string>(std::move(html)), std::move(baseUrl), viewport, std::move(done));
@@ -1289,7 +1337,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), 0};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -1303,9 +1351,15 @@ bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return
 
 void PageProcess::releasePicture(std::uint64_t page, std::size_t bytes) { impl_->release(page, bytes); }
 
-bool PageProcess::reservePictureOnDisk(std::size_t bytes) { return impl_->reserveOnDisk(bytes); }
+bool PageProcess::reservePictureOnDisk(std::uint64_t page, std::size_t bytes) { return impl_->reserveOnDisk(page, bytes); }
 
-void PageProcess::releasePictureOnDisk(std::size_t bytes) { impl_->releaseOnDisk(bytes); }
+void PageProcess::releasePictureOnDisk(std::uint64_t page, std::size_t bytes) { impl_->releaseOnDisk(page, bytes); }
+
+void PageProcess::setFetchAgain(std::uint64_t page, std::function<void(std::vector<std::string> urls)> fetch) {
+    auto impl = of(page);
+    std::lock_guard guard(impl->lock);
+    impl->fetchAgain[page] = std::move(fetch);
+}
 
 bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
     std::lock_guard guard(impl_->lock);
@@ -1381,8 +1435,8 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
             for (std::size_t i = 0; i < sentBytes.size(); ++i) {
                 const std::size_t size = sentBytes[i].second.size();
                 if (i + 1 == refusedPlace) continue;
-                if (keptInAll + size > kKeptPictureBytes) {
-                    ++it->second.picturesLeftOut;
+                if (keptInAll + size > impl->keptBound()) {
+                    it->second.leftOut.push_back(sentBytes[i].first);
                     continue;
                 }
                 keptInAll += size;
@@ -1476,6 +1530,10 @@ void PageProcess::drop(std::uint64_t page) {
     {
         std::lock_guard guard(impl->lock);
         impl->dropped[page] = realNow();
+    }
+    {
+        std::lock_guard guard(impl_->lock);
+        impl_->roomPages.erase(page);
     }
     submit(impl, [impl, page] { impl->finishDrop(page); });
 }

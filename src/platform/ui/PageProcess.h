@@ -81,6 +81,9 @@ public:
         // Pictures' bytes past that room, kept on disk until handed over (or kept to show their
         // page again): past it a picture fails, saying so.
         std::size_t pictureBytesOnDisk = std::size_t(256) << 20;
+        // Pictures kept to show their pages again in a fresh process, in all pages together:
+        // those past it are fetched again then.
+        std::size_t pictureBytesKept = std::size_t(8) << 20;
     };
     static constexpr const char* kTooLongToLoad = "the page takes too long to load";
     static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
@@ -123,8 +126,14 @@ public:
     // goes on to disk, within reservePictureOnDisk's budget (given back by releasePictureOnDisk).
     bool reservePicture(std::uint64_t page, std::size_t bytes);
     void releasePicture(std::uint64_t page, std::size_t bytes);
-    bool reservePictureOnDisk(std::size_t bytes);
-    void releasePictureOnDisk(std::size_t bytes);
+    // Each page keeps its share of the disk's budget (the budget over the pages made and not
+    // dropped): another page's pictures never take it.
+    bool reservePictureOnDisk(std::uint64_t page, std::size_t bytes);
+    void releasePictureOnDisk(std::uint64_t page, std::size_t bytes);
+    // Main thread: fetch is called (on the main thread) with the addresses of the page's
+    // pictures that a page loaded again in a fresh process, or after it was let go, was loaded
+    // without (more than are kept), for its view to fetch and hand over again.
+    void setFetchAgain(std::uint64_t page, std::function<void(std::vector<std::string> urls)> fetch);
     std::size_t pictureBytesWaiting() const;
     std::size_t pictureBytesOnDisk() const;
     // Whether bytes more of the page's pictures would find room in memory now.

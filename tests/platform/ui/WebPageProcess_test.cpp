@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 #include <cstdio>
@@ -66,6 +67,15 @@ std::string copies(const std::string& piece, std::size_t times) {
     out.reserve(piece.size() * times);
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
+}
+
+// A noise picture of side x side pixels (about 3 bytes each as a file), as served.
+std::string noisePicture(int side) {
+    std::mt19937 noise(side);
+    const Data jpeg = tuka::test::jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
+        for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
+    }, false, 100);
+    return std::string(jpeg.begin(), jpeg.end());
 }
 
 // Whether the process has shut itself in, which it does once its start (its fonts loaded, its
@@ -957,6 +967,70 @@ TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPictu
     }
 }
 
+// Other views' floods of pictures fill the room in memory and what they may take on disk while
+// the page process is held stopped: each view keeps its share of the disk, so a view's ordinary
+// picture still comes; the flood's pictures refused room are asked again as room comes back, and
+// every view ends showing all of its pictures.
+TEST_F(WebPageProcessTest, AFloodOfPicturesTakesNoOtherViewsShareAndRefusedPicturesComeWhenRoomComesBack) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesInAll = limits.pictureBytesPerPage = 64u << 10;
+    limits.pictureBytesOnDisk = 256u << 10;
+    pages()->setLimits(limits);
+    // The view's own picture is larger than what the floods' pictures leave between them.
+    server.setRawBody("flood.jpg", noisePicture(80));
+    server.setRawBody("mine.jpg", noisePicture(130));
+    server.holdAnswers("flood.jpg");
+    server.holdAnswers("mine.jpg");
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"mine.jpg\">", web_); }), "");
+    constexpr int kFloods = 2, kPictures = 16;
+    std::vector<std::shared_ptr<WebView>> floods;
+    for (int v = 0; v < kFloods; ++v) {
+        std::string html = "<p>很多图片</p>";
+        for (int i = 0; i < kPictures; ++i) html += "<img src=\"flood.jpg?" + std::to_string(v * 100 + i) + "\">";
+        floods.push_back(WebView::create({0, 20, 320, 548}));
+        window->addSubview(floods.back());
+        floods.back()->loadHTMLString(html, web_);
+    }
+    const auto asked = [&] { return server.requests("flood.jpg").size(); };
+    turnUntil([&] { return pages()->idle() && asked() >= kFloods * std::size_t(HttpClient::kMaxConcurrent); }, 30);
+    ASSERT_GE(asked(), kFloods * std::size_t(HttpClient::kMaxConcurrent));
+    // Nothing is handed over while the process is stopped: the floods hold their room.
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSTOP);
+    server.releaseHeld("flood.jpg");
+    // Only the view's own picture, still held, is on its way.
+    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 1; }, 20);
+    ASSERT_EQ(HttpClient::pagePictures().operationCount(), 1u);
+    EXPECT_GE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk / 2);
+    server.releaseHeld("mine.jpg");
+    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0; }, 20);
+    EXPECT_LE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk);
+    kill(pid, SIGCONT);
+    turnUntil([&] { return web->pageImageBytes() > 0; }, 30);
+    EXPECT_GT(web->pageImageBytes(), 0u);
+    // One picture's decoded bytes, shown alone, against each flood's.
+    auto alone = WebView::create({0, 20, 320, 548});
+    window->addSubview(alone);
+    alone->loadHTMLString("<img src=\"flood.jpg?alone\">", web_);
+    turnUntil([&] { return alone->pageImageBytes() > 0; }, 30);
+    ASSERT_GT(alone->pageImageBytes(), 0u);
+    const auto allShown = [&] {
+        for (auto& view : floods)
+            if (view->pageImageBytes() != kPictures * alone->pageImageBytes()) return false;
+        return true;
+    };
+    turnUntil([&] { return allShown() && pages()->idle() && HttpClient::pagePictures().operationCount() == 0; }, 60);
+    for (auto& view : floods) {
+        EXPECT_EQ(view->pageImageBytes(), kPictures * alone->pageImageBytes());
+        EXPECT_EQ(view->failure(), "");
+        view->removeFromSuperview();
+    }
+    alone->removeFromSuperview();
+    EXPECT_EQ(pages()->pid(), pid);
+}
+
 // A page process holds a bounded number of pages: before it is asked for another, the page asked
 // for longest ago is let go there and loaded again when next needed, so no view loses its page
 // however many views show pages and navigate.
@@ -996,6 +1070,58 @@ TEST_F(WebPageProcessTest, ViewsPastThePageProcesssBoundKeepTheirPages) {
         for (auto& view : shown) view->removeFromSuperview();
         turnUntil([] { return pages()->idle(); }, 10);
     }
+}
+
+// Pages let go in the page process for others, or gone with a process killed from outside, are
+// loaded again with every picture they showed: those past the bound of pictures kept for them
+// are fetched again.
+TEST_F(WebPageProcessTest, PagesLoadedAgainShowEveryPictureTheyShowed) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesKept = 16u << 10;  // a few pictures of all the views'
+    pages()->setLimits(limits);
+    server.setRawBody("shown.jpg", noisePicture(40));
+    constexpr int kViews = 9, kPictures = 4;
+    auto alone = WebView::create({0, 20, 320, 548});
+    window->addSubview(alone);
+    alone->loadHTMLString("<img src=\"shown.jpg?alone\">", web_);
+    turnUntil([&] { return alone->pageImageBytes() > 0; }, 30);
+    ASSERT_GT(alone->pageImageBytes(), 0u);
+    const std::size_t each = alone->pageImageBytes();
+    alone->removeFromSuperview();
+    std::vector<std::shared_ptr<WebView>> shown;
+    for (int v = 0; v < kViews; ++v) {
+        std::string html = "<p>第" + std::to_string(v) + "个页面</p>";
+        for (int i = 0; i < kPictures; ++i) html += "<img src=\"shown.jpg?" + std::to_string(v * 10 + i) + "\">";
+        shown.push_back(WebView::create({0, 20, 320, 548}));
+        window->addSubview(shown.back());
+        shown.back()->loadHTMLString(html, web_);
+    }
+    const auto allShown = [&] {
+        for (auto& view : shown)
+            if (view->pageImageBytes() != kPictures * each || !view->failure().empty()) return false;
+        return pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
+    };
+    turnUntil(allShown, 60);
+    ASSERT_TRUE(allShown());
+    for (const char* after : {"let go for others", "killed from outside"}) {
+        SCOPED_TRACE(after);
+        if (after[0] == 'k') {
+            const int pid = pages()->pid();
+            ASSERT_GT(pid, 0);
+            kill(pid, SIGKILL);
+            turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+        }
+        // Laid out again: every page is asked for in turn, past the process's bound of pages.
+        for (auto& view : shown) view->setFrame({0, 20, after[0] == 'k' ? 320.0f : 300.0f, 548});
+        turnUntil([] { return false; }, 0.1);
+        turnUntil(allShown, 60);
+        for (int v = 0; v < kViews; ++v) {
+            EXPECT_EQ(shown[v]->pageImageBytes(), kPictures * each) << "view " << v;
+            EXPECT_EQ(shown[v]->failure(), "") << "view " << v;
+        }
+    }
+    for (auto& view : shown) view->removeFromSuperview();
 }
 
 // Pictures that come while page processes keep ending while idle (and so are not started again

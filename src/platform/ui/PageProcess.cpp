@@ -294,6 +294,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // they held stay as drawn until a page is loaded again (keptIdle).
     int idleDeaths = 0;
     bool keptIdle = false;
+    int keptIdleRounds = 0;    // the pause doubles each time, until a page is loaded again
     // Pages whose pictures were kept meanwhile: their views are owed the layout with them,
     // answered once a page is loaded again (or the reason the page cannot be shown).
     std::map<std::uint64_t, LayoutDone> owed;
@@ -377,10 +378,30 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         idleDeaths = realNow() - startedAt < kSettledSeconds ? idleDeaths + 1 : 1;
         if (idleDeaths < kMostLoadsAgain || keptIdle) return;
         keptIdle = true;
+        const double pause = currentLimits().keptAsDrawnSeconds * std::ldexp(1.0, std::min(keptIdleRounds++, 5));
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak, pause, round = keptIdleRounds] {
+            auto self = weak.lock();
+            if (!self || self->stopping) return;
+            RunLoop::main().performAfter(pause, [weak, round] {
+                auto impl = weak.lock();
+                if (!impl || impl->stopping) return;
+                queueOf(impl->owner).add([impl, round] { impl->pauseOver(round); });
+            }, self.get(), "kept");
+        });
         std::fprintf(stderr,
                      "plat: the page process keeps ending while idle (%s); its pages stay as drawn until a page is "
-                     "loaded again\n",
-                     why.c_str());
+                     "loaded again, or for %g s\n",
+                     why.c_str(), pause);
+    }
+
+    // The pause of pages kept as drawn is over: they are loaded again as they are asked for
+    // (those owed a layout at once), so that nothing stays undrawn for good.
+    void pauseOver(int round) {
+        if (!keptIdle || round != keptIdleRounds) return;
+        keptIdle = false;
+        idleDeaths = 0;
+        layOutOwed();
     }
 
     // Why the process ended by itself (it closed its socket or stopped answering).
@@ -825,6 +846,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
         // Asked again: the pages are loaded again for what is asked of them, those whose
         // pictures were kept first of all.
+        if (kind == Kind::Load) keptIdleRounds = 0;
         if (kind == Kind::Load && std::exchange(keptIdle, false)) layOutOwed();
         return r;
     }
@@ -833,7 +855,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                         const std::function<void()>& sent) {
         if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
             // Processes that keep ending while idle are not started again for a page they held:
-            // it stays as drawn (and laid out) until a page is loaded again.
+            // it stays as drawn (and laid out) until a page is loaded again, or for a pause.
             if (keptIdle) return {false, Kind::Failed, {}, true};
             // Its process ended for another page's sake: the page is loaded again first.
             if (Result again = restore(page); !again.ok) {
@@ -954,7 +976,13 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         w.f32(viewport.height);
         const Limits l = currentLimits();
         Result r = pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
-        if (owing && r.keep && kept.count(page) && !isDropped(page)) {
+        // Kept as drawn for now: owed, for the viewport asked last, once the page is loaded again.
+        if (r.keep && kept.count(page) && !isDropped(page)) {
+            if (!owing) kept.at(page).viewport = viewport;
+            if (auto earlier = owed.find(page); earlier != owed.end() && !owing) {
+                postLayout(std::move(earlier->second), std::nullopt, {});
+                owed.erase(earlier);
+            }
             owed.emplace(page, std::move(done));
             return;
         }
@@ -1264,6 +1292,7 @@ PageProcess::~PageProcess() {
         RunLoop::main().cancelPerform(site.get(), "unneeded");
         RunLoop::main().cancelPerform(site.get(), "watch");
         RunLoop::main().cancelPerform(site.get(), "pause");
+        RunLoop::main().cancelPerform(site.get(), "kept");
         std::unique_ptr<OperationQueue> queue;
         {
             std::lock_guard guard(queuesLock());

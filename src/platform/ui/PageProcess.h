@@ -11,12 +11,13 @@
 // asked (or is killed from outside, while starting too) blames no page, and a request it took
 // is asked again once. Processes that keep ending while idle leave their pages as drawn (a
 // drawing or a layout for them answers no reason; pictures for them are kept, within a bound,
-// for the process that loads them again) until a page is loaded again: then the pages whose
+// for the process that loads them again) until a page is loaded again, or a pause has passed: then the pages whose
 // pictures were kept are loaded again at once, and their layouts with the pictures answered. A process holds at most
 // pagewire::kMostPages pages: before another is loaded the one asked for longest ago is let go
-// there and loaded again when next needed. A process stopped from outside fails no page: the
-// request waits for it, and one stopped as long as the request may take is ended and asked of
-// a fresh one. The work of a page closed while it is under way is asked to stop
+// there and loaded again when next needed (its pictures past the bound of those kept are
+// fetched again by its view). A process stopped from outside fails no page: the request waits
+// for it, and one stopped as long as the request may take is ended and asked of a fresh one;
+// one that stops itself ends at once, its page's fault. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
 // time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
@@ -74,6 +75,10 @@ public:
         double drawSeconds = 5;      // a drawing that never answers ends the page
         double dropGrace = 0.2;      // a dropped page's work, asked to stop, still going on: then the process ends
         double unneededSeconds = 30;  // no page held: then the process ends
+        // Processes that keep ending while idle: their pages stay as drawn this long (run loop's
+        // clock, doubling each time in a row), then they are loaded again and their layouts
+        // asked meanwhile answered.
+        double keptAsDrawnSeconds = 10;
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
         // Pictures' bytes fetched or being fetched and not yet handed over.
         std::size_t pictureBytesPerPage = std::size_t(16) << 20;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "DevServer.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -610,6 +611,37 @@ TEST_F(WebPageProcessTest, PausesLongerThanAWorkersIdleLifeKeepThePageProcess) {
         EXPECT_EQ(pages()->pid(), pid);
     }
     EXPECT_EQ(pages()->processesStarted(), started);
+}
+
+// Pages whose processes keep ending while idle stay as drawn only for a pause (run loop's
+// clock): past it, the width asked meanwhile lays the page out again in a fresh process, with
+// no other page loaded.
+TEST_F(WebPageProcessTest, PagesOfProcessesThatKeepEndingAreLaidOutAgainAfterAPause) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.keptAsDrawnSeconds = 0.2;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>" + copies("总在空闲时结束的页面", 200) + "</p>", web_); }), "");
+    for (int death = 0; death < 3; ++death) {
+        SCOPED_TRACE(death);
+        turnUntil([] { return pages()->idle() && pages()->pid() > 0; }, 30);
+        turnUntil([] { return false; }, 0.1);  // drawn
+        pages()->waitUntilIdle();  // and no turn of the main loop asks for more before the kill
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGKILL);
+        turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+        if (death < 2) web->setFrame({0, 20, 300.0f - float(death), 548});  // started again for it
+    }
+    const float height = web->scrollView()->contentSize().height;
+    web->setFrame({0, 20, 200, 548});
+    turnUntil([&] {
+        Clock::advance(limits.keptAsDrawnSeconds);  // the pause passes on the run loop's clock
+        return pages()->idle() && web->scrollView()->contentSize().height != height;
+    }, 30);
+    EXPECT_NE(web->scrollView()->contentSize().height, height);
+    EXPECT_GT(pages()->pid(), 0);
+    EXPECT_EQ(web->failure(), "");
 }
 
 // A page process killed from outside while it starts is started again for the page asked of it,

@@ -1,7 +1,10 @@
 #pragma once
 // Starting another program as a shell would: the child has no signal blocked and every signal
 // at its default, whatever this process blocks (the client takes its closing signals on one
-// thread) or ignores. Both answer posix_spawn's error number, 0 when started.
+// thread) or ignores. Both answer posix_spawn's error number, 0 when started. A child is started
+// from a thread that lives as long as the process (the first one, or one kept for starting
+// children), never from a worker that may end when idle: a parent-death signal the child asks
+// for follows the thread that started it.
 #include <spawn.h>
 #include <sys/types.h>
 

@@ -69,9 +69,6 @@ constexpr const char* kUnreadable = "the page process answered what does not rea
 constexpr const char* kUnasked = "the page process answered what was not asked";
 constexpr const char* kOtherRequest = "the page process answered another request";
 constexpr const char* kStoppedFromOutside = "the page process was stopped from outside";
-// Pictures kept to show their pages again in a fresh process, in all pages together: more are
-// left out there (freed once handed over).
-constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
 // A page loaded again this often, its process ending each time in its own request, is not
 // loaded again; one that lived this long (real clock: the run loop's virtual clock of a test
 // leaps to its next timer) in its process counts from zero. Processes that end this often in a
@@ -219,6 +216,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     std::map<std::uint64_t, std::size_t> waitingByPage;
     std::size_t waitingInAll = 0;
     std::size_t onDisk = 0;  // pictures' bytes kept on disk (under lock)
+    // The same by page, and the pages that may ask for room (made and not dropped): each keeps
+    // its share of the disk's budget, which no other page's pictures take.
+    std::map<std::uint64_t, std::size_t> onDiskByPage;
+    std::set<std::uint64_t> roomPages;
+    // Who fetches again the pictures of a page loaded again without them (main thread).
+    std::map<std::uint64_t, std::function<void(std::vector<std::string>)>> fetchAgain;
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
@@ -291,6 +294,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // they held stay as drawn until a page is loaded again (keptIdle).
     int idleDeaths = 0;
     bool keptIdle = false;
+    int keptIdleRounds = 0;    // the pause doubles each time, until a page is loaded again
     // Pages whose pictures were kept meanwhile: their views are owed the layout with them,
     // answered once a page is loaded again (or the reason the page cannot be shown).
     std::map<std::uint64_t, LayoutDone> owed;
@@ -306,9 +310,14 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         std::size_t pictureBytes = 0;
         int loadedAgain = 0;
         double heldSince = 0;  // real clock
-        int picturesLeftOut = 0;  // taken by the page, past the bound of those kept
+        // Taken by the page past the bound of those kept: fetched again once it is loaded again.
+        std::vector<std::string> leftOut;
     };
     std::map<std::uint64_t, Kept> kept;
+    std::size_t keptBound() const {
+        std::lock_guard guard(lock);
+        return limits.pictureBytesKept;
+    }
     // When each page held was last asked for (of lastRequest): the one asked for longest ago is
     // let go first when the process holds as many pages as it may.
     std::map<std::uint64_t, std::uint64_t> lastAsked;
@@ -369,10 +378,30 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         idleDeaths = realNow() - startedAt < kSettledSeconds ? idleDeaths + 1 : 1;
         if (idleDeaths < kMostLoadsAgain || keptIdle) return;
         keptIdle = true;
+        const double pause = currentLimits().keptAsDrawnSeconds * std::ldexp(1.0, std::min(keptIdleRounds++, 5));
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak, pause, round = keptIdleRounds] {
+            auto self = weak.lock();
+            if (!self || self->stopping) return;
+            RunLoop::main().performAfter(pause, [weak, round] {
+                auto impl = weak.lock();
+                if (!impl || impl->stopping) return;
+                queueOf(impl->owner).add([impl, round] { impl->pauseOver(round); });
+            }, self.get(), "kept");
+        });
         std::fprintf(stderr,
                      "plat: the page process keeps ending while idle (%s); its pages stay as drawn until a page is "
-                     "loaded again\n",
-                     why.c_str());
+                     "loaded again, or for %g s\n",
+                     why.c_str(), pause);
+    }
+
+    // The pause of pages kept as drawn is over: they are loaded again as they are asked for
+    // (those owed a layout at once), so that nothing stays undrawn for good.
+    void pauseOver(int round) {
+        if (!keptIdle || round != keptIdleRounds) return;
+        keptIdle = false;
+        idleDeaths = 0;
+        layOutOwed();
     }
 
     // Why the process ended by itself (it closed its socket or stopped answering).
@@ -389,7 +418,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 // The client ends it only through endProcess: a signal only others send is none
                 // of the page's doing.
                 killedFromOutside = sig == SIGKILL || sig == SIGTERM || sig == SIGINT || sig == SIGHUP;
+                // The filter ends a process that stops itself so (it refuses the rest).
                 why = sig == SIGXCPU           ? std::string(kTooMuchCpu)
+                      : sig == SIGSYS         ? std::string(kStopsItself)
                       : killedFromOutside ? "the page process was ended from outside (signal " + std::to_string(sig) + ")"
                                           : "the page process ended (signal " + std::to_string(sig) + ")";
             } else if (WIFEXITED(status)) {
@@ -815,6 +846,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
         // Asked again: the pages are loaded again for what is asked of them, those whose
         // pictures were kept first of all.
+        if (kind == Kind::Load) keptIdleRounds = 0;
         if (kind == Kind::Load && std::exchange(keptIdle, false)) layOutOwed();
         return r;
     }
@@ -823,7 +855,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                         const std::function<void()>& sent) {
         if (kind != Kind::Load && !pages.count(page) && kept.count(page)) {
             // Processes that keep ending while idle are not started again for a page they held:
-            // it stays as drawn (and laid out) until a page is loaded again.
+            // it stays as drawn (and laid out) until a page is loaded again, or for a pause.
             if (keptIdle) return {false, Kind::Failed, {}, true};
             // Its process ended for another page's sake: the page is loaded again first.
             if (Result again = restore(page); !again.ok) {
@@ -868,8 +900,24 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 return taken;
             }
         }
+        if (!k.leftOut.empty()) askAgain(page, std::exchange(k.leftOut, {}));
         std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
+    }
+
+    // The pictures of a page loaded again without them are fetched again by its view.
+    void askAgain(std::uint64_t page, std::vector<std::string> urls) {
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak, page, urls = std::move(urls)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            std::function<void(std::vector<std::string>)> fetch;
+            {
+                std::lock_guard guard(self->lock);
+                if (auto it = self->fetchAgain.find(page); it != self->fetchAgain.end()) fetch = it->second;
+            }
+            if (fetch) fetch(std::move(urls));
+        });
     }
 
     // Pictures for a page that stays as drawn while processes keep ending: kept with it for the
@@ -886,11 +934,12 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         for (const auto& [p, k] : kept) keptInAll += k.pictureBytes;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const std::size_t size = pictures[i].second.size();
-            if (keptInAll + size > kKeptPictureBytes) {
+            if (keptInAll + size > keptBound()) {
                 std::fprintf(stderr,
-                             "plat: the picture of %s is not shown: its page process keeps ending, and no more pictures "
-                             "are kept for it meanwhile\n",
+                             "plat: the picture of %s is fetched again once its page is loaded again: its page process "
+                             "keeps ending, and no more pictures are kept for it meanwhile\n",
                              names[i].c_str());
+                it->second.leftOut.push_back(pictures[i].first);
                 continue;
             }
             keptInAll += size;
@@ -927,7 +976,13 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         w.f32(viewport.height);
         const Limits l = currentLimits();
         Result r = pageRequest(Kind::Layout, w.out, page, l.loadSeconds, kTooLongToLoad);
-        if (owing && r.keep && kept.count(page) && !isDropped(page)) {
+        // Kept as drawn for now: owed, for the viewport asked last, once the page is loaded again.
+        if (r.keep && kept.count(page) && !isDropped(page)) {
+            if (!owing) kept.at(page).viewport = viewport;
+            if (auto earlier = owed.find(page); earlier != owed.end() && !owing) {
+                postLayout(std::move(earlier->second), std::nullopt, {});
+                owed.erase(earlier);
+            }
             owed.emplace(page, std::move(done));
             return;
         }
@@ -961,11 +1016,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             lastAsked.erase(victim);
             if (victimClosed) continue;
             lost[victim] = Lost{"the page process let it go for another", false};
-            if (const Kept& k = kept.at(victim); k.picturesLeftOut)
+            if (const Kept& k = kept.at(victim); !k.leftOut.empty())
                 std::fprintf(stderr,
                              "plat: page %llu is let go in the page process for another; loaded again when next needed, "
-                             "without %d of its pictures (more than are kept)\n",
-                             static_cast<unsigned long long>(victim), k.picturesLeftOut);
+                             "and %zu of its pictures (more than are kept) fetched again then\n",
+                             static_cast<unsigned long long>(victim), k.leftOut.size());
         }
     }
 
@@ -1002,6 +1057,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (pages.empty() && kept.empty()) trimSoon();
         std::lock_guard guard(lock);
         dropped.erase(page);
+        fetchAgain.erase(page);
     }
 
     // No page left: what pages, layouts and pictures left free in the client's heaps goes back
@@ -1081,15 +1137,32 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         waitingInAll += bytes;
         return true;
     }
-    bool reserveOnDisk(std::size_t bytes) {
+    // Within the budget, and past the page's share (the budget over the pages that may ask)
+    // only where every other page still finds what is left of its own.
+    bool reserveOnDisk(std::uint64_t page, std::size_t bytes) {
         std::lock_guard guard(lock);
-        if (onDisk + bytes > limits.pictureBytesOnDisk) return false;
+        const std::size_t budget = limits.pictureBytesOnDisk;
+        if (onDisk + bytes > budget) return false;
+        const std::size_t share = budget / std::max<std::size_t>(1, roomPages.size() + !roomPages.count(page));
+        const auto usedBy = [&](std::uint64_t p) {
+            const auto it = onDiskByPage.find(p);
+            return it == onDiskByPage.end() ? std::size_t(0) : it->second;
+        };
+        if (usedBy(page) + bytes > share) {
+            std::size_t owed = 0;
+            for (std::uint64_t other : roomPages)
+                if (other != page) owed += share - std::min(share, usedBy(other));
+            if (onDisk + bytes + owed > budget) return false;
+        }
+        onDiskByPage[page] += bytes;
         onDisk += bytes;
         return true;
     }
-    void releaseOnDisk(std::size_t bytes) {
+    void releaseOnDisk(std::uint64_t page, std::size_t bytes) {
         std::lock_guard guard(lock);
         onDisk -= std::min(onDisk, bytes);
+        if (auto it = onDiskByPage.find(page); it != onDiskByPage.end() && (it->second -= std::min(it->second, bytes)) == 0)
+            onDiskByPage.erase(it);
     }
     void release(std::uint64_t page, std::size_t bytes) {
         if (!bytes) return;
@@ -1219,6 +1292,7 @@ PageProcess::~PageProcess() {
         RunLoop::main().cancelPerform(site.get(), "unneeded");
         RunLoop::main().cancelPerform(site.get(), "watch");
         RunLoop::main().cancelPerform(site.get(), "pause");
+        RunLoop::main().cancelPerform(site.get(), "kept");
         std::unique_ptr<OperationQueue> queue;
         {
             std::lock_guard guard(queuesLock());
@@ -1269,7 +1343,12 @@ PageProcess::Site PageProcess::siteOf(const std::string& address) const {
     return isOperators && isOperators(address) ? Site::Operator : Site::Other;
 }
 
-std::uint64_t PageProcess::newPage(Site site) { return impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site); }
+std::uint64_t PageProcess::newPage(Site site) {
+    const std::uint64_t page = impl_->nextPage++ << 1 | static_cast<std::uint64_t>(site);
+    std::lock_guard guard(impl_->lock);
+    impl_->roomPages.insert(page);
+    return page;
+}
 
 void PageProcess::load(std::uint64_t page, std::string html, std::string baseUrl, Size viewport, LayoutDone done) {
     load(page, std::make_shared<const std::string>(std::move(html)), std::move(baseUrl), viewport, std::move(done));
@@ -1287,7 +1366,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), 0};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -1301,9 +1380,15 @@ bool PageProcess::reservePicture(std::uint64_t page, std::size_t bytes) { return
 
 void PageProcess::releasePicture(std::uint64_t page, std::size_t bytes) { impl_->release(page, bytes); }
 
-bool PageProcess::reservePictureOnDisk(std::size_t bytes) { return impl_->reserveOnDisk(bytes); }
+bool PageProcess::reservePictureOnDisk(std::uint64_t page, std::size_t bytes) { return impl_->reserveOnDisk(page, bytes); }
 
-void PageProcess::releasePictureOnDisk(std::size_t bytes) { impl_->releaseOnDisk(bytes); }
+void PageProcess::releasePictureOnDisk(std::uint64_t page, std::size_t bytes) { impl_->releaseOnDisk(page, bytes); }
+
+void PageProcess::setFetchAgain(std::uint64_t page, std::function<void(std::vector<std::string> urls)> fetch) {
+    auto impl = of(page);
+    std::lock_guard guard(impl->lock);
+    impl->fetchAgain[page] = std::move(fetch);
+}
 
 bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
     std::lock_guard guard(impl_->lock);
@@ -1379,8 +1464,8 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
             for (std::size_t i = 0; i < sentBytes.size(); ++i) {
                 const std::size_t size = sentBytes[i].second.size();
                 if (i + 1 == refusedPlace) continue;
-                if (keptInAll + size > kKeptPictureBytes) {
-                    ++it->second.picturesLeftOut;
+                if (keptInAll + size > impl->keptBound()) {
+                    it->second.leftOut.push_back(sentBytes[i].first);
                     continue;
                 }
                 keptInAll += size;
@@ -1475,6 +1560,10 @@ void PageProcess::drop(std::uint64_t page) {
         std::lock_guard guard(impl->lock);
         impl->dropped[page] = realNow();
     }
+    {
+        std::lock_guard guard(impl_->lock);
+        impl_->roomPages.erase(page);
+    }
     submit(impl, [impl, page] { impl->finishDrop(page); });
 }
 
@@ -1502,6 +1591,10 @@ double PageProcess::takeLongestWait() {
 int PageProcess::pid(Site site) const { return (site == Site::Operator ? operator_ : impl_)->pid.load(); }
 
 int PageProcess::processesStarted() const { return impl_->started.load() + operator_->started.load(); }
+
+std::size_t PageProcess::workers(Site site) const {
+    return queueOf((site == Site::Operator ? operator_ : impl_)->owner).workerCount();
+}
 
 void PageProcess::waitUntilIdle() {
     for (const auto& site : {impl_, operator_}) queueOf(site->owner).waitUntilIdle();

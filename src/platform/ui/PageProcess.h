@@ -11,12 +11,13 @@
 // asked (or is killed from outside, while starting too) blames no page, and a request it took
 // is asked again once. Processes that keep ending while idle leave their pages as drawn (a
 // drawing or a layout for them answers no reason; pictures for them are kept, within a bound,
-// for the process that loads them again) until a page is loaded again: then the pages whose
+// for the process that loads them again) until a page is loaded again, or a pause has passed: then the pages whose
 // pictures were kept are loaded again at once, and their layouts with the pictures answered. A process holds at most
 // pagewire::kMostPages pages: before another is loaded the one asked for longest ago is let go
-// there and loaded again when next needed. A process stopped from outside fails no page: the
-// request waits for it, and one stopped as long as the request may take is ended and asked of
-// a fresh one. The work of a page closed while it is under way is asked to stop
+// there and loaded again when next needed (its pictures past the bound of those kept are
+// fetched again by its view). A process stopped from outside fails no page: the request waits
+// for it, and one stopped as long as the request may take is ended and asked of a fresh one;
+// one that stops itself ends at once, its page's fault. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
 // time while nothing is asked, end it. One that dies at its start is started again after a pause that doubles. It ends with the client (a
@@ -74,6 +75,10 @@ public:
         double drawSeconds = 5;      // a drawing that never answers ends the page
         double dropGrace = 0.2;      // a dropped page's work, asked to stop, still going on: then the process ends
         double unneededSeconds = 30;  // no page held: then the process ends
+        // Processes that keep ending while idle: their pages stay as drawn this long (run loop's
+        // clock, doubling each time in a row), then they are loaded again and their layouts
+        // asked meanwhile answered.
+        double keptAsDrawnSeconds = 10;
         std::size_t memoryBytes = std::size_t(768) << 20;  // resident size of the process
         // Pictures' bytes fetched or being fetched and not yet handed over.
         std::size_t pictureBytesPerPage = std::size_t(16) << 20;
@@ -81,6 +86,9 @@ public:
         // Pictures' bytes past that room, kept on disk until handed over (or kept to show their
         // page again): past it a picture fails, saying so.
         std::size_t pictureBytesOnDisk = std::size_t(256) << 20;
+        // Pictures kept to show their pages again in a fresh process, in all pages together:
+        // those past it are fetched again then.
+        std::size_t pictureBytesKept = std::size_t(8) << 20;
     };
     static constexpr const char* kTooLongToLoad = "the page takes too long to load";
     static constexpr const char* kTooLongToDraw = "the page takes too long to draw";
@@ -89,6 +97,7 @@ public:
     static constexpr const char* kTooMuchCpu = "the page needs more processor time than allowed";
     static constexpr const char* kNotShutIn = "the page process cannot shut itself in";
     static constexpr const char* kTooManyThreads = "the page starts more threads than allowed";
+    static constexpr const char* kStopsItself = "the page process tried to stop itself";
 
     enum class Site { Other = 0, Operator = 1 };
 
@@ -122,8 +131,14 @@ public:
     // goes on to disk, within reservePictureOnDisk's budget (given back by releasePictureOnDisk).
     bool reservePicture(std::uint64_t page, std::size_t bytes);
     void releasePicture(std::uint64_t page, std::size_t bytes);
-    bool reservePictureOnDisk(std::size_t bytes);
-    void releasePictureOnDisk(std::size_t bytes);
+    // Each page keeps its share of the disk's budget (the budget over the pages made and not
+    // dropped): another page's pictures never take it.
+    bool reservePictureOnDisk(std::uint64_t page, std::size_t bytes);
+    void releasePictureOnDisk(std::uint64_t page, std::size_t bytes);
+    // Main thread: fetch is called (on the main thread) with the addresses of the page's
+    // pictures that a page loaded again in a fresh process, or after it was let go, was loaded
+    // without (more than are kept), for its view to fetch and hand over again.
+    void setFetchAgain(std::uint64_t page, std::function<void(std::vector<std::string> urls)> fetch);
     std::size_t pictureBytesWaiting() const;
     std::size_t pictureBytesOnDisk() const;
     // Whether bytes more of the page's pictures would find room in memory now.
@@ -153,6 +168,7 @@ public:
     // The longest the main thread waited for a drawing since the last call (seconds).
     double takeLongestWait();
     int processesStarted() const;  // of both sites
+    std::size_t workers(Site site = Site::Other) const;  // threads of the site's queue
     void waitUntilIdle();
     bool idle() const;
     // Where the page program is (links resolved): beside the client's program; where the build

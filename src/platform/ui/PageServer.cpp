@@ -351,6 +351,7 @@ void PageServer::sprung(const char* request) {
     else if (action == "spin") act(T::Spin, {});
     else if (action == "allocate") act(T::Allocate, {});
     else if (action.rfind("sleep:", 0) == 0) act(T::Sleep, action.substr(6));
+    else if (action == "stop") ::raise(SIGSTOP);
 }
 
 std::pair<Kind, std::string> PageServer::act(pagewire::TestRequest what, const std::string& arg) {
@@ -722,12 +723,36 @@ std::string loadFilter(int sock) {
     return {};
 }
 
+// A process that stops itself would hold its site as one stopped from outside does, which
+// fails no page: stopping itself ends it instead, as its page's own fault. A filter of its own
+// (the kernel takes the strictest answer of all filters) over the signals loadFilter allows,
+// loaded before it (which refuses loading more).
+std::string stopsEnd(scmp_datum_t self) {
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter) return "seccomp is not available";
+    seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1);
+    int failures = 0;
+    for (const int sig : {SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU}) {
+        const auto signal = static_cast<scmp_datum_t>(sig);
+        if (seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(kill), 2, SCMP_A0(SCMP_CMP_EQ, self),
+                             SCMP_A1(SCMP_CMP_EQ, signal)) != 0 ||
+            seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(tgkill), 2, SCMP_A0(SCMP_CMP_EQ, self),
+                             SCMP_A2(SCMP_CMP_EQ, signal)) != 0)
+            ++failures;
+    }
+    const int rc = failures ? -EINVAL : seccomp_load(filter);
+    seccomp_release(filter);
+    if (rc != 0) return std::string("seccomp (stops): ") + std::strerror(-rc);
+    return {};
+}
+
 }  // namespace
 
 std::string PageServer::shutIn(int sock) {
     fixLimits();
     if (std::string why = dropCapabilities(); !why.empty()) return why;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return std::string("no_new_privs: ") + std::strerror(errno);
+    if (std::string why = stopsEnd(static_cast<scmp_datum_t>(getpid())); !why.empty()) return why;
     return loadFilter(sock);
 }
 

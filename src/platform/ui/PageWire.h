@@ -25,7 +25,7 @@ enum class Kind : std::uint32_t {
     Failed,     // a reason
 };
 
-// Arm: "load:", "draw:" or "picture:" then "abort", "spin", "allocate" or "sleep:<ms>", done at the start
+// Arm: "load:", "draw:" or "picture:" then "abort", "spin", "allocate", "stop" or "sleep:<ms>", done at the start
 // of the next such request (a page that kills the process, without such a page).
 // Probe: tries what a page that took the process over would, named by the argument (see
 // PageServer.cpp): "refused: reason" or what it got.

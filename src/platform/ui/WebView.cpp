@@ -129,8 +129,8 @@ public:
         return false;
     }
     void giveBack(std::size_t bytes) override { process_->releasePicture(page_, bytes); }
-    bool takeDisk(std::size_t bytes) override { return process_->reservePictureOnDisk(bytes); }
-    void giveBackDisk(std::size_t bytes) override { process_->releasePictureOnDisk(bytes); }
+    bool takeDisk(std::size_t bytes) override { return process_->reservePictureOnDisk(page_, bytes); }
+    void giveBackDisk(std::size_t bytes) override { process_->releasePictureOnDisk(page_, bytes); }
 
 private:
     const std::shared_ptr<PageProcess> process_;
@@ -140,6 +140,12 @@ private:
 
 // Views holding pictures that came, to be handed over with those still coming (main thread).
 std::vector<std::weak_ptr<View>>& gatheringViews() {
+    static auto* views = new std::vector<std::weak_ptr<View>>();
+    return *views;
+}
+
+// Views with pictures refused room, asked again once room came back (main thread).
+std::vector<std::weak_ptr<View>>& viewsWaitingForRoom() {
     static auto* views = new std::vector<std::weak_ptr<View>>();
     return *views;
 }
@@ -455,6 +461,14 @@ void WebView::show(std::uint64_t page, PageLayout layout, Size laidOutFor) {
     cancelImages();
     page_ = page;
     askedImages_.clear();
+    // Pictures the page process let go with the page (more than it keeps) come again.
+    std::weak_ptr<View> weak = weak_from_this();
+    PageProcess::shared()->setFetchAgain(page, [weak, page](std::vector<std::string> urls) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self || self->page_ != page) return;
+        for (const std::string& url : urls) self->askedImages_.erase(url);
+        self->loadImages(urls);
+    });
     toldTooManyImages_ = false;
     layoutAgain_ = false;
     layingOut_ = false;
@@ -595,9 +609,12 @@ void WebView::fetchImages() {
             if (!self || self->page_ != page) return;
             self->imageFetches_.erase(url);
             // What it had taken of the room went back with it.
-            if (const HttpError error = r->error(); error.kind == HttpErrorKind::Timeout || error.noRoom)
-                std::fprintf(stderr, "plat: the picture of %s is not shown: %s\n",
-                             url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(), error.message.c_str());
+            const HttpError error = r->error();
+            if (error.kind == HttpErrorKind::Timeout || error.noRoom)
+                std::fprintf(stderr, "plat: the picture of %s is not shown%s: %s\n",
+                             url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(),
+                             error.noRoom ? " until room comes back" : "", error.message.c_str());
+            if (error.noRoom) self->waitForRoom(url);
             self->handOverImages(false);
         });
         imageFetches_[url] = request;
@@ -651,6 +668,8 @@ void WebView::handOverImages(bool waited) {
     const std::uint64_t page = page_;
     PageProcess::shared()->setImages(page, std::move(pictures), ImageDecoder::kMaxBytes,
                                      [weak, page](std::optional<PageLayout> layout, std::string error) {
+        // The room their bytes held is free: pictures refused it are asked again.
+        roomCameBack();
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->page_ != page) return;
         if (!layout) {
@@ -675,7 +694,28 @@ void WebView::pictureRefused() {
     });
 }
 
+void WebView::waitForRoom(const std::string& url) {
+    if (roomRefused_.empty()) viewsWaitingForRoom().push_back(weak_from_this());
+    roomRefused_.push_back(url);
+}
+
+// Refused pictures are asked again when room comes back (pictures handed over, or a page's let
+// go); one refused again waits for the next: a refusal frees no room, so it never loops.
+void WebView::roomCameBack() {
+    auto views = std::move(viewsWaitingForRoom());
+    viewsWaitingForRoom().clear();
+    for (const auto& weak : views) {
+        auto view = std::static_pointer_cast<WebView>(weak.lock());
+        if (!view || view->roomRefused_.empty()) continue;
+        for (std::string& url : view->roomRefused_) view->imageQueue_.push_back(std::move(url));
+        view->roomRefused_.clear();
+        view->fetchImages();
+    }
+}
+
 void WebView::cancelImages() {
+    if (!imageFetches_.empty() || !fetchedImages_.empty()) RunLoop::main().post(&WebView::roomCameBack);
+    roomRefused_.clear();
     auto fetches = std::move(imageFetches_);
     imageFetches_.clear();
     imageQueue_.clear();

@@ -163,6 +163,8 @@ private:
     void imageFetched(std::uint64_t page, const std::string& url, const std::shared_ptr<HttpRequest>& request);
     void handOverImages(bool waited);
     static void pictureRefused();
+    void waitForRoom(const std::string& url);
+    static void roomCameBack();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scrollView_;
@@ -185,6 +187,7 @@ private:
     std::vector<std::string> imageStartOrder_;  // their addresses as they were started
     std::vector<PageProcess::Picture> fetchedImages_;  // fetched, not yet handed over
     bool handOverDue_ = false;
+    std::vector<std::string> roomRefused_;  // refused room, asked again once room comes back
     void cancelImages();
     std::shared_ptr<WebPageView> pageView_;
     std::shared_ptr<HttpRequest> fetching_;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include <unistd.h>
 
 #include "DevServer.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/File.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sanitizers.h"
 #include "platform/net/HttpClient.h"
@@ -65,6 +68,15 @@ std::string copies(const std::string& piece, std::size_t times) {
     out.reserve(piece.size() * times);
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
+}
+
+// A noise picture of side x side pixels (about 3 bytes each as a file), as served.
+std::string noisePicture(int side) {
+    std::mt19937 noise(side);
+    const Data jpeg = tuka::test::jpegOfRows(side, side, 3, [&](int, unsigned char* row) {
+        for (int x = 0; x < side * 3; ++x) row[x] = static_cast<unsigned char>(noise());
+    }, false, 100);
+    return std::string(jpeg.begin(), jpeg.end());
 }
 
 // Whether the process has shut itself in, which it does once its start (its fonts loaded, its
@@ -242,6 +254,8 @@ TEST_F(WebPageProcessTest, HostilePagesEndWithinTheWatchdogAndTheNextPageLoads) 
          {"words", PageProcess::kTooLongToLoad}},
         {"a page process that aborts", "", "load:abort", {"signal 6"}},
         {"a page process that loops forever", "", "load:spin", {PageProcess::kTooLongToLoad}, 0, kLoadSeconds},
+        // Its own fault, at once: not a stop from outside, waited for and asked again.
+        {"a page process that stops itself", "", "load:stop", {PageProcess::kStopsItself}, 0, kLoadSeconds},
         // A bound the trap reaches well within the load's time, however slowly pages come.
         {"a page process past its memory bound", "", "load:allocate", {PageProcess::kTooMuchMemory}, 48u << 20},
     };
@@ -569,6 +583,65 @@ TEST_F(WebPageProcessTest, APageProcessThatEndsWhileIdleBlamesNoPage) {
     EXPECT_EQ(web->failure(), "");
     EXPECT_EQ(other->failure(), "");
     other->removeFromSuperview();
+}
+
+// A page process lives as long as its client, whatever threads of the client end: pauses
+// between a view's requests longer than a queue worker's idle life (which ends the thread that
+// started the process) keep the same process, and each request after one is answered.
+TEST_F(WebPageProcessTest, PausesLongerThanAWorkersIdleLifeKeepThePageProcess) {
+    struct Lifetime {
+        double was = OperationQueue::idleWorkerLifetime();
+        ~Lifetime() { OperationQueue::setIdleWorkerLifetime(was); }
+    } restored;
+    OperationQueue::setIdleWorkerLifetime(0.05);
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>" + copies("停顿之后还在的页面", 200) + "</p>", web_); }), "");
+    const int pid = pages()->pid(), started = pages()->processesStarted();
+    for (int pause = 0; pause < 6; ++pause) {
+        SCOPED_TRACE(pause);
+        turnUntil([] { return pages()->idle() && pages()->workers() == 0; }, 10);
+        ASSERT_EQ(pages()->workers(), 0u);
+        const float height = web->scrollView()->contentSize().height;
+        web->setFrame({0, 20, pause % 2 ? 320.0f : 200.0f, 548});
+        turnUntil([&] { return pages()->idle() && web->scrollView()->contentSize().height != height; }, 20);
+        EXPECT_NE(web->scrollView()->contentSize().height, height);
+        EXPECT_EQ(web->failure(), "");
+        EXPECT_EQ(pages()->pid(), pid);
+    }
+    EXPECT_EQ(pages()->processesStarted(), started);
+}
+
+// Pages whose processes keep ending while idle stay as drawn only for a pause (run loop's
+// clock): past it, the width asked meanwhile lays the page out again in a fresh process, with
+// no other page loaded.
+TEST_F(WebPageProcessTest, PagesOfProcessesThatKeepEndingAreLaidOutAgainAfterAPause) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.keptAsDrawnSeconds = 0.2;
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>" + copies("总在空闲时结束的页面", 200) + "</p>", web_); }), "");
+    for (int death = 0; death < 3; ++death) {
+        SCOPED_TRACE(death);
+        turnUntil([] { return pages()->idle() && pages()->pid() > 0; }, 30);
+        turnUntil([] { return false; }, 0.1);  // drawn
+        pages()->waitUntilIdle();  // and no turn of the main loop asks for more before the kill
+        const int pid = pages()->pid();
+        ASSERT_GT(pid, 0);
+        kill(pid, SIGKILL);
+        turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+        if (death < 2) web->setFrame({0, 20, 300.0f - float(death), 548});  // started again for it
+    }
+    const float height = web->scrollView()->contentSize().height;
+    web->setFrame({0, 20, 200, 548});
+    turnUntil([&] {
+        Clock::advance(limits.keptAsDrawnSeconds);  // the pause passes on the run loop's clock
+        return pages()->idle() && web->scrollView()->contentSize().height != height;
+    }, 30);
+    EXPECT_NE(web->scrollView()->contentSize().height, height);
+    EXPECT_GT(pages()->pid(), 0);
+    EXPECT_EQ(web->failure(), "");
 }
 
 // A page process killed from outside while it starts is started again for the page asked of it,
@@ -928,6 +1001,70 @@ TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPictu
     }
 }
 
+// Other views' floods of pictures fill the room in memory and what they may take on disk while
+// the page process is held stopped: each view keeps its share of the disk, so a view's ordinary
+// picture still comes; the flood's pictures refused room are asked again as room comes back, and
+// every view ends showing all of its pictures.
+TEST_F(WebPageProcessTest, AFloodOfPicturesTakesNoOtherViewsShareAndRefusedPicturesComeWhenRoomComesBack) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesInAll = limits.pictureBytesPerPage = 64u << 10;
+    limits.pictureBytesOnDisk = 256u << 10;
+    pages()->setLimits(limits);
+    // The view's own picture is larger than what the floods' pictures leave between them.
+    server.setRawBody("flood.jpg", noisePicture(80));
+    server.setRawBody("mine.jpg", noisePicture(130));
+    server.holdAnswers("flood.jpg");
+    server.holdAnswers("mine.jpg");
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"mine.jpg\">", web_); }), "");
+    constexpr int kFloods = 2, kPictures = 16;
+    std::vector<std::shared_ptr<WebView>> floods;
+    for (int v = 0; v < kFloods; ++v) {
+        std::string html = "<p>很多图片</p>";
+        for (int i = 0; i < kPictures; ++i) html += "<img src=\"flood.jpg?" + std::to_string(v * 100 + i) + "\">";
+        floods.push_back(WebView::create({0, 20, 320, 548}));
+        window->addSubview(floods.back());
+        floods.back()->loadHTMLString(html, web_);
+    }
+    const auto asked = [&] { return server.requests("flood.jpg").size(); };
+    turnUntil([&] { return pages()->idle() && asked() >= kFloods * std::size_t(HttpClient::kMaxConcurrent); }, 30);
+    ASSERT_GE(asked(), kFloods * std::size_t(HttpClient::kMaxConcurrent));
+    // Nothing is handed over while the process is stopped: the floods hold their room.
+    const int pid = pages()->pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSTOP);
+    server.releaseHeld("flood.jpg");
+    // Only the view's own picture, still held, is on its way.
+    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 1; }, 20);
+    ASSERT_EQ(HttpClient::pagePictures().operationCount(), 1u);
+    EXPECT_GE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk / 2);
+    server.releaseHeld("mine.jpg");
+    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0; }, 20);
+    EXPECT_LE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk);
+    kill(pid, SIGCONT);
+    turnUntil([&] { return web->pageImageBytes() > 0; }, 30);
+    EXPECT_GT(web->pageImageBytes(), 0u);
+    // One picture's decoded bytes, shown alone, against each flood's.
+    auto alone = WebView::create({0, 20, 320, 548});
+    window->addSubview(alone);
+    alone->loadHTMLString("<img src=\"flood.jpg?alone\">", web_);
+    turnUntil([&] { return alone->pageImageBytes() > 0; }, 30);
+    ASSERT_GT(alone->pageImageBytes(), 0u);
+    const auto allShown = [&] {
+        for (auto& view : floods)
+            if (view->pageImageBytes() != kPictures * alone->pageImageBytes()) return false;
+        return true;
+    };
+    turnUntil([&] { return allShown() && pages()->idle() && HttpClient::pagePictures().operationCount() == 0; }, 60);
+    for (auto& view : floods) {
+        EXPECT_EQ(view->pageImageBytes(), kPictures * alone->pageImageBytes());
+        EXPECT_EQ(view->failure(), "");
+        view->removeFromSuperview();
+    }
+    alone->removeFromSuperview();
+    EXPECT_EQ(pages()->pid(), pid);
+}
+
 // A page process holds a bounded number of pages: before it is asked for another, the page asked
 // for longest ago is let go there and loaded again when next needed, so no view loses its page
 // however many views show pages and navigate.
@@ -967,6 +1104,58 @@ TEST_F(WebPageProcessTest, ViewsPastThePageProcesssBoundKeepTheirPages) {
         for (auto& view : shown) view->removeFromSuperview();
         turnUntil([] { return pages()->idle(); }, 10);
     }
+}
+
+// Pages let go in the page process for others, or gone with a process killed from outside, are
+// loaded again with every picture they showed: those past the bound of pictures kept for them
+// are fetched again.
+TEST_F(WebPageProcessTest, PagesLoadedAgainShowEveryPictureTheyShowed) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesKept = 16u << 10;  // a few pictures of all the views'
+    pages()->setLimits(limits);
+    server.setRawBody("shown.jpg", noisePicture(40));
+    constexpr int kViews = 9, kPictures = 4;
+    auto alone = WebView::create({0, 20, 320, 548});
+    window->addSubview(alone);
+    alone->loadHTMLString("<img src=\"shown.jpg?alone\">", web_);
+    turnUntil([&] { return alone->pageImageBytes() > 0; }, 30);
+    ASSERT_GT(alone->pageImageBytes(), 0u);
+    const std::size_t each = alone->pageImageBytes();
+    alone->removeFromSuperview();
+    std::vector<std::shared_ptr<WebView>> shown;
+    for (int v = 0; v < kViews; ++v) {
+        std::string html = "<p>第" + std::to_string(v) + "个页面</p>";
+        for (int i = 0; i < kPictures; ++i) html += "<img src=\"shown.jpg?" + std::to_string(v * 10 + i) + "\">";
+        shown.push_back(WebView::create({0, 20, 320, 548}));
+        window->addSubview(shown.back());
+        shown.back()->loadHTMLString(html, web_);
+    }
+    const auto allShown = [&] {
+        for (auto& view : shown)
+            if (view->pageImageBytes() != kPictures * each || !view->failure().empty()) return false;
+        return pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
+    };
+    turnUntil(allShown, 60);
+    ASSERT_TRUE(allShown());
+    for (const char* after : {"let go for others", "killed from outside"}) {
+        SCOPED_TRACE(after);
+        if (after[0] == 'k') {
+            const int pid = pages()->pid();
+            ASSERT_GT(pid, 0);
+            kill(pid, SIGKILL);
+            turnUntil([&] { return pages()->pid() != pid && pages()->idle(); }, 10);
+        }
+        // Laid out again: every page is asked for in turn, past the process's bound of pages.
+        for (auto& view : shown) view->setFrame({0, 20, after[0] == 'k' ? 320.0f : 300.0f, 548});
+        turnUntil([] { return false; }, 0.1);
+        turnUntil(allShown, 60);
+        for (int v = 0; v < kViews; ++v) {
+            EXPECT_EQ(shown[v]->pageImageBytes(), kPictures * each) << "view " << v;
+            EXPECT_EQ(shown[v]->failure(), "") << "view " << v;
+        }
+    }
+    for (auto& view : shown) view->removeFromSuperview();
 }
 
 // Pictures that come while page processes keep ending while idle (and so are not started again

@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace tuka::test {
 
@@ -81,6 +82,9 @@ void PlatformTest::TearDown() {
     plat::waitForBackgroundIdle();
     // Drop what background jobs posted back meanwhile.
     plat::RunLoop::main().reset();
+    // What the defaults journal holds goes into the file while the sandbox is still there: the
+    // store is dropped only at the next test's start, and would find its journal gone.
+    if (const auto defaults = plat::Singleton<plat::UserDefaults>::existing()) defaults->flush();
     if (!root_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -594,7 +594,9 @@ struct UserDefaults::Impl {
     // back-off's wait has passed on the main run loop, each wait twice the last (up to
     // kLongestRetry) until a save goes through.
     void retryLater() {
-        if (retryWait > 0 || unsaved.empty()) return;
+        if (unsaved.empty()) return;
+        flushAtExit();  // the end names what stays unsaved even if no save ever reached the writer
+        if (retryWait > 0) return;
         retryWait = lastRetryWait > 0 ? std::min(lastRetryWait * 2, kLongestRetry) : kFirstRetry;
         lastRetryWait = retryWait;
         // Reaches the store through the singleton: tests start from fresh services.

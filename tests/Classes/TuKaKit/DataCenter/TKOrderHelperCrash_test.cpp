@@ -176,7 +176,7 @@ TEST_F(TKOrderHelperCrashTest, ARecordThatCannotBeReadKeepsTheSignUntilItReads) 
         std::string fix;
     } cases[] = {
         {"no permission", EACCES, seam(EACCES), noSeam, "(chmod u+rw " + path + ")"},
-        {"not permitted", EPERM, seam(EPERM), noSeam, "(chmod u+rw " + path + ")"},
+        {"not permitted", EPERM, seam(EPERM), noSeam, "(mv " + path + " " + path + ".refused)"},
         {"a disk error", EIO, seam(EIO), noSeam, "check the disk"},
         {"the caches folder a link leading nowhere", ENOENT, linkInstead(caches + ".gone", ""), putBack(""),
          "the folder " + caches + " is a link to " + caches + ".gone, which is not there"},

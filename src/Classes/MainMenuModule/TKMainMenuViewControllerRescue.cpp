@@ -15,6 +15,7 @@
 #include "Classes/TuKaKit/DataCenter/TKGlobalSetting.h"
 #include "Classes/TuKaKit/DataCenter/TKOrderHelper.h"
 #include "Classes/TuKaKit/LocationMapService/LocationService.h"
+#include "Classes/TuKaKit/LocationMapService/TKMapViewManager.h"
 #include "Classes/WaitTaxiModules/RealTimeWaitTaxiModule/TKRealTimeWaitTaxiViewController.h"
 #include "Classes/WaitTaxiModules/ReservationWaitTaxiModule/TKReservationWaitTaxiViewController.h"
 #include "orvan-framework/Library/OVExtension.h"
@@ -99,6 +100,7 @@ void TKMainMenuViewController::tryRescueOrder() {
         else page = TKReservationWaitTaxiViewController::create(superView(), navigationController());
     } else {
         restoreRealTime(w);
+        TKMapViewManager::sharedInstance()->restoreOrderView(w->oid(), w->waitstatus() == kTripOver);
         if (w->waitstatus() == kTripOver) page = TKEvaluateDriverViewController::create(superView(), navigationController());
         else page = TKRealTimeWaitTaxiViewController::create(superView(), navigationController());
     }

@@ -88,6 +88,13 @@ public:
     // Zoom 19 - log2(radius / 160), kept within 3..19; a radius of 0 changes nothing.
     void changeRegionWithRadius(double radius);
     void enter3DModel(bool enter);
+    // Keeps the view on screen for the order in progress (its id), beside its crash record, so
+    // that a restart can show the order's page as the passenger left it.
+    void keepOrderView();
+    // The next real-time wait state shows order oid as kept: the trip over (the evaluation page)
+    // at the kept view; the wait for the taxi framed from the kept view, as without a restart.
+    // Nothing kept for that order: the wait measures on the nearby taxis' view.
+    void restoreOrderView(const std::optional<std::string>& oid, bool tripOver);
 
     // ---- map states ----
     void setOrderTypeOrderState(TKOrderType orderType, TKMapState state);
@@ -220,6 +227,8 @@ private:
     // restored: the wait was entered without the wait for responses before it (an order brought
     // back after a restart), so the view on screen is not one the order flow chose.
     void realTimeWait(bool restored);
+    // A restored wait's view: false when nothing to do beyond the camera set here.
+    bool restoredWaitView(plat::MapProjection& view);
     // The zoom that shows radius metres around the centre.
     static double zoomForRadius(double radius);
     // The driver of the order in progress (single-precision position widened); 0,0 when unknown.
@@ -227,6 +236,12 @@ private:
     // The replay of the voice bubble has ended (or was stopped): the timer stops, full level.
     void endReplay();
 
+    struct KeptView {
+        plat::Coordinate2D center;
+        double zoom = 0;
+        bool tripOver = false;
+    };
+    std::optional<KeptView> restoredView_;
     plat::MapViewPtr mapView_;
     std::vector<std::shared_ptr<TKDriverModel>> driversArr_;
     plat::ViewPtr userBubble_, waitResponseView_, waitTaxiView_;

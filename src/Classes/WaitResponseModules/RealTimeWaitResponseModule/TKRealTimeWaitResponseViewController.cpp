@@ -175,6 +175,7 @@ void TKRealTimeWaitResponseViewController::saveOrderStatus(const std::shared_ptr
     defaults.setInteger("TK_kCrashSign", 1);
     defaults.synchronize();
     TKOrderHelper::toWaitRealOrder(1);
+    TKMapViewManager::sharedInstance()->keepOrderView();
 }
 
 bool TKRealTimeWaitResponseViewController::pushWaitTaxiIfForegroundWithStatusModel(

@@ -164,6 +164,7 @@ void TKRealTimeWaitTaxiViewController::realTimeWaitTaxiBottomViewConfirmBoard(TK
     dropServerRequests();
     pushNext(TKEvaluateDriverViewController::create(superView(), navigationController()));
     TKOrderHelper::toWaitRealOrder(3);
+    TKMapViewManager::sharedInstance()->keepOrderView();
 }
 
 void TKRealTimeWaitTaxiViewController::finishOrder(plat::Control&) {

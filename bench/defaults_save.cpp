@@ -19,6 +19,12 @@
 // process of this program reads its first key, with the 5,000-address file alone (an ordinary
 // start) and with the same file and a journal of one-key saves at the point where it would be
 // folded; the parent times the whole child too.
+//
+// Then the address book's own save: 5,000 common-address models, one of them replaced as a
+// passenger saves a place, and the list stored as the book stores it (saveCommonAddressData: the
+// models made into the stored value, set, synchronized); beside it the store's share alone (the
+// same value already made, set and synchronized) and its floor, a plain write of the bytes the
+// save appends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -30,10 +36,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Classes/Model/NodeModel/TKAddressModel.h"
+#include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/File.h"
 #include "platform/foundation/OperationQueue.h"
@@ -203,10 +213,9 @@ void listSave(benchmark::State& state) {
     }
 }
 
-// The bytes the list's save appends, written plainly to a file of their own.
-void listFloor(benchmark::State& state) {
-    const plat::Data record =
-        plat::journal::encode({{"commonAddress", std::make_shared<const Value>(commonAddresses(5000))}});
+// The bytes a save of the list appends, written plainly to a file of their own.
+void plainWrite(benchmark::State& state, const Value& list) {
+    const plat::Data record = plat::journal::encode({{"commonAddress", std::make_shared<const Value>(list)}});
     const std::string path = plat::file::join(plat::Sandbox::temporary(), "plain-write");
     plat::file::makeDirectories(plat::Sandbox::temporary());
     for (auto _ : state) {
@@ -218,6 +227,85 @@ void listFloor(benchmark::State& state) {
         if (!written) state.SkipWithError("not written");
     }
     state.counters["bytes"] = static_cast<double>(record.size());
+}
+
+void listFloor(benchmark::State& state) { plainWrite(state, commonAddresses(5000)); }
+
+// The address book's 5,000 places as its models hold them: home, company and named places.
+std::shared_ptr<TKAddressListModel> addressBook() {
+    auto book = std::make_shared<TKAddressListModel>();
+    for (int i = 0; i < 5000; ++i) {
+        auto place = std::make_shared<TKAddressModel>();
+        const std::string n = std::to_string(i);
+        const std::string tag = i == 0 ? kTKAddressTagHome : i == 1 ? kTKAddressTagCompany : "常用地址" + n;
+        place->setName(tag);
+        place->setTag(tag);
+        place->setDisplayName("望京SOHO塔" + n + "座");
+        place->setAddr("北京市朝阳区望京街道阜通东大街" + n + "号院");
+        place->setLat(39.99f + static_cast<float>(i) * 1e-5f);
+        place->setLng(116.48f - static_cast<float>(i) * 1e-5f);
+        place->setUid("b5c6d7e8f9a0" + std::string(12 - std::min<std::size_t>(12, n.size()), '0') + n);
+        place->setCotype(i % 3);
+        place->setCityid("131");
+        book->list().push_back(std::move(place));
+    }
+    return book;
+}
+
+// A place saved as home, as the book makes it from a picked candidate.
+std::shared_ptr<TKAddressModel> newHome(int n) {
+    auto home = std::make_shared<TKAddressModel>();
+    home->setName(std::string(kTKAddressTagHome));
+    home->setTag(std::string(kTKAddressTagHome));
+    home->setDisplayName("新家" + std::to_string(n));
+    home->setAddr("北京市海淀区中关村大街" + std::to_string(n) + "号");
+    home->setLat(39.98f);
+    home->setLng(116.31f);
+    home->setUid("c" + std::to_string(n));
+    home->setCotype(1);
+    home->setCityid("131");
+    return home;
+}
+
+// The book's save as the client calls it, timed whole; with `made`, the store's share alone:
+// the value the same save makes, made before the clock starts, set and synchronized.
+void bookSave(benchmark::State& state, bool made) {
+    prepare(false);
+    auto& d = plat::UserDefaults::standard();
+    const auto book = addressBook();
+    book->saveCommonAddressData();
+    if (!d.object("commonAddress")) return state.SkipWithError("the address list was refused");
+    d.flush();
+    int n = 0;
+    for (auto _ : state) {
+        book->addAddrRecommendModel(newHome(++n));
+        std::optional<Value> value;
+        if (made) {
+            // What saveCommonAddressData stores, taken from a save of it.
+            book->saveCommonAddressData();
+            value = d.object("commonAddress");
+            d.flush();
+        }
+        const auto start = Clock::now();
+        bool saved = true;
+        if (made)
+            saved = d.set("commonAddress", std::move(*value)) && d.synchronize();
+        else
+            book->saveCommonAddressData();
+        state.SetIterationTime(msSince(start) / 1000);
+        if (!saved || d.unsavedKeys().size() > 0) state.SkipWithError("not saved");
+        d.flush();
+    }
+}
+
+void bookFloor(benchmark::State& state) {
+    const auto book = addressBook();
+    prepare(false);
+    book->saveCommonAddressData();
+    const auto value = plat::UserDefaults::standard().object("commonAddress");
+    if (!value) return state.SkipWithError("the address list was refused");
+    plat::UserDefaults::standard().flush();
+    plainWrite(state, *value);
 }
 
 std::string defaultsFile() {
@@ -362,6 +450,9 @@ int main(int argc, char** argv) {
                        {"floor", [](benchmark::State& s) { listFloor(s); }}});
     lists.add("fold", {{"fold", [](benchmark::State& s) { fold(s); }},
                        {"floor", [](benchmark::State& s) { foldFloor(s); }}});
+    lists.add("book", {{"save", [](benchmark::State& s) { bookSave(s, false); }},
+                       {"store", [](benchmark::State& s) { bookSave(s, true); }},
+                       {"floor", [](benchmark::State& s) { bookFloor(s); }}});
     lists.add("start", {{"ordinary", [](benchmark::State& s) { start(s, false); }},
                         {"full_journal", [](benchmark::State& s) { start(s, true); }}});
     saves.registerAll(rounds, [](benchmark::internal::Benchmark* b) {
@@ -400,6 +491,15 @@ int main(int argc, char** argv) {
                 R::show(reporter.counter("list", "floor", "bytes"), "%.0f").c_str(),
                 R::show(reporter.time("list", "floor"), "%.2f").c_str(),
                 R::show(reporter.ratio("list", "save", "floor"), "%.2f").c_str());
+    std::printf("the address book's save of 5,000 places as the client calls it, main thread: %s ms; the store's "
+                "share (the same value made before, set and synchronized): %s ms; a plain write of the %s bytes it "
+                "appends (floor): %s ms; ratio %s, the store's share %s\n",
+                R::show(reporter.time("book", "save"), "%.2f").c_str(),
+                R::show(reporter.time("book", "store"), "%.2f").c_str(),
+                R::show(reporter.counter("book", "floor", "bytes"), "%.0f").c_str(),
+                R::show(reporter.time("book", "floor"), "%.2f").c_str(),
+                R::show(reporter.ratio("book", "save", "floor"), "%.2f").c_str(),
+                R::show(reporter.ratio("book", "store", "floor"), "%.2f").c_str());
     std::printf("a fold of the 5,000-address store on the writer: %s ms; a plain write, fsync and rename of the same "
                 "bytes (floor): %s ms; ratio %s\n",
                 R::show(reporter.time("fold", "fold"), "%.1f").c_str(),

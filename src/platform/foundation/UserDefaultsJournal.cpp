@@ -193,7 +193,7 @@ public:
             // A date is written as one value, whatever it holds.
             const bool date = plist::writtenDateSince2001(v).has_value();
             std::uint64_t innerBin = 0, innerDec = 0;
-            for (const auto& [key, item] : v.items()) {
+            for (const auto& [key, item] : v.get_ref<const Value::object_t&>()) {
                 if (item.is_null() || item.is_discarded()) continue;
                 varint(key.size() + 1);
                 cost += kCost + key.size();

@@ -147,19 +147,25 @@ void decodeFields(M& m, const plat::Coder& coder, Fields<M> fields) {
 }
 
 // Texts only when present; numbers as texts ("%f" for fractions), as the server sends them.
+// As safeSetValue() stores them, each value made once and moved in: a saved list makes
+// thousands of these dictionaries at a time.
 template <class M>
 void saveFields(const M& m, plat::Value& dict, Fields<M> fields) {
+    if (dict.is_null()) dict = plat::Value::object();
+    if (!dict.is_object()) return;
+    auto& entries = dict.get_ref<plat::Value::object_t&>();
     for (const Field<M>& f : fields) {
         if (!f.data) continue;
         std::visit(
             [&](auto p) {
                 using T = std::remove_cvref_t<decltype(m.*p)>;
-                if constexpr (std::is_same_v<T, std::optional<std::string>>)
-                    safeSetValue(dict, detail::textOf(m, f, p), f.data);
-                else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
-                    safeSetValue(dict, plat::Value(fmtF(m.*p)), f.data);
-                else
-                    safeSetValue(dict, plat::Value(std::to_string(m.*p)), f.data);
+                if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+                    if (const auto& text = detail::textOf(m, f, p)) entries.insert_or_assign(f.data, plat::Value(*text));
+                } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                    entries.insert_or_assign(f.data, plat::Value(fmtF(m.*p)));
+                } else {
+                    entries.insert_or_assign(f.data, plat::Value(std::to_string(m.*p)));
+                }
             },
             f.member);
     }

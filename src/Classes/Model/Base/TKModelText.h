@@ -1,6 +1,8 @@
 #pragma once
 // Small text helpers shared by the reply models: how a model writes its fields into
 // descriptions, saved dictionaries and hashes.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -16,9 +18,14 @@ inline std::string obj(const std::optional<std::string>& text) { return text ? *
 // "%f" of a number, however long; a float passes as a float first (39.9f prints "39.900002").
 // The server parameters are written with it too.
 inline std::string fmtF(double value) {
-    // Every request's coordinates and many model fields pass here: one formatting in the
-    // common case (the largest double takes 316 characters).
+    // Every request's coordinates and many model fields pass here, and a saved list thousands
+    // of times: to_chars gives printf's digits (both round the exact value, ties to even)
+    // without printf's big-number arithmetic. The largest double takes 316 characters.
     char shortText[64];
+    if (std::isfinite(value)) {
+        const auto made = std::to_chars(shortText, shortText + sizeof shortText, value, std::chars_format::fixed, 6);
+        if (made.ec == std::errc()) return std::string(shortText, made.ptr);
+    }
     const int length = std::snprintf(shortText, sizeof shortText, "%f", value);
     if (length <= 0) return {};
     if (static_cast<std::size_t>(length) < sizeof shortText) return std::string(shortText, static_cast<std::size_t>(length));

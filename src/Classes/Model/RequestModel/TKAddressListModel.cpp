@@ -42,8 +42,12 @@ void TKAddressListModel::addAddrRecommendModel(const std::shared_ptr<TKAddressMo
 
 void TKAddressListModel::saveCommonAddressData() const {
     plat::Value addrs = plat::Value::array();
-    for (const auto& entry : list()) addrs.push_back(entry->toDictForCommonAddress());
-    plat::Value stored = {{"errno", tkmodel::fmtD(errorCode())}, {"addrlist", std::move(addrs)}};
+    auto& entries = addrs.get_ref<plat::Value::array_t&>();
+    entries.reserve(list().size());
+    for (const auto& entry : list()) entries.push_back(entry->toDictForCommonAddress());
+    plat::Value stored = plat::Value::object();
+    stored["errno"] = tkmodel::fmtD(errorCode());
+    stored["addrlist"] = std::move(addrs);
     auto& defaults = plat::UserDefaults::standard();
     defaults.set(kCommonAddressKey, std::move(stored));
     defaults.synchronize();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
 namespace {
 
 using plat::Value;
@@ -118,8 +123,22 @@ TEST(TKModelTextTest, FmtFWritesEveryNumberWhole) {
         {static_cast<double>(39.9f), "39.900002"},
         {116.4074, "116.407400"},
         {1e20, "100000000000000000000.000000"},
+        // Exact halves round to even, as printf rounds them.
+        {0.0078125, "0.007812"},
+        {0.0234375, "0.023438"},
+        {-0.0, "-0.000000"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(tkmodel::fmtF(c.value), c.text) << c.value;
+    EXPECT_EQ(tkmodel::fmtF(std::nan("")), "nan");
+    // Coordinates and fractions as floats, each as printf writes it.
+    for (std::uint32_t i = 0; i < 200000; ++i) {
+        const float f = static_cast<float>(static_cast<std::int32_t>(i * 2654435761u % 36000000u) - 18000000) / 100000.0f;
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%f", static_cast<double>(f));
+        ASSERT_EQ(tkmodel::fmtF(f), printed);
+    }
     const std::string huge = tkmodel::fmtF(-1e300);  // 301 digits, longer than the short buffer
     EXPECT_EQ(huge.size(), 1 + 301 + 7);
     EXPECT_EQ(huge.substr(0, 2), "-1");

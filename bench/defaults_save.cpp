@@ -2,7 +2,7 @@
 // key set and the store synchronized, with an ordinary store (a passenger's keys and
 // configuration, about 6 KB) and with one holding a large common-address list (5,000 places,
 // about 1.7 MB written; the run fails if the list is refused). Beside them, a reverse-geocoding
-// reply whose city alone would take the file past its bound (2.1 MB written two bytes a
+// reply whose city alone would take the store past its bound (8.4 MB, written two bytes a
 // character): the set is refused and the save that follows writes the rest. The floor is a
 // synchronize with nothing to save. Each save's wall time is timed; the longest is kept too.
 //
@@ -124,7 +124,7 @@ void login(benchmark::State& state, bool large) {
 void refusedCity(benchmark::State& state) {
     prepare(true);
     auto& d = plat::UserDefaults::standard();
-    const std::string city = "城" + std::string(2100000, 'x');
+    const std::string city = "城" + std::string(8400000, 'x');
     for (auto _ : state) {
         d.setString("city", city);
         if (!d.synchronize() || d.object("city")) state.SkipWithError("the city was kept");
@@ -469,7 +469,7 @@ int main(int argc, char** argv) {
     using R = tuka::bench::RoundsReporter;
     std::printf("\nmain thread's wall time per save, median (range) over %d rounds\n", rounds);
     std::printf("ordinary store: %s ms (longest %s ms); with 5,000 addresses: %s ms (longest %s ms); a refused "
-                "2.1-MB city and the save after it: %s ms; nothing to save (floor): %s ms\n",
+                "8.4-MB city and the save after it: %s ms; nothing to save (floor): %s ms\n",
                 R::show(reporter.time("save", "ordinary"), "%.3f").c_str(),
                 R::show(reporter.counter("save", "ordinary", "longest_ms"), "%.3f").c_str(),
                 R::show(reporter.time("save", "large"), "%.3f").c_str(),

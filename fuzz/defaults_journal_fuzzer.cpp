@@ -62,9 +62,8 @@ void readJournal(const plat::Data& bytes) {
             if (!entry || made.size != entry->bytes || alone.size() < made.size ||
                 !std::equal(alone.end() - static_cast<std::ptrdiff_t>(made.size), alone.end(), made.bytes.get()))
                 fail("a set makes another entry than its record holds");
-            if (value && entry->binaryBytes != plat::plist::binarySizeAtMost(plat::Value(key)) +
-                                                   plat::plist::binarySizeAtMost(*value))
-                fail("a set counts the file's bytes otherwise than its writer");
+            if (value && entry->cost != plat::plist::costOf(plat::Value(key)) + plat::plist::costOf(*value))
+                fail("a set counts a value otherwise than the property lists' readers and writer");
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");

@@ -79,7 +79,7 @@ inline void ownWriterReadsAlike(const plat::Value& v) {
     const auto top = writer.value(v);
     if (top.has_value() == theirs.empty()) std::abort();
     if (!top) return;
-    if (writer.decoded() != plat::plist::decodedSize(v)) std::abort();
+    if (writer.decoded() != plat::plist::costOf(v)) std::abort();
     const plat::Data ours = writer.finish(*top);
     const auto back = plat::plist::parse(ours);
     const auto expected = plat::plist::parse(theirs);

@@ -35,7 +35,8 @@ private:
 namespace archive {
 // What an archive file may hold: an order or a few, far below this.
 inline constexpr std::size_t kMaxFileBytes = 1u << 20;
-inline constexpr std::uint64_t kMaxDecodedBytes = 8u << 20;
+// What its values may cost (plist::costOf()): more than a file of that size holds of distinct values.
+inline constexpr std::uint64_t kMaxDecodedBytes = 32u << 20;
 // className is stored with the keys and checked on reading.
 Data encode(const std::string& className, const Coder& c);
 std::optional<Coder> decode(const std::string& className, const Data& bytes);

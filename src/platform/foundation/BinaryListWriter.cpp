@@ -117,23 +117,25 @@ void BinaryListWriter::marker(std::uint8_t type, std::uint64_t count) {
 void BinaryListWriter::ref(Ref r) { putBig(out_, r, refSize_); }
 
 template <class Map, class Key>
-std::optional<BinaryListWriter::Ref> BinaryListWriter::shared(const Map& map, const Key& key, std::uint64_t payload) {
+std::optional<BinaryListWriter::Ref> BinaryListWriter::shared(const Map& map, const Key& key, std::uint64_t cost) {
     const auto it = map.find(key);
     if (it == map.end()) return std::nullopt;
     // Read again at each place that names it.
-    decoded_ += kValueCost + payload;
+    decoded_ += cost;
     return it->second;
 }
 
 std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s) { return text(s, false); }
 
 std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s, bool key) {
+    const auto cost = textCost(s);
+    if (!cost) return std::nullopt;
     const bool once = key || s.size() >= kSharedBytes;
     if (once)
-        if (const auto r = shared(texts_, s, s.size())) return r;
+        if (const auto r = shared(texts_, s, *cost)) return r;
     const Ref r = begin();
     if (once) texts_.emplace(s, r);
-    decoded_ += s.size();
+    decoded_ += *cost - kValueCost;
     const std::size_t at = out_.size();
     bool ascii = true;
     for (const char c : s)
@@ -167,7 +169,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s, 
             out_.resize(at);
             offsets_.pop_back();
             texts_.erase(s);
-            decoded_ -= kValueCost + s.size();
+            decoded_ -= *cost;
             return std::nullopt;
         }
         i += len;
@@ -184,6 +186,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::text(std::string_view s, 
 
 BinaryListWriter::Ref BinaryListWriter::array(std::span<const Ref> items) {
     const Ref r = begin();
+    decoded_ += kHeldCost;
     marker(0xA, items.size());
     for (const Ref item : items) ref(item);
     return r;
@@ -191,6 +194,7 @@ BinaryListWriter::Ref BinaryListWriter::array(std::span<const Ref> items) {
 
 BinaryListWriter::Ref BinaryListWriter::dictionary(std::span<const std::pair<Ref, Ref>> entries) {
     const Ref r = begin();
+    decoded_ += kHeldCost;
     marker(0xD, entries.size());
     for (const auto& entry : entries) ref(entry.first);
     for (const auto& entry : entries) ref(entry.second);
@@ -236,10 +240,10 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         const std::string_view bytes(reinterpret_cast<const char*>(b.data()), b.size());
         const bool once = b.size() >= kSharedBytes;
         if (once)
-            if (const auto r = shared(data_, bytes, b.size())) return r;
+            if (const auto r = shared(data_, bytes, kValueCost + kHeldCost + b.size())) return r;
         const Ref r = begin();
         if (once) data_.emplace(bytes, r);
-        decoded_ += b.size();
+        decoded_ += kHeldCost + b.size();
         marker(0x4, b.size());
         out_.insert(out_.end(), b.begin(), b.end());
         return r;
@@ -262,6 +266,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
             std::uint64_t bits;
             std::memcpy(&bits, &*date, 8);
             const Ref r = begin();
+            decoded_ += costOf(v) - kValueCost;  // read back as the dictionary it is held as
             out_.push_back(0x33);
             putBig(out_, bits, 8);
             return r;
@@ -279,6 +284,7 @@ std::optional<BinaryListWriter::Ref> BinaryListWriter::write(const Value& v, int
         }
         const std::size_t n = (pending_.size() - from) / 2;
         const Ref r = begin();
+        decoded_ += kHeldCost;
         marker(0xD, n);
         for (std::size_t i = 0; i < n; ++i) ref(pending_[from + 2 * i]);
         for (std::size_t i = 0; i < n; ++i) ref(pending_[from + 2 * i + 1]);

@@ -47,13 +47,14 @@ public:
     // The list's bytes (after the room asked for), `top` its root; empty when more objects were
     // written than the writer was made for. The writer is spent.
     Data finish(Ref top);
-    // What the readers count for what was written, as plist::decodedSize() counts.
+    // What the readers count for what was written, as plist::costOf() counts: no less than
+    // the bytes written.
     std::uint64_t decoded() const { return decoded_; }
 
 private:
     std::optional<Ref> write(const Value& v, int depth);
     template <class Map, class Key>
-    std::optional<Ref> shared(const Map& map, const Key& key, std::uint64_t payload);
+    std::optional<Ref> shared(const Map& map, const Key& key, std::uint64_t cost);
     Ref begin();
     void marker(std::uint8_t type, std::uint64_t count);
     void integer(std::uint64_t v, bool negative);

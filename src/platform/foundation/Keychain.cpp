@@ -28,7 +28,7 @@ std::string folder() { return file::join(Sandbox::root(), "Library/Keychains"); 
 std::string storePath() { return file::join(folder(), "keychain.plist"); }
 
 // A few texts per service: a file past this holds no keychain, nor do values past their bound.
-constexpr plist::Bounds kStoreBounds{1u << 20, 8u << 20};
+constexpr plist::Bounds kStoreBounds{1u << 20, 32u << 20};
 
 // What the file does not hold yet: service -> key -> text (null: removed). Each is answered from
 // here and written with the next save. A text the file cannot take beside the others (or not

@@ -126,17 +126,28 @@ bool writableAt(const Value& v, int depth) {
     }
 }
 
-// What a property list may become as values, counted as decodedSize() counts, against the
-// store's bound: past it the list does not read, and nothing more is copied.
+// The part of a text's cost past its object: its bytes, or its UTF-16 bytes where they are
+// more (the binary form writes a text that is not all ASCII so); nullopt when it is no UTF-8.
+std::optional<std::uint64_t> textPayload(const char* s, std::size_t n) {
+    if (!validUtf8(s, n)) return std::nullopt;
+    std::uint64_t units = 0;
+    bool ascii = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) ascii = false;
+        if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+    }
+    return ascii ? n : std::max<std::uint64_t>(n, 2 * units);
+}
+
+// A date is held as the dictionary {"$date": seconds}: what that costs past its own value.
+constexpr std::uint64_t kDateRest = kHeldCost + (kValueCost + kHeldCost + 5) + kValueCost;
+
+// What a property list may become as values, counted as costOf() counts, against the store's
+// bound: past it the list does not read, and nothing more is built.
 class Growth {
 public:
     explicit Growth(std::uint64_t maxDecoded) : left_(maxDecoded) {}
-    // One value (a dictionary's key included) and its payload (text, data or key bytes).
-    bool take(std::uint64_t payload) { return charge(kValueCost + std::min(payload, left_)); }
-    // The payload of a value already taken.
-    bool payload(std::uint64_t bytes) { return charge(bytes); }
-
-private:
     bool charge(std::uint64_t cost) {
         if (cost > left_) {
             left_ = 0;
@@ -146,6 +157,7 @@ private:
         return true;
     }
 
+private:
     std::uint64_t left_;
 };
 
@@ -217,25 +229,27 @@ double nodeDate(plist_t node) {
 }
 
 // As the readers count what they read back of toNode(v); nulls are not written.
-std::uint64_t decodedSizeOf(const Value& v) {
+std::uint64_t costOfValue(const Value& v) {
     switch (v.type()) {
     case Value::value_t::null:
     case Value::value_t::discarded:
         return 0;
-    case Value::value_t::string:
-        return kValueCost + v.get_ref<const std::string&>().size();
+    case Value::value_t::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        return kValueCost + kHeldCost + textPayload(s.data(), s.size()).value_or(s.size());
+    }
     case Value::value_t::binary:
-        return kValueCost + v.get_binary().size();
+        return kValueCost + kHeldCost + v.get_binary().size();
     case Value::value_t::array: {
-        std::uint64_t n = kValueCost;
-        for (const auto& item : v) n += decodedSizeOf(item);
+        std::uint64_t n = kValueCost + kHeldCost;
+        for (const auto& item : v) n += costOfValue(item);
         return n;
     }
     case Value::value_t::object: {
-        if (writtenDate(v)) return kValueCost;
-        std::uint64_t n = kValueCost;
+        std::uint64_t n = kValueCost + kHeldCost;
         for (const auto& [key, item] : v.items())
-            if (!item.is_null() && !item.is_discarded()) n += kValueCost + key.size() + decodedSizeOf(item);
+            if (!item.is_null() && !item.is_discarded())
+                n += kValueCost + kHeldCost + textPayload(key.data(), key.size()).value_or(key.size()) + costOfValue(item);
         return n;
     }
     default:
@@ -286,7 +300,7 @@ plist_t toNode(const Value& v) {
 }
 
 std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& dropped) {
-    if (!node || depth > kMaxDepth || !growth.take(0)) return std::nullopt;
+    if (!node || depth > kMaxDepth || !growth.charge(kValueCost)) return std::nullopt;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t b = 0;
@@ -311,14 +325,15 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& 
     case PLIST_STRING: {
         std::uint64_t len = 0;
         const char* s = plist_get_string_ptr(node, &len);
-        if (!s) return Value(std::string());
-        if (!validUtf8(s, len) || !growth.payload(len)) return std::nullopt;
+        if (!s) return growth.charge(kHeldCost) ? std::optional<Value>(std::string()) : std::nullopt;
+        const auto payload = textPayload(s, len);
+        if (!payload || !growth.charge(kHeldCost + *payload)) return std::nullopt;
         return Value(std::string(s, len));
     }
     case PLIST_DATA: {
         std::uint64_t len = 0;
         const char* p = plist_get_data_ptr(node, &len);
-        if (!growth.payload(len)) return std::nullopt;
+        if (!growth.charge(kHeldCost + len)) return std::nullopt;
         Data bytes;
         if (p && len) bytes.assign(p, p + len);
         return dataValue(std::move(bytes));
@@ -329,10 +344,11 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& 
             dropped.add(binaryDate(since2001));
             return droppedValue();
         }
+        if (!growth.charge(kDateRest)) return std::nullopt;
         return Value{{"$date", since2001 + kEpoch2001}};
     }
     case PLIST_ARRAY: {
-        if (depth >= kMaxDepth) return std::nullopt;  // what the writer would refuse
+        if (depth >= kMaxDepth || !growth.charge(kHeldCost)) return std::nullopt;  // what the writer would refuse
         Value out = Value::array();
         std::uint32_t n = plist_array_get_size(node);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -343,7 +359,7 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& 
         return out;
     }
     case PLIST_DICT: {
-        if (depth >= kMaxDepth) return std::nullopt;
+        if (depth >= kMaxDepth || !growth.charge(kHeldCost)) return std::nullopt;
         Value out = Value::object();
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
@@ -357,7 +373,8 @@ std::optional<Value> fromNode(plist_t node, int depth, Growth& growth, Dropped& 
             if (!item) break;
             if (!key) return std::nullopt;
             const std::size_t keyLength = std::strlen(key.get());
-            if (!validUtf8(key.get(), keyLength) || !growth.take(keyLength)) return std::nullopt;
+            const auto payload = textPayload(key.get(), keyLength);
+            if (!payload || !growth.charge(kValueCost + kHeldCost + *payload)) return std::nullopt;
             auto v = fromNode(item, depth + 1, growth, dropped);
             if (!v) return std::nullopt;
             if (!v->is_discarded()) out[key.get()] = std::move(*v);
@@ -435,15 +452,13 @@ private:
         return true;
     }
 
-    bool refs(std::uint64_t& pos, std::uint64_t count, std::vector<std::uint64_t>& out) const {
-        if (pos > limit_ || count > (limit_ - pos) / refSize_) return false;
-        out.resize(count);
-        for (auto& r : out) {
-            r = be(p_ + pos, refSize_);
-            pos += refSize_;
-            if (r >= count_) return false;
-        }
-        return true;
+    // Whether `count` references fit from pos on; each is read where it stands when its turn
+    // comes, so that a list of millions costs no copy of them.
+    bool refs(std::uint64_t pos, std::uint64_t count) const { return pos <= limit_ && count <= (limit_ - pos) / refSize_; }
+    std::optional<std::uint64_t> ref(std::uint64_t at) const {
+        const std::uint64_t r = be(p_ + at, refSize_);
+        if (r < count_) return r;
+        return std::nullopt;
     }
 
     std::optional<std::string> utf16(std::uint64_t pos, std::uint64_t units) const {
@@ -467,7 +482,7 @@ private:
     std::optional<Value> object(std::uint64_t index, int depth) {
         if (visiting_[index]) return fail(at_, "an object that holds itself");
         if (budget_ == 0) return fail(at_, "objects named more often than the file can mean");
-        if (!growth_.take(0)) return pastBound();
+        if (!growth_.charge(kValueCost)) return pastBound();
         --budget_;
         std::uint64_t pos = be(p_ + table_ + index * offSize_, offSize_);
         if (pos < 8 || pos >= table_) return fail(table_ + index * offSize_, "an object's offset out of the file");
@@ -480,10 +495,11 @@ private:
 
     std::nullopt_t pastBound() {
         pastBound_ = true;
-        return fail(at_, "more values than the " + std::to_string(maxDecoded_) + " bytes it may decode to");
+        return fail(at_, "past the " + std::to_string(maxDecoded_) + " bytes its values may cost");
     }
 
     std::optional<Value> objectAt(std::uint64_t pos, int depth) {
+        const std::uint64_t here = at_;
         const std::uint8_t marker = p_[pos++];
         const unsigned low = marker & 0xF;
         std::uint64_t count = 0;
@@ -529,18 +545,20 @@ private:
                 dropped_.add(binaryDate(d));
                 return droppedValue();
             }
+            if (!growth_.charge(kDateRest)) return pastBound();
             return Value{{"$date", d + kEpoch2001}};
         }
         case 0x4: {
             if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
-            if (!growth_.payload(count)) return pastBound();
+            if (!growth_.charge(kHeldCost + count)) return pastBound();
             return dataValue(Data(p_ + pos, p_ + pos + count));
         }
         case 0x5: {
             if (!countOf(pos, low, count) || !has(pos, count)) return std::nullopt;
-            if (!growth_.payload(count)) return pastBound();
             const char* s = reinterpret_cast<const char*>(p_ + pos);
-            if (!validUtf8(s, count)) return fail(at_, kNotUtf8);
+            const auto payload = textPayload(s, count);
+            if (!payload) return fail(at_, kNotUtf8);
+            if (!growth_.charge(kHeldCost + *payload)) return pastBound();
             return Value(std::string(s, count));
         }
         case 0x6: {
@@ -549,7 +567,7 @@ private:
             if (!countOf(pos, low, count) || count > limit_ / 2 || !has(pos, count * 2)) return std::nullopt;
             auto s = utf16(pos, count);
             if (!s) return fail(at_, kNotUtf8);
-            if (!growth_.payload(s->size())) return pastBound();
+            if (!growth_.charge(kHeldCost + *textPayload(s->data(), s->size()))) return pastBound();
             return Value(std::move(*s));
         }
         case 0x8: {
@@ -558,28 +576,33 @@ private:
         }
         case 0xA:
         case 0xC: {
-            std::vector<std::uint64_t> items;
             if (depth >= kMaxDepth) return fail(at_, kTooDeep);  // what the writer would refuse
-            if (!countOf(pos, low, count) || !refs(pos, count, items)) return std::nullopt;
+            if (!countOf(pos, low, count) || !refs(pos, count)) return std::nullopt;
+            if (!growth_.charge(kHeldCost)) return pastBound();
             Value out = Value::array();
-            for (auto r : items) {
-                auto v = object(r, depth + 1);
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const auto r = ref(pos + i * refSize_);
+                if (!r) return at_ = here, std::nullopt;
+                auto v = object(*r, depth + 1);
                 if (!v) return std::nullopt;
                 if (!v->is_discarded()) out.push_back(std::move(*v));
             }
             return out;
         }
         case 0xD: {
-            std::vector<std::uint64_t> keys, values;
             if (depth >= kMaxDepth) return fail(at_, kTooDeep);
-            if (!countOf(pos, low, count) || !refs(pos, count, keys) || !refs(pos, count, values))
+            if (!countOf(pos, low, count) || count > std::numeric_limits<std::uint64_t>::max() / 2 ||
+                !refs(pos, 2 * count))
                 return std::nullopt;
+            if (!growth_.charge(kHeldCost)) return pastBound();
             Value out = Value::object();
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                auto k = object(keys[i], depth + 1);
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const auto kr = ref(pos + i * refSize_), vr = ref(pos + (count + i) * refSize_);
+                if (!kr || !vr) return at_ = here, std::nullopt;
+                auto k = object(*kr, depth + 1);
                 if (!k) return std::nullopt;
                 if (!k->is_string()) return fail(at_, "a dictionary's key that is no text");
-                auto v = object(values[i], depth + 1);
+                auto v = object(*vr, depth + 1);
                 if (!v) return std::nullopt;
                 if (!v->is_discarded()) out[k->get<std::string>()] = std::move(*v);
             }
@@ -774,7 +797,7 @@ private:
     }
     bool pastBound() {
         pastBound_ = true;
-        return fail("more values than the " + std::to_string(maxDecoded_) + " bytes it may decode to");
+        return fail("past the " + std::to_string(maxDecoded_) + " bytes its values may cost");
     }
 
     struct Tag {
@@ -1063,7 +1086,7 @@ private:
             }
             i = j;
         }
-        if (!growth_.payload(bytes.size())) return pastBound();
+        if (!growth_.charge(kHeldCost + bytes.size())) return pastBound();
         out = dataValue(std::move(bytes));
         return true;
     }
@@ -1071,15 +1094,16 @@ private:
     // The element whose start tag was just read, into out.
     bool value(const Tag& tag, int depth, Value& out) {
         if (depth > kMaxDepth) return fail(kTooDeep);
-        if (!growth_.take(0)) return pastBound();
+        if (!growth_.charge(kValueCost)) return pastBound();
         const std::string_view name = tag.name;
         if (name == "dict") return dict(tag.empty, depth, out);
         if (name == "array") return array(tag.empty, depth, out);
         if (name == "string" || name == "key") {
             std::string s;
             if (!tag.empty && !text(name, s)) return fail("a text that does not end, or holds markup or an entity it may not");
-            if (!validUtf8(s.data(), s.size())) return fail(kNotUtf8);
-            if (!growth_.payload(s.size())) return pastBound();
+            const auto payload = textPayload(s.data(), s.size());
+            if (!payload) return fail(kNotUtf8);
+            if (!growth_.charge(kHeldCost + *payload)) return pastBound();
             out = Value(std::move(s));
             return true;
         }
@@ -1107,11 +1131,13 @@ private:
         if (!date(content, written, out)) {
             dropped_.add("the date \"" + printable(content) + "\"");
             out = droppedValue();
+            return true;
         }
-        return true;
+        return growth_.charge(kDateRest) || pastBound();
     }
     bool array(bool empty, int depth, Value& out) {
         if (depth >= kMaxDepth) return fail(kTooDeep);  // what the writer would refuse
+        if (!growth_.charge(kHeldCost)) return pastBound();
         out = Value::array();
         if (empty) return true;
         auto& items = out.get_ref<Value::array_t&>();
@@ -1127,6 +1153,7 @@ private:
     }
     bool dict(bool empty, int depth, Value& out) {
         if (depth >= kMaxDepth) return fail(kTooDeep);
+        if (!growth_.charge(kHeldCost)) return pastBound();
         out = Value::object();
         if (empty) return true;
         auto& entries = out.get_ref<Value::object_t&>();
@@ -1140,8 +1167,9 @@ private:
                 if (key) return fail("two keys in a row");
                 key.emplace();
                 if (!tag.empty && !text("key", *key)) return fail("a <key> that does not end, or holds markup or an entity it may not");
-                if (!validUtf8(key->data(), key->size())) return fail(kNotUtf8);
-                if (!growth_.take(key->size())) return pastBound();
+                const auto payload = textPayload(key->data(), key->size());
+                if (!payload) return fail(kNotUtf8);
+                if (!growth_.charge(kValueCost + kHeldCost + *payload)) return pastBound();
                 continue;
             }
             if (!key) return fail("a value without its <key>");
@@ -1225,7 +1253,13 @@ std::optional<Value> unlessOutOfMemory(Read read) {
 
 }  // namespace
 
-std::uint64_t decodedSize(const Value& v) { return decodedSizeOf(v); }
+std::uint64_t costOf(const Value& v) { return costOfValue(v); }
+
+std::optional<std::uint64_t> textCost(std::string_view utf8) {
+    const auto payload = textPayload(utf8.data(), utf8.size());
+    if (!payload) return std::nullopt;
+    return kValueCost + kHeldCost + *payload;
+}
 
 std::optional<double> writtenDateSince2001(const Value& v) {
     const auto date = writtenDate(v);
@@ -1233,44 +1267,6 @@ std::optional<double> writtenDateSince2001(const Value& v) {
     // As libplist's list holds it: whole microseconds within the years its call takes.
     const auto held = libraryDate(*date);
     return held ? static_cast<double>(held->first) + static_cast<double>(held->second) / 1000000 : *date;
-}
-
-std::uint64_t binarySizeAtMost(const Value& v) {
-    // An object's marker and length, its offset and one reference: at most 1 + 9 + 8 + 8.
-    constexpr std::uint64_t kObject = 26;
-    const auto text = [](const std::string& s) -> std::uint64_t {
-        std::uint64_t units = 0;
-        bool ascii = true;
-        for (unsigned char c : s) {
-            if (c >= 0x80) ascii = false;
-            // UTF-16 units: one per character, two for those past the plane (4-byte leads).
-            if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-        }
-        return kObject + (ascii ? s.size() : 2 * units);
-    };
-    switch (v.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded:
-        return 0;
-    case Value::value_t::string:
-        return text(v.get_ref<const std::string&>());
-    case Value::value_t::binary:
-        return kObject + v.get_binary().size();
-    case Value::value_t::array: {
-        std::uint64_t n = kObject;
-        for (const auto& item : v) n += binarySizeAtMost(item);
-        return n;
-    }
-    case Value::value_t::object: {
-        if (writtenDate(v)) return kObject + 8;
-        std::uint64_t n = kObject;
-        for (const auto& [key, item] : v.items())
-            if (!item.is_null() && !item.is_discarded()) n += text(key) + binarySizeAtMost(item);
-        return n;
-    }
-    default:
-        return kObject + 16;  // numbers up to 128 bits, booleans
-    }
 }
 
 std::string describeDropped(const ReadReport& report) {
@@ -1377,7 +1373,7 @@ Data serializeWithin(const Value& v, Format fmt, const Bounds& bounds) {
         return {};
     }
     // Counted before anything is built: a list past the bound may be far larger still.
-    if (const std::uint64_t decoded = decodedSize(v); decoded > bounds.decodedBytes) {
+    if (const std::uint64_t decoded = costOf(v); decoded > bounds.decodedBytes) {
         file::refuseWrite("it holds " + describeSizes(decoded, bounds.decodedBytes) +
                           " it may hold to read back");
         return {};

@@ -24,36 +24,40 @@ inline constexpr int kMaxDepth = 256;
 // UTF-8. serialize() and writeFile() refuse anything else.
 bool isWritable(const Value& v, int enclosing = 0);
 
-// What a store may hold: the bytes of its file, and what they decode to, counted as
-// decodedSize() counts. Both are absolute: a binary list names one value from many places
-// and each place is a copy once read, so the file's bytes say nothing of what it holds.
+// What a store may hold: the bytes of its file, and what its values cost, as costOf() counts.
+// Both are absolute: a binary list names one value from many places and each place is a copy
+// once read, so the file's bytes say nothing of what it holds.
 struct Bounds {
     std::size_t fileBytes;
-    std::uint64_t decodedBytes;
+    std::uint64_t decodedBytes;  // what the values cost
 };
-// Each value read counts this much, and a text, data or key its bytes (as UTF-8) on top.
-inline constexpr std::uint64_t kValueCost = 16;
+// What a value costs, in memory once built and on disk in the binary form the writer makes
+// (neither passes it): each value its own 16 bytes and the room a growing list keeps for it;
+// a text, data, list or dictionary besides the object it points to and what the allocator
+// adds; a text or data its bytes on top (a text that is not all ASCII its UTF-16 bytes where
+// they are more). A dictionary's key counts as a text, and a date as the dictionary it is held
+// as. Readers count it as they read, before they build, and the writer counts it for what it
+// writes; a list (of anything but a lone number or boolean) that costs no more than a bound
+// takes no more file than that bound.
+inline constexpr std::uint64_t kValueCost = 32;
+inline constexpr std::uint64_t kHeldCost = 72;
 // Lists that are no store (the bundle's own, a test's): far above any of them.
-inline constexpr std::uint64_t kDefaultDecodedBytes = 16u << 20;
+inline constexpr std::uint64_t kDefaultDecodedBytes = 32u << 20;
 
 // The seconds since 2001 a {"$date": seconds} value is written as, in either format; nullopt
 // for a value written as what it is.
 std::optional<double> writtenDateSince2001(const Value& v);
 
-// What the reader counts when it reads back what serialize() writes of v, in either format.
-std::uint64_t decodedSize(const Value& v);
-
-// No fewer than the bytes v takes in the binary form as one value of a list (its object, its
-// place in the offset table and one reference to it), found without writing it. Additive: a
-// list's file takes at most 40 bytes more than its values' sum.
-std::uint64_t binarySizeAtMost(const Value& v);
+std::uint64_t costOf(const Value& v);
+// What a text (a value or a key) costs; nullopt when it is not UTF-8.
+std::optional<std::uint64_t> textCost(std::string_view utf8);
 
 // What a reading says beside its value: why bytes that are no list do not read (where the
 // reader stopped, and on what), and the values it left out alone (a date of no year from 1 to
 // 9999), the rest of the list being read.
 struct ReadReport {
     std::string error;
-    bool pastBound = false;  // refused for what it decodes to, not for its form
+    bool pastBound = false;  // refused for what its values cost, not for its form
     std::size_t dropped = 0;
     std::string firstDropped;
 };
@@ -64,8 +68,9 @@ std::string notParsed(const ReadReport& report);
 // Says in one line, on stderr, what a store's reading left out of `path`; nothing when nothing was.
 void sayDropped(std::string_view what, const std::string& path, const ReadReport& report);
 
-// XML or binary, detected (xmlOnly: binary is refused). Refused as soon as what it decodes to
-// passes maxDecoded, so a small file naming one large text many times costs no more than that.
+// XML or binary, detected (xmlOnly: binary is refused). Refused as soon as what its values cost
+// passes maxDecoded, before more is built, so a small file naming one value many times costs
+// no more than that.
 // Without a report, values left out are said on stderr.
 std::optional<Value> parse(const Data& bytes, std::uint64_t maxDecoded = kDefaultDecodedBytes,
                            bool xmlOnly = false, ReadReport* report = nullptr);

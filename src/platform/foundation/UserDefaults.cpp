@@ -88,15 +88,22 @@ long long integerFromDouble(double d) {
     return static_cast<long long>(d);
 }
 
-// Far above what the settings and flags kept here take; a larger file is no defaults file. The
-// values may be more than the file (equal ones are written once), up to a bound of their own.
-constexpr plist::Bounds kDefaultsBounds{4u << 20, 32u << 20};
+// Far above what the settings and flags kept here take: what the values cost (in memory, and no
+// less on disk), and the file, which the values the store holds always fit, so that whatever
+// it reads it can write again. A file whose values cost more is no defaults file.
+constexpr plist::Bounds kDefaultsBounds{16u << 20, 16u << 20};
 // The journal is folded into the file once it holds as much as the file, and no less than this.
 constexpr std::uint64_t kFoldAtLeast = 256u << 10;
 // What a binary list takes beside its values (header, trailer).
 constexpr std::uint64_t kListBytes = 40;
 // An identity record's bytes in the journal.
 const std::uint64_t kFollowsBytes = journal::encodeFollows({}).size();
+
+std::string megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
 
 Hook<void(const Value&)>& writerSeam() {
     static auto& hook = Hook<void(const Value&)>::make();
@@ -107,8 +114,7 @@ Hook<void(const Value&)>& writerSeam() {
 // of every value.
 struct StoredValue {
     std::shared_ptr<const Value> value;  // null: removed
-    std::uint64_t bytes = 0;             // the binary form's bytes at most, key included
-    std::uint64_t decoded = 0;           // as the reader counts it, key included
+    std::uint64_t decoded = 0;           // what it costs (plist::costOf()), key included
     // Its entry in a journal's record (bytes 0: it has no stored form), and what the
     // journal's reader counts of it.
     std::uint64_t entryBytes = 0;
@@ -119,14 +125,12 @@ using StoredValues = std::map<std::string, StoredValue, std::less<>>;
 StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v) {
     StoredValue e;
     if (const auto measured = journal::entryOf(key, v.get())) {
-        e.bytes = measured->binaryBytes;
-        e.decoded = measured->decoded;
+        e.decoded = measured->cost;
         e.entryBytes = measured->bytes;
         e.entryCost = measured->cost;
     } else {
         // No stored form: counted all the same, and refused when a save writes it.
-        e.bytes = plist::binarySizeAtMost(Value(key)) + plist::binarySizeAtMost(*v);
-        e.decoded = plist::kValueCost + key.size() + plist::decodedSize(*v);
+        e.decoded = plist::costOf(Value(key)) + plist::costOf(*v);
     }
     e.value = std::move(v);
     return e;
@@ -165,7 +169,6 @@ Data fileBytesOf(const StoredValues& values) {
 // The values a save made durable (in the journal), and where the journal ended with it.
 struct SavedValues {
     StoredValues values;
-    std::uint64_t bytes = 0;  // the values' bytes at most
     std::uint64_t serial = 0;
     std::uint64_t journalEnd = 0;
 };
@@ -210,21 +213,13 @@ DefaultsFileRead readDefaultsFile(const std::string& path) {
         out.id = journal::fileIdOf(bytes);
         plist::ReadReport report;
         out.values = plist::parse(bytes, kDefaultsBounds.decodedBytes, false, &report);
-        const bool binary = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, "bplist00");
+        // Counted as it was read: no more of it was built than the store holds.
+        if (!out.values && report.pastBound)
+            return "holds values that cost more than the " + megabytes(kDefaultsBounds.decodedBytes) +
+                   " the store holds (" + report.error + "), and the client starts without it";
         if (!out.values) return plist::notParsed(report);
         if (!out.values->is_object()) return std::string("does not read as a dictionary");
-        // A binary file is the writer's own form; an XML one counts as what the writer makes
-        // of it. Counted at most, that fits the bound; past it, the writer's own count decides,
-        // and a file it could not write again (every fold refused) is damage.
-        const std::uint64_t atMost = plist::binarySizeAtMost(*out.values) + kListBytes;
-        out.bytes = binary ? bytes.size() : atMost;
-        if (atMost > kDefaultsBounds.fileBytes) {
-            const Data again = listBytesOf(out.values->items(), out.values->size(), [](const Value& v) -> const Value& { return v; });
-            if (again.empty())
-                return "could not be written again within its bounds (" + file::lastWriteError() +
-                       "), and the client starts without it";
-            if (!binary) out.bytes = again.size();
-        }
+        out.bytes = bytes.size();
         plist::sayDropped("the user defaults", path, report);
         return std::string();
     });
@@ -257,7 +252,8 @@ std::string keepDamagedRest(const std::string& path, const Data& bytes, std::siz
 // The journal beside the file, read as a start replays it: each key's last change. Only a
 // plain file of its own is read: anything else in its place (a link, whatever it leads to, a
 // device, a folder) is set aside unread, with one line.
-DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside) {
+DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsFileRead& beside,
+                                        const journal::Room& room = {}) {
     DefaultsJournalRead out;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -280,7 +276,7 @@ DefaultsJournalRead readDefaultsJournal(const std::string& path, const DefaultsF
             return std::string("was written for another file than the one beside it");
         if (beside.state == file::StoreState::Missing && !journal::belongsTo(bytes, journal::FileId{}))
             return std::string("was written for a file that is not beside it");
-        out.replay = journal::readLast(bytes, kDefaultsBounds.decodedBytes);
+        out.replay = journal::readLast(bytes, kDefaultsBounds.decodedBytes, room);
         if (!out.replay.damage.empty()) out.aside = keepDamagedRest(path, bytes, out.replay.goodBytes);
         return std::string();  // the whole records before the damage are kept, and it in its place
     });
@@ -311,15 +307,13 @@ struct UserDefaults::Impl {
     bool unsavedSaid = false;
     std::map<std::string, std::uint64_t> refused;
 
-    // What the store counts: the values' bytes at most and as read, and the file as last read
-    // or written with the bytes-at-most of the values it held. A value replaces another in the
-    // count as it does in the file, so the file the values would make takes about
-    // fileBytes + bytes - fileValueBytes; a value that alone would take it past its bound is
-    // refused alone, at the set.
-    std::uint64_t bytes = 0;
-    std::uint64_t decoded = plist::kValueCost;
+    // What the store counts: what its values cost (their dictionary included), each in place of
+    // the one it replaces; the file it writes of them takes no more. A value that alone would
+    // take it past its bound is refused alone, at the set. The file's bytes as last read or
+    // written say when the journal has grown enough to fold.
+    static constexpr std::uint64_t kEmptyCost = plist::kValueCost + plist::kHeldCost;
+    std::uint64_t decoded = kEmptyCost;
     std::uint64_t fileBytes = kListBytes;
-    std::uint64_t fileValueBytes = 0;
 
     // The last save, and which one the file holds; saves before it, for the writer to let go.
     std::shared_ptr<const SavedValues> latest;
@@ -404,7 +398,19 @@ struct UserDefaults::Impl {
         // What a fold killed before it put its journal in place left: the journal is whole.
         file::remove(journalPath + ".next");
         std::uint64_t end = 0;
-        if (file::mayWrite(opened)) end = replay(readDefaultsJournal(journalPath, read));
+        // A value the journal replaces goes before its replacement is built: a start holds no
+        // more than the bound.
+        if (file::mayWrite(opened))
+            end = replay(readDefaultsJournal(journalPath, read, [this](std::string_view key, std::uint64_t cost) {
+                const auto it = values.find(key);
+                const std::uint64_t old = it == values.end() ? 0 : it->second.decoded;
+                if (decoded - old + cost > kDefaultsBounds.decodedBytes) return false;
+                if (it != values.end()) {
+                    decoded -= old;
+                    values.erase(it);
+                }
+                return true;
+            }));
         latest = saved(end);
         fileSerial = journalRecords.empty() ? latest->serial : 0;  // behind only with records to fold
         // What a kill left in the journal goes into the file now, on the writer: a client that is
@@ -419,17 +425,14 @@ struct UserDefaults::Impl {
     void adopt(DefaultsFileRead& read) {
         opened = read.state;
         values.clear();
-        bytes = 0;
-        decoded = plist::kValueCost;
+        decoded = kEmptyCost;
         if (read.values)
             for (auto& [key, value] : read.values->items()) {
                 StoredValue e = storedValueOf(key, std::make_shared<const Value>(std::move(value)));
-                bytes += e.bytes;
                 decoded += e.decoded;
                 values[key] = std::move(e);
             }
         fileBytes = read.values ? read.bytes : kListBytes;
-        fileValueBytes = bytes;
         fileKeys = keysOf(values);
         fileId = read.state == file::StoreState::Read ? read.id : journal::FileId{};
         // A journal read after this goes over these values.
@@ -463,6 +466,10 @@ struct UserDefaults::Impl {
         }
         std::vector<std::string> replayRefused;
         std::size_t replayRefusedCount = 0;
+        for (const auto& key : read.replay.leftOut) {
+            if (replayRefused.size() < 3) replayRefused.push_back(key);
+            ++replayRefusedCount;
+        }
         for (const auto& [key, value] : read.replay.last)
             if (!place(key, value ? storedValueOf(key, value) : StoredValue{}, false)) {
                 if (replayRefused.size() < 3) replayRefused.push_back(key);
@@ -501,7 +508,6 @@ struct UserDefaults::Impl {
     std::shared_ptr<const SavedValues> saved(std::uint64_t end) {
         auto s = std::make_shared<SavedValues>();
         s->values = values;
-        s->bytes = bytes;
         s->serial = ++serials;
         s->journalEnd = end;
         return s;
@@ -515,7 +521,6 @@ struct UserDefaults::Impl {
         const StoredValue* old = it == values.end() ? nullptr : &it->second;
         if (!entry.value) {
             if (old) {
-                bytes -= std::min(bytes, old->bytes);
                 decoded -= std::min(decoded, old->decoded);
                 values.erase(it);
             }
@@ -523,26 +528,19 @@ struct UserDefaults::Impl {
             return true;
         }
         const std::uint64_t holds = decoded - (old ? old->decoded : 0) + entry.decoded;
-        const std::uint64_t valueBytes = bytes - (old ? old->bytes : 0) + entry.bytes;
-        const std::uint64_t takes = fileBytes + valueBytes > fileValueBytes ? fileBytes + valueBytes - fileValueBytes : 0;
-        if (holds > kDefaultsBounds.decodedBytes || takes > kDefaultsBounds.fileBytes) {
-            const bool file = takes > kDefaultsBounds.fileBytes;
-            const std::uint64_t size = file ? entry.bytes : entry.decoded;
+        if (holds > kDefaultsBounds.decodedBytes) {
             const auto said = refused.find(key);
-            if (say && (said == refused.end() || said->second != size)) {
-                refused[key] = size;
+            if (say && (said == refused.end() || said->second != entry.decoded)) {
+                refused[key] = entry.decoded;
                 std::fprintf(stderr,
                              "plat: error: user defaults value for \"%s\" takes %s bytes; with it the store would "
                              "take %s: the value is not kept, and the other keys are saved as before\n",
-                             key.c_str(), std::to_string(size).c_str(),
-                             plist::describeSizes(file ? takes : holds,
-                                                  file ? kDefaultsBounds.fileBytes : kDefaultsBounds.decodedBytes)
-                                 .c_str());
+                             key.c_str(), std::to_string(entry.decoded).c_str(),
+                             plist::describeSizes(holds, kDefaultsBounds.decodedBytes).c_str());
             }
             return false;
         }
         refused.erase(key);
-        bytes = valueBytes;
         decoded = holds;
         values[key] = std::move(entry);
         return true;
@@ -972,7 +970,6 @@ struct UserDefaults::Impl {
             if (written) {
                 fileKeys = std::move(keys);
                 fileBytes = bytes.size();
-                fileValueBytes = last->bytes;
                 fileSerial = last->serial;
             }
         }
@@ -1175,8 +1172,7 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
                          plist::isWritable(Value(key)) ? key.c_str() : "?");
             return false;
         }
-        entry.bytes = measured->binaryBytes;
-        entry.decoded = measured->decoded;
+        entry.decoded = measured->cost;
         entry.entryBytes = measured->bytes;
         entry.entryCost = measured->cost;
         entry.value = std::make_shared<const Value>(std::move(v));

@@ -21,9 +21,9 @@ public:
     static UserDefaults& standard();
 
     // Setting a null Value removes the key. False when the value is not kept: it would take the
-    // store past what its file may hold (counted in place of the value it replaces), or it has
-    // no stored form; said with the key and size (again when refused with another size), and
-    // the key keeps its value.
+    // store past what it may hold (what its values cost in memory, which their file never
+    // passes; counted in place of the value it replaces), or it has no stored form; said with
+    // the key and size (again when refused with another size), and the key keeps its value.
     bool set(const std::string& key, const Value& v);
     bool set(const std::string& key, Value&& v);  // kept as it is given, not copied
     bool setString(const std::string& key, const std::optional<std::string>& v);

@@ -33,9 +33,13 @@ bool isRecordMark(const std::uint8_t* at) { return std::memcmp(at, kMark, 4) == 
 // entries (varint key length plus one, key bytes, value) closed by a zero length.
 enum Tag : std::uint8_t { kEnd, kFalse, kTrue, kInt, kUint, kReal, kText, kData, kArray, kDict, kRemoved };
 
-// As plist::binarySizeAtMost() counts an object: marker and length, offset, one reference.
-constexpr std::uint64_t kObject = 26;
 constexpr std::uint64_t kCost = plist::kValueCost;
+constexpr std::uint64_t kHeld = plist::kHeldCost;
+
+// A text's cost as plist::textCost() counts it, from its UTF-16 units.
+std::uint64_t textCostOf(std::size_t bytes, std::uint64_t units, bool ascii) {
+    return kCost + kHeld + (ascii ? bytes : std::max<std::uint64_t>(bytes, 2 * units));
+}
 
 // The UTF-16 units of UTF-8 text, and whether it is all ASCII; nullopt when it is not UTF-8.
 std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bool& ascii) {
@@ -83,8 +87,9 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
 }
 
 // One walk over a value. Measuring (no place to write), it checks that the file can hold the
-// value and counts it as the store and the journal's reader count it, and what its entry
-// takes; writing, it puts the entry into exactly that room, checked already.
+// value and counts what it costs (as plist::costOf() counts, which the store and the
+// journal's reader count), and what its entry takes; writing, it puts the entry into exactly
+// that room, checked already.
 class EntryWriter {
 public:
     EntryWriter() = default;
@@ -105,13 +110,13 @@ public:
     // Written past its room: the value is not the one measured.
     bool overflow = false;
 
-    // A text's bytes, and what the binary form takes of it; false: not UTF-8.
-    bool text(std::string_view s, std::uint64_t& binary) {
+    // A text's bytes, counted as a text costs; false: not UTF-8.
+    bool text(std::string_view s) {
         if (measure_) {
             bool ascii = true;
             const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
             if (!units) return false;
-            binary += kObject + (ascii ? s.size() : 2 * *units);
+            cost += textCostOf(s.size(), *units, ascii);
         }
         bytes(s.data(), s.size());
         return true;
@@ -128,28 +133,26 @@ public:
     }
     void tag(Tag t) { bytes(&t, 1); }
 
-    // bin and dec as plist::binarySizeAtMost() and plist::decodedSize() count v.
-    bool value(const Value& v, int depth, std::uint64_t& bin, std::uint64_t& dec) {
-        cost += kCost;
-        dec += kCost;
+    bool value(const Value& v, int depth) {
         switch (v.type()) {
         case Value::value_t::boolean:
+            cost += kCost;
             tag(v.get<bool>() ? kTrue : kFalse);
-            bin += kObject + 16;
             return true;
         case Value::value_t::number_integer: {
+            cost += kCost;
             const auto n = v.get<std::int64_t>();
             tag(kInt);
             varint((static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
-            bin += kObject + 16;
             return true;
         }
         case Value::value_t::number_unsigned:
+            cost += kCost;
             tag(kUint);
             varint(v.get<std::uint64_t>());
-            bin += kObject + 16;
             return true;
         case Value::value_t::number_float: {
+            cost += kCost;
             const double d = v.get<double>();
             std::uint64_t bits;
             std::memcpy(&bits, &d, 8);
@@ -157,52 +160,41 @@ public:
             for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(bits >> (8 * i));
             tag(kReal);
             bytes(le, 8);
-            bin += kObject + 16;
             return true;
         }
         case Value::value_t::string: {
             const auto& s = v.get_ref<const std::string&>();
             tag(kText);
             varint(s.size());
-            cost += s.size();
-            dec += s.size();
-            return text(s, bin);
+            return text(s);
         }
         case Value::value_t::binary: {
             const auto& b = v.get_binary();
             tag(kData);
             varint(b.size());
             bytes(b.data(), b.size());
-            cost += b.size();
-            dec += b.size();
-            bin += kObject + b.size();
+            cost += kCost + kHeld + b.size();
             return true;
         }
         case Value::value_t::array: {
             if (depth >= plist::kMaxDepth) return false;
+            cost += kCost + kHeld;
             tag(kArray);
-            bin += kObject;
             for (const auto& item : v)
-                if (!item.is_null() && !item.is_discarded() && !value(item, depth + 1, bin, dec)) return false;
+                if (!item.is_null() && !item.is_discarded() && !value(item, depth + 1)) return false;
             tag(kEnd);
             return true;
         }
         case Value::value_t::object: {
             if (depth >= plist::kMaxDepth) return false;
+            cost += kCost + kHeld;
             tag(kDict);
-            // A date is written as one value, whatever it holds.
-            const bool date = plist::writtenDateSince2001(v).has_value();
-            std::uint64_t innerBin = 0, innerDec = 0;
             for (const auto& [key, item] : v.get_ref<const Value::object_t&>()) {
                 if (item.is_null() || item.is_discarded()) continue;
                 varint(key.size() + 1);
-                cost += kCost + key.size();
-                innerDec += kCost + key.size();
-                if (!text(key, innerBin) || !value(item, depth + 1, innerBin, innerDec)) return false;
+                if (!text(key) || !value(item, depth + 1)) return false;
             }
             varint(0);
-            bin += kObject + (date ? 8 : innerBin);
-            dec += date ? 0 : innerDec;
             return true;
         }
         default:
@@ -252,7 +244,7 @@ public:
     // An entry's key and its value (null: removed); false when it does not read.
     bool entry(std::string_view& key, bool& removed, Value* out) {
         std::uint64_t n = 0;
-        if (!varint(n) || !text(n, key) || !charge(kCost + key.size()) || p_ == end_) return false;
+        if (!varint(n) || !text(n, key) || p_ == end_) return false;
         removed = *p_ == kRemoved;
         if (removed) {
             ++p_;
@@ -289,18 +281,18 @@ public:
         }
         case kText: {
             std::string_view s;
-            if (!varint(n) || !text(n, s) || !charge(s.size())) return false;
+            if (!varint(n) || !text(n, s, kCost)) return false;
             if (out) *out = std::string(s);
             return true;
         }
         case kData: {
-            if (!varint(n) || n > static_cast<std::uint64_t>(end_ - p_) || !charge(n)) return false;
+            if (!varint(n) || n > static_cast<std::uint64_t>(end_ - p_) || !charge(kHeld + n)) return false;
             if (out) *out = dataValue(Data(p_, p_ + n));
             p_ += n;
             return true;
         }
         case kArray: {
-            if (depth >= plist::kMaxDepth) return false;
+            if (depth >= plist::kMaxDepth || !charge(kHeld)) return false;
             if (out) *out = Value::array();
             while (true) {
                 if (p_ == end_) return false;
@@ -314,13 +306,13 @@ public:
             }
         }
         case kDict: {
-            if (depth >= plist::kMaxDepth) return false;
+            if (depth >= plist::kMaxDepth || !charge(kHeld)) return false;
             if (out) *out = Value::object();
             while (true) {
                 std::string_view key;
                 if (!varint(n)) return false;
                 if (n == 0) return true;
-                if (!text(n - 1, key) || !charge(kCost + key.size())) return false;
+                if (!text(n - 1, key)) return false;
                 Value item;
                 if (!value(depth + 1, out ? &item : nullptr)) return false;
                 if (out) (*out)[std::string(key)] = std::move(item);
@@ -351,10 +343,13 @@ private:
         }
         return false;
     }
-    bool text(std::uint64_t n, std::string_view& s) {
+    // A text, charged as a text costs (less what was charged of it already) before anything
+    // is made of it.
+    bool text(std::uint64_t n, std::string_view& s, std::uint64_t charged = 0) {
         if (n > static_cast<std::uint64_t>(end_ - p_)) return false;
         bool ascii;
-        if (!utf16Units(p_, n, ascii)) return false;
+        const auto units = utf16Units(p_, n, ascii);
+        if (!units || !charge(textCostOf(n, *units, ascii) - charged)) return false;
         s = std::string_view(reinterpret_cast<const char*>(p_), n);
         p_ += n;
         return true;
@@ -458,12 +453,11 @@ namespace {
 // Writes one entry, as entryOf() measured it, at `out` (false: it does not fit its room).
 bool writeEntry(std::string_view key, const Value* value, std::uint8_t* out, std::uint8_t* end) {
     EntryWriter w(out, end);
-    std::uint64_t unused = 0;
     w.varint(key.size());
-    w.text(key, unused);
+    w.text(key);
     if (!value || value->is_null() || value->is_discarded())
         w.tag(kRemoved);
-    else if (!w.value(*value, 1, unused, unused))
+    else if (!w.value(*value, 1))
         return false;
     return !w.overflow && w.size == static_cast<std::uint64_t>(end - out);
 }
@@ -487,14 +481,11 @@ std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryByte
         if (made) made->size = 0;
         return std::nullopt;
     };
-    if (!w.text(key, e.binaryBytes)) return refused();
-    w.cost = kCost + key.size();
-    if (!value || value->is_null() || value->is_discarded()) {
+    if (!w.text(key)) return refused();
+    if (!value || value->is_null() || value->is_discarded())
         w.tag(kRemoved);
-    } else {
-        e.decoded = kCost + key.size();
-        if (!w.value(*value, 1, e.binaryBytes, e.decoded)) return refused();
-    }
+    else if (!w.value(*value, 1))
+        return refused();
     w.finish();
     e.cost = w.cost;
     e.bytes = w.size;
@@ -619,7 +610,7 @@ bool listChanges(const Data& payload, std::uint64_t bound, Record& record, std::
         return false;
     }
     plist::sayDropped("a record of the user defaults' journal", "at byte " + std::to_string(record.end), report);
-    record.decoded = plist::decodedSize(*value);
+    record.decoded = plist::costOf(*value);
     record.changes = std::move(*changes);
     return true;
 }
@@ -630,6 +621,7 @@ struct Found {
     std::string_view key;
     const std::uint8_t* from = nullptr;
     const std::uint8_t* to = nullptr;
+    std::uint64_t cost = 0;  // the key's and the value's
 };
 
 // The entries of a record, checked and counted whole before any is built (or none, without
@@ -641,13 +633,14 @@ bool entryChanges(const std::uint8_t* body, std::size_t length, std::uint64_t bo
     while (!check.atEnd()) {
         std::string_view key;
         bool removed = false;
+        const std::uint64_t before = check.charged();
         if (!check.entry(key, removed, nullptr)) {
             why = check.pastBound ? pastBoundSaid(bound) : std::string("a record does not read");
             return false;
         }
         // The value's bytes follow the key's.
         const auto* from = reinterpret_cast<const std::uint8_t*>(key.data() + key.size());
-        if (found) found->push_back(removed ? Found{key} : Found{key, from, check.at()});
+        if (found) found->push_back(removed ? Found{key} : Found{key, from, check.at(), check.charged() - before});
     }
     record.decoded = check.charged();
     if (!build) return true;
@@ -750,12 +743,13 @@ Replay read(const Data& bytes, std::uint64_t maxRecordDecoded) {
     return walk(bytes, maxRecordDecoded, all, true);
 }
 
-Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
+Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded, const Room& room) {
     // Each key's last change: built (a list-form record's), or where its bytes are.
     struct Last {
         std::shared_ptr<const Value> built;
         const std::uint8_t* from = nullptr;
         const std::uint8_t* to = nullptr;
+        std::uint64_t cost = 0;
     };
     struct Keeper : Taker {
         std::map<std::string, Last, std::less<>> last;
@@ -775,13 +769,18 @@ Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded) {
         bool entries(const std::uint8_t* body, std::size_t length, std::uint64_t bound, Record& record,
                      std::string& why) override {
             if (!entryChanges(body, length, bound, record, why, false, &found)) return false;
-            for (const Found& f : found) put(f.key, Last{nullptr, f.from, f.to});
+            for (const Found& f : found) put(f.key, Last{nullptr, f.from, f.to, f.cost});
             return true;
         }
     } keeper;
     Replay replay = walk(bytes, maxRecordDecoded, keeper, false);
     for (auto& [key, l] : keeper.last) {
         if (l.from) {
+            // Built only where it has room: a value past it costs no memory.
+            if (room && !room(key, l.cost)) {
+                replay.leftOut.push_back(key);
+                continue;
+            }
             // Checked whole with its record: it builds.
             Value v;
             EntryReader reader(l.from, l.to, maxRecordDecoded);

@@ -11,6 +11,7 @@
 // names none and goes over whatever list is beside it.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,8 +31,8 @@ using Changes = std::map<std::string, std::shared_ptr<const Value>, std::less<>>
 // one record's payload.
 inline constexpr std::size_t kMaxBytes = 8u << 20;
 inline constexpr std::size_t kMaxRecordBytes = (4u << 20) + (64u << 10);
-// What all records of a journal may decode to together, counted as the property-list reader
-// counts, and how many records it may hold.
+// What all records of a journal may cost together, counted as plist::costOf() counts, and how
+// many records it may hold.
 inline constexpr std::uint64_t kMaxDecodedBytes = 64u << 20;
 inline constexpr std::size_t kMaxRecords = 1u << 18;
 
@@ -51,12 +52,11 @@ bool belongsTo(const Data& bytes, const FileId& id);
 
 // One key's change as a record holds it: its UTF-8 name and its value in the journal's own
 // tagged form (texts and data as their bytes), measured in one walk over the value, which also
-// counts what the store counts of it.
+// counts what the key and its value cost (plist::costOf(), a key as a text): what read()
+// counts of it, and what the store counts of a key it holds.
 struct Entry {
-    std::uint64_t bytes = 0;        // what the entry takes in a record
-    std::uint64_t cost = 0;         // what read() counts for it against kMaxDecodedBytes
-    std::uint64_t binaryBytes = 0;  // plist::binarySizeAtMost() of the key and the value
-    std::uint64_t decoded = 0;      // kValueCost, the key's bytes and plist::decodedSize() of the value
+    std::uint64_t bytes = 0;  // what the entry takes in a record
+    std::uint64_t cost = 0;
 };
 // An entry's bytes as entryOf() makes them: grown without clearing, and kept when made again.
 struct EntryBytes {
@@ -113,6 +113,7 @@ struct Replay {
     Changes last;
     std::size_t count = 0;
     std::uint64_t decoded = 0;
+    std::vector<std::string> leftOut;  // readLast(): keys whose last value had no room
     std::size_t goodBytes = 0;    // the whole records at the start of the file
     std::string damage;           // why the rest was left out; empty when nothing was
     // The rest is a last record cut short (a kill during a save), with no whole record after
@@ -124,7 +125,11 @@ struct Replay {
 // values is built.
 Replay read(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
 // The same records, as a start replays them: each checked whole, but only each key's last value
-// built (records of the list form before this one are built as they are read).
-Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes);
+// built (records of the list form before this one are built as they are read), and that only
+// once `room` answers true for it, given what the key and its value cost (the caller may let
+// the value it replaces go then): one without room is left out unbuilt, so that a start holds
+// no more than its bound whatever the journal names.
+using Room = std::function<bool(std::string_view key, std::uint64_t cost)>;
+Replay readLast(const Data& bytes, std::uint64_t maxRecordDecoded = kMaxDecodedBytes, const Room& room = {});
 
 }  // namespace plat::journal

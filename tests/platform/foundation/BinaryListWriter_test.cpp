@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace {
@@ -19,9 +20,13 @@ Data writtenByUs(const Value& v) {
     Writer w(Writer::extentOf(v));
     const auto top = w.value(v);
     if (!top) return {};
-    // What it counts is what the readers count.
-    EXPECT_EQ(w.decoded(), plist::decodedSize(v));
-    return w.finish(*top);
+    // What it counts is what the readers count, and no less than what it writes.
+    EXPECT_EQ(w.decoded(), plist::costOf(v));
+    Data bytes = w.finish(*top);
+    if (v.is_structured() || v.is_string() || v.is_binary()) {
+        EXPECT_LE(bytes.size(), plist::costOf(v));
+    }
+    return bytes;
 }
 
 Value arraysAround(int containers) {
@@ -64,7 +69,76 @@ TEST(BinaryListWriterTest, LargeListsReadBackWithWiderReferences) {
     const Data ours = writtenByUs(list);
     EXPECT_EQ(plist::parse(ours), list);
     EXPECT_EQ(plist::parseBinaryByLibrary(ours), list);
-    EXPECT_LT(ours.size(), plist::binarySizeAtMost(list) + 40);
+}
+
+// A binary list of one array naming the object `object` (its bytes) `count` times, one byte a
+// reference: the most values a file of its size can mean.
+static Data namedOften(const Data& object, std::uint32_t count) {
+    Data out{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xAF, 0x12};
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
+    out.insert(out.end(), count, 1);
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), object.begin(), object.end());
+    const auto table = out.size();
+    for (const std::uint32_t offset : {8u, at})
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
+    out.insert(out.end(), 6, 0);
+    out.insert(out.end(), {4, 1});
+    for (const std::uint64_t v : {std::uint64_t{2}, std::uint64_t{0}, std::uint64_t{table}})
+        for (int i = 7; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return out;
+}
+
+// Whatever the reader takes within a bound, the writer writes back within a file of that
+// bound: at the most values of each kind the bound lets a list of one-byte references mean
+// (one more is refused), the list written again fits, and reads back as it was.
+TEST(BinaryListWriterTest, WhatTheReaderTakesAtItsBoundIsWrittenWithinIt) {
+    constexpr std::uint64_t kBound = 1u << 20;
+    Data mixed(3 + 2 * 201);  // 200 ASCII letters and an "é": UTF-16 in the file, twice its UTF-8
+    mixed[0] = 0x6F, mixed[1] = 0x10, mixed[2] = 201;
+    for (std::size_t i = 0; i < 200; ++i) mixed[4 + 2 * i] = 'a';
+    mixed[4 + 400] = 0xE9;
+    const struct {
+        const char* what;
+        Data object;
+    } cases[] = {
+        {"an empty dictionary", {0xD0}},
+        {"an empty list", {0xA0}},
+        {"true", {0x09}},
+        {"a 16-byte integer", {0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a real", {0x23, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}},
+        {"a date", {0x33, 0x41, 0xC0, 0, 0, 0, 0, 0, 0}},
+        {"a short text", {0x51, 'a'}},
+        {"a text of 300 letters", [] {
+             Data t{0x5F, 0x11, 0x01, 0x2C};
+             t.insert(t.end(), 300, 'x');
+             return t;
+         }()},
+        {"a mostly ASCII text in UTF-16", mixed},
+        {"data", [] {
+             Data t{0x4F, 0x10, 100};
+             t.insert(t.end(), 100, 7);
+             return t;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto one = plist::parse(namedOften(c.object, 1));
+        ASSERT_TRUE(one);
+        const std::uint64_t each = plist::costOf(one->at(0));
+        const auto most = static_cast<std::uint32_t>((kBound - plist::costOf(Value::array())) / each);
+        EXPECT_FALSE(plist::parse(namedOften(c.object, most + 1), kBound));
+        const auto read = plist::parse(namedOften(c.object, most), kBound);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), most);
+        const Data again = plist::serializeWithin(*read, plist::Format::Binary, {kBound, kBound});
+        ASSERT_FALSE(again.empty()) << plat::file::lastWriteError();
+        EXPECT_LE(again.size(), kBound);
+        const Data ours = plist::binaryWithin(Writer::extentOf(*read), 0, {kBound, kBound},
+                                              [&](Writer& w) { return w.value(*read); });
+        ASSERT_FALSE(ours.empty()) << plat::file::lastWriteError();
+        EXPECT_EQ(plist::parse(ours, kBound), read);
+    }
 }
 
 TEST(BinaryListWriterTest, RefusesWhatTheReadersWouldNot) {

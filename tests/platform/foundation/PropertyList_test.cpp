@@ -177,8 +177,8 @@ TEST_F(PlistTest, XmlFormsNoWriterMakesAreRefused) {
         for (int i = 0; i < 1000; ++i) s += "&amp;";
         return s;
     }() + "</string>";
-    EXPECT_TRUE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 1000));
-    EXPECT_FALSE(plist::parse(plat::dataFromString(amps), plist::kValueCost + 999));
+    EXPECT_TRUE(plist::parse(plat::dataFromString(amps), plist::kValueCost + plist::kHeldCost + 1000));
+    EXPECT_FALSE(plist::parse(plat::dataFromString(amps), plist::kValueCost + plist::kHeldCost + 999));
 }
 
 // A binary list of one dictionary {"d": <date of `since2001`>, "n": 1}.
@@ -282,7 +282,7 @@ TEST_F(PlistTest, WhatDoesNotParseSaysWhereAndWhy) {
     }
     plist::ReadReport report;
     EXPECT_FALSE(plist::parse(plist::serialize(sample(), plist::Format::Binary), 100, false, &report));
-    EXPECT_NE(report.error.find("more values than the 100 bytes it may decode to"), std::string::npos) << report.error;
+    EXPECT_NE(report.error.find("past the 100 bytes its values may cost"), std::string::npos) << report.error;
 }
 
 TEST_F(PlistTest, DamagedInputGivesNothing) {
@@ -350,8 +350,8 @@ TEST_F(PlistTest, ListsThatWouldBecomeMoreThanTheirBoundAreRefused) {
         bool reads;
     };
     const Case cases[] = {
-        {"array, 4,096 x 4 KB", false, 4096, 4096, plist::kDefaultDecodedBytes, false},
-        {"dictionary, 4,096 x 4 KB", true, 4096, 4096, plist::kDefaultDecodedBytes, false},
+        {"array, 8,192 x 4 KB", false, 8192, 4096, plist::kDefaultDecodedBytes, false},
+        {"dictionary, 8,192 x 4 KB", true, 8192, 4096, plist::kDefaultDecodedBytes, false},
         {"array, 200,000 x 1 MB", false, 200000, 1u << 20, plist::kDefaultDecodedBytes, false},
         {"array, 4,096 x 4 KB within 32 MB", false, 4096, 4096, 32u << 20, true},
         {"array, 1,000 x 100 bytes within 20 KB", false, 1000, 100, 20000, false},
@@ -371,7 +371,7 @@ TEST_F(PlistTest, ListsThatWouldBecomeMoreThanTheirBoundAreRefused) {
 }
 
 // The writer counts what its reader will: a list reads back at a bound of exactly its
-// decodedSize() and not one byte below, in either format, whatever it holds (texts the binary
+// costOf() and not one byte below, in either format, whatever it holds (texts the binary
 // form keeps as UTF-16, shared texts, dates, data, nulls left out).
 TEST_F(PlistTest, WhatTheWriterCountsIsWhatTheReaderCounts) {
     const std::string shared(3000, 's');
@@ -386,7 +386,7 @@ TEST_F(PlistTest, WhatTheWriterCountsIsWhatTheReaderCounts) {
         for (auto fmt : {plist::Format::Xml, plist::Format::Binary}) {
             SCOPED_TRACE(v.dump().substr(0, 60) + (fmt == plist::Format::Xml ? " xml" : " binary"));
             const Data bytes = plist::serialize(v, fmt);
-            const std::uint64_t size = plist::decodedSize(v);
+            const std::uint64_t size = plist::costOf(v);
             EXPECT_TRUE(plist::parse(bytes, size));
             EXPECT_FALSE(plist::parse(bytes, size - 1));
         }

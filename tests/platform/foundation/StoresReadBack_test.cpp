@@ -101,8 +101,8 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
     const Row rows[] = {
         {"an XML defaults file of 4 MB: 1,000 copies of a 4,000-character text", false,
          [] { return plist::serialize(withCopies(passengerDefaults(), 1000, 4000), plist::Format::Xml); }, {}},
-        {"binary defaults naming a 100-KB text 200 times", false,
-         [] { return plist::serialize(withCopies(passengerDefaults(), 200, 100000), plist::Format::Binary); }, {}},
+        {"binary defaults naming a 100-KB text 150 times", false,
+         [] { return plist::serialize(withCopies(passengerDefaults(), 150, 100000), plist::Format::Binary); }, {}},
         {"binary defaults naming a 1-MiB text 256 times", false,
          [] { return tuka::test::propertyListBomb(true, 256, 1u << 20); }, {}, true},
         {"binary defaults of 4.2 million one-byte references", false,
@@ -110,9 +110,9 @@ TEST_F(StoresReadBackTest, WhatTheClientWroteReadsBackThroughThreeStarts) {
         {"the client holding a 1-MiB text under 40 keys", false,
          [] { return plist::serialize(passengerDefaults(), plist::Format::Binary); },
          [] { return withCopies(Value::object(), 40, 1u << 20); }},
-        {"the client holding a text past the defaults' 4-MiB file", false,
+        {"the client holding a text past the defaults' 16-MiB bound", false,
          [] { return plist::serialize(passengerDefaults(), plist::Format::Binary); },
-         [] { return Value(std::string((4u << 20) + 1, 'x')); }},
+         [] { return Value(std::string((16u << 20) + 1, 'x')); }},
         {"a keychain naming a 4,000-character text 1,000 times", true, [] {
              Value all{{"other.service", withCopies(Value::object(), 1000, 4000)}};
              all[plat::Bundle::main().identifier()] = Value{{kDeviceIdKey, "id-kept"}};

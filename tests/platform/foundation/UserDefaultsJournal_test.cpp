@@ -295,23 +295,23 @@ TEST_F(DefaultsJournalTest, AStartPaysOnlyForWhatTheStoreHolds) {
     for (int i = 0; i < plat::plist::kMaxDepth; ++i) deep += "</array>";
     ASSERT_TRUE(plat::file::writeAtomic(file(), deep + "</dict></plist>"));
     ASSERT_TRUE(plat::file::writeAtomic(journal() + ".next", record("stale", 1)));
-    // Seven values of a megabyte, of which the file holds four.
+    // Seven lists of 30,000 empty lists, 60 KB each in the journal and 3.1 MB each as values,
+    // of which the store holds five.
     plat::Data big;
     for (int i = 0; i < 7; ++i) {
-        const plat::Data r = record("big" + std::to_string(i), std::string(1000000, 'x'));
+        const plat::Data r = record("big" + std::to_string(i), Value(Value::array_t(30000, Value::array())));
         big.insert(big.end(), r.begin(), r.end());
     }
     ASSERT_TRUE(plat::file::writeAtomic(journal(), big));
     testing::internal::CaptureStderr();
     d.reload();
-    EXPECT_TRUE(d.object("big3"));
-    EXPECT_FALSE(d.object("big4"));
+    EXPECT_TRUE(d.object("big4"));
+    EXPECT_FALSE(d.object("big5"));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tuka::test::occurrences(said, "plat: error: the user defaults " + file()), 1u) << said;
     EXPECT_EQ(tuka::test::occurrences(said, "it is kept as " + plat::file::lastComponent(file()) + ".damaged"), 1u)
         << said;
-    EXPECT_EQ(tuka::test::occurrences(said, "holds 3 values the store cannot hold (\"big4\", \"big5\", \"big6\")"),
-              1u)
+    EXPECT_EQ(tuka::test::occurrences(said, "holds 2 values the store cannot hold (\"big5\", \"big6\")"), 1u)
         << said;
     EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 2u) << said;
     EXPECT_FALSE(plat::file::exists(journal() + ".next"));
@@ -443,9 +443,8 @@ TEST_F(DefaultsJournalTest, EveryKindOfValueReadsBackFromItsRecord) {
         ASSERT_EQ(made.size, measured->bytes);
         ASSERT_GE(r.size(), made.size);
         EXPECT_TRUE(std::equal(r.end() - static_cast<std::ptrdiff_t>(made.size), r.end(), made.bytes.get()));
-        // The store's count of the file's bytes is the property-list writer's.
-        EXPECT_EQ(measured->binaryBytes,
-                  plat::plist::binarySizeAtMost(Value(c.key)) + plat::plist::binarySizeAtMost(c.value));
+        // What the store counts of it is what the property-list readers and writer count.
+        EXPECT_EQ(measured->cost, plat::plist::costOf(Value(c.key)) + plat::plist::costOf(c.value));
         all[c.key] = std::make_shared<const Value>(c.value);
     }
     // One level more than the file holds has no record, and leaves nothing made.
@@ -896,7 +895,7 @@ TEST_F(DefaultsJournalTest, TheDamagedRestOfAJournalIsKeptOnce) {
 
 namespace {
 
-// A binary list {"k": [{}, {}, ...]} naming one empty dictionary `count` times: four bytes a
+// A binary list {"k": [{}, {}, ...]} naming one empty dictionary `count` times: two bytes a
 // reference on disk, a container each once read.
 plat::Data emptyDictionaries(std::uint32_t count) {
     plat::Data out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
@@ -906,34 +905,45 @@ plat::Data emptyDictionaries(std::uint32_t count) {
     };
     offsets.push_back(static_cast<std::uint32_t>(out.size()));
     out.push_back(0xD1);
-    put(1, 4);
-    put(2, 4);
+    put(1, 2);
+    put(2, 2);
     offsets.push_back(static_cast<std::uint32_t>(out.size()));
     out.insert(out.end(), {0x51, 'k'});
     offsets.push_back(static_cast<std::uint32_t>(out.size()));
     out.insert(out.end(), {0xAF, 0x12});
     put(count, 4);
-    for (std::uint32_t i = 0; i < count; ++i) put(3, 4);
+    for (std::uint32_t i = 0; i < count; ++i) put(3, 2);
     offsets.push_back(static_cast<std::uint32_t>(out.size()));
     out.push_back(0xD0);
     const std::size_t table = out.size();
     for (std::uint32_t o : offsets) put(o, 4);
     out.insert(out.end(), 6, 0);
-    out.insert(out.end(), {4, 4});
+    out.insert(out.end(), {4, 2});
     put(offsets.size(), 8);
     put(0, 8);
     put(table, 8);
     return out;
 }
 
+// A journal's record {key: [{}, {}, ...]} of `count` empty dictionaries, two bytes each.
+plat::Data emptyDictionariesRecord(const std::string& key, std::uint32_t count) {
+    plat::Data entry{static_cast<std::uint8_t>(key.size())};
+    entry.insert(entry.end(), key.begin(), key.end());
+    entry.push_back(8);  // a list
+    for (std::uint32_t i = 0; i < count; ++i) entry.insert(entry.end(), {9, 0});
+    entry.push_back(0);
+    return framed("UDJ2", entry);
+}
+
 }  // namespace
 
-// A file counts as what the writer makes of it, not as the most it could: an XML file of
-// 150,000 flags (a megabyte of markup, counted at most as 6.3 MB, written as 1.35 MB) leaves
-// room for every other key and folds. A file the reader takes but the writer could not write again within the file's bound
-// (a container named from 700,000 places) is damage: set aside with one line, and the store
-// starts without it and saves.
-TEST_F(DefaultsJournalTest, AFileCountsAsTheWriterWritesIt) {
+// A file counts as what its values cost, as the readers and the writer count it: an XML file
+// of 150,000 flags (a megabyte of markup) leaves room for every other key and folds; a binary
+// file at the bound folds too, whatever its references make of it. One past the bound (4 MB
+// naming one empty dictionary 2,000,000 times: 208 MB of values) is refused as it is read,
+// before most of it is built, and set aside with one line; the store starts without it and
+// saves.
+TEST_F(DefaultsJournalTest, AFileCountsAsWhatItsValuesCost) {
     auto& d = UserDefaults::standard();
     std::string xml = "<plist><dict><key>flags</key><array>";
     for (int i = 0; i < 150000; ++i) xml += "<true/>";
@@ -949,24 +959,74 @@ TEST_F(DefaultsJournalTest, AFileCountsAsTheWriterWritesIt) {
     EXPECT_EQ(d.string("token"), "t1");
     EXPECT_EQ(d.array("flags")->size(), 150000u);
 
-    const plat::Data named = emptyDictionaries(700000);
-    ASSERT_TRUE(plat::file::writeAtomic(file(), named));
+    // The most empty dictionaries the store holds (the root, "k" and its list, then 104 bytes
+    // each), less room for a token.
+    const auto& cost = plat::plist::costOf;
+    const std::uint64_t most =
+        ((16u << 20) - cost(Value::object()) - cost(Value("k")) - cost(Value::array())) / cost(Value::object());
+    ASSERT_TRUE(plat::file::writeAtomic(file(), emptyDictionaries(static_cast<std::uint32_t>(most - 4))));
     plat::file::remove(journal());
-    testing::internal::CaptureStderr();
     d.reload();
-    EXPECT_FALSE(d.object("k"));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
-    EXPECT_NE(said.find("the user defaults " + file() + " could not be written again within its bounds ("),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("the client starts without it; it is kept as " + plat::file::lastComponent(file()) + ".damaged"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(plat::file::read(file() + ".damaged"), named);
+    EXPECT_EQ(d.array("k")->size(), most - 4);
     EXPECT_TRUE(d.setString("token", "t2"));
     EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(d.flush());
+    EXPECT_EQ(*plat::file::size(journal()), 0u);
+    d.reload();
+    EXPECT_EQ(d.array("k")->size(), most - 4);
+    EXPECT_EQ(d.string("token"), "t2");
+
+    for (const std::uint32_t count : {static_cast<std::uint32_t>(most + 1), 2000000u}) {
+        SCOPED_TRACE(count);
+        const plat::Data named = emptyDictionaries(count);
+        ASSERT_TRUE(plat::file::writeAtomic(file(), named));
+        plat::file::remove(journal());
+        plat::file::remove(file() + ".damaged");
+        testing::internal::CaptureStderr();
+        d.reload();
+        EXPECT_FALSE(d.object("k"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_NE(said.find("the user defaults " + file() + " holds values that cost more than the 16.8 MB the store holds ("),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("the client starts without it; it is kept as " + plat::file::lastComponent(file()) + ".damaged"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(plat::file::read(file() + ".damaged"), named);
+        EXPECT_TRUE(d.setString("token", "t3"));
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(d.flush());
+        d.reload();
+        EXPECT_EQ(d.string("token"), "t3");
+    }
+}
+
+// A journal whose records cost more than the store holds (8 MB: two records of 2,000,000 empty
+// dictionaries, 208 MB of values each) is refused as each record is checked, before any of it
+// is built: set aside with one line, the file's values kept, and saves go on.
+TEST_F(DefaultsJournalTest, AJournalPastTheBoundIsSetAsideUnbuilt) {
+    auto& d = UserDefaults::standard();
+    d.setString("token", "t1");
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    const plat::Data bytes = inOneFile({plat::journal::encodeFollows(plat::journal::fileIdOf(*plat::file::read(file()))),
+                                        emptyDictionariesRecord("a", 2000000), emptyDictionariesRecord("b", 2000000)});
+    ASSERT_LE(bytes.size(), plat::journal::kMaxBytes);
+    ASSERT_TRUE(plat::file::writeAtomic(journal(), bytes));
+    testing::internal::CaptureStderr();
+    d.reload();
+    EXPECT_EQ(d.string("token"), "t1");
+    EXPECT_FALSE(d.object("a"));
+    EXPECT_FALSE(d.object("b"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_NE(said.find("the user defaults' journal " + journal() + ": a record decodes past the store's bound"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the rest is kept as " + plat::file::lastComponent(journal()) + ".damaged"), std::string::npos)
+        << said;
+    EXPECT_TRUE(d.setString("token", "t2"));
+    EXPECT_TRUE(d.synchronize());
     d.reload();
     EXPECT_EQ(d.string("token"), "t2");
 }

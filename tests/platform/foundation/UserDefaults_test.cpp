@@ -179,11 +179,11 @@ TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     EXPECT_EQ(d.integer("launches"), 3);
     EXPECT_FALSE(plat::file::exists(file() + ".damaged"));
 
-    // A value that alone would take the file past its bound (a city of 2.1 MB, written two
+    // A value that alone would take the store past its bound (a city of 8.4 MB, written two
     // bytes a character) is refused alone, said once with its key and size; the keys of a
     // later login still reach the disk. The city the store had stays.
     d.setString("city", "北京");
-    const std::string city = "城" + std::string(2100000, 'x');
+    const std::string city = "城" + std::string(8400000, 'x');
     testing::internal::CaptureStderr();
     d.setString("city", city);
     d.setString("city", city);
@@ -193,10 +193,10 @@ TEST_F(UserDefaultsTest, ValueTheFileCannotHoldIsRefused) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(d.string("city"), "北京");
     // Sizes that would print alike in megabytes are told in bytes.
-    EXPECT_NE(said.find("plat: error: user defaults value for \"city\" takes 4200058 bytes; with it the store would take "),
+    EXPECT_NE(said.find("plat: error: user defaults value for \"city\" takes 16800214 bytes; with it the store would take "),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find(" bytes, more than the 4194304 bytes: the value is not kept"), std::string::npos) << said;
+    EXPECT_NE(said.find(" bytes, more than the 16777216 bytes: the value is not kept"), std::string::npos) << said;
     EXPECT_EQ(said.find("\"city\"", said.find("\"city\"") + 1), std::string::npos) << said;
     d.reload();
     EXPECT_EQ(d.string("tokenStr"), "fedcba9876543210");
@@ -355,11 +355,12 @@ Value commonAddresses(int count) {
 TEST_F(UserDefaultsTest, AValueIsCountedInPlaceOfTheOneItReplaces) {
     auto& d = UserDefaults::standard();
     d.setString("token", "tk-5f1c9e0123456789");
-    ASSERT_TRUE(d.set("commonAddress", commonAddresses(5000)));
+    ASSERT_TRUE(d.set("commonAddress", commonAddresses(6000)));
     ASSERT_TRUE(d.synchronize() && d.flush());
-    // A list that takes some 1.7 MB of the file's 4.19, counted twice it would not fit.
+    // A list that costs some 8.9 MB of the store's 16.8: counted twice it would not fit.
+    ASSERT_GT(plat::plist::costOf(commonAddresses(6000)), (16u << 20) / 2);
     ASSERT_GT(*plat::file::size(file()), 1500000u);
-    EXPECT_TRUE(d.set("commonAddress", commonAddresses(5001)));
+    EXPECT_TRUE(d.set("commonAddress", commonAddresses(6001)));
     EXPECT_TRUE(d.synchronize());
 
     const struct {
@@ -378,14 +379,14 @@ TEST_F(UserDefaultsTest, AValueIsCountedInPlaceOfTheOneItReplaces) {
     }
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(d.setString("note", std::string(100000, static_cast<char>('a' + i % 26))));
 
-    // 4.2 MB alone is too much: refused whatever it replaces, and said once per size.
+    // 16.8 MB alone is too much: refused whatever it replaces, and said once per size.
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(d.setString("city", std::string(4200000, 'z')));
-    EXPECT_FALSE(d.setString("city", std::string(4200000, 'z')));
-    EXPECT_FALSE(d.setString("city", std::string(4300000, 'z')));
+    EXPECT_FALSE(d.setString("city", std::string(16800000, 'z')));
+    EXPECT_FALSE(d.setString("city", std::string(16800000, 'z')));
+    EXPECT_FALSE(d.setString("city", std::string(16900000, 'z')));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 4200056 bytes"), 1u) << said;
-    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 4300056 bytes"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 16800212 bytes"), 1u) << said.substr(0, 2000);
+    EXPECT_EQ(tuka::test::occurrences(said, "value for \"city\" takes 16900212 bytes"), 1u) << said.substr(0, 2000);
     EXPECT_EQ(d.string("city")->size(), 2200000u);
     EXPECT_TRUE(d.synchronize() && d.flush());
 }

@@ -101,9 +101,9 @@ std::optional<plat::Value> readShapedStore(const std::string& path, std::string_
 }
 
 // Every city of the country with its areas takes well under this.
-constexpr plat::plist::Bounds kCityListBounds{8u << 20, 16u << 20};
-// A history is written as XML, which names no value twice: it decodes to about its bytes.
-constexpr plat::plist::Bounds kHistoryBounds{TKFileUtil::kHistoryLimit, 8u << 20};
+constexpr plat::plist::Bounds kCityListBounds{8u << 20, 64u << 20};
+// A history is written as XML, which names no value twice: its values cost a few times its bytes.
+constexpr plat::plist::Bounds kHistoryBounds{TKFileUtil::kHistoryLimit, 32u << 20};
 
 bool onMainThread() { return plat::RunLoop::main().isMainThread(); }
 

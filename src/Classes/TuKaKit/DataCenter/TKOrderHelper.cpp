@@ -94,7 +94,7 @@ std::optional<std::string> recordPathForWriting(const std::optional<std::string>
 // The most a store file here is read as: an order's record, the status list or the archived
 // orders take a few kilobytes each; anything larger is damaged.
 constexpr std::size_t kStoreFileLimit = 1u << 20;
-constexpr plat::plist::Bounds kRecordBounds{kStoreFileLimit, 8u << 20};
+constexpr plat::plist::Bounds kRecordBounds{kStoreFileLimit, 32u << 20};
 
 // What a store file of dictionaries holds, opened by the stores' one rule; *writable false when
 // it must not be written over (the system would not let it be read, or it could not be set aside).

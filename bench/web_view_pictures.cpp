@@ -12,10 +12,21 @@
 // - page beside pictures: view A's one-paragraph page, from its bytes handed to the view to the
 //   page shown, alone (the floor) and while sixteen other views each hand over eight pictures of
 //   1.2 MB (noise JPEGs) to the page process. Goal: within 0.5 s beside them.
+//
+// With --in-one-process the memory over rounds in this one process instead (the platform
+// alone, no client above it): its warm rest (one view of the many pictures' page opened and
+// closed, the page process idle and 5 s passed), then --rounds= (10) rounds of 8 views opened
+// and closed, and as many of 32; each round's resident size 5 s after its views closed against
+// the warm rest (goal: within 1.05x in every round, no growth from round to round), with its
+// anonymous memory, the heap in use and the pixel buffers kept for the next drawing.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -29,6 +40,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/ImageDecoder.h"
+#include "platform/ui/KeptPixelBytes.h"
 #include "platform/ui/PageProcess.h"
 #include "platform/ui/WebView.h"
 #include "support/HostilePictures.h"
@@ -129,6 +141,90 @@ void memory(benchmark::State& state, int views) {
     }
 }
 
+// ---- rounds in one process ----
+
+struct Taken {
+    int views = 0;
+    double resident = 0, anonymous = 0, heap = 0, kept = 0;
+};
+
+// Opens `views` views of the many pictures' page, waits until every picture has ended and the
+// page process has all it took, closes them and lets 5 s pass: the figures then.
+bool roundOf(int views, Taken& t) {
+    auto pages = plat::PageProcess::shared();
+    auto seen = std::make_shared<Seen>();
+    std::vector<std::shared_ptr<plat::WebView>> open;
+    for (int i = 0; i < views; ++i) {
+        open.push_back(plat::WebView::create({0, 0, 320, 548}));
+        open.back()->setDelegate(seen);
+        open.back()->loadRequest(plat::UrlRequest(base() + "many.html"));
+    }
+    const bool settled = plat::RunLoop::main().runUntil([&] {
+        return seen->finished + seen->failed == views && plat::HttpClient::pagePictures().operationCount() == 0 &&
+               pages->idle() && pages->pictureBytesWaiting() == 0;
+    }, 600);
+    open.clear();
+    pages->waitUntilIdle();
+    turn(5);
+    const struct mallinfo2 info = mallinfo2();
+    t.views = views;
+    t.resident = statusMB("VmRSS");
+    t.anonymous = statusMB("RssAnon");
+    t.heap = double(info.uordblks + info.hblkhd) / 1e6;
+    t.kept = double(plat::keptPixelBytes().kept) / 1e6;
+    return settled && seen->failed == 0;
+}
+
+std::vector<Taken> taken;  // the warm rest first, then every round
+
+void overRounds(benchmark::State& state, int rounds) {
+    for (auto _ : state) {
+        taken.clear();
+        Taken t;
+        bool ok = roundOf(1, t);
+        taken.push_back(t);
+        for (const int views : {8, 32})
+            for (int i = 0; ok && i < rounds; ++i) {
+                ok = roundOf(views, t);
+                taken.push_back(t);
+            }
+        if (!ok) state.SkipWithError("the pictures did not settle");
+        double worst = 0;
+        for (std::size_t i = 1; i < taken.size(); ++i) worst = std::max(worst, taken[i].resident / taken.front().resident);
+        state.SetIterationTime(taken.front().resident);
+        state.counters["rest_MB"] = taken.front().resident;
+        state.counters["worst_over_rest"] = worst;
+    }
+}
+
+void printRounds() {
+    if (taken.empty()) return;
+    const Taken& rest = taken.front();
+    std::printf("\nwarm rest (one view opened and closed): %.1f MB resident, %.2f MB anonymous, %.2f MB heap in use, "
+                "%.2f MB pixels kept\n",
+                rest.resident, rest.anonymous, rest.heap, rest.kept);
+    std::printf("%-6s %-6s %-12s %-10s %-14s %-10s %-10s\n", "views", "round", "resident MB", "of rest",
+                "anonymous MB", "heap MB", "kept MB");
+    for (const int views : {8, 32}) {
+        const Taken *first = nullptr, *last = nullptr;
+        int round = 0;
+        double worst = 0;
+        for (const Taken& t : taken) {
+            if (&t == &rest || t.views != views) continue;
+            if (!first) first = &t;
+            last = &t;
+            worst = std::max(worst, t.resident / rest.resident);
+            std::printf("%-6d %-6d %-12.1f %-10.3f %-14.2f %-10.2f %-10.2f\n", views, ++round, t.resident,
+                        t.resident / rest.resident, t.anonymous, t.heap, t.kept);
+        }
+        if (first)
+            std::printf("%d views: worst %.3fx of the warm rest (goal 1.05x); first round to last: resident %+.2f MB, "
+                        "anonymous %+.2f MB, heap %+.2f MB\n",
+                        views, worst, last->resident - first->resident, last->anonymous - first->anonymous,
+                        last->heap - first->heap);
+    }
+}
+
 // Views whose pictures hang: four that never answer, or eight that trickle in each view.
 std::vector<std::shared_ptr<plat::WebView>> hangingViews(int views, bool trickle) {
     std::vector<std::shared_ptr<plat::WebView>> out;
@@ -222,7 +318,31 @@ int main(int argc, char** argv) {
     limits.loadSeconds = 120;  // a loaded machine
     limits.unneededSeconds = 1e6;
     plat::PageProcess::shared()->setLimits(limits);
-    const int rounds = tuka::bench::roundsFromArgs(argc, argv, 2);
+    bool inOneProcess = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--in-one-process") == 0) {
+            inOneProcess = true;
+            for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    const int rounds = tuka::bench::roundsFromArgs(argc, argv, inOneProcess ? 10 : 2);
+    if (inOneProcess) {
+        // As in the client: the page process ends once no page is held for its while.
+        limits.unneededSeconds = plat::PageProcess::Limits().unneededSeconds;
+        plat::PageProcess::shared()->setLimits(limits);
+        benchmark::RegisterBenchmark("BM_MemoryOverRounds/one_process",
+                                     [rounds](benchmark::State& s) { overRounds(s, rounds); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        printRounds();
+        benchmark::Shutdown();
+        serverChild.stop();
+        return 0;
+    }
     tuka::bench::Rounds variants;
     variants.add("BM_PeakMemory", {{"one_view", [](benchmark::State& s) { memory(s, 1); }},
                                    {"eight_views", [](benchmark::State& s) { memory(s, 8); }}});

@@ -312,6 +312,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         double heldSince = 0;  // real clock
         // Taken by the page past the bound of those kept: fetched again once it is loaded again.
         std::vector<std::string> leftOut;
+        // Asked again and not handed over yet: a page let go again before they come is not made
+        // to ask for them once more when they load it again (each would let another go).
+        std::set<std::string> askedAgain;
     };
     std::map<std::uint64_t, Kept> kept;
     std::size_t keptBound() const {
@@ -900,7 +903,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 return taken;
             }
         }
-        if (!k.leftOut.empty()) askAgain(page, std::exchange(k.leftOut, {}));
+        std::vector<std::string> again;
+        for (std::string& url : std::exchange(k.leftOut, {}))
+            if (k.askedAgain.insert(url).second) again.push_back(std::move(url));
+        if (!again.empty()) askAgain(page, std::move(again));
         std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
     }
@@ -934,6 +940,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         for (const auto& [p, k] : kept) keptInAll += k.pictureBytes;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const std::size_t size = pictures[i].second.size();
+            it->second.askedAgain.erase(pictures[i].first);
             if (keptInAll + size > keptBound()) {
                 std::fprintf(stderr,
                              "plat: the picture of %s is fetched again once its page is loaded again: its page process "
@@ -1366,7 +1373,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}, {}};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -1395,6 +1402,21 @@ bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
     const auto it = impl_->waitingByPage.find(page);
     const std::size_t mine = it == impl_->waitingByPage.end() ? 0 : it->second;
     return mine + bytes <= impl_->limits.pictureBytesPerPage && impl_->waitingInAll + bytes <= impl_->limits.pictureBytesInAll;
+}
+
+bool PageProcess::hasRoomForAPicture(std::uint64_t page) const {
+    std::lock_guard guard(impl_->lock);
+    const Limits& l = impl_->limits;
+    const auto it = impl_->waitingByPage.find(page);
+    const std::size_t mine = it == impl_->waitingByPage.end() ? 0 : it->second;
+    const std::size_t inMemory = std::min({ImageDecoder::kMaxBytes, l.pictureBytesPerPage, l.pictureBytesInAll});
+    if (mine + inMemory <= l.pictureBytesPerPage && impl_->waitingInAll + inMemory <= l.pictureBytesInAll) return true;
+    const auto& pages = impl_->roomPages;
+    const std::size_t share = l.pictureBytesOnDisk / std::max<std::size_t>(1, pages.size() + !pages.count(page));
+    const auto used = impl_->onDiskByPage.find(page);
+    const std::size_t onDisk = std::min(ImageDecoder::kMaxBytes, share);
+    return (used == impl_->onDiskByPage.end() ? 0 : used->second) + onDisk <= share &&
+           impl_->onDisk + onDisk <= l.pictureBytesOnDisk;
 }
 
 std::size_t PageProcess::pictureBytesOnDisk() const {
@@ -1458,6 +1480,8 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         // The pictures the page took go with it into a fresh process.
         std::size_t refusedPlace = 0;
         if (layout && !layout->refusal.empty()) refusedPlace = std::strtoul(layout->refusal.c_str(), nullptr, 10);
+        if (auto it = impl->kept.find(page); it != impl->kept.end())
+            for (const auto& picture : sentBytes) it->second.askedAgain.erase(picture.first);
         if (auto it = impl->kept.find(page); layout && it != impl->kept.end()) {
             std::size_t keptInAll = 0;
             for (const auto& [p, k] : impl->kept) keptInAll += k.pictureBytes;

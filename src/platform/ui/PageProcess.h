@@ -143,6 +143,9 @@ public:
     std::size_t pictureBytesOnDisk() const;
     // Whether bytes more of the page's pictures would find room in memory now.
     bool hasPictureRoom(std::uint64_t page, std::size_t bytes) const;
+    // Whether a picture as large as may come would find room for the page now, in memory or
+    // within its share on disk.
+    bool hasRoomForAPicture(std::uint64_t page) const;
     // Pictures' bytes as fetched (address, bytes), with the room reserved for each (of which the
     // caller already gave back what its bytes did not take): handed over
     // together, the process decodes them (within ImageDecoder's bounds) and answers one new

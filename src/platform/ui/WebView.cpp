@@ -615,6 +615,7 @@ void WebView::fetchImages() {
                              url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(),
                              error.noRoom ? " until room comes back" : "", error.message.c_str());
             if (error.noRoom) self->waitForRoom(url);
+            else if (!viewsWaitingForRoom().empty()) RunLoop::main().post(&WebView::roomCameBack);
             self->handOverImages(false);
         });
         imageFetches_[url] = request;
@@ -633,6 +634,7 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
     const int status = r->responseStatusCode();
     if (status < 200 || status > 299) {
         PageProcess::shared()->releasePicture(page, bytes.size());
+        if (!viewsWaitingForRoom().empty()) RunLoop::main().post(&WebView::roomCameBack);
         return handOverImages(false);
     }
     fetchedImages_.push_back({url, std::move(bytes), std::move(onDisk)});
@@ -699,16 +701,27 @@ void WebView::waitForRoom(const std::string& url) {
     roomRefused_.push_back(url);
 }
 
-// Refused pictures are asked again when room comes back (pictures handed over, or a page's let
-// go); one refused again waits for the next: a refusal frees no room, so it never loops.
+// Refused pictures are asked again when room comes back (pictures handed over, a transfer
+// ended, or a page's let go); one refused again waits for the next: a refusal frees no room, so
+// it never loops. A view whose page finds no room for a picture yet waits on: asking would only
+// fetch bytes to throw away.
 void WebView::roomCameBack() {
     auto views = std::move(viewsWaitingForRoom());
     viewsWaitingForRoom().clear();
+    auto process = PageProcess::shared();
     for (const auto& weak : views) {
         auto view = std::static_pointer_cast<WebView>(weak.lock());
         if (!view || view->roomRefused_.empty()) continue;
-        for (std::string& url : view->roomRefused_) view->imageQueue_.push_back(std::move(url));
-        view->roomRefused_.clear();
+        if (!process->hasRoomForAPicture(view->page_)) {
+            viewsWaitingForRoom().push_back(weak);
+            continue;
+        }
+        // As many as its transfers take at once: the room that came back is for a few, and
+        // those past it would be refused again at once. The rest wait for the next.
+        const std::size_t now = std::min(view->roomRefused_.size(), std::size_t(HttpClient::kMaxConcurrent));
+        for (std::size_t i = 0; i < now; ++i) view->imageQueue_.push_back(std::move(view->roomRefused_[i]));
+        view->roomRefused_.erase(view->roomRefused_.begin(), view->roomRefused_.begin() + std::ptrdiff_t(now));
+        if (!view->roomRefused_.empty()) viewsWaitingForRoom().push_back(weak);
         view->fetchImages();
     }
 }

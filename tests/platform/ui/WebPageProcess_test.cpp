@@ -164,6 +164,8 @@ protected:
     }
     static std::shared_ptr<PageProcess> pages() { return PageProcess::shared(); }
     void picturesAfterTheThirdIdleDeath(bool noticed);
+    void floodBeside(int floods, int pictures, const std::string& mine);
+    void loadedAgainShowEveryPicture(int views, bool twoSites);
 
     // Runs the main loop in real turns, drawing the screen each turn, until done() or the time
     // passes; notes the longest turn and the longest wait for a drawing.
@@ -587,7 +589,9 @@ TEST_F(WebPageProcessTest, APageProcessThatEndsWhileIdleBlamesNoPage) {
 
 // A page process lives as long as its client, whatever threads of the client end: pauses
 // between a view's requests longer than a queue worker's idle life (which ends the thread that
-// started the process) keep the same process, and each request after one is answered.
+// started the process), and one of 30 s on the run loop's clock (past a page process's unneeded
+// while), keep the same process; after each the page is laid out for its new width and its
+// scrolled place drawn.
 TEST_F(WebPageProcessTest, PausesLongerThanAWorkersIdleLifeKeepThePageProcess) {
     struct Lifetime {
         double was = OperationQueue::idleWorkerLifetime();
@@ -599,14 +603,27 @@ TEST_F(WebPageProcessTest, PausesLongerThanAWorkersIdleLifeKeepThePageProcess) {
     pages()->setLimits(limits);
     ASSERT_EQ(load([&] { web->loadHTMLString("<p>" + copies("停顿之后还在的页面", 200) + "</p>", web_); }), "");
     const int pid = pages()->pid(), started = pages()->processesStarted();
-    for (int pause = 0; pause < 6; ++pause) {
+    for (int pause = 0; pause < 7; ++pause) {
         SCOPED_TRACE(pause);
         turnUntil([] { return pages()->idle() && pages()->workers() == 0; }, 10);
         ASSERT_EQ(pages()->workers(), 0u);
+        if (pause == 6)
+            for (int second = 0; second < 30; ++second) {
+                Clock::advance(1);
+                turnUntil([] { return false; }, 0.01);
+            }
         const float height = web->scrollView()->contentSize().height;
         web->setFrame({0, 20, pause % 2 ? 320.0f : 200.0f, 548});
         turnUntil([&] { return pages()->idle() && web->scrollView()->contentSize().height != height; }, 20);
         EXPECT_NE(web->scrollView()->contentSize().height, height);
+        // A place not drawn before, drawn now.
+        const PixelBuffer before = render::renderScreen(2);
+        web->scrollView()->setContentOffset({0, 150.0f + 37.0f * float(pause)});
+        turnUntil([] { return false; }, 0.1);
+        turnUntil([] { return pages()->idle(); }, 20);
+        const PixelBuffer after = render::renderScreen(2);
+        EXPECT_NE(before.argb, after.argb);
+        EXPECT_GT(inkIn(after, {0, 20, 200, 548}), 1000);
         EXPECT_EQ(web->failure(), "");
         EXPECT_EQ(pages()->pid(), pid);
     }
@@ -1002,60 +1019,77 @@ TEST_F(WebPageProcessTest, PicturesHeldNearlyWholeInOtherViewsHoldUpNoViewsPictu
 }
 
 // Other views' floods of pictures fill the room in memory and what they may take on disk while
-// the page process is held stopped: each view keeps its share of the disk, so a view's ordinary
-// picture still comes; the flood's pictures refused room are asked again as room comes back, and
-// every view ends showing all of its pictures.
+// their page process is held stopped: each view keeps its share of the disk, so view A's
+// ordinary picture (its page of the operator's host, in a process of its own) still comes at
+// once; the flood's pictures refused room are asked again as room comes back, and every view
+// ends showing all of its pictures. The room is scaled down with the pictures: two views of 16
+// pictures and sixteen views of 8, each of about 19 kB, against 64 kB in memory and a disk
+// budget of 64 kB a view.
 TEST_F(WebPageProcessTest, AFloodOfPicturesTakesNoOtherViewsShareAndRefusedPicturesComeWhenRoomComesBack) {
-    PageProcess::Limits limits = pages()->limits();
-    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
-    limits.pictureBytesInAll = limits.pictureBytesPerPage = 64u << 10;
-    limits.pictureBytesOnDisk = 256u << 10;
-    pages()->setLimits(limits);
+    struct Operators {
+        ~Operators() { pages()->setOperatorHosts(nullptr); }
+    } operators;
+    const std::string mine = "http://localhost:" + std::to_string(server.port()) + "/web/";
+    pages()->setOperatorHosts([mine](const std::string& url) { return url.rfind(mine, 0) == 0; });
     // The view's own picture is larger than what the floods' pictures leave between them.
     server.setRawBody("flood.jpg", noisePicture(80));
     server.setRawBody("mine.jpg", noisePicture(130));
-    server.holdAnswers("flood.jpg");
-    server.holdAnswers("mine.jpg");
-    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"mine.jpg\">", web_); }), "");
-    constexpr int kFloods = 2, kPictures = 16;
+    struct Flood {
+        int views, pictures;
+    };
+    for (const Flood flood : {Flood{2, 16}, Flood{16, 8}}) {
+        SCOPED_TRACE(std::to_string(flood.views) + " views");
+        floodBeside(flood.views, flood.pictures, mine);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void WebPageProcessTest::floodBeside(const int kFloods, const int kPictures, const std::string& mine) {
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesInAll = limits.pictureBytesPerPage = 64u << 10;
+    limits.pictureBytesOnDisk = std::size_t(kFloods + 2) * (64u << 10);
+    pages()->setLimits(limits);
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的页面</p>", mine); }), "");
     std::vector<std::shared_ptr<WebView>> floods;
     for (int v = 0; v < kFloods; ++v) {
         std::string html = "<p>很多图片</p>";
-        for (int i = 0; i < kPictures; ++i) html += "<img src=\"flood.jpg?" + std::to_string(v * 100 + i) + "\">";
+        for (int i = 0; i < kPictures; ++i)
+            html += "<img src=\"flood.jpg?" + std::to_string(kFloods * 10000 + v * 100 + i) + "\">";
         floods.push_back(WebView::create({0, 20, 320, 548}));
         window->addSubview(floods.back());
         floods.back()->loadHTMLString(html, web_);
     }
-    const auto asked = [&] { return server.requests("flood.jpg").size(); };
-    turnUntil([&] { return pages()->idle() && asked() >= kFloods * std::size_t(HttpClient::kMaxConcurrent); }, 30);
-    ASSERT_GE(asked(), kFloods * std::size_t(HttpClient::kMaxConcurrent));
-    // Nothing is handed over while the process is stopped: the floods hold their room.
+    turnUntil([&] {
+        for (auto& view : floods)
+            if (!view->pageText().size()) return false;
+        return true;
+    }, 60);
+    // Nothing is handed over while their process is stopped: the floods hold their room.
     const int pid = pages()->pid();
     ASSERT_GT(pid, 0);
     kill(pid, SIGSTOP);
-    server.releaseHeld("flood.jpg");
-    // Only the view's own picture, still held, is on its way.
-    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 1; }, 20);
-    ASSERT_EQ(HttpClient::pagePictures().operationCount(), 1u);
+    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0; }, 60);
+    ASSERT_EQ(HttpClient::pagePictures().operationCount(), 0u);
     EXPECT_GE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk / 2);
-    server.releaseHeld("mine.jpg");
-    turnUntil([&] { return HttpClient::pagePictures().operationCount() == 0; }, 20);
-    EXPECT_LE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk);
-    kill(pid, SIGCONT);
+    // A's page goes on to its picture: it comes, the floods' process still stopped.
+    ASSERT_EQ(load([&] { web->loadHTMLString("<p>普通的图片</p><img src=\"mine.jpg?" + std::to_string(kFloods) + "\">", mine); }), "");
     turnUntil([&] { return web->pageImageBytes() > 0; }, 30);
     EXPECT_GT(web->pageImageBytes(), 0u);
+    EXPECT_LE(pages()->pictureBytesOnDisk(), limits.pictureBytesOnDisk);
+    kill(pid, SIGCONT);
     // One picture's decoded bytes, shown alone, against each flood's.
     auto alone = WebView::create({0, 20, 320, 548});
     window->addSubview(alone);
-    alone->loadHTMLString("<img src=\"flood.jpg?alone\">", web_);
-    turnUntil([&] { return alone->pageImageBytes() > 0; }, 30);
+    alone->loadHTMLString("<img src=\"flood.jpg?alone" + std::to_string(kFloods) + "\">", web_);
+    turnUntil([&] { return alone->pageImageBytes() > 0; }, 60);
     ASSERT_GT(alone->pageImageBytes(), 0u);
     const auto allShown = [&] {
         for (auto& view : floods)
             if (view->pageImageBytes() != kPictures * alone->pageImageBytes()) return false;
         return true;
     };
-    turnUntil([&] { return allShown() && pages()->idle() && HttpClient::pagePictures().operationCount() == 0; }, 60);
+    turnUntil([&] { return allShown() && pages()->idle() && HttpClient::pagePictures().operationCount() == 0; }, 120);
     for (auto& view : floods) {
         EXPECT_EQ(view->pageImageBytes(), kPictures * alone->pageImageBytes());
         EXPECT_EQ(view->failure(), "");
@@ -1063,6 +1097,7 @@ TEST_F(WebPageProcessTest, AFloodOfPicturesTakesNoOtherViewsShareAndRefusedPictu
     }
     alone->removeFromSuperview();
     EXPECT_EQ(pages()->pid(), pid);
+    turnUntil([] { return pages()->idle(); }, 10);
 }
 
 // A page process holds a bounded number of pages: before it is asked for another, the page asked
@@ -1108,14 +1143,33 @@ TEST_F(WebPageProcessTest, ViewsPastThePageProcesssBoundKeepTheirPages) {
 
 // Pages let go in the page process for others, or gone with a process killed from outside, are
 // loaded again with every picture they showed: those past the bound of pictures kept for them
-// are fetched again.
+// are fetched again, and a page let go again before they came asks for them no more than once.
+// 9 and 16 views on one site, 32 on two (each with its own process); 4 pictures each, the
+// bound of those kept scaled down with them to a few of all the views'.
 TEST_F(WebPageProcessTest, PagesLoadedAgainShowEveryPictureTheyShowed) {
+    struct Case {
+        int views;
+        bool twoSites;
+    };
+    for (const Case c : {Case{9, false}, Case{16, false}, Case{32, true}}) {
+        SCOPED_TRACE(std::to_string(c.views) + " views");
+        loadedAgainShowEveryPicture(c.views, c.twoSites);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void WebPageProcessTest::loadedAgainShowEveryPicture(const int kViews, const bool twoSites) {
+    struct Operators {
+        ~Operators() { pages()->setOperatorHosts(nullptr); }
+    } operators;
+    const std::string other = "http://localhost:" + std::to_string(server.port()) + "/web/";
+    if (twoSites) pages()->setOperatorHosts([other](const std::string& url) { return url.rfind(other, 0) == 0; });
     PageProcess::Limits limits = pages()->limits();
     limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
     limits.pictureBytesKept = 16u << 10;  // a few pictures of all the views'
     pages()->setLimits(limits);
     server.setRawBody("shown.jpg", noisePicture(40));
-    constexpr int kViews = 9, kPictures = 4;
+    constexpr int kPictures = 4;
     auto alone = WebView::create({0, 20, 320, 548});
     window->addSubview(alone);
     alone->loadHTMLString("<img src=\"shown.jpg?alone\">", web_);
@@ -1126,17 +1180,18 @@ TEST_F(WebPageProcessTest, PagesLoadedAgainShowEveryPictureTheyShowed) {
     std::vector<std::shared_ptr<WebView>> shown;
     for (int v = 0; v < kViews; ++v) {
         std::string html = "<p>第" + std::to_string(v) + "个页面</p>";
-        for (int i = 0; i < kPictures; ++i) html += "<img src=\"shown.jpg?" + std::to_string(v * 10 + i) + "\">";
+        for (int i = 0; i < kPictures; ++i)
+            html += "<img src=\"shown.jpg?" + std::to_string(kViews * 1000 + v * 10 + i) + "\">";
         shown.push_back(WebView::create({0, 20, 320, 548}));
         window->addSubview(shown.back());
-        shown.back()->loadHTMLString(html, web_);
+        shown.back()->loadHTMLString(html, twoSites && v % 2 ? other : web_);
     }
     const auto allShown = [&] {
         for (auto& view : shown)
             if (view->pageImageBytes() != kPictures * each || !view->failure().empty()) return false;
         return pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
     };
-    turnUntil(allShown, 60);
+    turnUntil(allShown, 120);
     ASSERT_TRUE(allShown());
     for (const char* after : {"let go for others", "killed from outside"}) {
         SCOPED_TRACE(after);
@@ -1149,13 +1204,14 @@ TEST_F(WebPageProcessTest, PagesLoadedAgainShowEveryPictureTheyShowed) {
         // Laid out again: every page is asked for in turn, past the process's bound of pages.
         for (auto& view : shown) view->setFrame({0, 20, after[0] == 'k' ? 320.0f : 300.0f, 548});
         turnUntil([] { return false; }, 0.1);
-        turnUntil(allShown, 60);
+        turnUntil(allShown, 120);
         for (int v = 0; v < kViews; ++v) {
             EXPECT_EQ(shown[v]->pageImageBytes(), kPictures * each) << "view " << v;
             EXPECT_EQ(shown[v]->failure(), "") << "view " << v;
         }
     }
     for (auto& view : shown) view->removeFromSuperview();
+    turnUntil([] { return pages()->idle(); }, 10);
 }
 
 // Pictures that come while page processes keep ending while idle (and so are not started again

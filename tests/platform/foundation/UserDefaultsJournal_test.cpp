@@ -263,7 +263,7 @@ TEST_F(DefaultsJournalTest, WhatIsNoWholeJournalIsSetAsideAndSaid) {
     EXPECT_TRUE(d.synchronize());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " is a link"), 1u) << said;
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
     EXPECT_EQ(plat::file::read(elsewhere), r1);
     struct stat st;
     ASSERT_EQ(::lstat((journal() + ".damaged").c_str(), &st), 0);
@@ -313,7 +313,7 @@ TEST_F(DefaultsJournalTest, AStartPaysOnlyForWhatTheStoreHolds) {
         << said;
     EXPECT_EQ(tuka::test::occurrences(said, "holds 2 values the store cannot hold (\"big5\", \"big6\")"), 1u)
         << said;
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 2u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 2u) << said;
     EXPECT_FALSE(plat::file::exists(journal() + ".next"));
     d.setString("token", "t1");
     EXPECT_TRUE(d.synchronize());
@@ -344,7 +344,7 @@ TEST_F(DefaultsJournalTest, AJournalGoesOnlyOverTheFileItWasWrittenFor) {
     d.reload();
     EXPECT_EQ(d.string("token"), "t0");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
     EXPECT_NE(said.find("the user defaults' journal " + journal() +
                         " was written for another file than the one beside it; it is kept as " +
                         plat::file::lastComponent(journal()) + ".damaged"),
@@ -669,7 +669,7 @@ TEST_F(DefaultsJournalTest, AWriteRefusalLiftedBeforeTheEndLosesNothing) {
         });
         EXPECT_EQ(said.find("were not saved"), std::string::npos) << said;
         EXPECT_EQ(said.find("[saved while refused]"), std::string::npos) << said;
-        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
         d.reload();
         EXPECT_EQ(d.string("token"), "t1");
     }
@@ -707,7 +707,7 @@ TEST_F(DefaultsJournalTest, UnsavedKeysAreTriedAgainOnASlowBackOff) {
         settle(30);
         EXPECT_TRUE(d.unsavedKeys().empty());
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
         EXPECT_EQ(d.string("token"), "t1");
         d.reload();
         EXPECT_EQ(d.string("token"), "t1");
@@ -755,7 +755,7 @@ TEST_F(DefaultsJournalTest, AJournalRemovedOrReplacedWhileTheClientRunsLosesNoSa
             },
             true);
         EXPECT_EQ(said.find("[refused]"), std::string::npos) << said;
-        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
         EXPECT_EQ(tuka::test::occurrences(said, "the user defaults' journal " + journal() + " " + c.said), 1u) << said;
         d.reload();
         EXPECT_EQ(d.string("token"), "t1");
@@ -800,7 +800,7 @@ TEST_F(DefaultsJournalTest, AJournalBesideNoFileIsReplayedOnlyIfWrittenOverNone)
     EXPECT_FALSE(d.object("token"));
     EXPECT_FALSE(d.object("orderId"));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
     EXPECT_NE(said.find("the user defaults' journal " + journal() + " was written for a file that is not beside it; "
                         "it is kept as " + plat::file::lastComponent(journal()) + ".damaged"),
               std::string::npos)
@@ -851,7 +851,7 @@ TEST_F(DefaultsJournalTest, ASyncThatFailsIsAFailedSave) {
     EXPECT_FALSE(d.flush());
     EXPECT_EQ(d.unsavedKeys(), (std::vector<std::string>{"city", "token"}));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
     EXPECT_NE(said.find("(Input/output error); kept in memory, the next save tries again; file: " + journal() +
                         "; fix: the disk reports an error writing it"),
               std::string::npos)
@@ -986,7 +986,7 @@ TEST_F(DefaultsJournalTest, AFileCountsAsWhatItsValuesCost) {
         d.reload();
         EXPECT_FALSE(d.object("k"));
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+        EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
         EXPECT_NE(said.find("the user defaults " + file() + " holds values that cost more than the 16.8 MB the store holds ("),
                   std::string::npos)
             << said;
@@ -1019,7 +1019,7 @@ TEST_F(DefaultsJournalTest, AJournalPastTheBoundIsSetAsideUnbuilt) {
     EXPECT_FALSE(d.object("a"));
     EXPECT_FALSE(d.object("b"));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(tuka::test::occurrences(said, "plat:"), 1u) << said;
+    EXPECT_EQ(tuka::test::occurrences(said, "plat: "), 1u) << said;
     EXPECT_NE(said.find("the user defaults' journal " + journal() + ": a record decodes past the store's bound"),
               std::string::npos)
         << said;

@@ -109,6 +109,30 @@ public:
     }
 };
 
+struct Opened {
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+    std::vector<std::shared_ptr<plat::WebView>> views;
+    bool settled = false;
+};
+
+// Opens `views` views of the many pictures' page and runs until every picture has ended and the
+// page process has all it took (at most 600 s).
+Opened openUntilSettled(int views) {
+    auto pages = plat::PageProcess::shared();
+    Opened open;
+    for (int i = 0; i < views; ++i) {
+        open.views.push_back(plat::WebView::create({0, 0, 320, 548}));
+        open.views.back()->setDelegate(open.seen);
+        open.views.back()->loadRequest(plat::UrlRequest(base() + "many.html"));
+    }
+    open.settled = plat::RunLoop::main().runUntil([&] {
+        return open.seen->finished + open.seen->failed == views &&
+               plat::HttpClient::pagePictures().operationCount() == 0 && pages->idle() &&
+               pages->pictureBytesWaiting() == 0;
+    }, 600);
+    return open;
+}
+
 void memory(benchmark::State& state, int views) {
     for (auto _ : state) {
         auto pages = plat::PageProcess::shared();
@@ -116,19 +140,10 @@ void memory(benchmark::State& state, int views) {
         const double before = statusMB("VmRSS");
         // The peak from here on.
         { std::ofstream("/proc/self/clear_refs") << "5"; }
-        auto seen = std::make_shared<Seen>();
-        std::vector<std::shared_ptr<plat::WebView>> open;
-        for (int i = 0; i < views; ++i) {
-            open.push_back(plat::WebView::create({0, 0, 320, 548}));
-            open.back()->setDelegate(seen);
-            open.back()->loadRequest(plat::UrlRequest(base() + "many.html"));
-        }
-        const bool settled = plat::RunLoop::main().runUntil([&] {
-            return seen->finished + seen->failed == views && plat::HttpClient::pagePictures().operationCount() == 0 &&
-                   pages->idle() && pages->pictureBytesWaiting() == 0;
-        }, 600);
+        Opened open = openUntilSettled(views);
+        const bool settled = open.settled;
         const double peak = statusMB("VmHWM");
-        open.clear();
+        open.views.clear();
         pages->waitUntilIdle();
         turn(5);
         const double after = statusMB("VmRSS");
@@ -152,18 +167,9 @@ struct Taken {
 // page process has all it took, closes them and lets 5 s pass: the figures then.
 bool roundOf(int views, Taken& t) {
     auto pages = plat::PageProcess::shared();
-    auto seen = std::make_shared<Seen>();
-    std::vector<std::shared_ptr<plat::WebView>> open;
-    for (int i = 0; i < views; ++i) {
-        open.push_back(plat::WebView::create({0, 0, 320, 548}));
-        open.back()->setDelegate(seen);
-        open.back()->loadRequest(plat::UrlRequest(base() + "many.html"));
-    }
-    const bool settled = plat::RunLoop::main().runUntil([&] {
-        return seen->finished + seen->failed == views && plat::HttpClient::pagePictures().operationCount() == 0 &&
-               pages->idle() && pages->pictureBytesWaiting() == 0;
-    }, 600);
-    open.clear();
+    Opened open = openUntilSettled(views);
+    const bool settled = open.settled;
+    open.views.clear();
     pages->waitUntilIdle();
     turn(5);
     const struct mallinfo2 info = mallinfo2();
@@ -172,7 +178,7 @@ bool roundOf(int views, Taken& t) {
     t.anonymous = statusMB("RssAnon");
     t.heap = double(info.uordblks + info.hblkhd) / 1e6;
     t.kept = double(plat::keptPixelBytes().kept) / 1e6;
-    return settled && seen->failed == 0;
+    return settled && open.seen->failed == 0;
 }
 
 std::vector<Taken> taken;  // the warm rest first, then every round

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <glib.h>
@@ -23,6 +24,14 @@ std::function<WebLoadOutcome(const UrlRequest&)>& responder() {
     static std::function<WebLoadOutcome(const UrlRequest&)> r;
     return r;
 }
+
+// Set and read on the main thread only.
+double& stallSetting() {
+    static double seconds = WebView::kStallSeconds;
+    return seconds;
+}
+
+double stallSeconds() { return stallSetting(); }
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -315,11 +324,15 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
     }
 }
 
+void WebView::setStallSeconds(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) stallSetting() = seconds;
+}
+
 void WebView::fetch(unsigned long id) {
     auto request = HttpRequest::create(request_.url);
     request->setTimeout(kTimeout);
-    request->setStallTimeout(kStallSeconds);
-    request->setSlowestRate(kSlowestRate, kStallSeconds);
+    request->setStallTimeout(stallSeconds());
+    request->setSlowestRate(kSlowestRate, stallSeconds());
     request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
     request->setMaxResponseBytes(kMaxPageBytes);
     std::weak_ptr<View> weak = weak_from_this();
@@ -596,8 +609,8 @@ void WebView::fetchImages() {
         imageQueue_.pop_front();
         auto request = HttpRequest::create(url);
         request->setTimeout(kTimeout);
-        request->setStallTimeout(kStallSeconds);
-        request->setSlowestRate(kSlowestRate, kStallSeconds);
+        request->setStallTimeout(stallSeconds());
+        request->setSlowestRate(kSlowestRate, stallSeconds());
         request->setTransferGroup(reinterpret_cast<std::uintptr_t>(this));
         request->setReplyRoom(room);
         request->setMaxResponseBytes(ImageDecoder::kMaxBytes);

@@ -78,6 +78,9 @@ public:
     // A page or picture from which nothing came for this long ends, saying so.
     static constexpr double kStallSeconds = 10.0;
     static constexpr double kSlowestRate = 1024;  // bytes a second
+    // Test seam: the stall time for transfers started from now on (kStallSeconds again when
+    // given it); a test that holds a reply across real seconds of other work sets it longer.
+    static void setStallSeconds(double seconds);
     // Pictures that came are handed over with those still coming, waiting at most this long.
     static constexpr double kGatherImagesSeconds = 0.1;
     static std::shared_ptr<WebView> create(const Rect& frame = {});

@@ -160,6 +160,7 @@ protected:
     }
     void TearDown() override {
         server.stop();
+        WebView::setStallSeconds(WebView::kStallSeconds);
         UiTest::TearDown();
     }
     static std::shared_ptr<PageProcess> pages() { return PageProcess::shared(); }
@@ -1221,6 +1222,8 @@ TEST_F(WebPageProcessTest, PicturesThatComeWhileProcessesKeepEndingAreKeptForThe
     limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
     pages()->setLimits(limits);
     const std::string banner = "activity/1001/banner.png";
+    // Held across three process starts and kills, however long the machine takes for them.
+    WebView::setStallSeconds(kRunawaySeconds * 10);
     server.holdAnswers(banner);
     ASSERT_EQ(load([&] { web->loadHTMLString("<p>图片晚到的页面</p><img src=\"" + banner + "\">", web_); }), "");
     turnUntil([&] { return !server.requests(banner).empty(); }, 20);

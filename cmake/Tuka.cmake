@@ -222,9 +222,15 @@ function(tuka_tests)
     # times its cores' work takes several times its quiet time.
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-    # The same tests all in one process: no test may leave state behind for the next.
+    # The same tests all in one process: no test may leave state behind for the next. Hundreds
+    # of tests under the sanitizers on a busy machine take over half an hour.
+    if(TUKA_SANITIZE)
+      set(one_process_timeout 5400)
+    else()
+      set(one_process_timeout 1800)
+    endif()
     add_test(NAME one_process_${exe} COMMAND ${exe})
-    set_tests_properties(one_process_${exe} PROPERTIES TIMEOUT 1800
+    set_tests_properties(one_process_${exe} PROPERTIES TIMEOUT ${one_process_timeout}
       ENVIRONMENT "TUKA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()

@@ -862,7 +862,7 @@ TEST_F(HomePageTest, PictureOfTheRecordingHome) {
     TKMapViewManager::sharedInstance()->mapView()->setCenterCoordinate({39.9087, 116.3975});
     UiDriver::runUntilIdle();
     press();
-    advance(9.5);
+    advanceToSinceStart(9.5);  // the start's wait may have moved the clock
     UiDriver::touchMove(onOverlay(home->recordView()->imgHome()->center()));
     advance(0.3);
     home->recordView()->updateLevel();

@@ -448,7 +448,7 @@ TEST_F(RecordViewTest, AudioManagerFailuresArePassedOnWhileRecording) {
 TEST_F(RecordViewTest, PictureOfTheRecording) {
     start(320, 568);
     press();
-    advance(9.5);
+    advanceToSinceStart(9.5);  // the start's wait may have moved the clock
     UiDriver::touchMove(onScreen(host->overlay->imgCompany()->center()));
     advance(0.3);
     host->overlay->updateLevel();

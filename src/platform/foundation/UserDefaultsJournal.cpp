@@ -56,7 +56,7 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
                 std::memcpy(&word, p + i, 8);
                 if (word & 0x8080808080808080ull) break;
             }
-            if (i == from) ++i;
+            while (i < n && p[i] < 0x80) ++i;
             units += i - from;
             continue;
         }
@@ -65,7 +65,11 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
         // continuation (E0 and ED narrow the second byte, and take the full check below).
         if ((c & 0xF0) == 0xE0 && c != 0xE0 && c != 0xED && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
             (p[i + 2] & 0xC0) == 0x80) {
-            i += 3, ++units;
+            // And the rest of a run of them.
+            do {
+                i += 3, ++units;
+            } while (n - i >= 3 && (p[i] & 0xF0) == 0xE0 && p[i] != 0xE0 && p[i] != 0xED && (p[i + 1] & 0xC0) == 0x80 &&
+                     (p[i + 2] & 0xC0) == 0x80);
             continue;
         }
         std::size_t len;
@@ -128,6 +132,7 @@ public:
         return true;
     }
     void varint(std::uint64_t v) {
+        if (v < 0x80) return byte(static_cast<std::uint8_t>(v));
         std::uint8_t b[10];
         std::size_t n = 0;
         while (v >= 0x80) {
@@ -137,7 +142,7 @@ public:
         b[n++] = static_cast<std::uint8_t>(v);
         bytes(b, n);
     }
-    void tag(Tag t) { bytes(&t, 1); }
+    void tag(Tag t) { byte(t); }
 
     // A value's parts, each counted as plist::costOf() counts it; an encoder (Encoder) writes
     // them one by one, value() a whole Value.
@@ -235,8 +240,17 @@ public:
     const std::uint8_t* start() const { return made_ ? made_->bytes.get() : nullptr; }
 
 private:
-    void bytes(const void* p, std::size_t n) {
-        size += n;
+    // One byte at a time for tags and short lengths: a long list writes some 300,000 of them.
+    void byte(std::uint8_t b) {
+        ++size;
+        if (out_ && out_ < end_) {
+            *out_++ = b;
+            return;
+        }
+        bytes(&b, 1, false);
+    }
+    void bytes(const void* p, std::size_t n, bool counted = true) {
+        if (counted) size += n;
         if (!out_ || n == 0) return;
         if (n > static_cast<std::size_t>(end_ - out_)) {
             if (!made_) {

@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -423,8 +427,53 @@ std::uint32_t get32(const Data& in, std::size_t at) {
     return v;
 }
 
+#if defined(__x86_64__)
+// CRC-32 (zlib's) of whole 64-byte blocks by carry-less multiplication, folding four 128-bit
+// lanes: a tenth of the table's time on a long list's record. `crc` is the running remainder
+// (not inverted); n >= 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i load16(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold16(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t crcFolded(const std::uint8_t* p, std::size_t n, std::uint32_t crc) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i x1 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load16(p + 16), x3 = load16(p + 32), x4 = load16(p + 48);
+    p += 64, n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold16(x1, k1k2, load16(p));
+        x2 = fold16(x2, k1k2, load16(p + 16));
+        x3 = fold16(x3, k1k2, load16(p + 32));
+        x4 = fold16(x4, k1k2, load16(p + 48));
+    }
+    x1 = fold16(fold16(fold16(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16) x1 = fold16(x1, k3k4, load16(p));
+    // 128 bits to 64, then Barrett's reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00), _mm_srli_si128(x1, 4));
+    __m128i x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), poly, 0x00);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2r), 1));
+}
+#endif
+
 std::uint32_t crcOf(const std::uint8_t* bytes, std::size_t n) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
+#if defined(__x86_64__)
+    static const bool folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (folds && n >= 256) {
+        const std::size_t whole = n & ~std::size_t{15};
+        crc = ~crcFolded(bytes, whole, ~static_cast<std::uint32_t>(crc)) & 0xFFFFFFFFu;
+        bytes += whole;
+        n -= whole;
+    }
+#endif
     while (n > 0) {
         const uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
         crc = ::crc32(crc, bytes, chunk);

@@ -22,9 +22,10 @@
 //
 // Then the address book's own save: 5,000 common-address models, one of them replaced as a
 // passenger saves a place, and the list stored as the book stores it (saveCommonAddressData: the
-// models made into the stored value, set, synchronized); beside it the store's share alone (the
-// same value already made, set and synchronized) and its floor, a plain write of the bytes the
-// save appends.
+// models written through the store's encoder into the stored form, set, synchronized); beside it
+// set() and synchronize() of the same value already made (the way the book saved before) and
+// the floor, a plain write of the bytes the save appends; each by its wall time and by the main
+// thread's CPU time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,6 +64,13 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// This thread's CPU time: what the save costs the main thread whatever else the machine runs.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The bytes this process has handed to write(2) and its kin.
@@ -218,14 +227,18 @@ void plainWrite(benchmark::State& state, const Value& list) {
     const plat::Data record = plat::journal::encode({{"commonAddress", std::make_shared<const Value>(list)}});
     const std::string path = plat::file::join(plat::Sandbox::temporary(), "plain-write");
     plat::file::makeDirectories(plat::Sandbox::temporary());
+    double cpu = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const bool written = fd >= 0 && ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
         if (fd >= 0) ::close(fd);
+        cpu += threadCpuMs() - cpuStart;
         state.SetIterationTime(msSince(start) / 1000);
         if (!written) state.SkipWithError("not written");
     }
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(record.size());
 }
 
@@ -267,8 +280,8 @@ std::shared_ptr<TKAddressModel> newHome(int n) {
     return home;
 }
 
-// The book's save as the client calls it, timed whole; with `made`, the store's share alone:
-// the value the same save makes, made before the clock starts, set and synchronized.
+// The book's save as the client calls it, timed whole; with `made`, set() and synchronize() of
+// the value the same save stores, made before the clock starts.
 void bookSave(benchmark::State& state, bool made) {
     prepare(false);
     auto& d = plat::UserDefaults::standard();
@@ -277,6 +290,7 @@ void bookSave(benchmark::State& state, bool made) {
     if (!d.object("commonAddress")) return state.SkipWithError("the address list was refused");
     d.flush();
     int n = 0;
+    double cpu = 0;
     for (auto _ : state) {
         book->addAddrRecommendModel(newHome(++n));
         std::optional<Value> value;
@@ -287,15 +301,18 @@ void bookSave(benchmark::State& state, bool made) {
             d.flush();
         }
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         bool saved = true;
         if (made)
             saved = d.set("commonAddress", std::move(*value)) && d.synchronize();
         else
             book->saveCommonAddressData();
+        cpu += threadCpuMs() - cpuStart;
         state.SetIterationTime(msSince(start) / 1000);
         if (!saved || d.unsavedKeys().size() > 0) state.SkipWithError("not saved");
         d.flush();
     }
+    state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 
 void bookFloor(benchmark::State& state) {
@@ -500,6 +517,10 @@ int main(int argc, char** argv) {
                 R::show(reporter.time("book", "floor"), "%.2f").c_str(),
                 R::show(reporter.ratio("book", "save", "floor"), "%.2f").c_str(),
                 R::show(reporter.ratio("book", "store", "floor"), "%.2f").c_str());
+    std::printf("the same, this thread's CPU time: the book's save %s ms; the store's share %s ms; the plain write %s ms\n",
+                R::show(reporter.counter("book", "save", "cpu_ms"), "%.2f").c_str(),
+                R::show(reporter.counter("book", "store", "cpu_ms"), "%.2f").c_str(),
+                R::show(reporter.counter("book", "floor", "cpu_ms"), "%.2f").c_str());
     std::printf("a fold of the 5,000-address store on the writer: %s ms; a plain write, fsync and rename of the same "
                 "bytes (floor): %s ms; ratio %s\n",
                 R::show(reporter.time("fold", "fold"), "%.1f").c_str(),

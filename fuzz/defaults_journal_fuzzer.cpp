@@ -35,6 +35,39 @@ std::string defaultsPath() {
     std::abort();
 }
 
+// Dictionaries' keys given in order, or backwards (which the encoder mends).
+void encodeParts(const plat::Value& v, plat::journal::Encoder& out, bool backwards) {
+    using T = plat::Value::value_t;
+    switch (v.type()) {
+    case T::boolean: return out.boolean(v.get<bool>());
+    case T::number_integer: return out.integer(v.get<std::int64_t>());
+    case T::number_unsigned: return out.unsignedInteger(v.get<std::uint64_t>());
+    case T::number_float: return out.real(v.get<double>());
+    case T::string: return out.text(v.get_ref<const std::string&>());
+    case T::binary: return out.data(v.get_binary());
+    case T::array:
+        out.beginArray();
+        for (const auto& item : v)
+            if (!item.is_null()) encodeParts(item, out, backwards);
+        return out.endArray();
+    case T::object: {
+        out.beginDictionary();
+        const auto& items = v.get_ref<const plat::Value::object_t&>();
+        const auto one = [&](const auto& item) {
+            if (item.second.is_null()) return;
+            out.key(item.first);
+            encodeParts(item.second, out, backwards);
+        };
+        if (backwards)
+            std::for_each(items.rbegin(), items.rend(), one);
+        else
+            std::for_each(items.begin(), items.end(), one);
+        return out.endDictionary();
+    }
+    default: return;
+    }
+}
+
 // The bytes as a journal, read both ways a journal is read.
 void readJournal(const plat::Data& bytes) {
     const auto replay = plat::journal::read(bytes);
@@ -64,6 +97,17 @@ void readJournal(const plat::Data& bytes) {
                 fail("a set makes another entry than its record holds");
             if (value && entry->cost != plat::plist::costOf(plat::Value(key)) + plat::plist::costOf(*value))
                 fail("a set counts a value otherwise than the property lists' readers and writer");
+            // Written part by part through an encoder, its dictionaries' keys given in order or
+            // backwards, the value makes the same entry and cost.
+            if (value) {
+                plat::journal::Encoder encoder(key);
+                encodeParts(*value, encoder, key.size() % 2 == 1);
+                plat::journal::EntryBytes parts;
+                const auto encoded = encoder.finish(parts);
+                if (!encoded || encoded->bytes != entry->bytes || encoded->cost != entry->cost || parts.size != made.size ||
+                    !std::equal(parts.bytes.get(), parts.bytes.get() + parts.size, made.bytes.get()))
+                    fail("an encoder makes another entry than a set of the value");
+            }
         }
     }
     if (decoded > plat::journal::kMaxDecodedBytes) fail("decoded past the bound");

@@ -110,15 +110,42 @@ Hook<void(const Value&)>& writerSeam() {
     return hook;
 }
 
+// A value set through an encoder: its journal entry, and the Value built from it once a reader
+// or the writer's fold asks. Whoever asks first builds it, without a lock held meanwhile (a
+// reader never waits for the writer's build, nor the writer for a reader's); the first built
+// is kept.
+struct EncodedValue {
+    journal::EntryBytes entry;
+    mutable std::mutex lock;
+    mutable std::shared_ptr<const Value> built;
+
+    std::shared_ptr<const Value> value() const {
+        {
+            std::lock_guard g(lock);
+            if (built) return built;
+        }
+        auto made = std::make_shared<const Value>(journal::valueOf({entry.bytes.get(), entry.size}).value_or(Value()));
+        std::lock_guard g(lock);
+        if (!built) built = std::move(made);
+        return built;
+    }
+};
+
 // One key's value, never changed in place: a save hands the writer the map of them, not a copy
 // of every value.
 struct StoredValue {
-    std::shared_ptr<const Value> value;  // null: removed
+    std::shared_ptr<const Value> value;  // null (and none encoded): removed
+    std::shared_ptr<const EncodedValue> encoded;
     std::uint64_t decoded = 0;           // what it costs (plist::costOf()), key included
     // Its entry in a journal's record (bytes 0: it has no stored form), and what the
     // journal's reader counts of it.
     std::uint64_t entryBytes = 0;
     std::uint64_t entryCost = 0;
+
+    bool held() const { return value || encoded; }
+    // The Value (held, or built from the encoded entry, which keeps it as long as it lives).
+    const Value& get() const { return value ? *value : *encoded->value(); }
+    std::shared_ptr<const Value> shared() const { return value ? value : encoded ? encoded->value() : nullptr; }
 };
 using StoredValues = std::map<std::string, StoredValue, std::less<>>;
 
@@ -138,7 +165,7 @@ StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v
 
 Value plainValues(const StoredValues& entries) {
     Value out = Value::object();
-    for (const auto& [key, entry] : entries) out[key] = *entry.value;
+    for (const auto& [key, entry] : entries) out[key] = entry.get();
     return out;
 }
 
@@ -163,7 +190,7 @@ Data listBytesOf(const Entries& entries, std::size_t count, ValueOf valueOf) {
 }
 
 Data fileBytesOf(const StoredValues& values) {
-    return listBytesOf(values, values.size(), [](const StoredValue& e) -> const Value& { return *e.value; });
+    return listBytesOf(values, values.size(), [](const StoredValue& e) -> const Value& { return e.get(); });
 }
 
 // The values a save made durable (in the journal), and where the journal ended with it.
@@ -519,7 +546,7 @@ struct UserDefaults::Impl {
         if (const auto made = madeEntries.find(key); made != madeEntries.end()) madeEntries.erase(made);
         const auto it = values.find(key);
         const StoredValue* old = it == values.end() ? nullptr : &it->second;
-        if (!entry.value) {
+        if (!entry.held()) {
             if (old) {
                 decoded -= std::min(decoded, old->decoded);
                 values.erase(it);
@@ -547,15 +574,16 @@ struct UserDefaults::Impl {
     }
 
     std::optional<Value> get(const std::string& key) {
-        std::shared_ptr<const Value> found;
+        StoredValue found;
         {
             std::lock_guard g(lock);
             load();
             const auto it = values.find(key);
             if (it == values.end()) return std::nullopt;
-            found = it->second.value;
+            found = it->second;
         }
-        return *found;
+        // Built, if it was set encoded and none has asked since, without the lock.
+        return found.get();
     }
 
     // A forked child has not its parent's writer thread: its queue is left as it is.
@@ -774,6 +802,7 @@ struct UserDefaults::Impl {
             std::string key;
             std::shared_ptr<const Value> value;
             std::uint64_t bytes = 0, cost = 0;
+            std::shared_ptr<const EncodedValue> encoded;  // its entry, as its set made it
             std::size_t made = SIZE_MAX;  // its entry in `made`, if its set made one
         };
         std::vector<Changed> changed;
@@ -815,9 +844,9 @@ struct UserDefaults::Impl {
                 const auto it = values.find(key);
                 if (it == values.end()) {
                     const auto removed = journal::entryOf(key, nullptr);
-                    changed.push_back({key, nullptr, removed ? removed->bytes : 0, removed ? removed->cost : 0});
+                    changed.push_back({key, nullptr, removed ? removed->bytes : 0, removed ? removed->cost : 0, nullptr});
                 } else {
-                    changed.push_back({key, it->second.value, it->second.entryBytes, it->second.entryCost});
+                    changed.push_back({key, it->second.value, it->second.entryBytes, it->second.entryCost, it->second.encoded});
                 }
                 // Taken whatever comes of the save: one that fails walks the values again.
                 if (const auto m = madeEntries.find(key); m != madeEntries.end()) {
@@ -840,7 +869,8 @@ struct UserDefaults::Impl {
         entries.reserve(changed.size());
         for (const auto& c : changed) {
             cost += c.cost;
-            entries.push_back({c.key, c.value.get(), c.bytes, c.made < made.size() ? made[c.made].bytes.get() : nullptr});
+            entries.push_back({c.key, c.value.get(), c.bytes,
+                               c.encoded ? c.encoded->entry.bytes.get() : c.made < made.size() ? made[c.made].bytes.get() : nullptr});
         }
         bool ok = true;
         if (whole) {
@@ -1187,6 +1217,42 @@ bool UserDefaults::set(const std::string& key, Value&& v) {
     return true;
 }
 
+journal::Encoder UserDefaults::encoder(const std::string& key) const {
+    std::size_t room = 0;
+    {
+        std::lock_guard g(impl_->lock);
+        impl_->load();
+        if (const auto it = impl_->values.find(key); it != impl_->values.end()) room = it->second.entryBytes;
+    }
+    return journal::Encoder(key, room);
+}
+
+bool UserDefaults::set(journal::Encoder&& encoded) {
+    Impl& m = *impl_;
+    const std::string key = encoded.key();
+    auto held = std::make_shared<EncodedValue>();
+    const auto measured = encoded.finish(held->entry);
+    if (!measured) {
+        std::fprintf(stderr,
+                     "plat: error: user defaults value for \"%s\" cannot be stored (nested too deep or not UTF-8)\n",
+                     plist::isWritable(Value(key)) ? key.c_str() : "?");
+        return false;
+    }
+    StoredValue entry;
+    entry.decoded = entry.entryCost = measured->cost;
+    entry.entryBytes = measured->bytes;
+    entry.encoded = std::move(held);
+    std::lock_guard g(m.lock);
+    m.load();
+    // Kept while the file cannot be read, to go over what it holds once it reads (rare: built
+    // here).
+    const auto unreadable = m.opened == file::StoreState::Unreadable ? entry.shared() : nullptr;
+    if (!m.place(key, std::move(entry))) return false;
+    m.dirty.insert(key);
+    if (unreadable) m.changes[key] = unreadable;
+    return true;
+}
+
 bool UserDefaults::setString(const std::string& key, const std::optional<std::string>& v) {
     return set(key, v ? Value(*v) : Value());
 }
@@ -1271,7 +1337,7 @@ void UserDefaults::forEach(const std::function<void(const std::string&, const Va
         copy = impl_->values;
     }
     // Called without the lock, so fn may use the defaults itself. Keys come in sorted order.
-    for (const auto& [key, entry] : copy) fn(key, *entry.value);
+    for (const auto& [key, entry] : copy) fn(key, entry.get());
 }
 
 bool UserDefaults::synchronize() { return impl_->synchronize(); }

@@ -16,6 +16,10 @@
 
 namespace plat {
 
+namespace journal {
+class Encoder;
+}
+
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -26,6 +30,13 @@ public:
     // the key and size (again when refused with another size), and the key keeps its value.
     bool set(const std::string& key, const Value& v);
     bool set(const std::string& key, Value&& v);  // kept as it is given, not copied
+    // A value written through an encoder (encoder()), set as set() sets the Value its parts make
+    // (refused alike, said alike): the store keeps the bytes the encoder made, which the save
+    // appends as they are, and builds the Value from them only when a reader or the writer
+    // asks for it.
+    bool set(journal::Encoder&& encoded);
+    // An encoder for the key, with room for what its last value took.
+    journal::Encoder encoder(const std::string& key) const;
     bool setString(const std::string& key, const std::optional<std::string>& v);
     bool setInteger(const std::string& key, long long v);
     bool setDouble(const std::string& key, double v);

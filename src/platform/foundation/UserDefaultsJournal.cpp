@@ -2,8 +2,13 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/foundation/File.h"
 #include "platform/foundation/PropertyList.h"
@@ -55,7 +60,7 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
                 std::memcpy(&word, p + i, 8);
                 if (word & 0x8080808080808080ull) break;
             }
-            if (i == from) ++i;
+            while (i < n && p[i] < 0x80) ++i;
             units += i - from;
             continue;
         }
@@ -64,7 +69,11 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
         // continuation (E0 and ED narrow the second byte, and take the full check below).
         if ((c & 0xF0) == 0xE0 && c != 0xE0 && c != 0xED && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 &&
             (p[i + 2] & 0xC0) == 0x80) {
-            i += 3, ++units;
+            // And the rest of a run of them.
+            do {
+                i += 3, ++units;
+            } while (n - i >= 3 && (p[i] & 0xF0) == 0xE0 && p[i] != 0xE0 && p[i] != 0xED && (p[i + 1] & 0xC0) == 0x80 &&
+                     (p[i + 2] & 0xC0) == 0x80);
             continue;
         }
         std::size_t len;
@@ -85,6 +94,11 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
     }
     return units;
 }
+
+}  // namespace
+
+// Named, not anonymous: the encoder holds one.
+namespace detail {
 
 // One walk over a value. Measuring (no place to write), it checks that the file can hold the
 // value and counts what it costs (as plist::costOf() counts, which the store and the
@@ -122,6 +136,7 @@ public:
         return true;
     }
     void varint(std::uint64_t v) {
+        if (v < 0x80) return byte(static_cast<std::uint8_t>(v));
         std::uint8_t b[10];
         std::size_t n = 0;
         while (v >= 0x80) {
@@ -131,80 +146,115 @@ public:
         b[n++] = static_cast<std::uint8_t>(v);
         bytes(b, n);
     }
-    void tag(Tag t) { bytes(&t, 1); }
+    void tag(Tag t) { byte(t); }
+
+    // A value's parts, each counted as plist::costOf() counts it; an encoder (Encoder) writes
+    // them one by one, value() a whole Value.
+    void boolean(bool b) {
+        cost += kCost;
+        tag(b ? kTrue : kFalse);
+    }
+    void integer(std::int64_t n) {
+        cost += kCost;
+        tag(kInt);
+        varint((static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
+    }
+    void unsignedInteger(std::uint64_t n) {
+        cost += kCost;
+        tag(kUint);
+        varint(n);
+    }
+    void real(double d) {
+        cost += kCost;
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        std::uint8_t le[8];
+        for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        tag(kReal);
+        bytes(le, 8);
+    }
+    bool textValue(std::string_view s) {
+        tag(kText);
+        varint(s.size());
+        return text(s);
+    }
+    void data(const std::uint8_t* p, std::size_t n) {
+        tag(kData);
+        varint(n);
+        bytes(p, n);
+        cost += kCost + kHeld + n;
+    }
+    // A container opened at `depth` (false: deeper than the file's writer writes), and closed.
+    bool open(bool dictionary, int depth) {
+        if (depth >= plist::kMaxDepth) return false;
+        cost += kCost + kHeld;
+        tag(dictionary ? kDict : kArray);
+        return true;
+    }
+    void closeArray() { tag(kEnd); }
+    bool dictionaryKey(std::string_view key) {
+        varint(key.size() + 1);
+        return text(key);
+    }
+    void closeDictionary() { varint(0); }
 
     bool value(const Value& v, int depth) {
         switch (v.type()) {
         case Value::value_t::boolean:
-            cost += kCost;
-            tag(v.get<bool>() ? kTrue : kFalse);
+            boolean(v.get<bool>());
             return true;
-        case Value::value_t::number_integer: {
-            cost += kCost;
-            const auto n = v.get<std::int64_t>();
-            tag(kInt);
-            varint((static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
+        case Value::value_t::number_integer:
+            integer(v.get<std::int64_t>());
             return true;
-        }
         case Value::value_t::number_unsigned:
-            cost += kCost;
-            tag(kUint);
-            varint(v.get<std::uint64_t>());
+            unsignedInteger(v.get<std::uint64_t>());
             return true;
-        case Value::value_t::number_float: {
-            cost += kCost;
-            const double d = v.get<double>();
-            std::uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            std::uint8_t le[8];
-            for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-            tag(kReal);
-            bytes(le, 8);
+        case Value::value_t::number_float:
+            real(v.get<double>());
             return true;
-        }
-        case Value::value_t::string: {
-            const auto& s = v.get_ref<const std::string&>();
-            tag(kText);
-            varint(s.size());
-            return text(s);
-        }
+        case Value::value_t::string:
+            return textValue(v.get_ref<const std::string&>());
         case Value::value_t::binary: {
             const auto& b = v.get_binary();
-            tag(kData);
-            varint(b.size());
-            bytes(b.data(), b.size());
-            cost += kCost + kHeld + b.size();
+            data(b.data(), b.size());
             return true;
         }
         case Value::value_t::array: {
-            if (depth >= plist::kMaxDepth) return false;
-            cost += kCost + kHeld;
-            tag(kArray);
+            if (!open(false, depth)) return false;
             for (const auto& item : v)
                 if (!item.is_null() && !item.is_discarded() && !value(item, depth + 1)) return false;
-            tag(kEnd);
+            closeArray();
             return true;
         }
         case Value::value_t::object: {
-            if (depth >= plist::kMaxDepth) return false;
-            cost += kCost + kHeld;
-            tag(kDict);
+            if (!open(true, depth)) return false;
             for (const auto& [key, item] : v.get_ref<const Value::object_t&>()) {
                 if (item.is_null() || item.is_discarded()) continue;
-                varint(key.size() + 1);
-                if (!text(key) || !value(item, depth + 1)) return false;
+                if (!dictionaryKey(key) || !value(item, depth + 1)) return false;
             }
-            varint(0);
+            closeDictionary();
             return true;
         }
         default:
             return false;  // null has no stored form
         }
     }
+    // Where the next byte goes (made: from the start of its bytes).
+    std::size_t written() const { return static_cast<std::size_t>(size); }
+    const std::uint8_t* start() const { return made_ ? made_->bytes.get() : nullptr; }
 
 private:
-    void bytes(const void* p, std::size_t n) {
-        size += n;
+    // One byte at a time for tags and short lengths: a long list writes some 300,000 of them.
+    void byte(std::uint8_t b) {
+        ++size;
+        if (out_ && out_ < end_) {
+            *out_++ = b;
+            return;
+        }
+        bytes(&b, 1, false);
+    }
+    void bytes(const void* p, std::size_t n, bool counted = true) {
+        if (counted) size += n;
         if (!out_ || n == 0) return;
         if (n > static_cast<std::size_t>(end_ - out_)) {
             if (!made_) {
@@ -229,6 +279,12 @@ private:
     EntryBytes* made_ = nullptr;
     bool measure_ = true;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::EntryWriter;
 
 // Reads entries (hostile bytes): every length checked against what is left, containers no
 // deeper than the file's writer writes, texts UTF-8, and what it would build counted against
@@ -371,8 +427,53 @@ std::uint32_t get32(const Data& in, std::size_t at) {
     return v;
 }
 
+#if defined(__x86_64__)
+// CRC-32 (zlib's) of whole 64-byte blocks by carry-less multiplication, folding four 128-bit
+// lanes: a tenth of the table's time on a long list's record. `crc` is the running remainder
+// (not inverted); n >= 64 and a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i load16(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold16(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), next);
+}
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t crcFolded(const std::uint8_t* p, std::size_t n, std::uint32_t crc) {
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i x1 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load16(p + 16), x3 = load16(p + 32), x4 = load16(p + 48);
+    p += 64, n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold16(x1, k1k2, load16(p));
+        x2 = fold16(x2, k1k2, load16(p + 16));
+        x3 = fold16(x3, k1k2, load16(p + 32));
+        x4 = fold16(x4, k1k2, load16(p + 48));
+    }
+    x1 = fold16(fold16(fold16(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16) x1 = fold16(x1, k3k4, load16(p));
+    // 128 bits to 64, then Barrett's reduction to 32.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00), _mm_srli_si128(x1, 4));
+    __m128i x2r = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    x2r = _mm_clmulepi64_si128(_mm_and_si128(x2r, low32), poly, 0x00);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, x2r), 1));
+}
+#endif
+
 std::uint32_t crcOf(const std::uint8_t* bytes, std::size_t n) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
+#if defined(__x86_64__)
+    static const bool folds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (folds && n >= 256) {
+        const std::size_t whole = n & ~std::size_t{15};
+        crc = ~crcFolded(bytes, whole, ~static_cast<std::uint32_t>(crc)) & 0xFFFFFFFFu;
+        bytes += whole;
+        n -= whole;
+    }
+#endif
     while (n > 0) {
         const uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
         crc = ::crc32(crc, bytes, chunk);
@@ -490,6 +591,152 @@ std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryByte
     e.cost = w.cost;
     e.bytes = w.size;
     return e;
+}
+
+struct Encoder::Impl {
+    explicit Impl(std::string_view k) : key(k), w(&made) {}
+    // An open container: a dictionary's last key (where its bytes are in `made`), and whether
+    // a key waits for its value.
+    struct Level {
+        bool dictionary = false, keyed = false, hasKey = false;
+        std::size_t lastKeyAt = 0, lastKeyLength = 0;
+    };
+    std::string key;
+    EntryBytes made;
+    detail::EntryWriter w;
+    std::vector<Level> levels;
+    std::size_t valueAt = 0;
+    bool failed = false, unordered = false, done = false;
+
+    // Whether a value may go where the encoder stands (it takes that place).
+    bool place() {
+        if (failed) return false;
+        if (levels.empty()) {
+            if (done) return failed = true, false;
+            done = true;
+            return true;
+        }
+        Level& top = levels.back();
+        if (top.dictionary) {
+            if (!top.keyed) return failed = true, false;
+            top.keyed = false;
+        }
+        return true;
+    }
+    int depth() const { return static_cast<int>(levels.size()) + 1; }
+};
+
+Encoder::Encoder(std::string_view key, std::size_t room) : impl_(std::make_unique<Impl>(key)) {
+    Impl& m = *impl_;
+    m.made.reserve(std::max<std::size_t>(room, 64));
+    m.w = detail::EntryWriter(&m.made);
+    m.w.varint(key.size());
+    m.failed = !m.w.text(key);
+    m.valueAt = m.w.written();
+}
+Encoder::~Encoder() = default;
+Encoder::Encoder(Encoder&&) noexcept = default;
+Encoder& Encoder::operator=(Encoder&&) noexcept = default;
+
+const std::string& Encoder::key() const { return impl_->key; }
+
+void Encoder::boolean(bool b) {
+    if (impl_->place()) impl_->w.boolean(b);
+}
+void Encoder::integer(std::int64_t n) {
+    if (impl_->place()) impl_->w.integer(n);
+}
+void Encoder::unsignedInteger(std::uint64_t n) {
+    if (impl_->place()) impl_->w.unsignedInteger(n);
+}
+void Encoder::real(double d) {
+    if (impl_->place()) impl_->w.real(d);
+}
+void Encoder::text(std::string_view s) {
+    if (impl_->place() && !impl_->w.textValue(s)) impl_->failed = true;
+}
+void Encoder::data(std::span<const std::uint8_t> bytes) {
+    if (impl_->place()) impl_->w.data(bytes.data(), bytes.size());
+}
+void Encoder::beginArray() {
+    Impl& m = *impl_;
+    if (!m.place()) return;
+    if (!m.w.open(false, m.depth())) m.failed = true;
+    m.levels.push_back({});
+}
+void Encoder::beginDictionary() {
+    Impl& m = *impl_;
+    if (!m.place()) return;
+    if (!m.w.open(true, m.depth())) m.failed = true;
+    m.levels.push_back({true});
+}
+void Encoder::key(std::string_view key) {
+    Impl& m = *impl_;
+    if (m.failed) return;
+    if (m.levels.empty() || !m.levels.back().dictionary || m.levels.back().keyed) {
+        m.failed = true;
+        return;
+    }
+    Impl::Level& top = m.levels.back();
+    // A Value holds its keys sorted, once each: any other order is mended at the end.
+    if (top.hasKey && !(std::string_view(reinterpret_cast<const char*>(m.made.bytes.get()) + top.lastKeyAt, top.lastKeyLength) < key))
+        m.unordered = true;
+    if (!m.w.dictionaryKey(key)) {
+        m.failed = true;
+        return;
+    }
+    top.keyed = top.hasKey = true;
+    top.lastKeyAt = m.w.written() - key.size();
+    top.lastKeyLength = key.size();
+}
+void Encoder::endArray() {
+    Impl& m = *impl_;
+    if (m.failed) return;
+    if (m.levels.empty() || m.levels.back().dictionary) {
+        m.failed = true;
+        return;
+    }
+    m.levels.pop_back();
+    m.w.closeArray();
+}
+void Encoder::endDictionary() {
+    Impl& m = *impl_;
+    if (m.failed) return;
+    if (m.levels.empty() || !m.levels.back().dictionary || m.levels.back().keyed) {
+        m.failed = true;
+        return;
+    }
+    m.levels.pop_back();
+    m.w.closeDictionary();
+}
+
+std::optional<Entry> Encoder::finish(EntryBytes& into) {
+    Impl& m = *impl_;
+    m.w.finish();
+    if (m.failed || !m.done || !m.levels.empty()) {
+        into = {};
+        return std::nullopt;
+    }
+    std::optional<Entry> e = Entry{m.w.size, m.w.cost};
+    if (m.unordered) {
+        // Read back as a Value holds it (a key given twice keeps its last value) and made again.
+        EntryReader reader(m.made.bytes.get() + m.valueAt, m.made.bytes.get() + m.made.size,
+                           std::numeric_limits<std::uint64_t>::max());
+        Value v;
+        if (!reader.value(1, &v)) return std::nullopt;
+        e = entryOf(m.key, &v, &m.made);
+    }
+    into = std::move(m.made);
+    return e;
+}
+
+std::optional<Value> valueOf(std::span<const std::uint8_t> entry) {
+    EntryReader reader(entry.data(), entry.data() + entry.size(), std::numeric_limits<std::uint64_t>::max());
+    std::string_view key;
+    bool removed = false;
+    Value v;
+    if (!reader.entry(key, removed, &v) || removed || !reader.atEnd()) return std::nullopt;
+    return v;
 }
 
 std::size_t RecordBytes::size() const { return size_; }

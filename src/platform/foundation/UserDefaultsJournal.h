@@ -69,6 +69,42 @@ struct EntryBytes {
 // bytes are made in it (in place of what it held) in the same walk; left empty when nullopt.
 std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryBytes* made = nullptr);
 
+// A value written part by part straight into its entry, checked and counted in the same pass,
+// as entryOf() makes and counts the entry of the Value those parts make: a long list saved
+// from its models builds no Value. Dictionaries take their keys as a Value orders them (sorted,
+// once each); others are mended at finish(). Exactly one value is written, each container closed.
+class Encoder {
+public:
+    // `room`: the bytes to reserve (what the key's last entry took).
+    explicit Encoder(std::string_view key, std::size_t room = 0);
+    ~Encoder();
+    Encoder(Encoder&&) noexcept;
+    Encoder& operator=(Encoder&&) noexcept;
+    const std::string& key() const;
+
+    void boolean(bool b);
+    void integer(std::int64_t n);
+    void unsignedInteger(std::uint64_t n);
+    void real(double d);
+    void text(std::string_view s);
+    void data(std::span<const std::uint8_t> bytes);
+    void beginArray();
+    void endArray();
+    void beginDictionary();
+    void key(std::string_view key);  // in a dictionary, before each value
+    void endDictionary();
+
+    // The entry, its bytes moved into `into`; nullopt (and `into` empty) when it has no stored
+    // form (nested too deep, a text or key not UTF-8) or the parts make no one value.
+    std::optional<Entry> finish(EntryBytes& into);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+// The value of an entry entryOf() or an Encoder made; nullopt when the bytes are not one.
+std::optional<Value> valueOf(std::span<const std::uint8_t> entry);
+
 // A key's change for record(): its value (null: removed), never changed since entryOf()
 // measured it, and the bytes it measured; `made`, when given, the entry entryOf() made of it.
 struct Change {

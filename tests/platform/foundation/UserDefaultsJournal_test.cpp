@@ -1030,3 +1030,19 @@ TEST_F(DefaultsJournalTest, AJournalPastTheBoundIsSetAsideUnbuilt) {
     d.reload();
     EXPECT_EQ(d.string("token"), "t2");
 }
+
+// A file's id and a record's check are zlib's CRC-32 at every length and alignment, the long
+// ones folded by carry-less multiplication where the processor has it.
+TEST_F(DefaultsJournalTest, TheChecksumIsZlibsAtEveryLength) {
+    plat::Data bytes(3u << 20);
+    std::uint32_t seed = 12345;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (const std::size_t n : {0u, 1u, 15u, 16u, 63u, 64u, 255u, 256u, 257u, 271u, 1000u, 4096u, 65537u, 3u << 20}) {
+        for (const std::size_t at : {0u, 1u, 7u}) {
+            if (at + n > bytes.size()) continue;
+            const plat::Data part(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+            const auto zlib = static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), part.data(), static_cast<uInt>(n)));
+            EXPECT_EQ(plat::journal::fileIdOf(part).crc, zlib) << n << " at " << at;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -595,4 +596,112 @@ TEST_F(UserDefaultsTest, TheProcessEndWritesThePendingSave) {
     const auto onDisk = plat::plist::readFile(file());
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(onDisk->value("token", ""), "at exit");
+}
+
+namespace {
+
+// A value's entry as the journal holds it: equal only for values of the same types too.
+plat::Data entryBytes(const Value& v) {
+    plat::journal::EntryBytes made;
+    if (!plat::journal::entryOf("k", &v, &made)) return {};
+    return plat::Data(made.bytes.get(), made.bytes.get() + made.size);
+}
+
+using Encode = std::function<void(plat::journal::Encoder&)>;
+
+}  // namespace
+
+// A value written through an encoder is what set() of the Value its parts make is: what readers
+// see at once, the journal's record and the file folded from it byte for byte, and what a
+// restart reads. Keys given out of order or twice are put as a Value holds them.
+TEST_F(UserDefaultsTest, AnEncodedValueIsStoredAsTheValueItsPartsMake) {
+    auto& d = UserDefaults::standard();
+    const std::uint8_t bytes[] = {0, 1, 0xff};
+    const struct {
+        const char* what;
+        Encode encode;
+        Value value;
+    } cases[] = {
+        {"texts", [](auto& e) { e.beginDictionary(); e.key(""); e.text("空"); e.key("addr"); e.text("北京市 😀 x"); e.key("name"); e.text("家"); e.endDictionary(); },
+         Value{{"", "空"}, {"addr", "北京市 😀 x"}, {"name", "家"}}},
+        {"numbers", [](auto& e) { e.beginArray(); e.integer(-5); e.unsignedInteger(1ull << 63); e.real(39.9); e.boolean(true); e.boolean(false); e.integer(0); e.endArray(); },
+         Value{-5, 1ull << 63, 39.9, true, false, 0}},
+        {"data", [&](auto& e) { e.data(bytes); }, plat::dataValue({0, 1, 0xff})},
+        {"nesting", [](auto& e) { e.beginDictionary(); e.key("a"); e.beginArray(); e.beginArray(); e.beginDictionary(); e.key("b"); e.beginArray(); e.endArray(); e.endDictionary(); e.endArray(); e.beginDictionary(); e.endDictionary(); e.endArray(); e.key("c"); e.text("x"); e.endDictionary(); },
+         Value{{"a", {Value::array({Value{{"b", Value::array()}}}), Value::object()}}, {"c", "x"}}},
+        {"empty list", [](auto& e) { e.beginDictionary(); e.key("addrlist"); e.beginArray(); e.endArray(); e.key("errno"); e.text("0"); e.endDictionary(); },
+         Value{{"addrlist", Value::array()}, {"errno", "0"}}},
+        {"keys out of order, one twice", [](auto& e) { e.beginDictionary(); e.key("z"); e.text("1"); e.key("a"); e.integer(2); e.key("z"); e.text("3"); e.endDictionary(); },
+         Value{{"a", 2}, {"z", "3"}}},
+    };
+    const std::string journal = file() + ".journal";
+    // Each save follows the same file: one that holds this key alone.
+    d.setString("token", "t1");
+    ASSERT_TRUE(d.synchronize() && d.flush());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(d.set("k", c.value));
+        ASSERT_TRUE(d.synchronize());
+        const auto setJournal = plat::file::read(journal);
+        ASSERT_TRUE(d.flush());
+        const auto setFile = plat::file::read(file());
+        d.reload();
+        const auto setRestart = d.object("k");
+        ASSERT_TRUE(setRestart);
+        d.remove("k");
+        ASSERT_TRUE(d.synchronize() && d.flush());
+
+        auto encoder = d.encoder("k");
+        c.encode(encoder);
+        ASSERT_TRUE(d.set(std::move(encoder)));
+        ASSERT_TRUE(d.object("k"));
+        EXPECT_EQ(entryBytes(*d.object("k")), entryBytes(c.value)) << d.object("k")->dump();
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(plat::file::read(journal), setJournal);
+        ASSERT_TRUE(d.flush());
+        EXPECT_EQ(plat::file::read(file()), setFile);
+        // What the file holds of it (an unsigned integer reads back signed) is as set()'s.
+        d.reload();
+        ASSERT_TRUE(d.object("k"));
+        EXPECT_EQ(entryBytes(*d.object("k")), entryBytes(*setRestart));
+        d.remove("k");
+        ASSERT_TRUE(d.synchronize() && d.flush());
+    }
+}
+
+// What set() refuses, an encoder's value is refused for, said alike; the key keeps its value.
+TEST_F(UserDefaultsTest, AnEncodedValueIsRefusedAsSetRefusesIt) {
+    auto& d = UserDefaults::standard();
+    const std::string city = "城" + std::string(8400000, 'x');
+    const struct {
+        const char* what;
+        Encode encode;
+        std::string said;
+    } cases[] = {
+        {"a text not UTF-8", [](auto& e) { e.text("\xff\xfe"); }, "cannot be stored (nested too deep or not UTF-8)"},
+        {"a key not UTF-8", [](auto& e) { e.beginDictionary(); e.key("\xc3"); e.text("x"); e.endDictionary(); }, "cannot be stored"},
+        {"nested too deep", [](auto& e) { for (int i = 0; i < 300; ++i) e.beginArray(); for (int i = 0; i < 300; ++i) e.endArray(); }, "cannot be stored"},
+        {"no one value", [](auto& e) { e.beginArray(); }, "cannot be stored"},
+        {"past the store's bound", [&](auto& e) { e.text(city); },
+         "value for \"city\" takes 16800214 bytes; with it the store would take "},
+    };
+    d.setString("city", "北京");
+    ASSERT_TRUE(d.synchronize());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto encoder = d.encoder("city");
+        c.encode(encoder);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.set(std::move(encoder)));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(d.string("city"), "北京");
+    }
+    // Said once per size, as set() says it: the same value set is not said again.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.setString("city", city));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.string("city"), "北京");
 }

@@ -4,17 +4,22 @@
 // A key left nullptr keeps the field out of that form. Reading, archiving, saving and describing
 // then walk the one table, so no form can miss a field. Fields with rules of their own (defaults
 // other than none or 0, links made on demand, nested models) stay hand-written beside the table.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "Classes/Model/Base/TKModelCoding.h"
 #include "Classes/Model/Base/TKModelText.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/Archive.h"
+#include "platform/foundation/UserDefaultsJournal.h"
 #include "platform/foundation/Value.h"
 
 namespace tkmodel {
@@ -149,6 +154,22 @@ void decodeFields(M& m, const plat::Coder& coder, Fields<M> fields) {
 // Texts only when present; numbers as texts ("%f" for fractions), as the server sends them.
 // As safeSetValue() stores them, each value made once and moved in: a saved list makes
 // thousands of these dictionaries at a time.
+template <class M, class Fn>
+void savedField(const M& m, const Field<M>& f, Fn&& fn) {
+    std::visit(
+        [&](auto p) {
+            using T = std::remove_cvref_t<decltype(m.*p)>;
+            if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+                if (const auto& text = detail::textOf(m, f, p)) fn(*text);
+            } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                fn(fmtF(m.*p));
+            } else {
+                fn(std::to_string(m.*p));
+            }
+        },
+        f.member);
+}
+
 template <class M>
 void saveFields(const M& m, plat::Value& dict, Fields<M> fields) {
     if (dict.is_null()) dict = plat::Value::object();
@@ -156,19 +177,38 @@ void saveFields(const M& m, plat::Value& dict, Fields<M> fields) {
     auto& entries = dict.get_ref<plat::Value::object_t&>();
     for (const Field<M>& f : fields) {
         if (!f.data) continue;
-        std::visit(
-            [&](auto p) {
-                using T = std::remove_cvref_t<decltype(m.*p)>;
-                if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-                    if (const auto& text = detail::textOf(m, f, p)) entries.insert_or_assign(f.data, plat::Value(*text));
-                } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-                    entries.insert_or_assign(f.data, plat::Value(fmtF(m.*p)));
-                } else {
-                    entries.insert_or_assign(f.data, plat::Value(std::to_string(m.*p)));
-                }
-            },
-            f.member);
+        savedField(m, f, [&](auto&& text) { entries.insert_or_assign(f.data, plat::Value(std::forward<decltype(text)>(text))); });
     }
+}
+
+// The same dictionary written through an encoder, no Value made: its keys in the order a
+// dictionary holds them (sorted once per table), so the encoder has nothing to mend.
+template <class M>
+void encodeSavedFields(const M& m, plat::journal::Encoder& out, Fields<M> fields) {
+    static const std::pair<const Field<M>*, std::vector<std::size_t>> sorted = [&] {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].data) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::string_view(fields[a].data) < std::string_view(fields[b].data);
+        });
+        return std::pair(fields.data(), std::move(order));
+    }();
+    out.beginDictionary();
+    const auto one = [&](const Field<M>& f) {
+        savedField(m, f, [&](const std::string& text) {
+            out.key(f.data);
+            out.text(text);
+        });
+    };
+    if (sorted.first == fields.data()) {
+        for (const std::size_t i : sorted.second) one(fields[i]);
+    } else {
+        // Another table than the first: the encoder puts its keys in order.
+        for (const Field<M>& f : fields)
+            if (f.data) one(f);
+    }
+    out.endDictionary();
 }
 
 // "label=value" of each described field, joined by commas; "(null)" for an absent text.

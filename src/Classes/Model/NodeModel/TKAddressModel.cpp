@@ -39,6 +39,10 @@ plat::Value TKAddressModel::toDictForCommonAddress() const {
     return dict;
 }
 
+void TKAddressModel::encodeForCommonAddress(plat::journal::Encoder& out) const {
+    tkmodel::encodeSavedFields(*this, out, fields());
+}
+
 std::shared_ptr<TKAddressModel> TKAddressModel::parseDataFromAddrRecommendModel(
     const std::shared_ptr<TKAddrRecommendModel>& model, const std::optional<std::string>& tag) {
     if (!model) return nullptr;

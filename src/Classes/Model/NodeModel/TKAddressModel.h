@@ -12,6 +12,10 @@
 
 class TKAddrRecommendModel;
 
+namespace plat::journal {
+class Encoder;
+}
+
 extern const char* const kTKAddressTagHome;     // "家"
 extern const char* const kTKAddressTagCompany;  // "公司"
 
@@ -29,6 +33,8 @@ public:
     static std::shared_ptr<TKAddressModel> parseDataFromJson(const plat::Value& json);
     // The form kept in user defaults (only present values; "%f" coordinates).
     plat::Value toDictForCommonAddress() const;
+    // The same dictionary written through the store's encoder, no Value made.
+    void encodeForCommonAddress(plat::journal::Encoder& out) const;
     // A candidate saved under a tag; nullptr for no candidate.
     static std::shared_ptr<TKAddressModel> parseDataFromAddrRecommendModel(
         const std::shared_ptr<TKAddrRecommendModel>& model, const std::optional<std::string>& tag);

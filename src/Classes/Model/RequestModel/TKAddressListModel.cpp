@@ -3,6 +3,7 @@
 #include "Classes/Model/Base/TKModelText.h"
 #include "orvan-framework/Library/OVExtension.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsJournal.h"
 
 namespace {
 
@@ -40,16 +41,20 @@ void TKAddressListModel::addAddrRecommendModel(const std::shared_ptr<TKAddressMo
     entries.push_back(model);
 }
 
+// {"addrlist": [each place as toDictForCommonAddress() makes it], "errno": ...}, written
+// straight into the store's saved form: a list of thousands builds no Value on this thread.
 void TKAddressListModel::saveCommonAddressData() const {
-    plat::Value addrs = plat::Value::array();
-    auto& entries = addrs.get_ref<plat::Value::array_t&>();
-    entries.reserve(list().size());
-    for (const auto& entry : list()) entries.push_back(entry->toDictForCommonAddress());
-    plat::Value stored = plat::Value::object();
-    stored["errno"] = tkmodel::fmtD(errorCode());
-    stored["addrlist"] = std::move(addrs);
     auto& defaults = plat::UserDefaults::standard();
-    defaults.set(kCommonAddressKey, std::move(stored));
+    plat::journal::Encoder stored = defaults.encoder(kCommonAddressKey);
+    stored.beginDictionary();
+    stored.key("addrlist");
+    stored.beginArray();
+    for (const auto& entry : list()) entry->encodeForCommonAddress(stored);
+    stored.endArray();
+    stored.key("errno");
+    stored.text(tkmodel::fmtD(errorCode()));
+    stored.endDictionary();
+    defaults.set(std::move(stored));
     defaults.synchronize();
 }
 

@@ -139,6 +139,15 @@ TEST(TKModelTextTest, FmtFWritesEveryNumberWhole) {
         std::snprintf(printed, sizeof printed, "%f", static_cast<double>(f));
         ASSERT_EQ(tkmodel::fmtF(f), printed);
     }
+    // Doubles of every scale below 2^32, tiny ones and halves of a millionth among them.
+    for (std::uint32_t i = 0; i < 200000; ++i) {
+        const double d = std::ldexp(static_cast<double>(i * 2654435761u) * (i % 2 ? -1 : 1), static_cast<int>(i % 120) - 120);
+        char printed[96];
+        std::snprintf(printed, sizeof printed, "%f", d);
+        ASSERT_EQ(tkmodel::fmtF(d), printed) << d;
+    }
+    for (const double d : {0x1p-21, 0x1p-20, 3 * 0x1p-21, 0x1p43 - 0x1p-9, -0x1p43, 0x1p43 + 1, 5e-324, 0.5e-6, 1.5e-6})
+        EXPECT_EQ(tkmodel::fmtF(d), [d] { char t[96]; std::snprintf(t, sizeof t, "%f", d); return std::string(t); }()) << d;
     const std::string huge = tkmodel::fmtF(-1e300);  // 301 digits, longer than the short buffer
     EXPECT_EQ(huge.size(), 1 + 301 + 7);
     EXPECT_EQ(huge.substr(0, 2), "-1");

@@ -5,7 +5,9 @@
 #include "Classes/Model/RequestModel/TKAddressListModel.h"
 #include "Classes/Model/RequestModel/TKEditAddrModel.h"
 #include "Classes/Model/RequestModel/TKReverseGeoCodingModel.h"
+#include "Classes/Model/Base/TKModelText.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/UserDefaultsJournal.h"
 #include "support/PlatformTest.h"
 
 namespace {
@@ -169,6 +171,32 @@ TEST_F(TKAddressRepliesTest, CommonAddressesReplaceByTagAndPersist) {
 
     plat::UserDefaults::standard().set("commonAddress", Value("junk"));
     EXPECT_EQ(TKAddressListModel::readDataFromUserDefault(), nullptr);
+}
+
+// The book's save writes its places through the store's encoder: what it stores is, types and
+// bytes alike, the Value it made of them before (each place's saved dictionary, and errno).
+TEST_F(TKAddressRepliesTest, CommonAddressesAreStoredAsTheirSavedDictionaries) {
+    auto entryOf = [](const Value& v) {
+        plat::journal::EntryBytes made;
+        EXPECT_TRUE(plat::journal::entryOf("commonAddress", &v, &made));
+        return plat::Data(made.bytes.get(), made.bytes.get() + made.size);
+    };
+    const Value replies[] = {
+        Value::parse(R"({"errno":0,"addrlist":[]})"),
+        Value::parse(R"({"errno":3,"addrlist":[{"name":"家","addr":"北京市 \ud83d\ude00","lat":39.9,"lng":"116.4",
+                        "displayname":"望京","cotype":2,"uid":"u1","cityid":"131"},{"name":"公司"},{}]})"),
+    };
+    for (const auto& reply : replies) {
+        auto list = TKAddressListModel::parseDataFromJson(reply);
+        ASSERT_NE(list, nullptr);
+        Value addrs = Value::array();
+        for (const auto& e : list->list()) addrs.push_back(e->toDictForCommonAddress());
+        const Value before{{"errno", tkmodel::fmtD(list->errorCode())}, {"addrlist", addrs}};
+        list->saveCommonAddressData();
+        const auto stored = plat::UserDefaults::standard().object("commonAddress");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(entryOf(*stored), entryOf(before)) << stored->dump();
+    }
 }
 
 TEST_F(TKAddressRepliesTest, EditReply) {

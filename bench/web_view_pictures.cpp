@@ -18,7 +18,8 @@
 // closed, the page process idle and 5 s passed), then --rounds= (10) rounds of 8 views opened
 // and closed, and as many of 32; each round's resident size 5 s after its views closed against
 // the warm rest (goal: within 1.05x in every round, no growth from round to round), with its
-// anonymous memory, the heap in use and the pixel buffers kept for the next drawing.
+// anonymous memory, the heap in use and the pixel buffers kept for the next drawing, and where
+// the rest of it is (file pages, shared memory, the heaps' extent and what of it is free).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -161,6 +162,9 @@ void memory(benchmark::State& state, int views) {
 struct Taken {
     int views = 0;
     double resident = 0, anonymous = 0, heap = 0, kept = 0;
+    // Where the rest of resident is: file pages (the program and its libraries), shared memory
+    // (the drawings'), and the heaps' extent with what of it is free.
+    double file = 0, shared = 0, extent = 0, free = 0;
 };
 
 // Opens `views` views of the many pictures' page, waits until every picture has ended and the
@@ -178,6 +182,10 @@ bool roundOf(int views, Taken& t) {
     t.anonymous = statusMB("RssAnon");
     t.heap = double(info.uordblks + info.hblkhd) / 1e6;
     t.kept = double(plat::keptPixelBytes().kept) / 1e6;
+    t.file = statusMB("RssFile");
+    t.shared = statusMB("RssShmem");
+    t.extent = double(info.arena) / 1e6;
+    t.free = double(info.fordblks) / 1e6;
     return settled && open.seen->failed == 0;
 }
 
@@ -209,8 +217,10 @@ void printRounds() {
     std::printf("\nwarm rest (one view opened and closed): %.1f MB resident, %.2f MB anonymous, %.2f MB heap in use, "
                 "%.2f MB pixels kept\n",
                 rest.resident, rest.anonymous, rest.heap, rest.kept);
-    std::printf("%-6s %-6s %-12s %-10s %-14s %-10s %-10s\n", "views", "round", "resident MB", "of rest",
-                "anonymous MB", "heap MB", "kept MB");
+    std::printf("file %.2f MB, shared %.2f MB, heaps' extent %.2f MB of which free %.2f MB\n", rest.file, rest.shared,
+                rest.extent, rest.free);
+    std::printf("%-6s %-6s %-12s %-10s %-14s %-10s %-10s %-8s %-8s %-10s %-8s\n", "views", "round", "resident MB",
+                "of rest", "anonymous MB", "heap MB", "kept MB", "file MB", "shm MB", "extent MB", "free MB");
     for (const int views : {8, 32}) {
         const Taken *first = nullptr, *last = nullptr;
         int round = 0;
@@ -220,8 +230,9 @@ void printRounds() {
             if (!first) first = &t;
             last = &t;
             worst = std::max(worst, t.resident / rest.resident);
-            std::printf("%-6d %-6d %-12.1f %-10.3f %-14.2f %-10.2f %-10.2f\n", views, ++round, t.resident,
-                        t.resident / rest.resident, t.anonymous, t.heap, t.kept);
+            std::printf("%-6d %-6d %-12.1f %-10.3f %-14.2f %-10.2f %-10.2f %-8.2f %-8.2f %-10.2f %-8.2f\n", views, ++round,
+                        t.resident, t.resident / rest.resident, t.anonymous, t.heap, t.kept, t.file, t.shared, t.extent,
+                        t.free);
         }
         if (first)
             std::printf("%d views: worst %.3fx of the warm rest (goal 1.05x); first round to last: resident %+.2f MB, "

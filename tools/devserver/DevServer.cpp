@@ -210,6 +210,7 @@ struct DevServer::Impl {
     httplib::Server server;
     std::thread listener;
     std::atomic<bool> listenerDone{false};
+    int listening = -1;  // the listening socket, once bound
     int port = -1;
     std::string startError;
 
@@ -450,9 +451,10 @@ DevServer::DevServer(std::string salt) : impl_(std::make_unique<Impl>(std::move(
     // The port is this server's alone: the library's default shares it (SO_REUSEPORT), so that a
     // second server on a taken port would start and take some of the first one's requests.
     // SO_REUSEADDR still lets a restarted server take its port back from closed connections.
-    impl->server.set_socket_options([](socket_t sock) {
+    impl->server.set_socket_options([impl](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        impl->listening = sock;
     });
     // One request per connection, as the client does; it also lets stop() return at once.
     impl->server.set_keep_alive_max_count(1);
@@ -508,11 +510,16 @@ int DevServer::start(int port) {
         return -1;
     }
     int bound = -1;
+    impl.listening = -1;
     if (port == 0) {
         bound = impl.server.bind_to_any_port(kHost);
     } else if (impl.server.bind_to_port(kHost, port)) {
         bound = port;
     }
+    // The library's backlog of connections not yet accepted is 5: on a loaded machine dozens of
+    // views' pictures connecting at once overflow it, and a connection whose handshake was
+    // dropped there waits seconds for the kernel's retries. The system's bound instead.
+    if (bound > 0 && impl.listening >= 0) ::listen(impl.listening, SOMAXCONN);
     if (bound <= 0) {
         impl.startError = port != 0 && portInUse(port) ? "port " + std::to_string(port) + " is already in use"
                                                        : "cannot listen on " + std::string(kHost) + ":" +

@@ -76,6 +76,8 @@ constexpr const char* kStoppedFromOutside = "the page process was stopped from o
 // they held are not loaded again (they stay as drawn) until a page is loaded again.
 constexpr int kMostLoadsAgain = 3;
 constexpr double kSettledSeconds = 10;
+// Past the idle workers' lifetime, by when they have ended.
+constexpr double kWorkersEndedSeconds = 1;
 
 // The page process starts with only what its libraries read: the languages and where
 // fontconfig finds its configuration and caches. Nothing else of the client's environment
@@ -220,12 +222,14 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // its share of the disk's budget, which no other page's pictures take.
     std::map<std::uint64_t, std::size_t> onDiskByPage;
     std::set<std::uint64_t> roomPages;
+    Impl* room = this;  // the site that keeps the pictures' room (the other hosts')
     // Who fetches again the pictures of a page loaded again without them (main thread).
     std::map<std::uint64_t, std::function<void(std::vector<std::string>)>> fetchAgain;
     std::atomic<std::uint64_t> nextPage{1};
     std::atomic<bool> stopping{false};
     std::atomic<int> pid{0};
     std::atomic<int> started{0};
+    std::atomic<int> loadedAgain{0};  // pages loaded again after they went or were let go
     std::atomic<int> watchedFd{-1};      // the idle process's socket, watched by the main loop
     std::atomic<std::uint64_t> uses{0};  // requests handed over
     // Work asked of the queue, in two lanes (under lanesLock): each of the queue's operations
@@ -251,9 +255,16 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             const auto it = servedAt.find(page);
             return it == servedAt.end() ? std::uint64_t(0) : it->second;
         };
+        // Pages the process holds first: pictures for a page it let go would load that page
+        // again and let another go, whose own pictures would then load it again in turn. A
+        // page let go is loaded again for its pictures once no page held has any waiting.
         auto pick = picturesLane.begin();
-        for (auto it = picturesLane.begin(); it != picturesLane.end(); ++it)
-            if (servedLast(it->page) < servedLast(pick->page)) pick = it;
+        bool pickHeld = pages.count(pick->page) > 0;
+        for (auto it = picturesLane.begin(); it != picturesLane.end(); ++it) {
+            const bool held = pages.count(it->page) > 0;
+            if ((held && !pickHeld) || (held == pickHeld && servedLast(it->page) < servedLast(pick->page)))
+                pick = it, pickHeld = held;
+        }
         out = std::move(*pick);
         picturesLane.erase(pick);
         servedAt[out.page] = ++served;
@@ -298,6 +309,9 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
     // Pages whose pictures were kept meanwhile: their views are owed the layout with them,
     // answered once a page is loaded again (or the reason the page cannot be shown).
     std::map<std::uint64_t, LayoutDone> owed;
+    // Pages let go whose pictures that came wait for their next load: their views are owed the
+    // layout with them, laid out once nothing else is asked and room is held for their pictures.
+    std::map<std::uint64_t, LayoutDone> picturesWait;
     // Requests asked since, waiting for the pause after it to end (with their numbers).
     std::vector<std::pair<std::uint64_t, std::function<void()>>> deferred;
     // What a web view's page was made of, to load it again in a fresh process when the one
@@ -315,6 +329,10 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         // Asked again and not handed over yet: a page let go again before they come is not made
         // to ask for them once more when they load it again (each would let another go).
         std::set<std::string> askedAgain;
+        // Pictures that come for the page while it is let go load it again once for each time
+        // it was loaded or asked for by its view; past that they wait for its next such load
+        // (fetched again then), so that pictures alone never keep pages taking turns.
+        bool mayLoadForPictures = true;
     };
     std::map<std::uint64_t, Kept> kept;
     std::size_t keptBound() const {
@@ -335,6 +353,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         Kind kind = Kind::Failed;
         std::string payload;  // the answer, or the reason
         bool keep = false;    // not done, and the page is kept all the same
+        bool waits = false;   // pictures for a page let go: not sent, they wait for its next load
     };
 
     Limits currentLimits() const {
@@ -838,7 +857,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         // Ended from outside (while starting too): no page is to blame, and the request is asked
         // again once (in a fresh process, its page loaded again first), pictures handed over
         // included.
-        if (!r.ok && killedFromOutside && pid.load() <= 0 && !isDropped(page))
+        if (!r.ok && !r.waits && killedFromOutside && pid.load() <= 0 && !isDropped(page))
             r = pageExchange(kind, payload, page, seconds, late, sent);
         // A page's bytes or a picture went through this thread's heap: what it freed goes back
         // to the system rather than staying with the client.
@@ -846,7 +865,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         if (kind == Kind::Load && r.ok) pages.insert(page);
         if (!r.ok && kind == Kind::Load) pages.erase(page);
         // The page whose work ended the process is the one that fails; the others are kept.
-        if (!r.ok && pid.load() <= 0 && !r.keep) kept.erase(page);
+        if (!r.ok && pid.load() <= 0 && !r.keep && !r.waits) kept.erase(page);
         // Asked again: the pages are loaded again for what is asked of them, those whose
         // pictures were kept first of all.
         if (kind == Kind::Load) keptIdleRounds = 0;
@@ -860,6 +879,11 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
             // Processes that keep ending while idle are not started again for a page they held:
             // it stays as drawn (and laid out) until a page is loaded again, or for a pause.
             if (keptIdle) return {false, Kind::Failed, {}, true};
+            // Pictures alone load a page let go again only once for each time its view asked for it.
+            Kept& k = kept.at(page);
+            if (kind == Kind::SetImage && !std::exchange(k.mayLoadForPictures, false))
+                return {false, Kind::Failed, {}, false, true};
+            if (kind != Kind::SetImage) k.mayLoadForPictures = true;
             // Its process ended for another page's sake: the page is loaded again first.
             if (Result again = restore(page); !again.ok) {
                 // Ended from outside, it is asked again.
@@ -907,6 +931,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         for (std::string& url : std::exchange(k.leftOut, {}))
             if (k.askedAgain.insert(url).second) again.push_back(std::move(url));
         if (!again.empty()) askAgain(page, std::move(again));
+        ++loadedAgain;
         std::fprintf(stderr, "plat: page %llu loaded again in a fresh page process\n", static_cast<unsigned long long>(page));
         return r;
     }
@@ -1007,13 +1032,20 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 const auto it = lastAsked.find(held);
                 return it == lastAsked.end() ? std::uint64_t(0) : it->second;
             };
+            // A closed page first, then one that waits for no picture: one let go while its
+            // pictures are on their way would be loaded again for them.
+            const auto rank = [this](std::uint64_t held) {
+                if (isDropped(held) || !kept.count(held)) return 0;
+                return awaitsPictures(held) ? 2 : 1;
+            };
             std::uint64_t victim = 0;
-            bool victimClosed = false;
+            int victimRank = 0;
             for (std::uint64_t held : pages) {
-                const bool closed = isDropped(held) || !kept.count(held);
-                if (!victim || (closed && !victimClosed) || (closed == victimClosed && askedAt(held) < askedAt(victim)))
-                    victim = held, victimClosed = closed;
+                const int r = rank(held);
+                if (!victim || r < victimRank || (r == victimRank && askedAt(held) < askedAt(victim)))
+                    victim = held, victimRank = r;
             }
+            const bool victimClosed = victimRank == 0;
             pagewire::Writer w;
             w.u64(victim);
             const Limits l = currentLimits();
@@ -1029,6 +1061,39 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                              "and %zu of its pictures (more than are kept) fetched again then\n",
                              static_cast<unsigned long long>(victim), k.leftOut.size());
         }
+    }
+
+    // Once nothing else is asked, pages whose pictures wait are loaded again and laid out for
+    // their views (which fetch those pictures again), while fewer pages than the process holds
+    // wait for pictures: one let go before its pictures came would only wait again.
+    void servePicturesWaiting() {
+        while (!picturesWait.empty() && !stopping) {
+            {
+                std::lock_guard guard(lanesLock);
+                if (!firstLane.empty() || !picturesLane.empty()) return;
+            }
+            std::size_t awaiting = 0;
+            for (std::uint64_t held : pages) awaiting += awaitsPictures(held);
+            if (awaiting >= pagewire::kMostPages) return;
+            const auto it = picturesWait.begin();
+            const std::uint64_t page = it->first;
+            LayoutDone done = std::move(it->second);
+            picturesWait.erase(it);
+            const auto k = kept.find(page);
+            if (k != kept.end() && !isDropped(page)) layOut(page, k->second.viewport, std::move(done));
+        }
+    }
+
+    // Whether pictures are on their way to the page: asked again, arriving in memory, or handed
+    // over and not yet sent.
+    bool awaitsPictures(std::uint64_t page) {
+        if (const auto it = kept.find(page); it != kept.end() && !it->second.askedAgain.empty()) return true;
+        {
+            std::lock_guard guard(room->lock);
+            if (room->waitingByPage.count(page)) return true;
+        }
+        std::lock_guard guard(lanesLock);
+        return std::any_of(picturesLane.begin(), picturesLane.end(), [page](const Work& w) { return w.page == page; });
     }
 
     // The layout of an answer; one that does not read ends the process.
@@ -1056,6 +1121,7 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
         lost.erase(page);
         kept.erase(page);
         owed.erase(page);
+        picturesWait.erase(page);
         lastAsked.erase(page);
         // The last page gone: the drawings' memory is given back (for both processes) until the
         // next drawing touches it again.
@@ -1082,7 +1148,27 @@ struct PageProcess::Impl final : WaitSource, std::enable_shared_from_this<Impl> 
                 if (!self->pages.empty() || !self->kept.empty()) return;
                 releaseKeptPixels();
                 malloc_trim(0);
+                self->trimAfterWorkers();
             });
+        });
+    }
+
+    // The threads that fetched and handed over the pictures end once idle, and their caches of
+    // freed blocks go back to their heaps then, past the trim above: those pages go back to the
+    // system once they have ended, if still no page is held.
+    void trimAfterWorkers() {
+        std::weak_ptr<Impl> weak = weak_from_this();
+        RunLoop::main().post([weak] {
+            auto self = weak.lock();
+            if (!self || self->stopping) return;
+            RunLoop::main().cancelPerform(self.get(), "trim");
+            RunLoop::main().performAfter(OperationQueue::idleWorkerLifetime() + kWorkersEndedSeconds, [weak] {
+                auto impl = weak.lock();
+                if (!impl || impl->stopping) return;
+                queueOf(impl->owner).add([impl] {
+                    if (impl->pages.empty() && impl->kept.empty()) malloc_trim(0);
+                });
+            }, self.get(), "trim");
         });
     }
 
@@ -1272,6 +1358,7 @@ void PageProcess::submit(const std::shared_ptr<Impl>& site, std::function<void()
         if (impl->defer(w.number, w.run)) return;
         impl->current = w.number;
         w.run();
+        impl->servePicturesWaiting();
         impl->settle(true);
     });
 }
@@ -1288,6 +1375,7 @@ PageProcess::PageProcess(Key) : impl_(std::make_shared<Impl>()), operator_(std::
     (void)mappedApart;
     for (const auto& site : {impl_, operator_}) {
         site->owner = site.get();
+        site->room = impl_.get();
         RunLoop::main().addWaitSource(site.get());
     }
 }
@@ -1300,6 +1388,7 @@ PageProcess::~PageProcess() {
         RunLoop::main().cancelPerform(site.get(), "watch");
         RunLoop::main().cancelPerform(site.get(), "pause");
         RunLoop::main().cancelPerform(site.get(), "kept");
+        RunLoop::main().cancelPerform(site.get(), "trim");
         std::unique_ptr<OperationQueue> queue;
         {
             std::lock_guard guard(queuesLock());
@@ -1373,7 +1462,7 @@ void PageProcess::load(std::uint64_t page, std::shared_ptr<const std::string> ke
             impl->pageRequest(Kind::Load, loadRequest(page, *kept, baseUrl, viewport), page, l.loadSeconds, kTooLongToLoad);
         auto layout = impl->layoutOf(r);
         if (!layout) impl->pages.erase(page);
-        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}, {}};
+        else impl->kept[page] = Impl::Kept{std::move(kept), std::move(baseUrl), viewport, {}, 0, 0, realNow(), {}, {}, true};
         postLayout(std::move(done), std::move(layout), r.payload);
     });
 }
@@ -1395,6 +1484,15 @@ void PageProcess::setFetchAgain(std::uint64_t page, std::function<void(std::vect
     auto impl = of(page);
     std::lock_guard guard(impl->lock);
     impl->fetchAgain[page] = std::move(fetch);
+}
+
+void PageProcess::pictureNotComing(std::uint64_t page, std::string url) {
+    auto impl = of(page);
+    // Asked again and never to come: a page that waited for it would be let go last for good,
+    // and pages let go would wait behind it for their pictures.
+    submit(impl, [impl, page, url = std::move(url)] {
+        if (auto it = impl->kept.find(page); it != impl->kept.end()) it->second.askedAgain.erase(url);
+    });
 }
 
 bool PageProcess::hasPictureRoom(std::uint64_t page, std::size_t bytes) const {
@@ -1473,6 +1571,22 @@ void PageProcess::setImages(std::uint64_t page, std::vector<Picture> pictures, s
         const Pieces request = pictureRequest(page, sentBytes);
         r = impl->pageRequest(Kind::SetImage, request, page, l.loadSeconds, kTooLongForPicture, handedOver);
         handedOver();
+        // Its page is let go: they are fetched again once it is loaded again, and the page stays
+        // as it was meanwhile.
+        if (r.waits) {
+            if (auto it = impl->kept.find(page); it != impl->kept.end())
+                for (auto& picture : sentBytes) {
+                    it->second.askedAgain.erase(picture.first);
+                    if (std::find(it->second.leftOut.begin(), it->second.leftOut.end(), picture.first) ==
+                        it->second.leftOut.end())
+                        it->second.leftOut.push_back(std::move(picture.first));
+                }
+            // Their bytes go first (on disk too): the view hears that their room is free, and the
+            // layout with them is owed.
+            sentBytes.clear();
+            impl->picturesWait[page] = done;
+            return RunLoop::main().post([done = std::move(done)] { done(std::nullopt, {}); });
+        }
         // The process was found to have ended while idle once more on their way: they are kept
         // the same.
         if (!r.ok && r.keep && impl->keepForLater(page, sentBytes, sent, done)) return;
@@ -1615,6 +1729,8 @@ double PageProcess::takeLongestWait() {
 int PageProcess::pid(Site site) const { return (site == Site::Operator ? operator_ : impl_)->pid.load(); }
 
 int PageProcess::processesStarted() const { return impl_->started.load() + operator_->started.load(); }
+
+int PageProcess::pagesLoadedAgain() const { return impl_->loadedAgain.load() + operator_->loadedAgain.load(); }
 
 std::size_t PageProcess::workers(Site site) const {
     return queueOf((site == Site::Operator ? operator_ : impl_)->owner).workerCount();

@@ -15,8 +15,10 @@
 // pictures were kept are loaded again at once, and their layouts with the pictures answered. A process holds at most
 // pagewire::kMostPages pages: before another is loaded the one asked for longest ago is let go
 // there and loaded again when next needed (its pictures past the bound of those kept are
-// fetched again by its view). A process stopped from outside fails no page: the request waits
-// for it, and one stopped as long as the request may take is ended and asked of a fresh one;
+// fetched again by its view); a page waiting for pictures goes last. Pictures that come for a
+// page let go load it again once for each time its view loaded it or asked for it; past that
+// they are fetched again at its next load, so that pictures alone never keep pages taking turns.
+// A process stopped from outside fails no page: the request waits for it, and one stopped as long as the request may take is ended and asked of a fresh one;
 // one that stops itself ends at once, its page's fault. The work of a page closed while it is under way is asked to stop
 // (PageWire.h's stop signal); the process ends only if that work goes on past a grace. It is
 // watched while idle too (run loop's clock): memory or threads past their bounds, or processor
@@ -139,6 +141,8 @@ public:
     // pictures that a page loaded again in a fresh process, or after it was let go, was loaded
     // without (more than are kept), for its view to fetch and hand over again.
     void setFetchAgain(std::uint64_t page, std::function<void(std::vector<std::string> urls)> fetch);
+    // A picture of the page that failed for good (not for room): the page no longer waits for it.
+    void pictureNotComing(std::uint64_t page, std::string url);
     std::size_t pictureBytesWaiting() const;
     std::size_t pictureBytesOnDisk() const;
     // Whether bytes more of the page's pictures would find room in memory now.
@@ -171,6 +175,7 @@ public:
     // The longest the main thread waited for a drawing since the last call (seconds).
     double takeLongestWait();
     int processesStarted() const;  // of both sites
+    int pagesLoadedAgain() const;  // of both sites: after their process ended or let them go
     std::size_t workers(Site site = Site::Other) const;  // threads of the site's queue
     void waitUntilIdle();
     bool idle() const;
@@ -188,8 +193,9 @@ private:
     struct Impl;
     const std::shared_ptr<Impl>& of(std::uint64_t page) const;
     // Work of the site's queue. Handing over pictures (of the page named) goes after any other
-    // work asked meanwhile, and from page to page in turn, so that no page's load, layout or
-    // drawing, nor one view's pictures, wait behind a run of other views' pictures.
+    // work asked meanwhile, and from page to page in turn (pages the process holds before pages
+    // it let go), so that no page's load, layout or drawing, nor one view's pictures, wait
+    // behind a run of other views' pictures.
     static void submit(const std::shared_ptr<Impl>& site, std::function<void()> work, std::uint64_t picturesOf = 0);
     // The other hosts' site, which also keeps the pictures' room and the page numbers for both;
     // the operator's.

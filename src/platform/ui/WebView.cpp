@@ -628,7 +628,9 @@ void WebView::fetchImages() {
                              url.substr(0, std::min(url.find('?'), std::size_t(200))).c_str(),
                              error.noRoom ? " until room comes back" : "", error.message.c_str());
             if (error.noRoom) self->waitForRoom(url);
-            else if (!viewsWaitingForRoom().empty()) RunLoop::main().post(&WebView::roomCameBack);
+            else PageProcess::shared()->pictureNotComing(page, url);
+            // A refused transfer gave back what it had taken of the room too.
+            if (!viewsWaitingForRoom().empty()) RunLoop::main().post(&WebView::roomCameBack);
             self->handOverImages(false);
         });
         imageFetches_[url] = request;
@@ -647,6 +649,7 @@ void WebView::imageFetched(std::uint64_t page, const std::string& url, const Htt
     const int status = r->responseStatusCode();
     if (status < 200 || status > 299) {
         PageProcess::shared()->releasePicture(page, bytes.size());
+        PageProcess::shared()->pictureNotComing(page, url);
         if (!viewsWaitingForRoom().empty()) RunLoop::main().post(&WebView::roomCameBack);
         return handOverImages(false);
     }

@@ -1168,6 +1168,10 @@ void WebPageProcessTest::loadedAgainShowEveryPicture(const int kViews, const boo
     PageProcess::Limits limits = pages()->limits();
     limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
     limits.pictureBytesKept = 16u << 10;  // a few pictures of all the views'
+    // The kills of the cases before may find the process ending while idle again and again
+    // (as they come soon after its start or not): its pages then stay as drawn for no time, so
+    // that each case ends the same on the run loop's clock, which does not move here.
+    limits.keptAsDrawnSeconds = 0;
     pages()->setLimits(limits);
     server.setRawBody("shown.jpg", noisePicture(40));
     constexpr int kPictures = 4;
@@ -1187,10 +1191,15 @@ void WebPageProcessTest::loadedAgainShowEveryPicture(const int kViews, const boo
         window->addSubview(shown.back());
         shown.back()->loadHTMLString(html, twoSites && v % 2 ? other : web_);
     }
+    // Nothing asked, then what the process posted meanwhile (layouts, pictures asked again) run:
+    // still nothing asked, and every view shows all its pictures.
     const auto allShown = [&] {
+        const auto quiet = [] { return pages()->idle() && HttpClient::pagePictures().operationCount() == 0; };
+        if (!quiet()) return false;
+        RunLoop::main().runUntilIdle();
         for (auto& view : shown)
             if (view->pageImageBytes() != kPictures * each || !view->failure().empty()) return false;
-        return pages()->idle() && HttpClient::pagePictures().operationCount() == 0;
+        return quiet();
     };
     turnUntil(allShown, 120);
     ASSERT_TRUE(allShown());
@@ -1213,6 +1222,75 @@ void WebPageProcessTest::loadedAgainShowEveryPicture(const int kViews, const boo
     }
     for (auto& view : shown) view->removeFromSuperview();
     turnUntil([] { return pages()->idle(); }, 10);
+}
+
+// Many views of many pictures on one site, past the pages a process holds and past the room for
+// pictures in memory and on disk (scaled down from 32 views of 64 pictures of 4 MiB: a picture
+// of 20 kB, room for 4 of them a page and 8 in all, 2 a page on disk, 2 kept): the pictures
+// settle with each page loaded again a few times at most (pictures that come for a page let go
+// do not keep loading it again), and each view then laid out again shows every picture of its
+// page.
+TEST_F(WebPageProcessTest, ManyViewsOfManyPicturesSettleWithFewLoadsAgain) {
+    constexpr std::size_t kPicture = 20u << 10;
+    PageProcess::Limits limits = pages()->limits();
+    limits.loadSeconds = limits.drawSeconds = kRunawaySeconds;
+    limits.pictureBytesPerPage = 4 * kPicture;
+    limits.pictureBytesInAll = 8 * kPicture;
+    limits.pictureBytesKept = 2 * kPicture;
+    pages()->setLimits(limits);
+    server.setRawBody("many.jpg", noisePicture(80));
+    std::size_t each = 0;
+    {
+        auto alone = WebView::create({0, 20, 320, 548});
+        alone->loadHTMLString("<img src=\"many.jpg?alone\">", web_);
+        turnUntil([&] { return alone->pageImageBytes() > 0; }, 60);
+        each = alone->pageImageBytes();
+        ASSERT_GT(each, 0u);
+    }
+    struct Case {
+        int views, pictures;
+    };
+    for (const Case c : {Case{16, 32}, Case{32, 16}}) {
+        SCOPED_TRACE(std::to_string(c.views) + " views");
+        limits.pictureBytesOnDisk = std::size_t(c.views) * 2 * kPicture;
+        pages()->setLimits(limits);
+        const int loadedAgain = pages()->pagesLoadedAgain();
+        std::vector<std::shared_ptr<WebView>> shown;
+        for (int v = 0; v < c.views; ++v) {
+            std::string html = "<p>第" + std::to_string(v) + "个页面</p>";
+            for (int i = 0; i < c.pictures; ++i)
+                html += "<img src=\"many.jpg?" + std::to_string(c.views) + "-" + std::to_string(v) + "-" +
+                        std::to_string(i) + "\">";
+            shown.push_back(WebView::create({0, 20, 320, 548}));
+            shown.back()->loadHTMLString(html, web_);
+        }
+        const auto settled = [&] {
+            for (auto& view : shown)
+                if (view->pageText().empty() || !view->failure().empty()) return false;
+            return pages()->idle() && HttpClient::pagePictures().operationCount() == 0 &&
+                   pages()->pictureBytesWaiting() == 0;
+        };
+        turnUntil(settled, 120);
+        ASSERT_TRUE(settled());
+        EXPECT_LE(pages()->pagesLoadedAgain() - loadedAgain, 4 * c.views);
+        for (int v = 0; v < c.views; ++v) {
+            shown[v]->setFrame({0, 20, 300, 548});
+            shown[v]->layoutSubviews();
+            const auto all = [&] {
+                const auto quiet = [] { return pages()->idle() && HttpClient::pagePictures().operationCount() == 0; };
+                if (!quiet()) return false;
+                RunLoop::main().runUntilIdle();  // what the process posted meanwhile
+                return shown[v]->pageImageBytes() == std::size_t(c.pictures) * each && quiet();
+            };
+            turnUntil(all, 60);
+            EXPECT_EQ(shown[v]->pageImageBytes(), std::size_t(c.pictures) * each) << "view " << v;
+            EXPECT_EQ(shown[v]->failure(), "") << "view " << v;
+        }
+        EXPECT_LE(pages()->pagesLoadedAgain() - loadedAgain, 6 * c.views);
+        shown.clear();
+        turnUntil([] { return pages()->idle(); }, 10);
+        if (HasFailure()) return;
+    }
 }
 
 // Pictures that come while page processes keep ending while idle (and so are not started again

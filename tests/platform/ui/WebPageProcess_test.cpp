@@ -149,7 +149,9 @@ protected:
         limits.drawSeconds = kDrawSeconds;
         // What this machine adds to a wait (other work, sanitizers) stays within the 50 ms.
         limits.frameBudget = 0.01;
-        limits.memoryBytes = std::size_t(256) << 20;
+        // Under the sanitizers freed memory waits in a quarantine (256 MB) that counts as resident:
+        // pages loaded again and again would reach the bound with nothing of theirs held.
+        limits.memoryBytes = std::size_t(kSanitized ? 1024 : 256) << 20;
         pages()->setLimits(limits);
         pages()->setTestRequests(true);
         window = Window::create();

@@ -734,10 +734,10 @@ std::string stopsEnd(scmp_datum_t self) {
     int failures = 0;
     for (const int sig : {SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU}) {
         const auto signal = static_cast<scmp_datum_t>(sig);
-        if (seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(kill), 2, SCMP_A0(SCMP_CMP_EQ, self),
-                             SCMP_A1(SCMP_CMP_EQ, signal)) != 0 ||
-            seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(tgkill), 2, SCMP_A0(SCMP_CMP_EQ, self),
-                             SCMP_A2(SCMP_CMP_EQ, signal)) != 0)
+        if (seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(kill), 2, SCMP_A0(SCMP_CMP_EQ, self, 0),
+                             SCMP_A1(SCMP_CMP_EQ, signal, 0)) != 0 ||
+            seccomp_rule_add(filter, SCMP_ACT_KILL_PROCESS, SCMP_SYS(tgkill), 2, SCMP_A0(SCMP_CMP_EQ, self, 0),
+                             SCMP_A2(SCMP_CMP_EQ, signal, 0)) != 0)
             ++failures;
     }
     const int rc = failures ? -EINVAL : seccomp_load(filter);

@@ -47,7 +47,8 @@ std::uint64_t textCostOf(std::size_t bytes, std::uint64_t units, bool ascii) {
 }
 
 // The UTF-16 units of UTF-8 text, and whether it is all ASCII; nullopt when it is not UTF-8.
-std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bool& ascii) {
+// Byte by byte: short texts, and processors without the wide check below.
+std::optional<std::uint64_t> utf16UnitsByByte(const std::uint8_t* p, std::size_t n, bool& ascii) {
     std::size_t i = 0;
     std::uint64_t units = 0;
     ascii = true;
@@ -95,6 +96,143 @@ std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bo
     return units;
 }
 
+#if defined(__x86_64__)
+// The same, 16 bytes at a time: a long list's texts are mostly CJK, where the check byte by byte
+// mispredicts at every change of script. Each byte's fault, if any, is named by three tables
+// indexed by nibbles (the byte before's high and low nibble, its own high nibble) and their AND;
+// a third or fourth byte of a sequence is checked against where its lead stands. A text's tail
+// is checked in a block padded with zeros, which end any sequence left open.
+namespace wide {
+constexpr std::uint8_t kTooShort = 1 << 0;   // a lead not followed by a continuation
+constexpr std::uint8_t kTooLong = 1 << 1;    // a continuation after ASCII
+constexpr std::uint8_t kOverlong3 = 1 << 2;  // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;   // F4 90..BF, F5..FF
+constexpr std::uint8_t kSurrogate = 1 << 4;  // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;  // C0, C1
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;  // F5..FF 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;  // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;   // a continuation after a continuation
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+__attribute__((target("ssse3"))) inline __m128i table(__m128i nibbles, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                                     std::uint8_t d, std::uint8_t e, std::uint8_t f, std::uint8_t g,
+                                                     std::uint8_t h, std::uint8_t i, std::uint8_t j, std::uint8_t k,
+                                                     std::uint8_t l, std::uint8_t m, std::uint8_t n, std::uint8_t o,
+                                                     std::uint8_t q) {
+    const auto c8 = [](std::uint8_t v) { return static_cast<char>(v); };
+    return _mm_shuffle_epi8(_mm_setr_epi8(c8(a), c8(b), c8(c), c8(d), c8(e), c8(f), c8(g), c8(h), c8(i), c8(j), c8(k),
+                                          c8(l), c8(m), c8(n), c8(o), c8(q)),
+                            nibbles);
+}
+
+struct State {
+    __m128i previous = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    __m128i high = _mm_setzero_si128();  // any byte past ASCII
+    std::uint64_t units = 0;
+};
+
+// One block of 16 bytes, of which the first `real` count as units.
+__attribute__((target("ssse3,popcnt"))) inline void block(State& st, __m128i in, unsigned real) {
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i prev1 = _mm_alignr_epi8(in, st.previous, 15);
+    const __m128i prev1High = _mm_and_si128(_mm_srli_epi16(prev1, 4), low4);
+    const __m128i prev1Low = _mm_and_si128(prev1, low4);
+    const __m128i inHigh = _mm_and_si128(_mm_srli_epi16(in, 4), low4);
+    const __m128i byte1High =
+        table(prev1High, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+              kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+              kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+    const __m128i byte1Low = table(prev1Low, kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
+                                   kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                                   kLarge, kLarge | kSurrogate, kLarge, kLarge);
+    constexpr std::uint8_t kCont8 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+    constexpr std::uint8_t kCont9 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+    constexpr std::uint8_t kContAB = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+    const __m128i byte2High = table(inHigh, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                                    kTooShort, kCont8, kCont9, kContAB, kContAB, kTooShort, kTooShort, kTooShort, kTooShort);
+    const __m128i special = _mm_and_si128(_mm_and_si128(byte1High, byte1Low), byte2High);
+    // A third byte (two after a lead of three or four) and a fourth must be continuations, which
+    // the pair check above marks as two in a row.
+    const __m128i prev2 = _mm_alignr_epi8(in, st.previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(in, st.previous, 13);
+    const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m128i must = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    st.error = _mm_or_si128(st.error, _mm_xor_si128(must, special));
+    st.high = _mm_or_si128(st.high, in);
+    st.previous = in;
+    // A unit for each byte that is not a continuation, two for a lead of four.
+    const unsigned realMask = real >= 16 ? 0xFFFFu : (1u << real) - 1;
+    const auto conts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), in)));
+    const auto signs = static_cast<unsigned>(_mm_movemask_epi8(in));
+    const auto fours = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(in, _mm_set1_epi8(-17)))) & signs;
+    st.units += static_cast<unsigned>(__builtin_popcount(~conts & realMask)) + static_cast<unsigned>(__builtin_popcount(fours));
+}
+
+// n >= 16.
+__attribute__((target("ssse3,popcnt"))) std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n,
+                                                                              bool& ascii) {
+    State st;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(st, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), 16);
+    if (i < n) {
+        // The last 16 bytes (n >= 16), moved down so that the tail's bytes come first, zeros after.
+        const auto drop = static_cast<char>(16 - (n - i));
+        const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i from = _mm_add_epi8(iota, _mm_set1_epi8(drop));
+        const __m128i order = _mm_or_si128(from, _mm_cmpgt_epi8(from, _mm_set1_epi8(15)));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+        block(st, _mm_shuffle_epi8(last, order), static_cast<unsigned>(n - i));
+    } else {
+        // Whole blocks: a sequence still open at the end is cut short.
+        const __m128i open = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                                           static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
+        st.error = _mm_or_si128(st.error, _mm_subs_epu8(st.previous, open));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(st.error, _mm_setzero_si128())) != 0xFFFF) return std::nullopt;
+    ascii = _mm_movemask_epi8(st.high) == 0;
+    return st.units;
+}
+}  // namespace wide
+#endif
+
+#if defined(__x86_64__)
+// Set before main; a text checked before that (in another file's start) takes the bytewise check.
+const bool kHasWide = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+#endif
+
+std::optional<std::uint64_t> utf16UnitsOfLong(const std::uint8_t* p, std::size_t n, bool& ascii) {
+#if defined(__x86_64__)
+    if (kHasWide && n >= 16) return wide::utf16Units(p, n, ascii);
+#endif
+    return utf16UnitsByByte(p, n, ascii);
+}
+
+// Keys and most texts of a saved list are a few bytes of ASCII: those are told in two loads.
+[[gnu::always_inline]] inline std::optional<std::uint64_t> utf16Units(const std::uint8_t* p, std::size_t n, bool& ascii) {
+    if (n <= 16) {
+        std::uint64_t a = 0, b = 0;
+        if (n >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t x, y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + n - 4, 4);
+            a = x, b = y;
+        } else if (n > 0) {
+            a = p[0] | p[n / 2] | p[n - 1];
+        }
+        if (((a | b) & 0x8080808080808080ull) == 0) {
+            ascii = true;
+            return n;
+        }
+    }
+    return utf16UnitsOfLong(p, n, ascii);
+}
+
 }  // namespace
 
 // Named, not anonymous: the encoder holds one.
@@ -125,7 +263,7 @@ public:
     bool overflow = false;
 
     // A text's bytes, counted as a text costs; false: not UTF-8.
-    bool text(std::string_view s) {
+    [[gnu::always_inline]] bool text(std::string_view s) {
         if (measure_) {
             bool ascii = true;
             const auto units = utf16Units(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), ascii);
@@ -135,8 +273,11 @@ public:
         bytes(s.data(), s.size());
         return true;
     }
-    void varint(std::uint64_t v) {
+    [[gnu::always_inline]] void varint(std::uint64_t v) {
         if (v < 0x80) return byte(static_cast<std::uint8_t>(v));
+        longVarint(v);
+    }
+    [[gnu::noinline]] void longVarint(std::uint64_t v) {
         std::uint8_t b[10];
         std::size_t n = 0;
         while (v >= 0x80) {
@@ -245,26 +386,52 @@ public:
 
 private:
     // One byte at a time for tags and short lengths: a long list writes some 300,000 of them.
-    void byte(std::uint8_t b) {
+    [[gnu::always_inline]] void byte(std::uint8_t b) {
         ++size;
-        if (out_ && out_ < end_) {
+        if (out_ < end_) {
             *out_++ = b;
             return;
         }
         bytes(&b, 1, false);
     }
-    void bytes(const void* p, std::size_t n, bool counted = true) {
+    [[gnu::always_inline]] void bytes(const void* p, std::size_t n, bool counted = true) {
         if (counted) size += n;
-        if (!out_ || n == 0) return;
-        if (n > static_cast<std::size_t>(end_ - out_)) {
-            if (!made_) {
-                overflow = true;
-                return;
-            }
-            grow(n);
-        }
-        std::memcpy(out_, p, n);
+        if (n > static_cast<std::size_t>(end_ - out_) && !room(n)) return;
+        copy(out_, static_cast<const std::uint8_t*>(p), n);
         out_ += n;
+    }
+    // Most texts of a saved list are short: those are copied in two overlapping moves, not by a call.
+    [[gnu::always_inline]] static void copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+        if (n >= 8 && n <= 16) {
+            std::uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(&b, from + n - 8, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 8, &b, 8);
+        } else if (n >= 4 && n < 8) {
+            std::uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n < 4) {
+            if (n == 0) return;
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
+    // Whether n more bytes can be written: `made` grown for them, or none when measuring.
+    [[gnu::noinline]] bool room(std::size_t n) {
+        if (!out_) return false;
+        if (!made_) {
+            overflow = true;
+            return false;
+        }
+        grow(n);
+        return true;
     }
     // Room for n more bytes in `made`, twice what it had at least.
     void grow(std::size_t n) {
@@ -593,6 +760,17 @@ std::optional<Entry> entryOf(std::string_view key, const Value* value, EntryByte
     return e;
 }
 
+namespace {
+// Whether the key written at `a` sorts before `b`, as a Value's keys sort; keys are short and
+// mostly differ at their first byte.
+inline bool before(const std::uint8_t* a, std::size_t n, std::string_view b) {
+    const std::size_t common = std::min(n, b.size());
+    for (std::size_t i = 0; i < common; ++i)
+        if (a[i] != static_cast<std::uint8_t>(b[i])) return a[i] < static_cast<std::uint8_t>(b[i]);
+    return n < b.size();
+}
+}  // namespace
+
 struct Encoder::Impl {
     explicit Impl(std::string_view k) : key(k), w(&made) {}
     // An open container: a dictionary's last key (where its bytes are in `made`), and whether
@@ -679,8 +857,7 @@ void Encoder::key(std::string_view key) {
     }
     Impl::Level& top = m.levels.back();
     // A Value holds its keys sorted, once each: any other order is mended at the end.
-    if (top.hasKey && !(std::string_view(reinterpret_cast<const char*>(m.made.bytes.get()) + top.lastKeyAt, top.lastKeyLength) < key))
-        m.unordered = true;
+    if (top.hasKey && !before(m.made.bytes.get() + top.lastKeyAt, top.lastKeyLength, key)) m.unordered = true;
     if (!m.w.dictionaryKey(key)) {
         m.failed = true;
         return;

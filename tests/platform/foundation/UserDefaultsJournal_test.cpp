@@ -1046,3 +1046,71 @@ TEST_F(DefaultsJournalTest, TheChecksumIsZlibsAtEveryLength) {
         }
     }
 }
+
+// A text's check and count in an entry are the store's (plist::textCost) for every byte pair and
+// every edge of sequences of three and four bytes, wherever they stand against the 16-byte
+// blocks long texts are checked in, after ASCII or CJK, cut short at the end or not; and for
+// texts of mixed scripts with one byte spoiled.
+TEST(DefaultsJournalTextTest, TextsAreCheckedAndCountedAsTheStoreCountsThem) {
+    const auto entryCost = [](const std::string& s) -> std::optional<std::uint64_t> {
+        const Value v(s);
+        const auto e = plat::journal::entryOf("k", &v);
+        if (!e) return std::nullopt;
+        return e->cost;
+    };
+    const std::uint64_t emptyEntry = *entryCost("");
+    const std::uint64_t emptyText = *plat::plist::textCost("");
+    int checked = 0;
+    const auto same = [&](const std::string& s) {
+        ++checked;
+        const auto store = plat::plist::textCost(s);
+        const auto entry = entryCost(s);
+        if (store.has_value() != entry.has_value() || (store && *entry - emptyEntry != *store - emptyText)) {
+            std::string hex;
+            for (const unsigned char c : s) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15], hex += ' ';
+            ADD_FAILURE() << "text " << hex << "store " << (store ? std::to_string(*store) : "refused") << ", entry "
+                          << (entry ? std::to_string(*entry - emptyEntry + emptyText) : "refused");
+            return false;
+        }
+        return true;
+    };
+    // (before, after): ASCII or CJK before the bytes, so that they fall on each side of a block's end.
+    const std::vector<std::pair<std::string, std::string>> around = {
+        {"", std::string(16, 'b')}, {"a", std::string(15, 'b')}, {std::string(13, 'a'), ""}, {std::string(14, 'a'), ""},
+        {std::string(15, 'a'), ""}, {std::string(16, 'a'), ""}, {std::string(14, 'a'), std::string(16, 'b')},
+        {std::string(15, 'a'), "b"}, {"中文中文中", ""}, {"中文中文中", "文"}, {std::string(30, 'a'), ""},
+        {"中文中文中文中文中文", "x"}};
+    const auto everywhere = [&](const std::string& bytes) {
+        for (const auto& [before, after] : around)
+            if (!same(before + bytes + after)) return false;
+        return true;
+    };
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            if (!everywhere({static_cast<char>(a), static_cast<char>(b)})) return;
+    const std::vector<unsigned char> edges = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                              0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (const unsigned char lead : {0xC2, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFF})
+        for (const unsigned char b : edges)
+            for (const unsigned char c : edges) {
+                if (!everywhere({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c)})) return;
+                for (const unsigned char d : edges)
+                    if (!everywhere({static_cast<char>(lead), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)}))
+                        return;
+            }
+    // Mixed texts of every length to 100 bytes, whole and with one byte spoiled.
+    const std::vector<std::string> pieces = {"a", "Z9", "中", "京", "é", "😀", "\x7f", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+    std::uint32_t seed = 7;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string s;
+        const std::size_t length = next() % 101;
+        while (s.size() < length) s += pieces[next() % pieces.size()];
+        if (!same(s)) return;
+        if (!s.empty()) {
+            s[next() % s.size()] = static_cast<char>(next() & 0xFF);
+            if (!same(s)) return;
+        }
+    }
+    EXPECT_GT(checked, 1000000);
+}

@@ -185,28 +185,27 @@ void saveFields(const M& m, plat::Value& dict, Fields<M> fields) {
 // dictionary holds them (sorted once per table), so the encoder has nothing to mend.
 template <class M>
 void encodeSavedFields(const M& m, plat::journal::Encoder& out, Fields<M> fields) {
-    static const std::pair<const Field<M>*, std::vector<std::size_t>> sorted = [&] {
-        std::vector<std::size_t> order;
+    // Each saved field's place in the table and its key, in key order.
+    static const std::pair<const Field<M>*, std::vector<std::pair<std::size_t, std::string_view>>> sorted = [&] {
+        std::vector<std::pair<std::size_t, std::string_view>> order;
         for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].data) order.push_back(i);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return std::string_view(fields[a].data) < std::string_view(fields[b].data);
-        });
+            if (fields[i].data) order.emplace_back(i, fields[i].data);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         return std::pair(fields.data(), std::move(order));
     }();
     out.beginDictionary();
-    const auto one = [&](const Field<M>& f) {
+    const auto one = [&](const Field<M>& f, std::string_view key) {
         savedField(m, f, [&](const std::string& text) {
-            out.key(f.data);
+            out.key(key);
             out.text(text);
         });
     };
     if (sorted.first == fields.data()) {
-        for (const std::size_t i : sorted.second) one(fields[i]);
+        for (const auto& [i, key] : sorted.second) one(fields[i], key);
     } else {
         // Another table than the first: the encoder puts its keys in order.
         for (const Field<M>& f : fields)
-            if (f.data) one(f);
+            if (f.data) one(f, f.data);
     }
     out.endDictionary();
 }

@@ -163,6 +163,12 @@ StoredValue storedValueOf(const std::string& key, std::shared_ptr<const Value> v
     return e;
 }
 
+// What the store counts of a key and its value, as storedValueOf() counts it.
+std::uint64_t decodedOf(const std::string& key, const Value& v) {
+    if (const auto measured = journal::entryOf(key, &v)) return measured->cost;
+    return plist::costOf(Value(key)) + plist::costOf(v);
+}
+
 Value plainValues(const StoredValues& entries) {
     Value out = Value::object();
     for (const auto& [key, entry] : entries) out[key] = entry.get();
@@ -1115,7 +1121,25 @@ struct UserDefaults::Impl {
         }
         DefaultsFileRead read = readDefaultsFile(at);
         if (read.state == file::StoreState::Unreadable) return false;
-        const DefaultsJournalRead journal = file::mayWrite(read.state) ? readDefaultsJournal(journalAt, read) : DefaultsJournalRead{};
+        // As at a start: a value the journal replaces goes before its replacement is built, and
+        // one without room is left out unbuilt, so the read holds no more than the bound.
+        std::uint64_t held = kEmptyCost;
+        if (read.values)
+            for (const auto& [key, value] : read.values->items()) held += decodedOf(key, value);
+        const auto room = [&](std::string_view key, std::uint64_t cost) {
+            auto* fileValues = read.values && read.values->is_object() ? &read.values->get_ref<Value::object_t&>() : nullptr;
+            const auto it = fileValues ? fileValues->find(std::string(key)) : Value::object_t::iterator{};
+            const bool found = fileValues && it != fileValues->end();
+            const std::uint64_t old = found ? decodedOf(it->first, it->second) : 0;
+            if (held - old + cost > kDefaultsBounds.decodedBytes) return false;
+            if (found) {
+                held -= old;
+                fileValues->erase(it);
+            }
+            return true;
+        };
+        const DefaultsJournalRead journal =
+            file::mayWrite(read.state) ? readDefaultsJournal(journalAt, read, room) : DefaultsJournalRead{};
         if (!file::mayWrite(journal.state)) return false;
         {
             std::lock_guard j(journalLock);

@@ -1039,7 +1039,7 @@ private:
         tm.tm_hour = num(year + 7, 2);
         tm.tm_min = num(year + 10, 2);
         tm.tm_sec = num(year + 13, 2);
-        if (tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
+        if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
             return false;
         const double since1970 = static_cast<double>(timegm(&tm));
         if (!dateKept(since1970)) return false;

@@ -235,6 +235,9 @@ TEST_F(PlistTest, DatesOfAnyYearReadAndWriteBack) {
         {"month 13", plat::dataFromString("<plist><dict><key>n</key><integer>1</integer><key>d</key>"
                                           "<date>2024-13-01T00:00:00Z</date></dict></plist>"),
          "the date \"2024-13-01T00:00:00Z\""},
+        {"month 0", plat::dataFromString("<plist><dict><key>n</key><integer>1</integer><key>d</key>"
+                                         "<date>0010-00-01T00:00:00Z</date></dict></plist>"),
+         "the date \"0010-00-01T00:00:00Z\""},
         {"binary year 12000", binaryWithDate(1e12 - k2001), "a date 9.99022e+11 seconds from 2001"},
         {"binary NaN", binaryWithDate(std::numeric_limits<double>::quiet_NaN()), "a date nan seconds from 2001"},
     };

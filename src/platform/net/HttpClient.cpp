@@ -325,13 +325,7 @@ struct HttpClient::Transfer {
 // libcurl's calls have returned, so a finishing hook may even run a nested loop.
 class HttpClient::Engine final : public WaitSource {
 public:
-    explicit Engine(HttpClient& client) : client_(client) {
-        if (!multi_) return;
-        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
-        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, onTimer);
-        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
-    }
+    explicit Engine(HttpClient& client) : client_(client) { haveMulti(); }
     ~Engine() override {
         for (auto& slot : slots_) {
             if (slot->request && multi_) curl_multi_remove_handle(multi_.get(), slot->easy.get());
@@ -382,6 +376,17 @@ public:
         if (active_ > 0) return true;
         std::lock_guard lock(client_.mutex_);
         return !client_.pendingSet_.empty();
+    }
+
+    // The client's own thread ends while idle: the handles it made go now, not stay in its
+    // heap, where their small blocks would hold the pages its transfers used; the next transfer
+    // makes them again.
+    void dropHandles() {
+        if (active_ > 0) return;
+        slots_.clear();
+        multi_.reset();
+        sockets_.clear();
+        deadline_.reset();
     }
 
     // One wait of the transfers alone, up to a tenth of a second (waitUntilIdle on main).
@@ -458,8 +463,8 @@ private:
                 continue;
             }
             auto transfer = std::make_unique<Transfer>();
-            transfer->error = !multi_ ? HttpError{HttpErrorKind::ConnectionFailed, "No transfer handle"}
-                                      : configure(*request, slot, *transfer);
+            transfer->error = !haveMulti() ? HttpError{HttpErrorKind::ConnectionFailed, "No transfer handle"}
+                                          : configure(*request, slot, *transfer);
             if (!transfer->error && curl_multi_add_handle(multi_.get(), slot.easy.get()) != CURLM_OK)
                 transfer->error = {HttpErrorKind::ConnectionFailed, "The transfer could not start"};
             if (transfer->error) {
@@ -510,6 +515,18 @@ private:
             if (e.transfer) client_.publish(e.request, *e.transfer);
             client_.ended(e.request);
         }
+    }
+
+    // The multi handle, made again after the client's thread let it go.
+    bool haveMulti() {
+        if (multi_) return true;
+        multi_.reset(curl_multi_init());
+        if (!multi_) return false;
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETFUNCTION, onSocket);
+        curl_multi_setopt(multi_.get(), CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERFUNCTION, onTimer);
+        curl_multi_setopt(multi_.get(), CURLMOPT_TIMERDATA, this);
+        return true;
     }
 
     // A place for one more transfer: an idle one's handles are used again.
@@ -577,7 +594,7 @@ private:
     }
 
     HttpClient& client_;
-    MultiHandle multi_{curl_multi_init()};
+    MultiHandle multi_;
     std::vector<std::unique_ptr<Slot>> slots_;
     int active_ = 0;
     std::map<curl_socket_t, int> sockets_;
@@ -699,6 +716,7 @@ private:
                 // A start after this check finds the thread gone and starts another.
                 std::lock_guard lock(mutex_);
                 if (!engine_.busy()) {
+                    engine_.dropHandles();
                     running_ = false;
                     return;
                 }

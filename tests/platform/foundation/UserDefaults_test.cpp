@@ -314,6 +314,9 @@ TEST_F(UserDefaultsTest, TheJournalsWritesAreRefusedAsTheFilesAre) {
     EXPECT_EQ(d.unsavedKeys(), std::vector<std::string>{"token"});
     EXPECT_TRUE(d.synchronize());
     EXPECT_TRUE(d.unsavedKeys().empty());
+    // The fold the refusal asked for is done before the folder moves: a writer pass still
+    // running after the folder is back would save the next value itself.
+    ASSERT_TRUE(d.flush());
 
     const std::string root = plat::Sandbox::root();
     const std::string moved = root + "-moved";

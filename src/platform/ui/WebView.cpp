@@ -26,12 +26,10 @@ std::function<WebLoadOutcome(const UrlRequest&)>& responder() {
 }
 
 // Set and read on the main thread only.
-double& stallSetting() {
+double& stallSeconds() {
     static double seconds = WebView::kStallSeconds;
     return seconds;
 }
-
-double stallSeconds() { return stallSetting(); }
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -325,7 +323,7 @@ void WebView::start(const UrlRequest& request, std::optional<std::string> html, 
 }
 
 void WebView::setStallSeconds(double seconds) {
-    if (std::isfinite(seconds) && seconds > 0) stallSetting() = seconds;
+    if (std::isfinite(seconds) && seconds > 0) stallSeconds() = seconds;
 }
 
 void WebView::fetch(unsigned long id) {

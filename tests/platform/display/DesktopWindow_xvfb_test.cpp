@@ -29,6 +29,10 @@ using tuka::test::differentFraction;
 using tuka::test::outputDir;
 using tuka::test::waitFor;
 
+// What another program prints comes when a loaded machine lets it run: the wait guards against
+// a hang, not speed.
+constexpr double kProgramAnswers = 120;
+
 class DesktopWindowXvfb : public tuka::test::PlatformTest {
 protected:
     void SetUp() override {
@@ -48,7 +52,7 @@ protected:
                 output_.append(buf, static_cast<std::size_t>(k));
             }
         });
-        ASSERT_TRUE(waitFor([&] { return printed("ready\n"); })) << "the demo did not start";
+        ASSERT_TRUE(waitFor([&] { return printed("ready\n"); }, kProgramAnswers)) << "the demo did not start";
         window_ = x_.findWindow("Tuka window demo");
         ASSERT_FALSE(window_.empty());
     }
@@ -142,7 +146,7 @@ TEST_F(DesktopWindowXvfb, ClicksAndTypingReachTheScreenTheRendererDraws) {
     const plat::Point fieldAt = centreOf(*scene.field);
     click(fieldAt);
     ASSERT_TRUE(x_.xdotool({"type", "--delay", "30", "Taxi 42"}));
-    EXPECT_TRUE(waitFor([&] { return printed("text: Taxi 42\n"); })) << "typed text did not reach the field";
+    EXPECT_TRUE(waitFor([&] { return printed("text: Taxi 42\n"); }, kProgramAnswers)) << "typed text did not reach the field";
 
     tapHere(fieldAt);
     scene.field->insertText("Taxi 42");

@@ -29,6 +29,10 @@ namespace {
 
 using tuka::test::waitFor;
 
+// What another program prints comes when a loaded machine lets it run: the wait guards against
+// a hang, not speed.
+constexpr double kProgramAnswers = 120;
+
 class PayPromptXvfb : public tuka::test::PlatformTest {
 protected:
     void SetUp() override {
@@ -49,7 +53,7 @@ protected:
                 output_.append(buf, static_cast<std::size_t>(k));
             }
         });
-        ASSERT_TRUE(waitFor([&] { return printed("pay shown\n"); })) << "the demo did not ask to pay";
+        ASSERT_TRUE(waitFor([&] { return printed("pay shown\n"); }, kProgramAnswers)) << "the demo did not ask to pay";
         window_ = x_.findWindow("Tuka window demo");
         ASSERT_FALSE(window_.empty());
     }
@@ -114,7 +118,7 @@ TEST_F(PayPromptXvfb, AClickOnPayBringsTheSuccessCodeBack) {
     const auto x = std::to_string(static_cast<int>(pay.center().x * 2));
     const auto y = std::to_string(static_cast<int>(pay.center().y * 2));
     ASSERT_TRUE(x_.xdotool({"mousemove", "--window", window_, x, y, "click", "1"}));
-    EXPECT_TRUE(waitFor([&] { return printed("pay response: 0\n"); })) << "the client heard no success code";
+    EXPECT_TRUE(waitFor([&] { return printed("pay response: 0\n"); }, kProgramAnswers)) << "the client heard no success code";
     EXPECT_FALSE(printed("pay response: -"));
 }
 
@@ -138,7 +142,7 @@ TEST_F(PayPromptXvfb, AClickOnCancelBringsTheCancelCodeBack) {
     const auto x = std::to_string(static_cast<int>(cancel.center().x * 2));
     const auto y = std::to_string(static_cast<int>(cancel.center().y * 2));
     ASSERT_TRUE(x_.xdotool({"mousemove", "--window", window_, x, y, "click", "1"}));
-    EXPECT_TRUE(waitFor([&] { return printed("pay response: -2\n"); })) << "the client heard no cancel code";
+    EXPECT_TRUE(waitFor([&] { return printed("pay response: -2\n"); }, kProgramAnswers)) << "the client heard no cancel code";
     EXPECT_FALSE(printed("pay response: 0"));
 }
 
